@@ -38,7 +38,7 @@ struct Timestamp {
     }
     QDateTime toDateTime() const
     {
-        return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanos / 1'000'000, QTimeZone::UTC);
+        return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanos / 1'000'000, Qt::UTC);
     }
     qint64 toMicroseconds() const { return seconds * 1'000'000 + nanos / 1000; }
     auto operator<=>(const Timestamp &) const = default;

@@ -1,0 +1,74 @@
+#pragma once
+// The embedded view that hosts the application logic inside a window of the native program.
+//
+// It owns the QML engine and the plugin registry of the view. Attached to a window, it runs the
+// default entry point on the next turn of the event loop, so that the host registers its plugins
+// first. The logic then gives it its root component. Until the logic releases the first frame, the
+// view shows a plain launch screen in place of the logic's root item.
+
+#include "channels/plugin_registry.h"
+#include "embedding/entry_point.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+class QQmlEngine;
+
+namespace kestrane::embedding
+{
+
+class EmbeddedView : public QObject
+{
+    Q_OBJECT
+public:
+    // The view that runs the logic's default entry point.
+    explicit EmbeddedView(QObject *parent = nullptr);
+    // A view that runs the given entry point instead (tests).
+    explicit EmbeddedView(EntryPoint entry, QObject *parent = nullptr);
+    ~EmbeddedView() override;
+
+    channels::PluginRegistry &pluginRegistry() { return m_registry; }
+    QQmlEngine &engine();
+
+    // Makes the view the window's content; the entry point runs on the next event-loop turn.
+    void attachTo(QQuickWindow *window);
+    QQuickWindow *window() const { return m_window; }
+
+    // Called by the logic: creates its root item from a component and fills the window with it.
+    // Throws std::runtime_error with the component's errors when it cannot be created.
+    QQuickItem *setRootComponent(const QUrl &url);
+    QQuickItem *rootItem() const { return m_root; }
+
+    // The launch screen: the first frame of the logic stays hidden until it is released.
+    void deferFirstFrame();
+    void allowFirstFrame();
+    bool firstFrameDeferred() const { return m_deferred; }
+
+    // Runs once after the first frame of the root item has been built.
+    void addPostFrameCallback(std::function<void()> callback);
+
+Q_SIGNALS:
+    void entryPointFinished();
+
+private:
+    void runEntryPoint();
+    void layoutRoot();
+    void updateLaunchScreen();
+
+    EntryPoint m_entry;
+    channels::PluginRegistry m_registry;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_root;
+    QPointer<QQuickItem> m_launchScreen;
+    bool m_deferred = false;
+    std::vector<std::function<void()>> m_postFrame;
+};
+
+} // namespace kestrane::embedding

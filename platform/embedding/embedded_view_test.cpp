@@ -1,0 +1,85 @@
+#include "embedding/embedded_view.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using kestrane::embedding::EmbeddedView;
+
+namespace
+{
+bool hasLaunchScreen(QQuickWindow &window)
+{
+    for (QQuickItem *item : window.contentItem()->childItems())
+        if (item->objectName() == QStringLiteral("launchScreen"))
+            return true;
+    return false;
+}
+
+QUrl writeQml(const QTemporaryDir &dir, const char *text)
+{
+    const QString path = dir.filePath(QStringLiteral("Root.qml"));
+    std::ofstream(path.toStdString()) << text;
+    return QUrl::fromLocalFile(path);
+}
+} // namespace
+
+// The entry point runs after the host has registered its plugins, and the launch screen hides the
+// root item until the logic releases the first frame.
+TEST(EmbeddedView, RunsEntryAfterPluginsAndHoldsFirstFrame)
+{
+    QTemporaryDir dir;
+    const QUrl root = writeQml(dir, "import QtQuick\nItem { objectName: \"root\" }");
+    QStringList pluginsSeenByEntry;
+    bool postFrameRan = false;
+    EmbeddedView view([&](EmbeddedView &v) {
+        pluginsSeenByEntry = v.pluginRegistry().pluginNames();
+        v.deferFirstFrame();
+        v.addPostFrameCallback([&] { postFrameRan = true; });
+        v.setRootComponent(root);
+    });
+    QQuickWindow window;
+    window.resize(300, 200);
+    view.attachTo(&window);
+    view.pluginRegistry().registrarForPlugin(QStringLiteral("first"));
+
+    QSignalSpy finished(&view, &EmbeddedView::entryPointFinished);
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_EQ(pluginsSeenByEntry, QStringList { QStringLiteral("first") });
+    ASSERT_NE(view.rootItem(), nullptr);
+    EXPECT_EQ(view.rootItem()->width(), 300);
+    EXPECT_FALSE(view.rootItem()->isVisible());
+    EXPECT_TRUE(hasLaunchScreen(window));
+
+    for (int i = 0; i < 200 && !postFrameRan; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(postFrameRan);
+    view.allowFirstFrame();
+    EXPECT_TRUE(view.rootItem()->isVisible());
+    EXPECT_FALSE(hasLaunchScreen(window));
+}
+
+TEST(EmbeddedView, BrokenRootComponentIsAnError)
+{
+    QTemporaryDir dir;
+    const QUrl root = writeQml(dir, "import QtQuick\nItem { notAProperty: 1 }");
+    std::string error;
+    EmbeddedView view([&](EmbeddedView &v) {
+        try {
+            v.setRootComponent(root);
+        } catch (const std::exception &e) {
+            error = e.what();
+        }
+    });
+    QQuickWindow window;
+    view.attachTo(&window);
+    QSignalSpy finished(&view, &EmbeddedView::entryPointFinished);
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_NE(error.find("notAProperty"), std::string::npos) << error;
+    EXPECT_EQ(view.rootItem(), nullptr);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The router: matches locations against the route tree, runs the redirects and publishes the page
+// stack to show. Navigation is by whole locations (go); a refresh signal makes the router evaluate
+// its redirects again for the current location.
+
+#include "router/route.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace kestrane::router
+{
+
+struct Match {
+    std::vector<const Route *> chain; // from the top-level route down to the deepest match
+    QHash<QString, QString> pathParameters;
+    QString matchedPath;
+};
+
+class Router : public QObject
+{
+    Q_OBJECT
+public:
+    using Redirect = std::function<std::optional<QString>(const RouterState &)>;
+    using ErrorBuilder = std::function<Page(const RouterState &)>;
+
+    struct Options {
+        std::vector<Route> routes;
+        QString initialLocation = QStringLiteral("/");
+        Redirect redirect; // the top-level redirect, before every route's own
+        ErrorBuilder errorBuilder; // the page for a location that matches no route
+        QObject *refreshListenable = nullptr;
+        const char *refreshSignal = nullptr; // SIGNAL(...) of refreshListenable
+        int redirectLimit = 5;
+    };
+
+    explicit Router(Options options, QObject *parent = nullptr);
+
+    // Navigates to a location (path and query). Redirects may change where it ends.
+    void go(const QString &location);
+public Q_SLOTS:
+    // Evaluates the redirects again for the current location.
+    void refresh();
+
+public:
+    QString location() const { return m_location; }
+    const std::vector<Page> &pages() const { return m_pages; }
+    const RouterState &state() const { return m_state; }
+
+    void setWindowSize(const QSizeF &size) { m_windowSize = size; }
+
+    // Matching without navigating (also for tests).
+    std::optional<Match> match(const QString &path) const;
+
+Q_SIGNALS:
+    // The page stack changed (after go or a refresh that redirected).
+    void pagesChanged();
+    void locationChanged(const QString &location);
+
+private:
+    void navigate(const QString &requested);
+    void resolveAndShow(const QString &requested);
+    RouterState stateFor(const Location &location, const std::optional<Match> &m) const;
+
+    Options m_options;
+    QString m_location;
+    std::vector<Page> m_pages;
+    RouterState m_state;
+    QSizeF m_windowSize;
+    bool m_navigating = false;
+    std::optional<QString> m_pendingLocation;
+    bool m_refreshPending = false;
+};
+
+} // namespace kestrane::router

@@ -1,0 +1,211 @@
+#include "router/router.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kestrane::router;
+
+namespace
+{
+
+Page pageNamed(const RouterState &s)
+{
+    Page p;
+    p.component = QUrl(QStringLiteral("qrc:/") + s.name);
+    p.properties = { { QStringLiteral("name"), s.name } };
+    for (auto it = s.pathParameters.cbegin(); it != s.pathParameters.cend(); ++it)
+        p.properties.insert(it.key(), it.value());
+    return p;
+}
+
+Route route(const char *path, const char *name, std::vector<Route> children = {})
+{
+    Route r;
+    r.path = QString::fromLatin1(path);
+    r.name = QString::fromLatin1(name);
+    r.builder = pageNamed;
+    r.routes = std::move(children);
+    return r;
+}
+
+std::vector<Route> table()
+{
+    return {
+        route("/splash", "splash"),
+        route("/", "home",
+            { route("projects", "projects", { route("create", "create") }),
+                route("projects/:projectId/bins/:binId", "bin",
+                    { route("clips/:clipId", "binClip") }) }),
+        route("/login", "login"),
+    };
+}
+
+QStringList names(const Router &r)
+{
+    QStringList out;
+    for (const Page &p : r.pages())
+        out << p.properties.value(QStringLiteral("name")).toString();
+    return out;
+}
+
+Page errorPage(const RouterState &s)
+{
+    Page p;
+    p.properties = { { QStringLiteral("name"), QStringLiteral("error") },
+        { QStringLiteral("errorText"), s.error } };
+    return p;
+}
+
+} // namespace
+
+TEST(Router, MatchesNestedRoutesIntoPageStacks)
+{
+    struct Case {
+        const char *location;
+        QStringList stack;
+        QString key;
+    } cases[] = {
+        { "/", { QStringLiteral("home") }, QStringLiteral("/") },
+        { "/login", { QStringLiteral("login") }, QStringLiteral("/login") },
+        { "/projects", { QStringLiteral("home"), QStringLiteral("projects") },
+            QStringLiteral("/projects") },
+        { "/projects/create",
+            { QStringLiteral("home"), QStringLiteral("projects"), QStringLiteral("create") },
+            QStringLiteral("/projects/create") },
+        { "/projects/p1/bins/b1", { QStringLiteral("home"), QStringLiteral("bin") },
+            QStringLiteral("/projects/p1/bins/b1") },
+        { "/projects/p1/bins/b1/clips/c1?x=1",
+            { QStringLiteral("home"), QStringLiteral("bin"), QStringLiteral("binClip") },
+            QStringLiteral("/projects/p1/bins/b1/clips/c1") },
+        { "/nowhere", { QStringLiteral("error") }, QString() },
+        { "/projects/p1", { QStringLiteral("error") }, QString() },
+    };
+    for (const Case &c : cases) {
+        Router::Options o;
+        o.routes = table();
+        o.errorBuilder = errorPage;
+        o.initialLocation = QString::fromLatin1(c.location);
+        Router r(o);
+        EXPECT_EQ(names(r), c.stack) << c.location;
+        EXPECT_EQ(r.state().pageKey, c.key) << c.location;
+    }
+}
+
+TEST(Router, PassesPathAndQueryParameters)
+{
+    Router::Options o;
+    o.routes = table();
+    o.initialLocation = QStringLiteral("/projects/p%201/bins/b1/clips/c1?playClipId=c%202&a=b");
+    Router r(o);
+    EXPECT_EQ(r.state().pathParameters.value(QStringLiteral("projectId")), QStringLiteral("p%201"));
+    EXPECT_EQ(r.state().pathParameters.value(QStringLiteral("clipId")), QStringLiteral("c1"));
+    EXPECT_EQ(r.state().location.queryValue(QStringLiteral("playClipId")), QStringLiteral("c 2"));
+    EXPECT_EQ(r.state().name, QStringLiteral("binClip"));
+    EXPECT_EQ(r.pages().back().properties.value(QStringLiteral("binId")).toString(),
+        QStringLiteral("b1"));
+}
+
+TEST(Router, ErrorPageCarriesTheRouterText)
+{
+    Router::Options o;
+    o.routes = table();
+    o.errorBuilder = errorPage;
+    o.initialLocation = QStringLiteral("/missing?q=1");
+    Router r(o);
+    ASSERT_EQ(r.pages().size(), 1u);
+    EXPECT_EQ(r.pages()[0].properties.value(QStringLiteral("errorText")).toString(),
+        QStringLiteral("no routes for location: /missing?q=1"));
+}
+
+TEST(Router, TopLevelThenRouteRedirectsUntilStable)
+{
+    Router::Options o;
+    o.routes = table();
+    // The bin clip goes to its bin with the query on wide windows.
+    o.routes[1].routes[1].routes[0].redirect = [](const RouterState &s) -> std::optional<QString> {
+        if (s.windowSize.width() > 600)
+            return QStringLiteral("/projects/%1/bins/%2?playClipId=%3")
+                .arg(s.pathParameters.value(QStringLiteral("projectId")),
+                    s.pathParameters.value(QStringLiteral("binId")),
+                    s.pathParameters.value(QStringLiteral("clipId")));
+        return std::nullopt;
+    };
+    bool signedIn = false;
+    o.redirect = [&](const RouterState &s) -> std::optional<QString> {
+        if (!signedIn && s.location.toString() != QStringLiteral("/login"))
+            return QStringLiteral("/login");
+        return std::nullopt;
+    };
+    o.initialLocation = QStringLiteral("/projects");
+    Router r(o);
+    EXPECT_EQ(r.location(), QStringLiteral("/login"));
+
+    signedIn = true;
+    r.setWindowSize({ 601, 400 });
+    r.go(QStringLiteral("/projects/p1/bins/b1/clips/c1"));
+    EXPECT_EQ(r.location(), QStringLiteral("/projects/p1/bins/b1?playClipId=c1"));
+    EXPECT_EQ(names(r), (QStringList { QStringLiteral("home"), QStringLiteral("bin") }));
+
+    r.setWindowSize({ 600, 400 });
+    r.go(QStringLiteral("/projects/p1/bins/b1/clips/c1"));
+    EXPECT_EQ(r.location(), QStringLiteral("/projects/p1/bins/b1/clips/c1"));
+}
+
+TEST(Router, RedirectLoopEndsOnTheErrorPage)
+{
+    Router::Options o;
+    o.routes = table();
+    o.errorBuilder = errorPage;
+    o.redirect = [](const RouterState &s) -> std::optional<QString> {
+        return s.location.path == QStringLiteral("/") ? QStringLiteral("/login")
+                                                      : QStringLiteral("/");
+    };
+    Router r(o);
+    ASSERT_EQ(names(r), QStringList { QStringLiteral("error") });
+    EXPECT_TRUE(r.pages()[0]
+                    .properties.value(QStringLiteral("errorText"))
+                    .toString()
+                    .startsWith(QStringLiteral("redirect loop")));
+}
+
+class Refresher : public QObject
+{
+    Q_OBJECT
+public:
+    void fire() { Q_EMIT changed(); }
+Q_SIGNALS:
+    void changed();
+};
+
+TEST(Router, RefreshSignalReevaluatesAndReentrantRefreshIsNotLost)
+{
+    Refresher refresher;
+    int state = 0; // 0 initial, 1 signing in, 2 signed in
+    Router::Options o;
+    o.routes = table();
+    o.refreshListenable = &refresher;
+    o.refreshSignal = SIGNAL(changed());
+    o.initialLocation = QStringLiteral("/login");
+    o.redirect = [&](const RouterState &s) -> std::optional<QString> {
+        if (state == 1) {
+            // Work started here completes at once and refreshes the router from inside.
+            state = 2;
+            refresher.fire();
+            return std::nullopt;
+        }
+        if (state == 2 && s.location.toString() == QStringLiteral("/login"))
+            return QStringLiteral("/");
+        return std::nullopt;
+    };
+    Router r(o);
+    QSignalSpy pages(&r, &Router::pagesChanged);
+    EXPECT_EQ(r.location(), QStringLiteral("/login"));
+    refresher.fire(); // nothing changed: no new pages
+    EXPECT_EQ(pages.count(), 0);
+    state = 1;
+    refresher.fire();
+    EXPECT_EQ(r.location(), QStringLiteral("/"));
+    EXPECT_EQ(pages.count(), 1);
+}
+
+#include "router_test.moc"

@@ -1,0 +1,80 @@
+// The QML components over the paddings, loaded from the module "Kestrane".
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+std::unique_ptr<QObject> load(QQmlEngine &engine, const char *qml)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Padding.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    EXPECT_TRUE(object) << component.errorString().toStdString();
+    return object;
+}
+
+TEST(AdaptivePaddingQmlTest, PadsByTheWindowWidth)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto window = load(engine, R"(
+import QtQuick
+import Kestrane
+Window {
+    width: 700; height: 300
+    AdaptivePadding {
+        objectName: "padding"
+        width: 700; height: 300
+        Item { objectName: "content"; anchors.fill: parent }
+    }
+})");
+    ASSERT_TRUE(window);
+    auto *content = window->findChild<QQuickItem *>(QStringLiteral("content"));
+    ASSERT_TRUE(content);
+    const auto geometry = [content] {
+        return content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+    };
+    EXPECT_EQ(geometry(), QRectF(10, 5, 680, 295));
+
+    auto *padding = window->findChild<QQuickItem *>(QStringLiteral("padding"));
+    ASSERT_TRUE(padding);
+    window->setProperty("width", 2800);
+    padding->setWidth(2800);
+    EXPECT_EQ(geometry(), QRectF(24, 12, 2800 - 48, 288));
+
+    padding->setProperty("topPadding", 0);
+    padding->setProperty("leftPadding", 3);
+    EXPECT_EQ(geometry(), QRectF(3, 0, 2800 - 27, 300));
+}
+
+TEST(AdaptivePaddingQmlTest, SingleColumnIsCentredAndLimited)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto window = load(engine, R"(
+import QtQuick
+import Kestrane
+Window {
+    width: 1400; height: 300
+    SingleColumnLayout {
+        width: 1400; height: 300
+        maxWidth: 900
+        Item { objectName: "content"; anchors.fill: parent }
+    }
+})");
+    ASSERT_TRUE(window);
+    auto *content = window->findChild<QQuickItem *>(QStringLiteral("content"));
+    ASSERT_TRUE(content);
+    // v = 1400 / 70 = 20; the 900-wide box starts at 250.
+    EXPECT_EQ(content->mapRectToScene(QRectF(0, 0, content->width(), content->height())),
+        QRectF(270, 10, 860, 290));
+}
+
+} // namespace

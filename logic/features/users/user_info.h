@@ -1,0 +1,71 @@
+#pragma once
+// A user's record as the cloud keeps it: the user's own document "users/<uid>", a member's
+// document in a project's "users" collection and a user's document in a company's "users"
+// collection all read into UserInfo. Consent is a consent to a versioned document ("privacy",
+// "terms").
+
+#include "features/users/permission.h"
+#include "utils/date_time.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstddef>
+#include <optional>
+
+namespace kestrane::users
+{
+
+struct Consent {
+    std::optional<QString> documentVersion; // "2019-03-01"
+    utils::DateTime dateOfConsent;
+
+    // Throws utils::RecordReadError naming "Consent" and the key.
+    static Consent fromJson(const QVariantMap &map);
+    // "documentVersion", "dateOfConsent" (ISO 8601 text).
+    QVariantMap toJson() const;
+    // "Consent{documentVersion: 2019-03-01, dateOfConsent: 2020-01-01 00:00:00.000Z}"
+    QString toString() const;
+
+    bool operator==(const Consent &) const = default;
+};
+
+size_t qHash(const Consent &consent, size_t seed = 0);
+
+struct UserInfo {
+    QString id;
+    QString firstName;
+    QString lastName;
+    QString email;
+    QString avatar;
+    QString companyId;
+    // Empty list when read; a user made in code may have none.
+    std::optional<QList<Permission>> permissions;
+    // Set by the reader only.
+    std::optional<bool> needsToChangePassword;
+    std::optional<bool> newsletter;
+    std::optional<bool> crashReports;
+    std::optional<bool> analytics;
+    std::optional<Consent> privacy;
+    std::optional<Consent> terms;
+    // Replaced after reading by the session with the ID token's second-factor claim.
+    bool mfaEnabled = false;
+
+    // The user's "id" is the document id that the repositories put under "id". Throws
+    // utils::RecordReadError naming "UserInfo" (or "Consent") and the key.
+    static UserInfo fromJson(const QVariantMap &map);
+    // Every field under its key, absent values as null; the permissions in their stored form, a
+    // map from names to true.
+    QVariantMap toJson() const;
+    // "UserInfo{id: …, firstName: …, …}": every field but companyId.
+    QString toString() const;
+
+    // Every field takes part, companyId included, so that a changed company reaches the current
+    // user and the company that follows it.
+    bool operator==(const UserInfo &) const = default;
+};
+
+size_t qHash(const UserInfo &user, size_t seed = 0);
+
+} // namespace kestrane::users

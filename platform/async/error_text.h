@@ -1,0 +1,28 @@
+#pragma once
+// Readable names and texts of exceptions, for log records and error reports.
+
+#include <QString>
+
+#include <exception>
+#include <typeinfo>
+
+namespace kestrane::async
+{
+
+// The demangled name of a type ("kestrane::state::ProviderNotFoundError").
+QString typeName(const std::type_info &type);
+
+template <typename T> QString typeName()
+{
+    return typeName(typeid(T));
+}
+
+struct ErrorDescription {
+    QString typeName; // the dynamic type of the exception object
+    QString text; // what() for std::exception, else empty
+};
+
+// Describes the exception in error. An empty error gives empty fields.
+ErrorDescription describeError(std::exception_ptr error);
+
+} // namespace kestrane::async

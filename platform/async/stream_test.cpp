@@ -376,3 +376,32 @@ TEST(Share, UpstreamThatAnswersDuringSubscribe)
     EXPECT_EQ(a.events(), (Events { "42" }));
     EXPECT_EQ(b.events(), (Events { "42" }));
 }
+
+TEST(StreamController, SubscriberAddedDuringDeliveryGetsOnlyLaterEvents)
+{
+    StreamController<int> controller;
+    Recorder<int> late;
+    Subscription lateSubscription;
+    Subscription first = controller.stream().listen([&](int v) {
+        if (v == 1)
+            lateSubscription = late.listenTo(controller.stream());
+    });
+    controller.add(1);
+    controller.add(2);
+    EXPECT_EQ(late.events(), (Events { "2" }));
+}
+
+TEST(SwitchMap, ThrowingFunctionBecomesAnErrorAndKeepsTheCurrentInner)
+{
+    StreamController<int> outer, inner;
+    Recorder<int> recorder;
+    Subscription s = recorder.listenTo(outer.stream().switchMap([&](int v) {
+        if (v < 0)
+            throw std::runtime_error("no stream");
+        return inner.stream();
+    }));
+    outer.add(1);
+    outer.add(-1);
+    inner.add(7);
+    EXPECT_EQ(recorder.events(), (Events { "error: no stream", "7" }));
+}

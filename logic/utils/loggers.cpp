@@ -1,18 +1,13 @@
 #include "utils/loggers.h"
 
+#include "logging/logger.h"
+
 namespace kestrane::utils
 {
 
-Q_LOGGING_CATEGORY(snapshotParsingCategory, "SnapshotParsing")
-
-const QLoggingCategory &snapshotParsingLog()
+void logWarning(const char *logger, const QString &message)
 {
-    return snapshotParsingCategory();
-}
-
-void logWarning(const QLoggingCategory &logger, const QString &message)
-{
-    qCWarning(logger).noquote() << message;
+    logging::Logger::get(QString::fromLatin1(logger)).warning(message);
 }
 
 } // namespace kestrane::utils

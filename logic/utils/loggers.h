@@ -1,17 +1,15 @@
 #pragma once
-// The named loggers of the shared utilities, in one place so that they can move onto the
-// application's logging library without touching their users.
+// The named loggers of the shared utilities, in one place.
 
-#include <QLoggingCategory>
 #include <QString>
 
 namespace kestrane::utils
 {
 
-// The logger "SnapshotParsing" of the list reader.
-const QLoggingCategory &snapshotParsingLog();
+// The logger of the list reader.
+inline constexpr const char *kSnapshotParsingLogger = "SnapshotParsing";
 
-// Writes one warning record on the given logger.
-void logWarning(const QLoggingCategory &logger, const QString &message);
+// Writes one warning record on the named logger.
+void logWarning(const char *logger, const QString &message);
 
 } // namespace kestrane::utils

@@ -14,7 +14,7 @@ QVariantMap SnapshotParsing::withId(QVariantMap fields, const QString &id)
 
 void SnapshotParsing::logParseFailure(const QVariantMap &map, const std::exception &error)
 {
-    logWarning(snapshotParsingLog(),
+    logWarning(kSnapshotParsingLogger,
         QStringLiteral("Failed to parse ") + textOf(map) + QStringLiteral(":\n")
             + QString::fromUtf8(error.what()));
 }

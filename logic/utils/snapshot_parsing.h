@@ -35,6 +35,29 @@ public:
         return parseQueryResults(maps, std::forward<Reader>(reader));
     }
 
+    // A query result of the document store client (firebase::QuerySnapshot): its documents, in
+    // order, each with id() and data(). A document whose data cannot be read (data() throws) is
+    // logged and left out like one that its reader rejects.
+    template <typename Snapshot, typename Reader>
+    requires requires(const Snapshot &s)
+    {
+        s.documents.begin()->id();
+        s.documents.begin()->data();
+    }
+    static auto parseSnapshots(const Snapshot &snapshot, Reader &&reader)
+    {
+        QList<DocumentFields> documents;
+        documents.reserve(snapshot.documents.size());
+        for (const auto &document : snapshot.documents) {
+            try {
+                documents.append({ document.id(), document.data() });
+            } catch (const std::exception &error) {
+                logParseFailure(QVariantMap { { QStringLiteral("id"), document.id() } }, error);
+            }
+        }
+        return parseSnapshots(documents, std::forward<Reader>(reader));
+    }
+
     // Runs the reader on each map in order; a map whose reader throws is logged and left out.
     template <typename Reader>
     static auto parseQueryResults(const QList<QVariantMap> &maps, Reader &&reader)
@@ -54,7 +77,6 @@ public:
 
     static QVariantMap withId(QVariantMap fields, const QString &id);
 
-private:
     // "Failed to parse " + the map's text form + ":\n" + the error's text.
     static void logParseFailure(const QVariantMap &map, const std::exception &error);
 };

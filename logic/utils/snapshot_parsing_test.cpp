@@ -1,9 +1,10 @@
 #include "utils/snapshot_parsing.h"
 
-#include "utils/loggers.h"
+#include "logging/logger.h"
 #include "utils/record_reader.h"
 
-#include <QtGlobal>
+#include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -22,34 +23,21 @@ struct Item {
     }
 };
 
-struct CapturedLog {
-    QtMsgType type;
-    QString category;
-    QString message;
-};
-QList<CapturedLog> *captured = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// Keeps the records that reach the root logger.
+class Capture : public logging::Appender
 {
-    if (captured)
-        captured->append({ type, QString::fromLatin1(context.category), message });
-}
+public:
+    void append(const logging::LogRecord &record) override { records.append(record); }
+    QList<logging::LogRecord> records;
+};
 
 class SnapshotParsingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        captured = &logs;
-        previous = qInstallMessageHandler(capture);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previous);
-        captured = nullptr;
-    }
-    QList<CapturedLog> logs;
-    QtMessageHandler previous = nullptr;
+    void SetUp() override { logging::Logger::root().addAppender(capture); }
+    void TearDown() override { logging::Logger::root().removeAppender(capture); }
+    std::shared_ptr<Capture> capture = std::make_shared<Capture>();
+    const QList<logging::LogRecord> &logs() const { return capture->records; }
 };
 
 TEST_F(SnapshotParsingTest, ADocumentThatFailsIsLoggedAndLeftOut)
@@ -67,12 +55,12 @@ TEST_F(SnapshotParsingTest, ADocumentThatFailsIsLoggedAndLeftOut)
     EXPECT_EQ(items[0].id, u"a");
     EXPECT_EQ(items[1].id, u"c"); // the document id replaces a stored "id"
 
-    ASSERT_EQ(logs.size(), 1);
-    EXPECT_EQ(logs[0].type, QtWarningMsg);
-    EXPECT_EQ(logs[0].category, u"SnapshotParsing");
-    EXPECT_TRUE(logs[0].message.startsWith(u"Failed to parse {created: not a date, id: b}:\n"))
-        << logs[0].message.toStdString();
-    EXPECT_TRUE(logs[0].message.contains(u"\"created\"")) << logs[0].message.toStdString();
+    ASSERT_EQ(logs().size(), 1);
+    EXPECT_EQ(logs()[0].level, logging::Level::Warning);
+    EXPECT_EQ(logs()[0].loggerName, u"SnapshotParsing");
+    EXPECT_TRUE(logs()[0].message.startsWith(u"Failed to parse {created: not a date, id: b}:\n"))
+        << logs()[0].message.toStdString();
+    EXPECT_TRUE(logs()[0].message.contains(u"\"created\"")) << logs()[0].message.toStdString();
 }
 
 TEST_F(SnapshotParsingTest, AllGoodDocumentsArriveInOrder)
@@ -85,7 +73,41 @@ TEST_F(SnapshotParsingTest, AllGoodDocumentsArriveInOrder)
     ASSERT_EQ(items.size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(items[i].id, QString::number(i));
-    EXPECT_TRUE(logs.isEmpty());
+    EXPECT_TRUE(logs().isEmpty());
+}
+
+// The shape of the document store client's query result: documents with id() and data(), where
+// data() throws for a stored document that could not be decoded.
+struct StoredDocument {
+    QString docId;
+    QVariantMap fields;
+    bool decodable = true;
+    QString id() const { return docId; }
+    const QVariantMap &data() const
+    {
+        if (!decodable)
+            throw std::runtime_error("document could not be decoded");
+        return fields;
+    }
+};
+struct QueryResult {
+    QList<StoredDocument> documents;
+};
+
+TEST_F(SnapshotParsingTest, QueryResultsOfTheDocumentStore)
+{
+    const QVariantMap created { { QStringLiteral("created"),
+        QStringLiteral("2020-01-01T00:00:00Z") } };
+    const QueryResult result { { { QStringLiteral("a"), created },
+        { QStringLiteral("b"), created, false }, { QStringLiteral("c"), created } } };
+    const QList<Item> items = SnapshotParsing::parseSnapshots(result, Item::fromJson);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].id, u"a");
+    EXPECT_EQ(items[1].id, u"c");
+    ASSERT_EQ(logs().size(), 1);
+    EXPECT_TRUE(
+        logs()[0].message.startsWith(u"Failed to parse {id: b}:\ndocument could not be decoded"))
+        << logs()[0].message.toStdString();
 }
 
 } // namespace

@@ -13,5 +13,3 @@ qt_add_resources(App "message_catalogs"
     "${CMAKE_CURRENT_LIST_DIR}/intl/messages_it.json"
     "${CMAKE_CURRENT_LIST_DIR}/intl/messages_lv.json")
 
-# The QML type registration includes the header of the singleton S by its bare file name.
-target_include_directories(App PRIVATE "${CMAKE_CURRENT_LIST_DIR}/l10n")

@@ -99,7 +99,13 @@ QQuickItem *RouterView::createPage(const Page &page)
         Q_EMIT pageError(QStringLiteral("The router view has no QML engine"));
         return nullptr;
     }
-    QQmlComponent component(engine, page.component);
+    QQmlComponent component(engine, page.component, QQmlComponent::PreferSynchronous);
+    if (!component.isReady()) {
+        qWarning("Cannot create the page %s: %s", qPrintable(page.component.toString()),
+            qPrintable(component.errorString()));
+        Q_EMIT pageError(component.errorString());
+        return nullptr;
+    }
     QObject *object = component.createWithInitialProperties(page.properties, qmlContext(this));
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {

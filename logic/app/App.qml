@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrane
+
+// The application's root item: one dark theme, the router's pages and the notices.
+Item {
+    id: app
+    objectName: "app"
+
+    Material.theme: Material.Dark
+    Material.primary: KestraneTheme.primary
+    Material.accent: KestraneTheme.accent
+    Material.background: KestraneTheme.background
+    Material.foreground: KestraneTheme.onSurface
+
+    Rectangle {
+        anchors.fill: parent
+        color: KestraneTheme.background
+    }
+
+    RouterView {
+        id: routerView
+        objectName: "routerView"
+        anchors.fill: parent
+        router: AppRoot.router
+    }
+}

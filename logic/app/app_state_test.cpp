@@ -1,0 +1,112 @@
+#include "app/app_state.h"
+
+#include "app/placeholder.h"
+#include "features/authentication/login_cubit.h"
+#include "features/browser/zen_mode.h"
+#include "features/colourlab/colourlab_importer.h"
+#include "features/player/full_screen_notifier.h"
+#include "features/projects/projects_cubit.h"
+#include "features/transfer/transfers_cubit.h"
+#include "logging/logger.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrane;
+
+namespace
+{
+
+struct CapturingAppender : logging::Appender {
+    std::vector<logging::LogRecord> records;
+    void append(const logging::LogRecord &record) override { records.push_back(record); }
+};
+
+struct AppStateTest : ::testing::Test {
+    std::shared_ptr<CapturingAppender> appender = std::make_shared<CapturingAppender>();
+    void SetUp() override
+    {
+        logging::Logger::root().addAppender(appender);
+        app::lifecycleTrace().clear();
+    }
+    void TearDown() override
+    {
+        logging::Logger::root().removeAppender(appender);
+        app::AppState::setStepHook({});
+    }
+};
+
+} // namespace
+
+TEST_F(AppStateTest, AFailingStepStopsTheCompositionAndLeavesAnEmptyWindow)
+{
+    app::AppState::setStepHook([](int step) {
+        if (step == 12)
+            throw std::runtime_error("user settings cannot be made");
+    });
+    app::AppState state;
+    state.initialize();
+    EXPECT_TRUE(state.failed());
+    EXPECT_FALSE(state.initialized());
+    EXPECT_FALSE(state.build()); // nothing is shown
+    EXPECT_TRUE(state.currentCompany); // step 11 ran
+    EXPECT_FALSE(state.userSettings); // step 12 did not
+    EXPECT_FALSE(state.localSettingsRepository); // nor anything after it
+    EXPECT_FALSE(state.loginCubit);
+    EXPECT_FALSE(app::hasAppRouter());
+
+    int severeOnApp = 0;
+    for (const auto &r : appender->records)
+        if (r.level == logging::Level::Severe && r.loggerName == QStringLiteral("App")) {
+            ++severeOnApp;
+            EXPECT_EQ(r.message, QStringLiteral("user settings cannot be made"));
+            EXPECT_FALSE(r.error.has_value());
+        }
+    EXPECT_EQ(severeOnApp, 1);
+}
+
+TEST_F(AppStateTest, EagerProvidersExistAtOnceLazyOnesAtFirstLookup)
+{
+    app::AppState state;
+    state.initialize();
+    ASSERT_TRUE(state.initialized());
+    ASSERT_TRUE(state.build());
+    auto &inner = state.providers();
+    EXPECT_TRUE(inner.outer()->isMade<colourlab::ColourlabImporter>());
+    EXPECT_TRUE(inner.isMade<transfer::TransfersCubit>());
+    EXPECT_FALSE(inner.isMade<projects::ProjectsCubit>());
+    EXPECT_FALSE(inner.outer()->isMade<player::FullScreenNotifier>());
+
+    projects::ProjectsCubit &projects = inner.get<projects::ProjectsCubit>();
+    EXPECT_TRUE(inner.isMade<projects::ProjectsCubit>());
+    EXPECT_EQ(&inner.get<projects::ProjectsCubit>(), &projects); // kept, not made again
+    // The outer list answers through the inner one.
+    EXPECT_EQ(&inner.get<change_notifiers::CurrentUser>(), state.currentUser.get());
+    EXPECT_TRUE(app::hasAppRouter());
+    EXPECT_EQ(state.router().location(), QStringLiteral("/splashScreen"));
+}
+
+TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProviderLists)
+{
+    app::AppState state;
+    state.initialize();
+    ASSERT_TRUE(state.build());
+    state.providers().get<browser::ZenMode>();
+    QObject::connect(state.loginCubit.get(), &state::CubitBase::closed,
+        [] { app::lifecycleTrace().append(QStringLiteral("LoginCubit.close")); });
+
+    state.dispose();
+    state.dispose(); // a second call does nothing
+    const QStringList expected {
+        QStringLiteral("UserSettings.close"),
+        QStringLiteral("LoginCubit.close"),
+        QStringLiteral("ClipsCubit.close"),
+        // inner list: only what was made, newest first
+        QStringLiteral("TransfersCubit.close"),
+        // outer list: newest first; the full-screen switch was never made
+        QStringLiteral("ZenMode.dispose"),
+        QStringLiteral("ColourlabImporter.dispose"),
+        QStringLiteral("TransferManager.dispose"),
+    };
+    QStringList trace = app::lifecycleTrace();
+    EXPECT_EQ(trace, expected) << trace.join(QStringLiteral(", ")).toStdString();
+}

@@ -1,0 +1,215 @@
+#include "app/routes.h"
+
+#include "features/bins/bin_cubit.h"
+#include "features/vellix/vellix_missing_files_cubit.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kestrane::app
+{
+
+using router::Page;
+using router::Route;
+using router::RouterState;
+using router::Transition;
+using router::TransitionKind;
+
+const QString Routes::splashScreen = QStringLiteral("splashScreen");
+const QString Routes::home = QStringLiteral("home");
+const QString Routes::login = QStringLiteral("login");
+const QString Routes::onBoarding = QStringLiteral("onBoarding");
+const QString Routes::signUp = QStringLiteral("signUp");
+const QString Routes::demo = QStringLiteral("demo");
+const QString Routes::useApp = QStringLiteral("useApp");
+const QString Routes::safariNotSupported = QStringLiteral("safariNotSupported");
+const QString Routes::reports = QStringLiteral("reports");
+const QString Routes::transfers = QStringLiteral("transfers");
+const QString Routes::jobs = QStringLiteral("jobs");
+const QString Routes::help = QStringLiteral("help");
+const QString Routes::settings = QStringLiteral("settings");
+const QString Routes::statistics = QStringLiteral("statistics");
+const QString Routes::vellix = QStringLiteral("VELLIX");
+const QString Routes::missingFiles = QStringLiteral("missingFiles");
+const QString Routes::projects = QStringLiteral("projects");
+const QString Routes::createNewProject = QStringLiteral("createNewProject");
+const QString Routes::bin = QStringLiteral("bin");
+const QString Routes::binClip = QStringLiteral("binClip");
+
+namespace
+{
+
+const Transition kNone { TransitionKind::None, 0 };
+const Transition kFade { TransitionKind::Fade, 300 };
+const Transition kSlideFromTop { TransitionKind::SlideFromTop, 300 };
+const Transition kDefault { TransitionKind::Platform, 300 };
+const Transition kDialog { TransitionKind::Dialog, 300 };
+
+const QString kModuleRoot = QStringLiteral("/qt/qml/Kestrane/");
+
+Route route(QString path, QString name, std::function<Page(const RouterState &)> builder,
+    std::vector<Route> children = {})
+{
+    Route r;
+    r.path = std::move(path);
+    r.name = std::move(name);
+    r.builder = std::move(builder);
+    r.routes = std::move(children);
+    return r;
+}
+
+// A page that carries the router's page key as its restoration id.
+Page restorable(Page page, const RouterState &state)
+{
+    page.restorationId = state.pageKey;
+    return page;
+}
+
+Page binPage(
+    const RouteServices &services, const RouterState &state, std::optional<QString> playClipId)
+{
+    const QString projectId = state.pathParameters.value(QStringLiteral("projectId"));
+    const QString binId = state.pathParameters.value(QStringLiteral("binId"));
+    auto cubit = std::make_shared<bins::BinCubit>(
+        binId, services.fullScreenNotifier(), playClipId, projectId, services.currentUserId());
+    Page page = modulePage(QStringLiteral("BinPage"), QStringLiteral("features/bins/BinPage.qml"),
+        { { QStringLiteral("projectId"), projectId }, { QStringLiteral("binId"), binId },
+            { QStringLiteral("playClipId"), playClipId.value_or(QString()) } },
+        kDefault);
+    // The page's state holder closes when the page leaves.
+    page.attachment
+        = std::shared_ptr<bins::BinCubit>(cubit.get(), [cubit](bins::BinCubit *c) mutable {
+              c->close();
+              cubit.reset();
+          });
+    return page;
+}
+
+} // namespace
+
+Page modulePage(const QString &pageName, const QString &modulePath, QVariantMap properties,
+    Transition transition)
+{
+    Page page;
+    page.transition = transition;
+    if (QFile::exists(QLatin1Char(':') + kModuleRoot + modulePath)) {
+        page.component = QUrl(QStringLiteral("qrc:") + kModuleRoot + modulePath);
+        page.properties = std::move(properties);
+    } else {
+        page.component = QUrl(
+            QStringLiteral("qrc:") + kModuleRoot + QStringLiteral("app/PlaceholderPage.qml"));
+        page.properties = { { QStringLiteral("title"), pageName },
+            { QStringLiteral("details"),
+                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
+                                      .toJson(QJsonDocument::Compact)) } };
+    }
+    return page;
+}
+
+std::optional<QString> binClipRedirect(const RouterState &state)
+{
+    if (state.windowSize.width() <= 600)
+        return std::nullopt;
+    return QStringLiteral("/projects/") + state.pathParameters.value(QStringLiteral("projectId"))
+        + QStringLiteral("/bins/") + state.pathParameters.value(QStringLiteral("binId"))
+        + QStringLiteral("?playClipId=") + state.pathParameters.value(QStringLiteral("clipId"));
+}
+
+Page Routes::errorPage(const RouterState &state)
+{
+    Page page = modulePage(QStringLiteral("ErrorPage"),
+        QStringLiteral("features/error_pages/ErrorPage.qml"),
+        { { QStringLiteral("errorText"), state.error } }, kDefault);
+    page.key = QStringLiteral("error:") + state.location.toString();
+    return page;
+}
+
+std::vector<Route> Routes::table(const RouteServices &services)
+{
+    auto page = [](const char *name, const char *path, Transition t, QVariantMap props = {}) {
+        return [=](const RouterState &) {
+            return modulePage(QString::fromLatin1(name), QString::fromLatin1(path), props, t);
+        };
+    };
+    auto restorablePage = [](const char *name, const char *path, Transition t,
+                              QVariantMap props = {}) {
+        return [=](const RouterState &state) {
+            return restorable(
+                modulePage(QString::fromLatin1(name), QString::fromLatin1(path), props, t), state);
+        };
+    };
+    const char *loginPath = "features/authentication/LoginPage.qml";
+    const char *homePath = "features/browser/HomePage.qml";
+
+    Route binClipRoute
+        = route(QStringLiteral("clips/:clipId"), binClip, [services](const RouterState &s) {
+              return binPage(services, s, s.pathParameters.value(QStringLiteral("clipId")));
+          });
+    binClipRoute.redirect = binClipRedirect;
+
+    Route homeRoute = route(QStringLiteral("/"), home, restorablePage("HomePage", homePath, kFade),
+        {
+            route(reports, reports,
+                page("ReportsPage", "features/reports/ReportsPage.qml", kDefault)),
+            route(transfers, transfers,
+                page("TransfersPage", "features/transfer/TransfersPage.qml", kDefault)),
+            route(jobs, jobs, page("JobsPage", "features/jobs/JobsPage.qml", kDefault)),
+            route(help, help, page("HelpPage", "features/help/HelpPage.qml", kDefault)),
+            route(settings, settings,
+                page("SettingsPage", "features/settings/SettingsPage.qml", kDefault)),
+            route(statistics, statistics,
+                page("ProjectStatisticsPage", "features/statistics/ProjectStatisticsPage.qml",
+                    kDefault)),
+            route(vellix, vellix,
+                page("VellixDashboardPage", "features/vellix/VellixDashboardPage.qml", kDefault),
+                { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
+                    [](const RouterState &s) {
+                        const QString projectId
+                            = s.pathParameters.value(QStringLiteral("projectId"));
+                        Page p = modulePage(QStringLiteral("VellixMissingFilesPage"),
+                            QStringLiteral("features/vellix/VellixMissingFilesPage.qml"),
+                            { { QStringLiteral("projectId"), projectId } }, kDefault);
+                        auto cubit = std::make_shared<vellix::VellixMissingFilesCubit>(projectId);
+                        p.attachment = std::shared_ptr<vellix::VellixMissingFilesCubit>(
+                            cubit.get(), [cubit](vellix::VellixMissingFilesCubit *c) mutable {
+                                c->close();
+                                cubit.reset();
+                            });
+                        return p;
+                    }) }),
+            route(projects, projects,
+                restorablePage("ProjectsPage", "features/projects/ProjectsPage.qml", kSlideFromTop),
+                { route(createNewProject, createNewProject,
+                    restorablePage(
+                        "AddProjectPage", "features/projects/AddProjectPage.qml", kDialog)) }),
+            route(QStringLiteral("projects/:projectId/bins/:binId"), bin,
+                [services](const RouterState &s) {
+                    std::optional<QString> play;
+                    if (s.location.hasQuery(QStringLiteral("playClipId")))
+                        play = s.location.queryValue(QStringLiteral("playClipId"));
+                    return binPage(services, s, play);
+                },
+                { binClipRoute }),
+        });
+
+    std::vector<Route> top;
+    top.push_back(route(QStringLiteral("/splashScreen"), splashScreen,
+        page("SplashScreen", "features/splash_screen/SplashScreen.qml", kNone)));
+    top.push_back(std::move(homeRoute));
+    top.push_back(route(QStringLiteral("/login"), login,
+        restorablePage("LoginPage", loginPath, kFade, { { QStringLiteral("signUp"), false } })));
+    top.push_back(route(QStringLiteral("/hello"), onBoarding,
+        page("OnBoardingPage", "features/onboarding/OnBoardingPage.qml", kDefault)));
+    top.push_back(route(QStringLiteral("/signUp"), signUp,
+        page("LoginPage", loginPath, kDefault, { { QStringLiteral("signUp"), true } })));
+    top.push_back(route(QStringLiteral("/demo"), demo,
+        restorablePage("HomePage", homePath, kFade, { { QStringLiteral("signUpBadge"), true } })));
+    top.push_back(route(QStringLiteral("/useApp"), useApp,
+        page("UseApp", "features/error_pages/UseApp.qml", kDefault)));
+    top.push_back(route(QStringLiteral("/safariNotSupported"), safariNotSupported,
+        page("SafariNotSupported", "features/error_pages/SafariNotSupported.qml", kDefault)));
+    return top;
+}
+
+} // namespace kestrane::app

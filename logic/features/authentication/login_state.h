@@ -1,0 +1,81 @@
+#pragma once
+// The nine states of the session.
+
+#include "features/users/user_info.h"
+
+#include <QString>
+
+#include <variant>
+
+namespace kestrane::authentication
+{
+
+// The pending second-factor sign-in; its fields come with the second-factor client.
+struct MFAInfoWithCredential {
+    QString phoneNumber;
+    QString sessionInfo;
+    QString toString() const;
+    bool operator==(const MFAInfoWithCredential &) const = default;
+};
+
+struct LoginState {
+    struct Initial {
+        bool operator==(const Initial &) const = default;
+    };
+    struct LocalAuthPending {
+        bool operator==(const LocalAuthPending &) const = default;
+    };
+    struct LocalAuthenticationFailed {
+        QString uid;
+        bool operator==(const LocalAuthenticationFailed &) const = default;
+    };
+    struct SigningIn {
+        bool operator==(const SigningIn &) const = default;
+    };
+    struct LoggedIn {
+        users::UserInfo user;
+        bool operator==(const LoggedIn &) const = default;
+    };
+    struct LoggedOut {
+        bool operator==(const LoggedOut &) const = default;
+    };
+    struct WrongCredentials {
+        bool operator==(const WrongCredentials &) const = default;
+    };
+    struct MfaChallenge {
+        MFAInfoWithCredential mfaInfoWithCredential;
+        bool error = false;
+        bool operator==(const MfaChallenge &) const = default;
+    };
+    struct SigningInWithMfa {
+        bool operator==(const SigningInWithMfa &) const = default;
+    };
+
+    using Variant = std::variant<Initial, LocalAuthPending, LocalAuthenticationFailed, SigningIn,
+        LoggedIn, LoggedOut, WrongCredentials, MfaChallenge, SigningInWithMfa>;
+    Variant value;
+
+    static LoginState initial() { return { Initial {} }; }
+    static LoginState localAuthPending() { return { LocalAuthPending {} }; }
+    static LoginState localAuthenticationFailed(QString uid)
+    {
+        return { LocalAuthenticationFailed { std::move(uid) } };
+    }
+    static LoginState signingIn() { return { SigningIn {} }; }
+    static LoginState loggedIn(users::UserInfo user) { return { LoggedIn { std::move(user) } }; }
+    static LoginState loggedOut() { return { LoggedOut {} }; }
+    static LoginState wrongCredentials() { return { WrongCredentials {} }; }
+    static LoginState mfaChallenge(MFAInfoWithCredential info, bool error)
+    {
+        return { MfaChallenge { std::move(info), error } };
+    }
+    static LoginState signingInWithMfa() { return { SigningInWithMfa {} }; }
+
+    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
+    template <typename S> const S *as() const { return std::get_if<S>(&value); }
+
+    QString toString() const;
+    bool operator==(const LoginState &) const = default;
+};
+
+} // namespace kestrane::authentication

@@ -1,0 +1,168 @@
+#include "main.h"
+
+#include "app/app_root.h"
+#include "app/crash_reporter.h"
+#include "app/target_platform.h"
+#include "async/tasks.h"
+#include "async/uncaught_error.h"
+#include "embedding/platform_services.h"
+#include "features/settings/local_settings_repository.h"
+#include "firebase_options.h"
+#include "logging/console_appender.h"
+#include "logging/logger.h"
+#include "logging/rotating_file_appender.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QStandardPaths>
+
+namespace kestrane::app
+{
+
+const QString kUncaughtErrorPrefix = QStringLiteral("Uncaught error: ");
+
+namespace
+{
+
+std::unique_ptr<AppState> g_appState;
+FirebaseOptions g_firebaseOptions;
+
+logging::Logger &root()
+{
+    return logging::Logger::root();
+}
+
+template <typename T> std::shared_ptr<T> service()
+{
+    auto *registry = channels::PluginRegistry::current();
+    return registry ? registry->lookup<T>() : nullptr;
+}
+
+QString applicationSupportPath()
+{
+    if (auto paths = service<embedding::IPathProvider>())
+        return paths->applicationSupportPath();
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// The framework's error handler: QML errors while building screens.
+void recordError(const QList<QQmlError> &errors)
+{
+    for (const QQmlError &error : errors) {
+        const logging::LogError logError { QStringLiteral("QQmlError"), error.toString(),
+            QString() };
+        root().severe(QString(), logError);
+        reportCrash(logError, true);
+    }
+}
+
+// The error guard: errors left uncaught by asynchronous work.
+void guardError(std::exception_ptr error)
+{
+    const logging::LogError logError = logging::LogError::fromException(error);
+    root().severe(kUncaughtErrorPrefix + logError.text, logError, logError.stackTrace);
+    reportCrash(logError, false);
+}
+
+void precacheImages(embedding::EmbeddedView &view)
+{
+    if (view.rootItem()) {
+        QStringList assets { QStringLiteral(":/assets/icon.png") };
+        if (!isPhone()) {
+            assets << QStringLiteral(":/assets/login/background.jpg")
+                   << QStringLiteral(":/assets/login/kestrane_logo.png");
+        }
+        for (const QString &asset : assets) {
+            if (QImage(asset).isNull())
+                root().warning(QStringLiteral("Could not load the image ") + asset.mid(2));
+        }
+    }
+    view.allowFirstFrame();
+    appRouter().go(QStringLiteral("/login"));
+}
+
+// The second stage: update channel, error handlers, then the application itself.
+QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
+{
+    if (isMacOS()) {
+        if (auto updates = service<embedding::IUpdateService>()) {
+            updates->setFeedUrl(QString());
+            settings::LocalSettingsRepository localSettings;
+            const bool beta = co_await localSettings.betaEnabled();
+            updates->setAllowedChannels(
+                beta ? QStringList { QStringLiteral("beta") } : QStringList {});
+            updates->addEventHandler([](const embedding::IUpdateService::Event &event) {
+                logging::Logger::get(QStringLiteral("main")).info(event.toString());
+            });
+        }
+    }
+    QObject::connect(&view.engine(), &QQmlEngine::warnings, &view, &recordError);
+    async::setUncaughtErrorHandler(&guardError);
+
+    g_appState = std::make_unique<AppState>();
+    // The application lives as long as its view.
+    QObject::connect(&view, &QObject::destroyed, [] {
+        AppRoot::instance().setRouter(nullptr);
+        g_appState.reset();
+    });
+    g_appState->initialize();
+    if (g_appState->build()) {
+        AppRoot::instance().setRouter(&g_appState->router());
+        view.setRootComponent(QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/App.qml")));
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &view, [] {
+            if (g_appState)
+                g_appState->dispose();
+        });
+    } else {
+        // An empty window for the rest of the run.
+        view.setRootComponent(QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/EmptyRoot.qml")));
+    }
+}
+
+} // namespace
+
+AppState *runningAppState()
+{
+    return g_appState.get();
+}
+
+QCoro::Task<void> configureLogging(embedding::EmbeddedView *)
+{
+    root().addAppender(std::make_shared<logging::ConsoleAppender>());
+    const QString folder = applicationSupportPath();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(
+            "Cannot create the application-support folder " + folder.toStdString());
+    logging::RotatingFileAppender::Options fileOptions;
+    root().addAppender(std::make_shared<logging::RotatingFileAppender>(
+        folder + QStringLiteral("/KESTRANE.log"), fileOptions));
+
+    QString version = QStringLiteral(KESTRANE_VERSION);
+    QString build = QStringLiteral(KESTRANE_BUILD_NUMBER);
+    if (auto info = service<embedding::IPackageInfo>()) {
+        version = info->version();
+        build = info->buildNumber();
+    }
+    root().info(QStringLiteral("Starting app version ") + version + QStringLiteral(" (") + build
+        + QLatin1Char(')'));
+    co_return;
+}
+
+QCoro::Task<void> main(embedding::EmbeddedView &view)
+{
+    if (!QGuiApplication::instance())
+        throw std::logic_error("The application object must exist before the logic starts");
+    view.deferFirstFrame();
+    view.addPostFrameCallback([&view] { async::invokeGuarded([&view] { precacheImages(view); }); });
+    co_await configureLogging(&view);
+    g_firebaseOptions = DefaultFirebaseOptions::currentPlatform();
+    async::startDetached(secondStage(view));
+}
+
+} // namespace kestrane::app
+
+KESTRANE_DEFAULT_ENTRY_POINT([](kestrane::embedding::EmbeddedView &view) {
+    kestrane::async::startDetached(kestrane::app::main(view));
+})

@@ -1,0 +1,27 @@
+#pragma once
+// The entry point of the application logic, run by the embedded view.
+
+#include "app/app_state.h"
+#include "embedding/embedded_view.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace kestrane::app
+{
+
+// The start: launch screen, first-frame step, logging, the cloud app, then the second stage.
+QCoro::Task<void> main(embedding::EmbeddedView &view);
+
+// Attaches the console and the rotating file appender ("KESTRANE.log" in the application-support
+// folder, made when missing) and writes the start record.
+QCoro::Task<void> configureLogging(embedding::EmbeddedView *view);
+
+// The composition root of the running application (null before the second stage ran it).
+AppState *runningAppState();
+
+// The prefix of the records of errors that the error guard catches.
+extern const QString kUncaughtErrorPrefix;
+
+} // namespace kestrane::app

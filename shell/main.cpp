@@ -1,0 +1,56 @@
+// The program KESTRANE: the application, its delegate and the main window that hosts the
+// application logic.
+
+#include "app_delegate.h"
+#include "application.h"
+#include "main_menu.h"
+#include "main_window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QScreen>
+
+namespace
+{
+
+// The initial frame: 1280 x 800, centred on the primary screen, smaller on a small screen.
+QRect initialFrame()
+{
+    QSize size(1280, 800);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(QPoint(0, 0), size);
+    const QRect available = screen->availableGeometry();
+    size = size.boundedTo(available.size());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    return frame;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A QApplication, not only a QGuiApplication: the alerts are message boxes.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KESTRANE"));
+    QApplication::setApplicationDisplayName(QStringLiteral("KESTRANE"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTRANE_VERSION));
+    QApplication::setOrganizationName(QStringLiteral("Brennholt"));
+    QApplication::setOrganizationDomain(QStringLiteral("brennholt.io"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    kestrane::shell::Application application;
+    kestrane::shell::AppDelegate delegate(kestrane::shell::AppDelegate::systemServices());
+    application.setDelegate(&delegate);
+
+    kestrane::shell::MainWindow window(initialFrame(), application);
+    window.setTitle(QStringLiteral("KESTRANE"));
+    window.awakeFromNib();
+    kestrane::shell::installMainMenu(window, application, delegate);
+
+    delegate.applicationDidFinishLaunching();
+    app.exec();
+    return 0;
+}

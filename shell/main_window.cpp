@@ -1,0 +1,48 @@
+#include "main_window.h"
+
+#include "register_plugins.h"
+
+#include <QCloseEvent>
+
+namespace kestrane::shell
+{
+
+MainWindow::MainWindow(const QRect &contentRect, Application &application)
+    : m_application(application)
+{
+    setGeometry(contentRect);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::awakeFromNib()
+{
+    // The view that runs the logic's default entry point.
+    m_viewController = std::make_unique<embedding::EmbeddedView>();
+    const QRect frame = geometry();
+    m_viewController->attachTo(this);
+    setGeometry(frame);
+    show();
+    // The entry point runs on the next turn of the event loop, after the plugins are registered.
+    registerPlugins(m_viewController->pluginRegistry());
+    m_isOwnDelegate = true;
+}
+
+bool MainWindow::windowShouldClose()
+{
+    m_application.terminate();
+    return false;
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Close && m_isOwnDelegate) {
+        if (!windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QQuickWindow::event(event);
+}
+
+} // namespace kestrane::shell

@@ -1,0 +1,43 @@
+#pragma once
+// The main window: it hosts the embedded view that runs the application logic, and it is its own
+// delegate, so that closing it asks the application to quit (through the quit confirmation)
+// instead of closing.
+
+#include "application.h"
+#include "embedding/embedded_view.h"
+
+#include <QQuickWindow>
+#include <QRect>
+
+#include <memory>
+
+namespace kestrane::shell
+{
+
+class MainWindow : public QQuickWindow
+{
+    Q_OBJECT
+public:
+    // contentRect: the window's initial frame; application: where closing sends the request to
+    // terminate.
+    MainWindow(const QRect &contentRect, Application &application);
+    ~MainWindow() override;
+
+    // Sets the window up once it is made: the embedded view, its plugins, the window's delegate.
+    void awakeFromNib();
+
+    // Asks the application to terminate and answers false: the window itself never closes.
+    bool windowShouldClose();
+
+    embedding::EmbeddedView *viewController() const { return m_viewController.get(); }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    Application &m_application;
+    std::unique_ptr<embedding::EmbeddedView> m_viewController;
+    bool m_isOwnDelegate = false;
+};
+
+} // namespace kestrane::shell

@@ -1,0 +1,38 @@
+#include "plugins/plugins.h"
+
+#include "channels/method_channel.h"
+
+namespace kestrane::shell::plugins
+{
+namespace
+{
+
+QCoro::Task<QVariant> answer(std::shared_ptr<ICredentialStore> store, QString method)
+{
+    if (method != QStringLiteral("getCredentials")) {
+        throw channels::PlatformException(QStringLiteral("MissingPluginException"),
+            QStringLiteral("No implementation found for method ") + method
+                + QStringLiteral(" on channel vault"));
+    }
+    std::optional<QVariantMap> credentials = store->readCredentials();
+    if (!credentials) {
+        throw channels::PlatformException(
+            QStringLiteral("NO_CREDENTIALS"), QStringLiteral("No credentials are stored"));
+    }
+    co_return QVariant(*credentials);
+}
+
+} // namespace
+
+void registerVaultPlugin(
+    channels::PluginRegistrar &registrar, std::shared_ptr<ICredentialStore> store)
+{
+    registrar.channel(QStringLiteral("vault"))
+        .setMethodCallHandler([store = std::move(store)](QString method, QVariant) {
+            return answer(store, std::move(method));
+        });
+}
+
+void registerPlaceholderPlugin(channels::PluginRegistrar &) { }
+
+} // namespace kestrane::shell::plugins

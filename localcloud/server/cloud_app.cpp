@@ -1,0 +1,163 @@
+#include "cloud_app.h"
+
+#include "account_functions.h"
+#include "accounts.h"
+#include "cloud_server.h"
+#include "data_folder.h"
+#include "functions.h"
+#include "identity_toolkit.h"
+#include "object_store.h"
+#include "push_relay.h"
+#include "storage_service.h"
+#include "token_service.h"
+
+#include <QCommandLineParser>
+#include <QHostAddress>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace kestrane::cloud
+{
+namespace
+{
+
+struct Services {
+    Services(const QString &dataDir, const QString &projectId, int tokenLifetime,
+        IdentityOptions identityOptions)
+        : folder(dataDir)
+        , accounts(folder, clock)
+        , tokens(folder, clock, projectId, tokenLifetime)
+        , push(folder, clock, projectId)
+        , identity(accounts, tokens, push, clock, identityOptions)
+        , storage(folder, clock, identity)
+        , objects(folder, clock)
+        , functions(projectId, QStringLiteral("europe-west1"), identity)
+        , server(clock)
+    {
+        accounts.load();
+        tokens.load();
+        push.load();
+        folder.secret();
+        server.addOwnRoutes();
+        identity.addRoutes(server.router());
+        push.addRoutes(server.router());
+        storage.addRoutes(server.router());
+        objects.addRoutes(server.router());
+        addAccountFunctions(functions, identity, folder, clock);
+    }
+
+    ServerClock clock;
+    DataFolder folder;
+    AccountStore accounts;
+    TokenService tokens;
+    PushRelay push;
+    IdentityToolkit identity;
+    StorageService storage;
+    ObjectStore objects;
+    Functions functions;
+    CloudServer server;
+};
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "kestrane-cloud: %s\n", qPrintable(message));
+}
+
+} // namespace
+
+int run(QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The local cloud services of Kestrane."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"), QStringLiteral("The data folder."), QStringLiteral("dir"));
+    const QCommandLineOption hostOption(QStringLiteral("host"),
+        QStringLiteral("Loopback address to listen on."), QStringLiteral("address"),
+        QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port (0: a free one)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption portFileOption(QStringLiteral("port-file"),
+        QStringLiteral("Write the port to this file once listening."), QStringLiteral("file"));
+    const QCommandLineOption projectOption(QStringLiteral("project"),
+        QStringLiteral("The cloud project id."), QStringLiteral("id"),
+        QStringLiteral("demo-kestrane"));
+    const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
+        QStringLiteral("Lifetime of ID tokens in seconds."), QStringLiteral("seconds"),
+        QStringLiteral("3600"));
+    const QCommandLineOption iterationsOption(QStringLiteral("pbkdf2-iterations"),
+        QStringLiteral("PBKDF2 iterations of new password hashes."), QStringLiteral("n"),
+        QStringLiteral("100000"));
+    const QCommandLineOption enumerationOption(QStringLiteral("email-enumeration-protection"),
+        QStringLiteral(
+            "Answer INVALID_LOGIN_CREDENTIALS for wrong passwords and unknown addresses alike."));
+    parser.addOptions({ dataOption, hostOption, portOption, portFileOption, projectOption,
+        lifetimeOption, iterationsOption, enumerationOption });
+    parser.process(app);
+
+    const QStringList positional = parser.positionalArguments();
+    const QString command = positional.value(0, QStringLiteral("serve"));
+    if (command != QStringLiteral("serve")) {
+        fail(QStringLiteral("unknown command %1").arg(command));
+        return 2;
+    }
+    if (!parser.isSet(dataOption)) {
+        fail(QStringLiteral("--data is required"));
+        return 2;
+    }
+    const QHostAddress host(parser.value(hostOption));
+    if (host.isNull() || !host.isLoopback()) {
+        fail(QStringLiteral("--host must be a loopback address, not %1")
+                 .arg(parser.value(hostOption)));
+        return 2;
+    }
+    bool ok = false;
+    const int port = parser.value(portOption).toInt(&ok);
+    const int lifetime = parser.value(lifetimeOption).toInt();
+    const int iterations = parser.value(iterationsOption).toInt();
+    if (!ok || port < 0 || port > 65535 || lifetime <= 0 || iterations < 1000) {
+        fail(QStringLiteral("bad --port, --token-lifetime or --pbkdf2-iterations"));
+        return 2;
+    }
+    IdentityOptions identityOptions;
+    identityOptions.passwordIterations = iterations;
+    identityOptions.emailEnumerationProtection = parser.isSet(enumerationOption);
+
+    std::unique_ptr<Services> services;
+    try {
+        services = std::make_unique<Services>(
+            parser.value(dataOption), parser.value(projectOption), lifetime, identityOptions);
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    services->functions.addRoutes(services->server.router());
+    const quint16 listening = services->server.listen(host, quint16(port));
+    if (listening == 0) {
+        fail(QStringLiteral("cannot listen on %1:%2").arg(host.toString()).arg(port));
+        return 1;
+    }
+    QUrl base;
+    base.setScheme(QStringLiteral("http"));
+    base.setHost(host.toString());
+    base.setPort(listening);
+    services->objects.setBaseUrl(base);
+    if (parser.isSet(portFileOption)) {
+        QSaveFile file(parser.value(portFileOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(listening) + '\n') < 0
+            || !file.commit()) {
+            fail(QStringLiteral("cannot write %1").arg(parser.value(portFileOption)));
+            return 1;
+        }
+    }
+    std::printf("kestrane-cloud listening on %s (project %s, data %s)\n",
+        qPrintable(base.toString()), qPrintable(parser.value(projectOption)),
+        qPrintable(services->folder.root()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+} // namespace kestrane::cloud

@@ -1,0 +1,121 @@
+#include "cloud_server.h"
+
+#include "errors.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+
+namespace kestrane::cloud
+{
+namespace
+{
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return QByteArrayLiteral("GET");
+    case QHttpServerRequest::Method::Put:
+        return QByteArrayLiteral("PUT");
+    case QHttpServerRequest::Method::Delete:
+        return QByteArrayLiteral("DELETE");
+    case QHttpServerRequest::Method::Post:
+        return QByteArrayLiteral("POST");
+    case QHttpServerRequest::Method::Head:
+        return QByteArrayLiteral("HEAD");
+    case QHttpServerRequest::Method::Options:
+        return QByteArrayLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch:
+        return QByteArrayLiteral("PATCH");
+    default:
+        return QByteArrayLiteral("OTHER");
+    }
+}
+
+void write(QHttpServerResponder &responder, const Response &response)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+    bool hasType = false;
+    for (const auto &[name, value] : response.headers) {
+        responder.writeHeader(name, value);
+        hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasType && !response.body.isEmpty())
+        responder.writeHeader(
+            QByteArrayLiteral("content-type"), QByteArrayLiteral("application/octet-stream"));
+    responder.writeHeader(
+        QByteArrayLiteral("content-length"), QByteArray::number(response.body.size()));
+    responder.writeBody(response.body);
+}
+
+} // namespace
+
+CloudServer::CloudServer(ServerClock &clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+{
+    m_server.setMissingHandler(
+        [this](const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder) {
+            Request request;
+            request.method = methodName(httpRequest.method());
+            request.path = httpRequest.url().path(QUrl::FullyDecoded);
+            request.rawPath = httpRequest.url().path(QUrl::FullyEncoded).toUtf8();
+            request.query = httpRequest.query();
+            request.headers = httpRequest.headers();
+            request.body = httpRequest.body();
+            static_cast<void>(respond(this, std::move(request),
+                std::make_shared<QHttpServerResponder>(std::move(responder))));
+        });
+}
+
+QCoro::Task<> CloudServer::respond(
+    CloudServer *self, Request request, std::shared_ptr<QHttpServerResponder> responder)
+{
+    QPointer<QTcpSocket> socket(responder->socket());
+    QPointer<CloudServer> alive(self);
+    Response response;
+    bool pathMatched = false;
+    const Handler *handler = self->m_router.match(request, &pathMatched);
+    if (!handler) {
+        response = pathMatched ? googleError(405, QStringLiteral("Method not allowed"))
+                               : googleError(404, QStringLiteral("Not Found: ") + request.path);
+    } else {
+        const Handler h = *handler;
+        try {
+            response = co_await h(std::move(request));
+        } catch (const std::exception &e) {
+            qWarning("kestrane-cloud: %s", e.what());
+            response = googleError(500, QString::fromUtf8(e.what()));
+        }
+    }
+    if (alive && socket && socket->state() == QAbstractSocket::ConnectedState)
+        write(*responder, response);
+}
+
+void CloudServer::addOwnRoutes()
+{
+    m_router.add("GET", QStringLiteral("/"), [](Request) -> QCoro::Task<Response> {
+        co_return Response::text(QStringLiteral("kestrane-cloud"), 200);
+    });
+    m_router.add("POST", QStringLiteral("/emulator/v1/clock"),
+        [this](Request request) -> QCoro::Task<Response> {
+            if (request.authorization("Bearer") != QStringLiteral("owner"))
+                co_return googleError(
+                    403, QStringLiteral("Only the administrator moves the clock"));
+            const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+            if (!body.value(QStringLiteral("offsetSeconds")).isDouble())
+                co_return googleError(400, QStringLiteral("Give \"offsetSeconds\" as a number"));
+            m_clock.setOffsetSeconds(body.value(QStringLiteral("offsetSeconds")).toInteger());
+            co_return Response::json({ { QStringLiteral("offsetSeconds"), m_clock.offsetSeconds() },
+                { QStringLiteral("now"), m_clock.now().toString(Qt::ISODateWithMs) } });
+        });
+}
+
+quint16 CloudServer::listen(const QHostAddress &address, quint16 port)
+{
+    return m_server.listen(address, port);
+}
+
+} // namespace kestrane::cloud

@@ -1,0 +1,38 @@
+#pragma once
+// kestrane-cloud's HTTP side: one QHttpServer on a loopback address, every request dispatched
+// through one routing table to the services, answered when the service's task ends.
+
+#include "http_types.h"
+#include "server_clock.h"
+
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QObject>
+
+namespace kestrane::cloud
+{
+
+class CloudServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CloudServer(ServerClock &clock, QObject *parent = nullptr);
+
+    Router &router() { return m_router; }
+    // Adds the server's own routes: "GET /" (a health answer) and
+    // "POST /emulator/v1/clock" {"offsetSeconds"} (Bearer owner) that moves the server's clock.
+    void addOwnRoutes();
+
+    // Listens on address:port (0 = a free port); returns the port, 0 when listening failed.
+    quint16 listen(const QHostAddress &address, quint16 port);
+
+private:
+    static QCoro::Task<> respond(
+        CloudServer *self, Request request, std::shared_ptr<QHttpServerResponder> responder);
+
+    QHttpServer m_server;
+    Router m_router;
+    ServerClock &m_clock;
+};
+
+} // namespace kestrane::cloud

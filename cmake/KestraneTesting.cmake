@@ -1,6 +1,10 @@
 # Test helpers shared by every folder.
 include(GoogleTest)
 
+# The state folder of the local stack that the ctest fixture "local_stack" starts
+# (localcloud/emulator); its file "env" holds the stack's addresses as KEY=VALUE lines.
+set(KESTRANE_LOCAL_STACK_DIR ${CMAKE_BINARY_DIR}/local_stack)
+
 # kestrane_add_gtest(NAME <target> SOURCES <files...> LIBS <libs...> [LABELS unit|integration]
 #                    [FIXTURES <fixture names...>])
 # Builds one GoogleTest program and registers each of its cases with ctest.
@@ -14,6 +18,11 @@ function(kestrane_add_gtest)
   set(props LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if("local_stack" IN_LIST T_FIXTURES)
+    # Tests against the local stack find its addresses in this file.
+    list(APPEND props ENVIRONMENT_MODIFICATION
+      "KESTRANE_LOCAL_STACK_ENV=set:${KESTRANE_LOCAL_STACK_DIR}/env")
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})

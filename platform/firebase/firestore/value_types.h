@@ -8,7 +8,8 @@
 //   bytes -> QByteArray                                   reference -> DocumentReferenceValue
 //   geo point -> GeoPoint                                 array -> QVariantList
 //   map -> QVariantMap
-// Writes may also carry a FieldValue sentinel (server timestamp, delete, array union/remove, increment).
+// Writes may also carry a FieldValue sentinel (server timestamp, delete, array union/remove,
+// increment).
 
 #include <QDateTime>
 #include <QMetaType>
@@ -18,12 +19,14 @@
 
 #include <compare>
 #include <cstdint>
+#include <utility>
 
-namespace kestrane::firebase {
+namespace kestrane::firebase
+{
 
 struct Timestamp {
     qint64 seconds = 0; // since 1970-01-01T00:00:00Z
-    qint32 nanos = 0;   // 0 .. 999'999'999
+    qint32 nanos = 0; // 0 .. 999'999'999
 
     static Timestamp fromDateTime(const QDateTime &dt)
     {
@@ -34,7 +37,7 @@ struct Timestamp {
             rem += 1000;
             --s;
         }
-        return {s, static_cast<qint32>(rem * 1'000'000)};
+        return { s, static_cast<qint32>(rem * 1'000'000) };
     }
     QDateTime toDateTime() const
     {
@@ -57,8 +60,76 @@ struct DocumentReferenceValue {
     bool operator==(const DocumentReferenceValue &) const = default;
 };
 
+// A marker that a write puts in place of a field's value; the server works out the stored value:
+//   serverTimestamp()     the commit's time            deleteField()        removes the field
+//   arrayUnion(elements)  adds the missing elements    arrayRemove(elements) removes every copy
+//   increment(n)          adds n (integer or double) to the stored number, starting from 0
+// Markers may stand at any depth of maps in set() and update(), never inside an array nor in a
+// query. deleteField() is refused by set() without merge.
+class FieldValue
+{
+public:
+    enum class Kind { ServerTimestamp, Delete, ArrayUnion, ArrayRemove, Increment };
+
+    static FieldValue serverTimestamp() { return FieldValue(Kind::ServerTimestamp); }
+    static FieldValue deleteField() { return FieldValue(Kind::Delete); }
+    static FieldValue arrayUnion(QVariantList elements)
+    {
+        FieldValue v(Kind::ArrayUnion);
+        v.m_elements = std::move(elements);
+        return v;
+    }
+    static FieldValue arrayRemove(QVariantList elements)
+    {
+        FieldValue v(Kind::ArrayRemove);
+        v.m_elements = std::move(elements);
+        return v;
+    }
+    static FieldValue increment(qint64 by)
+    {
+        FieldValue v(Kind::Increment);
+        v.m_operand = QVariant::fromValue(by);
+        return v;
+    }
+    static FieldValue increment(int by) { return increment(static_cast<qint64>(by)); }
+    static FieldValue increment(double by)
+    {
+        FieldValue v(Kind::Increment);
+        v.m_operand = QVariant::fromValue(by);
+        return v;
+    }
+
+    FieldValue() = default; // a server timestamp; needed by QMetaType
+    Kind kind() const { return m_kind; }
+    const QVariantList &elements() const { return m_elements; } // array union / remove
+    const QVariant &operand() const { return m_operand; } // increment: qint64 or double
+
+    // So that a marker can stand in a QVariantMap initialiser: {{"n", FieldValue::increment(1)}}.
+    inline operator QVariant() const;
+
+    bool operator==(const FieldValue &o) const
+    {
+        return m_kind == o.m_kind && m_elements == o.m_elements && m_operand == o.m_operand;
+    }
+
+private:
+    explicit FieldValue(Kind kind)
+        : m_kind(kind)
+    {
+    }
+    Kind m_kind = Kind::ServerTimestamp;
+    QVariantList m_elements;
+    QVariant m_operand;
+};
+
 } // namespace kestrane::firebase
 
 Q_DECLARE_METATYPE(kestrane::firebase::Timestamp)
 Q_DECLARE_METATYPE(kestrane::firebase::GeoPoint)
 Q_DECLARE_METATYPE(kestrane::firebase::DocumentReferenceValue)
+Q_DECLARE_METATYPE(kestrane::firebase::FieldValue)
+
+inline kestrane::firebase::FieldValue::operator QVariant() const
+{
+    return QVariant::fromValue(*this);
+}

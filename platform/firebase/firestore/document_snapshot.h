@@ -1,0 +1,74 @@
+#pragma once
+// What reads and live listeners deliver: documents, query results and their changes.
+
+#include "firebase/firestore/value_types.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace kestrane::firebase
+{
+
+class DocumentSnapshot
+{
+public:
+    DocumentSnapshot() = default;
+    // A document that does not exist.
+    static DocumentSnapshot missing(QString path);
+    // A document as stored.
+    static DocumentSnapshot existing(
+        QString path, QVariantMap data, Timestamp createTime, Timestamp updateTime);
+    // A stored document that could not be read (a malformed or unknown value): it exists, but
+    // data() throws FirestoreException (data-loss) naming the document and the fault.
+    static DocumentSnapshot unreadable(
+        QString path, QString error, Timestamp createTime, Timestamp updateTime);
+
+    // The path below the database ("projects/p1/clips/c1"), and its last segment.
+    const QString &path() const { return m_path; }
+    QString id() const;
+    bool exists() const { return m_exists; }
+    // The field map (empty when the document does not exist). Throws for an unreadable document.
+    const QVariantMap &data() const;
+    bool isReadable() const { return m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+    Timestamp createTime() const { return m_createTime; }
+    Timestamp updateTime() const { return m_updateTime; }
+
+    // Same document in the same version (path, existence, update time).
+    bool sameVersion(const DocumentSnapshot &other) const
+    {
+        return m_path == other.m_path && m_exists == other.m_exists
+            && m_updateTime == other.m_updateTime && m_error == other.m_error;
+    }
+
+private:
+    QString m_path;
+    bool m_exists = false;
+    QVariantMap m_data;
+    QString m_error;
+    Timestamp m_createTime;
+    Timestamp m_updateTime;
+};
+
+struct DocumentChange {
+    enum class Type { Added, Modified, Removed };
+    Type type = Type::Added;
+    DocumentSnapshot document; // the new version; the last one seen for a removal
+    // Positions as the changes are applied one after the other, in list order: a removal takes
+    // the document from oldIndex, an addition puts it at newIndex, a modification moves it from
+    // oldIndex to newIndex. -1 where it does not apply.
+    int oldIndex = -1;
+    int newIndex = -1;
+};
+
+struct QuerySnapshot {
+    QList<DocumentSnapshot> documents; // in the query's order
+    QList<DocumentChange> changes; // since the previous snapshot; all Added in the first one
+    Timestamp readTime;
+
+    qsizetype size() const { return documents.size(); }
+    bool isEmpty() const { return documents.isEmpty(); }
+};
+
+} // namespace kestrane::firebase

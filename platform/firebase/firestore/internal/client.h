@@ -1,0 +1,149 @@
+#pragma once
+// The connection behind Firestore handles: the gRPC channel, the calls in flight and the way
+// their results come back to the owner's event loop.
+//
+// Threads: gRPC runs its callbacks on its own threads. Those touch only what a call owns (its
+// context, messages and results, all held in shared call objects) and then post a task through
+// the Mailbox to a QObject that lives on the owner's thread; everything else (listeners,
+// coroutines, the caller's objects) is touched on that thread only.
+
+#include "firebase/firestore/document_snapshot.h"
+#include "firebase/firestore/firestore_exception.h"
+#include "firebase/firestore/firestore_options.h"
+#include "firebase/firestore/internal/codec.h"
+#include "firebase/firestore/query.h"
+
+#include "google/firestore/v1/firestore.grpc.pb.h"
+
+#include <QObject>
+#include <QPointer>
+#include <grpcpp/grpcpp.h>
+#include <qcoro/qcorotask.h>
+
+#include <condition_variable>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace kestrane::firebase::detail
+{
+
+// Posts tasks from any thread to a QObject on its owner's thread, until closed.
+class Mailbox
+{
+public:
+    explicit Mailbox(QObject *target)
+        : m_target(target)
+    {
+    }
+    // False (and the task is dropped on the calling thread) once closed.
+    bool post(std::function<void()> task);
+    void close();
+
+private:
+    std::mutex m_mutex;
+    QObject *m_target;
+};
+
+// The calls in flight: their contexts, to cancel them when the client closes, and their count,
+// so that the client can wait until gRPC's threads hold none of its objects any more.
+class CallRegistry
+{
+public:
+    // A call begins; false once the client closes (the call must not start).
+    bool track(grpc::ClientContext *context);
+    // Its context is done with (gRPC reported the end); no cancelling after this.
+    void untrack(grpc::ClientContext *context);
+    // Everything the call held is released; the last thing a gRPC thread does for it.
+    void finished();
+    void cancelAll();
+    // After cancelAll(): until every call finished or the time passed.
+    bool waitIdle(std::chrono::milliseconds timeout);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::set<grpc::ClientContext *> m_active;
+    int m_inFlight = 0;
+    bool m_closed = false;
+};
+
+// What calls in flight share with gRPC's threads.
+struct CallEnvironment {
+    CallEnvironment(
+        std::shared_ptr<grpc::Channel> channel, std::shared_ptr<Mailbox> mailbox, DatabasePath db);
+
+    std::shared_ptr<grpc::Channel> channel;
+    std::unique_ptr<v1::Firestore::Stub> stub;
+    std::shared_ptr<Mailbox> mailbox;
+    const DatabasePath db;
+    const std::shared_ptr<CallRegistry> calls = std::make_shared<CallRegistry>();
+};
+
+// Suspends a coroutine until a gRPC call signals completion, then resumes it on the owner's
+// event loop. `start` receives the completion function, to be called once from any thread.
+//
+// Build it as a named variable and co_await that: GCC 12 destroys twice a lambda (or other
+// aggregate) that captures coroutine locals when it is made inside the co_await expression.
+class CallAwaiter
+{
+public:
+    using Start = std::function<void(std::function<void()> done)>;
+    CallAwaiter(std::shared_ptr<Mailbox> mailbox, Start start)
+        : m_mailbox(std::move(mailbox))
+        , m_start(std::move(start))
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_start([mailbox = m_mailbox, handle] { mailbox->post([handle] { handle.resume(); }); });
+    }
+    void await_resume() const noexcept { }
+
+private:
+    std::shared_ptr<Mailbox> m_mailbox;
+    Start m_start;
+};
+
+FirestoreException toException(const grpc::Status &status);
+FirestoreException::Code toCode(grpc::StatusCode code);
+
+class FirestoreClient : public std::enable_shared_from_this<FirestoreClient>
+{
+public:
+    FirestoreClient(FirestoreOptions options, TokenProvider tokens);
+    ~FirestoreClient();
+    FirestoreClient(const FirestoreClient &) = delete;
+    FirestoreClient &operator=(const FirestoreClient &) = delete;
+
+    const FirestoreOptions &options() const { return m_options; }
+    const DatabasePath &db() const { return m_env->db; }
+    const std::shared_ptr<CallEnvironment> &environment() const { return m_env; }
+    QObject *dispatcher() const { return m_dispatcher; }
+
+    // None for a document that does not exist.
+    QCoro::Task<std::optional<v1::Document>> getDocument(QString path);
+    QCoro::Task<v1::CommitResponse> commit(std::vector<v1::Write> writes);
+    QCoro::Task<QuerySnapshot> runQuery(Query query);
+
+    // The current token ("" for none); throws what the provider throws.
+    QCoro::Task<QString> token();
+    // Authorization and routing headers; a deadline for one-shot calls.
+    void prepareContext(grpc::ClientContext &context, const QString &token, bool oneShot) const;
+    // Runs task after delay on the owner's loop (the options' scheduler, else a timer).
+    void schedule(std::chrono::milliseconds delay, std::function<void()> task) const;
+
+private:
+    FirestoreOptions m_options;
+    TokenProvider m_tokens;
+    QObject *m_dispatcher;
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::shared_ptr<CallEnvironment> m_env;
+    std::string m_routingHeader;
+};
+
+} // namespace kestrane::firebase::detail

@@ -1,0 +1,64 @@
+#pragma once
+// The base of the tests against the Firestore emulator: a project of its own per test case.
+
+#include "firebase/firestore/firestore.h"
+#include "firebase/firestore/testing/local_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kestrane::firebase
+{
+
+class EmulatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(testing::loadLocalStack(&error)) << error.toStdString();
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        projectId = testing::uniqueProjectId(QString::fromUtf8(info->name()));
+        db.emplace(testing::emulatorOptions(projectId));
+    }
+
+    template <typename T> T wait(QCoro::Task<T> task) { return testing::wait(std::move(task)); }
+    void wait(QCoro::Task<void> task) { testing::wait(std::move(task)); }
+
+    // The code of what the task throws (Ok when it throws nothing).
+    FirestoreException::Code errorOf(QCoro::Task<void> task)
+    {
+        try {
+            wait(std::move(task));
+        } catch (const FirestoreException &e) {
+            lastError = e.message();
+            return e.code();
+        }
+        return FirestoreException::Code::Ok;
+    }
+
+    QVariantMap read(const QString &path)
+    {
+        const DocumentSnapshot s = wait(db->document(path).get());
+        return s.exists() ? s.data() : QVariantMap();
+    }
+
+    QString projectId;
+    std::optional<Firestore> db;
+    QString lastError;
+};
+
+// The same map under the store's equality (1 == 1.0 and so on), with a readable failure.
+inline ::testing::AssertionResult sameMap(const QVariantMap &actual, const QVariantMap &expected)
+{
+    if (valuesEqual(actual, expected) && actual.keys() == expected.keys())
+        return ::testing::AssertionSuccess();
+    QString a, e;
+    QDebug(&a) << actual;
+    QDebug(&e) << expected;
+    return ::testing::AssertionFailure()
+        << "actual   " << a.toStdString() << "\nexpected " << e.toStdString();
+}
+
+} // namespace kestrane::firebase

@@ -34,6 +34,7 @@ Session Session::fromJson(const QJsonObject &o)
     s.secondFactorId = o.value(QStringLiteral("secondFactorId")).toString();
     s.extraClaims = o.value(QStringLiteral("extraClaims")).toObject();
     s.issuedAt = o.value(QStringLiteral("issuedAt")).toString().toLongLong();
+    s.revoked = o.value(QStringLiteral("revoked")).toBool();
     return s;
 }
 
@@ -119,7 +120,7 @@ std::variant<std::pair<Tokens, QString>, QString> TokenService::refresh(
         return QStringLiteral("USER_NOT_FOUND");
     if (account->disabled)
         return QStringLiteral("USER_DISABLED");
-    if (it->second.issuedAt < account->validSince)
+    if (it->second.revoked || it->second.issuedAt < account->validSince)
         return QStringLiteral("TOKEN_EXPIRED");
     return std::make_pair(
         Tokens { idToken(*account, it->second), refreshToken, m_lifetime }, account->localId);
@@ -145,7 +146,10 @@ std::variant<QJsonObject, QString> TokenService::verifyIdToken(
 
 void TokenService::revokeSessions(const QString &localId)
 {
-    std::erase_if(m_sessions, [&](const auto &entry) { return entry.second.localId == localId; });
+    for (auto &[hash, session] : m_sessions) {
+        if (session.localId == localId)
+            session.revoked = true;
+    }
     save();
 }
 

@@ -29,6 +29,8 @@ struct Session {
     QString secondFactorId; // the enrolment used
     QJsonObject extraClaims; // claims of a custom token
     qint64 issuedAt = 0;
+    // Ended by a password change: refreshing answers TOKEN_EXPIRED.
+    bool revoked = false;
 
     QJsonObject toJson() const;
     static Session fromJson(const QJsonObject &object);

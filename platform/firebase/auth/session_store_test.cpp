@@ -1,0 +1,67 @@
+#include "firebase/auth/session_store.h"
+#include "http/testing/await_task.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrane;
+using namespace kestrane::firebase;
+
+namespace
+{
+const QJsonObject kSession { { u"uid"_qs, u"u1"_qs },
+    { u"refreshToken"_qs, u"secret-refresh-token"_qs } };
+}
+
+TEST(FileSessionStore, KeepsTheSessionInAnOwnerOnlyFileAndForgetsIt)
+{
+    QTemporaryDir dir;
+    FileSessionStore store(dir.filePath(u"nested/session.json"_qs));
+    EXPECT_FALSE(testutil::awaitTask(store.load()).has_value());
+    testutil::awaitTask(store.save(kSession));
+    EXPECT_EQ(
+        QFileInfo(store.path()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(testutil::awaitTask(store.load()), kSession);
+
+    // A second save replaces the whole file.
+    testutil::awaitTask(store.save({ { u"uid"_qs, u"u2"_qs } }));
+    EXPECT_EQ(testutil::awaitTask(store.load()), (QJsonObject { { u"uid"_qs, u"u2"_qs } }));
+
+    testutil::awaitTask(store.clear());
+    EXPECT_FALSE(QFile::exists(store.path()));
+    EXPECT_FALSE(testutil::awaitTask(store.load()).has_value());
+}
+
+TEST(FileSessionStore, DamagedFileCountsAsNoSession)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"session.json"_qs);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"uid\": \"u1\", \"refreshTo");
+    }
+    FileSessionStore store(path);
+    EXPECT_FALSE(testutil::awaitTask(store.load()).has_value());
+}
+
+// This machine has no secret service: the store must notice it quickly and use the file.
+TEST(SecretSessionStore, FallsBackToTheOwnerOnlyFileWithoutASecretService)
+{
+    QTemporaryDir dir;
+    const QString fallback = dir.filePath(u"auth_session.json"_qs);
+    SecretSessionStore store(u"KestraneTest"_qs, u"firebase:authUser:test"_qs, fallback);
+    testutil::awaitTask(store.save(kSession), 20000);
+    if (!store.usedFallback())
+        GTEST_SKIP() << "A secret service answers on this machine";
+    EXPECT_TRUE(QFile::exists(fallback));
+    EXPECT_EQ(
+        QFileInfo(fallback).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(testutil::awaitTask(store.load(), 20000), kSession);
+    testutil::awaitTask(store.clear(), 20000);
+    EXPECT_FALSE(QFile::exists(fallback));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// For tests against the local stack: the addresses that the ctest fixture "local_stack" wrote
+// (the file named by KESTRANE_LOCAL_STACK_ENV), and calls of kestrane-cloud's local endpoints.
+//
+//   TEST(X, Y) {
+//       KESTRANE_REQUIRE_LOCAL_STACK();          // skips when no stack runs
+//       LocalStack::get().applyToEnvironment();   // FIREBASE_AUTH_EMULATOR_HOST=... for the
+//       clients
+//   }
+
+#include "http/testing/await_task.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kestrane::testutil
+{
+
+class LocalStack
+{
+public:
+    // The stack's addresses; nullptr when the env file is missing or names no kestrane-cloud.
+    static const LocalStack *find();
+    static const LocalStack &get();
+
+    QString value(const QString &key) const { return m_values.value(key); }
+    QString projectId() const;
+    // http://127.0.0.1:<port> of kestrane-cloud.
+    QUrl cloudUrl(const QString &path = QString()) const;
+    // Sets every KEY=VALUE of the env file in this process's environment.
+    void applyToEnvironment() const;
+
+    // A new, unique e-mail address for a test account.
+    static QString uniqueEmail(const QString &prefix);
+
+    // POST of a JSON body to kestrane-cloud with "authorization: Bearer owner"; the answer's status
+    // and JSON body.
+    struct Answer {
+        int status = 0;
+        QJsonObject body;
+    };
+    Answer post(const QString &path, const QJsonObject &body, bool asOwner = true) const;
+    Answer get(const QString &path) const;
+
+    // Identity service shortcuts.
+    Answer signUp(const QString &email, const QString &password) const;
+    // Marks the account's address verified through its verification mail's code.
+    void verifyEmail(const QString &idToken) const;
+    // The code sent for a phone session.
+    QString verificationCode(const QString &sessionInfo) const;
+    // Moves kestrane-cloud's clock; 0 puts it back.
+    void setClockOffset(qint64 seconds) const;
+
+private:
+    QMap<QString, QString> m_values;
+};
+
+} // namespace kestrane::testutil
+
+#define KESTRANE_REQUIRE_LOCAL_STACK()                                                             \
+    do {                                                                                           \
+        if (!::kestrane::testutil::LocalStack::find())                                             \
+            GTEST_SKIP() << "The local stack is not running (no KESTRANE_LOCAL_STACK_ENV with "    \
+                            "kestrane-cloud's address)";                                           \
+    } while (false)

@@ -10,7 +10,6 @@
 #include "async/clock.h"
 
 #include <QGuiApplication>
-#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -97,8 +96,6 @@ public:
             window.close();
             break;
         case QuitPath::QuitShortcut:
-            window.requestActivate();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
             QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
             break;
         case QuitPath::LastWindowClosed:
@@ -316,14 +313,15 @@ TEST(CheckForUpdates, AsksTheSharedUpdaterWhenThereIsOne)
     delegate.checkForUpdates();
     EXPECT_EQ(updater->checks, 1);
 
-    // The menu command reaches the same action.
+    // The menu command reaches the same action; other keys go on to the window's content.
     Application application([](int) {});
     MainWindow window(QRect(0, 0, 320, 200), application);
     installMainMenu(window, application, delegate);
-    auto *shortcut = window.findChild<QShortcut *>(QStringLiteral("checkForUpdatesShortcut"));
-    ASSERT_NE(shortcut, nullptr);
-    EXPECT_EQ(shortcut->key(), kCheckForUpdatesShortcut);
-    Q_EMIT shortcut->activated();
+    window.show();
+    QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(updater->checks, 2);
+    QTest::keyClick(&window, Qt::Key_U);
+    QTest::keyClick(&window, Qt::Key_U, Qt::AltModifier);
     EXPECT_EQ(updater->checks, 2);
 
     services.updater = nullptr;

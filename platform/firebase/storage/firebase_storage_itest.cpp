@@ -1,0 +1,104 @@
+// The object-storage client against kestrane-cloud.
+#include "firebase/auth/firebase_auth.h"
+#include "firebase/core/testing/local_stack.h"
+#include "firebase/storage/firebase_storage.h"
+#include "http/http_client.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrane;
+using namespace kestrane::firebase;
+using kestrane::testutil::awaitTask;
+using kestrane::testutil::LocalStack;
+
+namespace
+{
+
+class StorageItest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        LocalStack::get().applyToEnvironment();
+        FirebaseOptions options = FirebaseOptions::currentPlatform();
+        options.projectId = LocalStack::get().projectId();
+        app = std::make_unique<FirebaseApp>(options);
+        AuthOptions a = AuthOptions::forApp(*app);
+        a.sessionStore = std::make_shared<MemorySessionStore>();
+        auth = std::make_unique<FirebaseAuth>(*app, a);
+        awaitTask(auth->initialize());
+        StorageOptions s = StorageOptions::forApp(*app);
+        s.tokenProvider = auth->tokenProvider();
+        storage = std::make_unique<FirebaseStorage>(*app, s);
+        uid = awaitTask(auth->createUserWithEmailAndPassword(
+                            LocalStack::uniqueEmail(u"storage"_qs), u"secret-1"_qs))
+                  .uid;
+    }
+
+    StorageException failureOf(QCoro::Task<StorageMetadata> task)
+    {
+        try {
+            awaitTask(std::move(task));
+        } catch (const StorageException &e) {
+            return e;
+        }
+        ADD_FAILURE() << "no StorageException";
+        return StorageException(QString(), QString());
+    }
+
+    std::unique_ptr<FirebaseApp> app;
+    std::unique_ptr<FirebaseAuth> auth;
+    std::unique_ptr<FirebaseStorage> storage;
+    QString uid;
+};
+
+QByteArray sampleBytes(int n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        bytes[i] = char((i * 131 + 7) % 256);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(StorageItest, UploadedBytesComeBackByteForByteFromTheDownloadAddress)
+{
+    const QByteArray bytes = sampleBytes(300000);
+    const StorageReference ref = storage->ref(uid + u"/project-1/thumbs/A001 C002.jpg"_qs);
+    const StorageMetadata metadata = awaitTask(ref.putData(bytes, u"application/octet-stream"_qs));
+    EXPECT_EQ(metadata.fullPath, ref.fullPath());
+    EXPECT_EQ(metadata.size, bytes.size());
+    EXPECT_EQ(metadata.contentType, u"application/octet-stream"_qs);
+
+    const QUrl url = awaitTask(ref.getDownloadURL());
+    EXPECT_TRUE(url.query().contains(u"alt=media"_qs));
+    // The address alone is enough: no credentials go with it.
+    http::HttpClient plain;
+    const http::HttpResponse download = awaitTask(plain.send(http::HttpRequest::get(url)));
+    EXPECT_EQ(download.status, 200);
+    EXPECT_TRUE(download.body == bytes) << "the downloaded bytes differ";
+    EXPECT_EQ(storage->refFromUrl(url.toString()).fullPath(), ref.fullPath());
+
+    // A wrong token is refused.
+    QUrl forged = storage->downloadUrl(ref.fullPath(), u"not-the-token"_qs);
+    EXPECT_EQ(awaitTask(plain.send(http::HttpRequest::get(forged))).status, 403);
+
+    // The upload request as the uploader sends it, without a content type.
+    const QString token = awaitTask(auth->getIdToken());
+    const http::HttpResponse lut = awaitTask(plain.send(
+        storage->uploadRequest(uid + u"/project-1/luts/look.cube"_qs, "LUT_3D_SIZE 2", token)));
+    EXPECT_EQ(lut.status, 200);
+    awaitTask(ref.deleteObject());
+    EXPECT_EQ(failureOf(ref.getMetadata()).code(), u"object-not-found"_qs);
+}
+
+TEST_F(StorageItest, UploadsNeedASignedInOwnerOfTheNamesFirstSegment)
+{
+    EXPECT_EQ(failureOf(storage->ref(u"someone-else/project-1/x.bin"_qs).putData("x")).code(),
+        u"unauthorized"_qs);
+    awaitTask(auth->signOut());
+    EXPECT_EQ(failureOf(storage->ref(uid + u"/project-1/x.bin"_qs).putData("x")).code(),
+        u"unauthenticated"_qs);
+}

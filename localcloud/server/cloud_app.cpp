@@ -94,8 +94,11 @@ int run(QCoreApplication &app)
     const QCommandLineOption enumerationOption(QStringLiteral("email-enumeration-protection"),
         QStringLiteral(
             "Answer INVALID_LOGIN_CREDENTIALS for wrong passwords and unknown addresses alike."));
+    const QCommandLineOption firestoreOption(QStringLiteral("firestore"),
+        QStringLiteral("host:port of the Firestore emulator that holds the documents."),
+        QStringLiteral("host:port"));
     parser.addOptions({ dataOption, hostOption, portOption, portFileOption, projectOption,
-        lifetimeOption, iterationsOption, enumerationOption });
+        lifetimeOption, iterationsOption, enumerationOption, firestoreOption });
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();

@@ -1,9 +1,13 @@
 #pragma once
-// The chosen project, followed for the signed-in user. The ids are set by the session and by the
-// project choice; the live project itself comes with the projects repository.
+// The chosen project, followed live for the signed-in user and joined with that user's
+// permissions in it. The ids are set by the session and by the project choice.
 
+#include "async/stream.h"
+#include "features/projects/project.h"
 #include "repositories/projects_repository.h"
 #include "state/change_notifier.h"
+
+#include <qcoro/qcorotask.h>
 
 namespace kestrane::change_notifiers
 {
@@ -12,29 +16,32 @@ class CurrentProject : public state::ChangeNotifier
 {
     Q_OBJECT
 public:
-    explicit CurrentProject(repositories::ProjectsRepository &projects)
-        : m_projects(projects)
-    {
-    }
+    explicit CurrentProject(repositories::IProjectsRepository &projects);
+    ~CurrentProject() override;
 
     const QString &currentUserId() const { return m_userId; }
-    void setCurrentUserId(const QString &id) { setIds(m_projectId, id); }
+    // A different id is logged, kept and followed; the project id stays.
+    void setCurrentUserId(const QString &id);
     const QString &currentProjectId() const { return m_projectId; }
-    void setCurrentProjectId(const QString &id) { setIds(id, m_userId); }
+    // A different id is logged and followed; without a user it is dropped again at once.
+    void setCurrentProjectId(const QString &id);
+
+    // The latest project of the subscription; the empty project when none is chosen.
+    const projects::Project &project() const { return m_project; }
+
+    // With a project chosen: empties both ids, shows the empty project, ends the subscription
+    // and then notifies. Without one nothing happens.
+    QCoro::Task<void> logout();
+    void dispose();
 
 private:
-    void setIds(const QString &projectId, const QString &userId)
-    {
-        if (projectId == m_projectId && userId == m_userId)
-            return;
-        m_projectId = projectId;
-        m_userId = userId;
-        notifyListeners();
-    }
+    void subscribe();
 
-    repositories::ProjectsRepository &m_projects;
+    repositories::IProjectsRepository &m_projects;
     QString m_projectId;
     QString m_userId;
+    async::Subscription m_subscription;
+    projects::Project m_project = projects::Project::empty();
 };
 
 } // namespace kestrane::change_notifiers

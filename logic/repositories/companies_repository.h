@@ -1,18 +1,31 @@
 #pragma once
 // Company documents.
 
-#include "app/placeholder.h"
+#include "async/stream.h"
+#include "features/company/company.h"
+#include "firebase/firestore/firestore.h"
 
 namespace kestrane::repositories
 {
 
-class CompaniesRepository : public app::Placeholder
+class ICompaniesRepository
 {
 public:
-    CompaniesRepository()
-        : app::Placeholder(QStringLiteral("CompaniesRepository"))
-    {
-    }
+    virtual ~ICompaniesRepository() = default;
+    // The document "companies/<id>" followed live; a missing document is an error event.
+    virtual async::Stream<company::Company> watchCompany(const company::Company &company) = 0;
+};
+
+class CompaniesRepository : public ICompaniesRepository
+{
+public:
+    CompaniesRepository();
+    explicit CompaniesRepository(firebase::Firestore db);
+
+    async::Stream<company::Company> watchCompany(const company::Company &company) override;
+
+private:
+    firebase::Firestore m_db;
 };
 
 } // namespace kestrane::repositories

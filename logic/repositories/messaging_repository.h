@@ -1,7 +1,14 @@
 #pragma once
-// Notification permission and the device's push token.
+// Notification permission and the device's push token, through the messaging client of the
+// application's default cloud app.
 
-#include "app/placeholder.h"
+#include "async/stream.h"
+#include "features/authentication/messaging_client.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
 
 namespace kestrane::repositories
 {
@@ -10,15 +17,25 @@ class IMessagingRepository
 {
 public:
     virtual ~IMessagingRepository() = default;
+    // True when the answered status is authorised or provisional; false for any other status and
+    // when the request raises.
+    virtual QCoro::Task<bool> requestPermission() = 0;
+    virtual QCoro::Task<std::optional<QString>> getToken() = 0;
+    virtual async::Stream<QString> onTokenRefresh() = 0;
 };
 
-class MessagingRepository : public app::Placeholder, public IMessagingRepository
+class MessagingRepository : public IMessagingRepository
 {
 public:
-    MessagingRepository()
-        : app::Placeholder(QStringLiteral("MessagingRepository"))
-    {
-    }
+    MessagingRepository();
+    explicit MessagingRepository(authentication::IMessagingClient &client);
+
+    QCoro::Task<bool> requestPermission() override;
+    QCoro::Task<std::optional<QString>> getToken() override;
+    async::Stream<QString> onTokenRefresh() override;
+
+private:
+    authentication::IMessagingClient &m_client;
 };
 
 } // namespace kestrane::repositories

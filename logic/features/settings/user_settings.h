@@ -1,23 +1,86 @@
 #pragma once
-// View settings per user and device, with the project chosen last.
+// View settings per user and device, with the project chosen last on this device.
 
-#include "app/placeholder.h"
+#include "async/stream.h"
 #include "change_notifiers/current_project.h"
+#include "features/settings/user_settings_data.h"
 #include "repositories/database_repository.h"
+#include "repositories/projects_repository.h"
 #include "state/change_notifier.h"
+
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
 
 namespace kestrane::settings
 {
 
-class UserSettings : public state::ChangeNotifier, public app::Placeholder
+// Who is signed in, as the authentication client reports it.
+struct UserIdentity {
+    // Every sign-in (the uid) and sign-out (none).
+    async::Stream<std::optional<QString>> userChanges;
+    // The signed-in uid now; empty when nobody is signed in.
+    std::function<QString()> currentUserId;
+    // This device's id (the machine's hardware UUID).
+    std::function<QString()> deviceId;
+    // The demo account's uid, whose changes are not saved.
+    QString demoUserId;
+};
+
+class UserSettings : public state::ChangeNotifier
 {
     Q_OBJECT
 public:
+    // Follows the identity that setDefaultIdentity gave (none until then).
     UserSettings(change_notifiers::CurrentProject &currentProject,
-        repositories::ProjectsRepository &projects, repositories::IDatabaseRepository &database)
-        : app::Placeholder(QStringLiteral("UserSettings"))
-    {
-    }
+        repositories::IProjectsRepository &projects, repositories::IDatabaseRepository &database);
+    UserSettings(change_notifiers::CurrentProject &currentProject,
+        repositories::IProjectsRepository &projects, repositories::IDatabaseRepository &database,
+        UserIdentity identity);
+    ~UserSettings() override;
+
+    static void setDefaultIdentity(UserIdentity identity);
+
+    bool showUncircled() const { return m_data.showUncircled; }
+    bool metadataOpen() const { return m_data.metadataOpen; }
+    bool commentsOpen() const { return m_data.commentsOpen; }
+    bool showTimecode() const { return m_data.showTimecode; }
+    bool zoomedIn() const { return m_data.zoomedIn; }
+    bool showReadJobs() const { return m_data.showReadJobs; }
+    // Each stores the value at once, then writes it and notifies once written.
+    void setShowUncircled(bool value);
+    void setMetadataOpen(bool value);
+    void setCommentsOpen(bool value);
+    void setShowTimecode(bool value);
+    void setZoomedIn(bool value);
+    void setShowReadJobs(bool value);
+
+    void addSearchHistoryEntry(const QString &query);
+    const QStringList &searchHistory() const { return m_searchHistory; }
+
+    // Stops following the signed-in user; the current project is still followed.
+    void close();
+
+
+private:
+    // Loading on a change of user.
+    QCoro::Task<void> onUser(std::optional<QString> uid);
+    void onProjectChanged();
+    QCoro::Task<QString> lastProjectId(QString uid);
+    QCoro::Task<void> replaceInvalidProject();
+    QCoro::Task<void> setDbEntry(QString key, QVariant value);
+    void startSetDbEntry(const QString &key, const QVariant &value);
+
+    change_notifiers::CurrentProject &m_currentProject;
+    repositories::IProjectsRepository &m_projects;
+    repositories::IDatabaseRepository &m_database;
+    UserIdentity m_identity;
+    UserSettingsData m_data;
+    QStringList m_searchHistory;
+    QString m_lastProjectId;
+    async::Subscription m_authSubscription;
 };
 
 } // namespace kestrane::settings

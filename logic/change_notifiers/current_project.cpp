@@ -1,0 +1,77 @@
+#include "change_notifiers/current_project.h"
+
+#include "logging/logger.h"
+
+namespace kestrane::change_notifiers
+{
+namespace
+{
+
+logging::Logger &log()
+{
+    return logging::Logger::get(QStringLiteral("CurrentProject"));
+}
+
+} // namespace
+
+CurrentProject::CurrentProject(repositories::IProjectsRepository &projects)
+    : m_projects(projects)
+{
+}
+
+CurrentProject::~CurrentProject()
+{
+    m_subscription.cancel();
+}
+
+void CurrentProject::setCurrentUserId(const QString &id)
+{
+    if (id == m_userId)
+        return;
+    log().info(QStringLiteral("Setting user id: ") + id);
+    m_userId = id;
+    subscribe();
+}
+
+void CurrentProject::setCurrentProjectId(const QString &id)
+{
+    if (id == m_projectId)
+        return;
+    log().info(QStringLiteral("Setting project id: ") + id);
+    m_projectId = id;
+    subscribe();
+}
+
+void CurrentProject::subscribe()
+{
+    m_subscription.cancel();
+    if (!m_projectId.isEmpty() && !m_userId.isEmpty()) {
+        // Until the first value arrives the previous project stays visible.
+        m_subscription = m_projects.project(m_userId, m_projectId).listen([this](const projects::Project &project) {
+            m_project = project;
+            notifyListeners();
+        });
+        return;
+    }
+    m_projectId.clear();
+    m_project = projects::Project::empty();
+    notifyListeners();
+}
+
+QCoro::Task<void> CurrentProject::logout()
+{
+    if (m_projectId.isEmpty())
+        co_return;
+    m_projectId.clear();
+    m_userId.clear();
+    m_project = projects::Project::empty();
+    m_subscription.cancel(); // synchronous: nothing is delivered after it
+    notifyListeners();
+}
+
+void CurrentProject::dispose()
+{
+    m_subscription.cancel();
+}
+
+} // namespace kestrane::change_notifiers

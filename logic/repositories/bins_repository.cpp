@@ -1,0 +1,102 @@
+#include "repositories/bins_repository.h"
+
+#include "repositories/document_store.h"
+#include "utils/record_reader.h"
+#include "utils/snapshot_parsing.h"
+
+#include <stdexcept>
+
+namespace kestrane::repositories
+{
+namespace
+{
+
+BinsRepository::SignedUrlResolver &defaultResolver()
+{
+    static BinsRepository::SignedUrlResolver resolver;
+    return resolver;
+}
+
+QString binsPath(const QString &projectId)
+{
+    return QStringLiteral("projects/") + projectId + QStringLiteral("/bins");
+}
+
+} // namespace
+
+BinsRepository::BinsRepository()
+    : BinsRepository(defaultFirestore(), defaultResolver())
+{
+}
+
+BinsRepository::BinsRepository(firebase::Firestore db, SignedUrlResolver signedUrls)
+    : m_db(std::move(db))
+    , m_signedUrls(std::move(signedUrls))
+{
+}
+
+void BinsRepository::setDefaultSignedUrlResolver(SignedUrlResolver resolver)
+{
+    defaultResolver() = std::move(resolver);
+}
+
+async::Stream<QList<bins::Bin>> BinsRepository::getBinsOfProject(
+    const QString &projectId, const QString &userId)
+{
+    const auto query = m_db.collection(binsPath(projectId))
+                           .where(QStringLiteral("readers"), firebase::Query::Operator::ArrayContains, userId);
+    return queryStream(query).map([](const firebase::QuerySnapshot &snapshot) {
+        return utils::SnapshotParsing::parseSnapshots(snapshot, &bins::Bin::fromJson);
+    });
+}
+
+async::Stream<bins::Bin> BinsRepository::getBin(const QString &projectId, const QString &binId)
+{
+    return documentStream(m_db.document(binsPath(projectId) + QLatin1Char('/') + binId))
+        .map([](const firebase::DocumentSnapshot &snapshot) {
+            if (!snapshot.exists())
+                throw utils::RecordReadError(QStringLiteral("Bin"), QStringLiteral("id"),
+                    QStringLiteral("the document ") + snapshot.path() + QStringLiteral(" does not exist"));
+            return bins::Bin::fromJson(utils::SnapshotParsing::withId(snapshot.data(), snapshot.id()));
+        });
+}
+
+async::Stream<QList<bins::MovieClip>> BinsRepository::getClipsOfBin(
+    const QString &projectId, const QString &binId)
+{
+    return queryStream(m_db.collection(binsPath(projectId) + QLatin1Char('/') + binId + QStringLiteral("/clips")))
+        .map([](const firebase::QuerySnapshot &snapshot) {
+            return utils::SnapshotParsing::parseSnapshots(snapshot, &bins::MovieClip::fromJson);
+        });
+}
+
+QCoro::Task<QString> BinsRepository::getSignedUrl(QString storageAddress)
+{
+    if (!m_signedUrls)
+        throw std::runtime_error("No file storage client is configured");
+    auto resolve = m_signedUrls(storageAddress);
+    co_return co_await std::move(resolve);
+}
+
+QCoro::Task<void> BinsRepository::updateClipMetadata(
+    QString projectId, QString binId, QString clipId, QString name, QString description)
+{
+    QVariantMap fields;
+    fields.insert(QStringLiteral("name"), name);
+    fields.insert(QStringLiteral("description"), description);
+    auto update = m_db.document(binsPath(projectId) + QLatin1Char('/') + binId + QStringLiteral("/clips/") + clipId)
+                      .update(fields);
+    co_await std::move(update);
+}
+
+QCoro::Task<void> BinsRepository::deleteClips(
+    QString projectId, QString binId, QList<bins::MovieClip> clips)
+{
+    const QString base = binsPath(projectId) + QLatin1Char('/') + binId + QStringLiteral("/clips/");
+    for (const bins::MovieClip &clip : clips) {
+        auto removal = m_db.document(base + clip.id).remove();
+        co_await std::move(removal);
+    }
+}
+
+} // namespace kestrane::repositories

@@ -1,0 +1,204 @@
+#include "repositories/database_repository.h"
+
+#include "logging/logger.h"
+#include "repositories/document_store.h"
+#include "utils/snapshot_parsing.h"
+
+namespace kestrane::repositories
+{
+namespace
+{
+
+logging::Logger &log()
+{
+    return logging::Logger::get(QStringLiteral("DatabaseRepository"));
+}
+
+QString settingsPath(const QString &uid, const QString &deviceId)
+{
+    return QStringLiteral("users/") + uid + QStringLiteral("/settings/") + deviceId;
+}
+
+QString commentsPath(const QString &projectId, const QString &clipId)
+{
+    return QStringLiteral("projects/") + projectId + QStringLiteral("/clips/") + clipId
+        + QStringLiteral("/comments");
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+DatabaseRepository::DatabaseRepository()
+    : DatabaseRepository(defaultFirestore())
+{
+}
+
+DatabaseRepository::DatabaseRepository(firebase::Firestore db)
+    : m_db(std::move(db))
+{
+}
+
+async::Stream<users::UserInfo> DatabaseRepository::userInfo(const QString &uid)
+{
+    // Every failure is logged and swallowed; a later readable snapshot comes as usual.
+    return async::Stream<users::UserInfo>::create(
+        [source = documentStream(m_db.document(QStringLiteral("users/") + uid))](
+            async::StreamSink<users::UserInfo> sink) -> std::function<void()> {
+            auto subscription = std::make_shared<async::Subscription>(
+                source.subscribe(async::Observer<firebase::DocumentSnapshot> {
+                    [sink](const firebase::DocumentSnapshot &snapshot) {
+                        try {
+                            if (!snapshot.exists())
+                                throw std::runtime_error(
+                                    "The document " + snapshot.path().toStdString() + " does not exist");
+                            sink.add(users::UserInfo::fromJson(
+                                utils::SnapshotParsing::withId(snapshot.data(), snapshot.id())));
+                        } catch (const std::exception &e) {
+                            log().warning(QStringLiteral("Error parsing user data: ")
+                                + QString::fromStdString(e.what()));
+                        }
+                    },
+                    [](std::exception_ptr error) {
+                        log().warning(QStringLiteral("Error parsing user data: ") + errorText(error));
+                    },
+                    [sink] { sink.close(); } }));
+            return [subscription] { subscription->cancel(); };
+        });
+}
+
+QCoro::Task<void> DatabaseRepository::setNotificationToken(
+    QString uid, QString deviceId, QString token)
+{
+    try {
+        QVariantMap tokens { { deviceId, token } };
+        QVariantMap data { { QStringLiteral("notificationTokens"), tokens } };
+        auto write = m_db.document(QStringLiteral("users/") + uid).set(data, firebase::SetOption::Merge);
+        co_await std::move(write);
+    } catch (const std::exception &e) {
+        log().warning(QString::fromStdString(e.what()));
+    }
+}
+
+QCoro::Task<std::optional<settings::UserSettingsData>> DatabaseRepository::getSettings(
+    QString uid, QString deviceId)
+{
+    auto read = m_db.document(settingsPath(uid, deviceId)).get();
+    const firebase::DocumentSnapshot snapshot = co_await std::move(read);
+    if (!snapshot.exists())
+        co_return std::nullopt;
+    try {
+        co_return settings::UserSettingsData::fromJson(snapshot.data());
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("Could not get user settings: ") + QString::fromStdString(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> DatabaseRepository::setSettings(
+    QString uid, QString deviceId, settings::UserSettingsData data)
+{
+    auto write = m_db.document(settingsPath(uid, deviceId)).set(data.toJson(), firebase::SetOption::Merge);
+    co_await std::move(write);
+}
+
+QCoro::Task<void> DatabaseRepository::setSettingsByKey(
+    QString uid, QString deviceId, QString key, QVariant value)
+{
+    QVariantMap data { { key, value } };
+    auto write = m_db.document(settingsPath(uid, deviceId)).set(data, firebase::SetOption::Merge);
+    co_await std::move(write);
+}
+
+QCoro::Task<firebase::DocumentReference> DatabaseRepository::logClipView(
+    QString projectId, QVariantMap view)
+{
+    auto add = m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/clipViews")).add(view);
+    co_return co_await std::move(add);
+}
+
+async::Stream<QList<users::UserInfo>> DatabaseRepository::users(const QString &projectId)
+{
+    return queryStream(m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/users")))
+        .map([](const firebase::QuerySnapshot &snapshot) {
+            return utils::SnapshotParsing::parseSnapshots(snapshot, &users::UserInfo::fromJson);
+        });
+}
+
+async::Stream<QList<browser::Comment>> DatabaseRepository::comments(
+    const QString &projectId, const QString &clipId)
+{
+    return queryStream(m_db.collection(commentsPath(projectId, clipId)))
+        .map([](const firebase::QuerySnapshot &snapshot) {
+            return utils::SnapshotParsing::parseSnapshots(snapshot, &browser::Comment::fromJson);
+        });
+}
+
+QCoro::Task<void> DatabaseRepository::createOrEditComment(
+    QString projectId, QString clipId, browser::Comment comment, std::optional<QString> commentId)
+{
+    const firebase::CollectionReference collection = m_db.collection(commentsPath(projectId, clipId));
+    const firebase::DocumentReference document
+        = commentId ? collection.document(*commentId) : collection.document();
+    auto write = document.set(comment.toJson(), firebase::SetOption::Merge);
+    co_await std::move(write);
+}
+
+QCoro::Task<void> DatabaseRepository::deleteComment(
+    QString projectId, QString clipId, QString commentId)
+{
+    auto removal = m_db.collection(commentsPath(projectId, clipId)).document(commentId).remove();
+    co_await std::move(removal);
+}
+
+async::Stream<QList<settings::ApiToken>> DatabaseRepository::apiTokens(const QString &projectId)
+{
+    return queryStream(m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens")))
+        .map([](const firebase::QuerySnapshot &snapshot) {
+            return utils::SnapshotParsing::parseSnapshots(snapshot, &settings::ApiToken::fromJson);
+        });
+}
+
+QCoro::Task<firebase::DocumentReference> DatabaseRepository::addApiToken(
+    QString projectId, settings::ApiToken token)
+{
+    QVariantMap data = token.toJson();
+    data.remove(QStringLiteral("id"));
+    auto add = m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens")).add(data);
+    co_return co_await std::move(add);
+}
+
+QCoro::Task<void> DatabaseRepository::deleteApiToken(QString projectId, settings::ApiToken token)
+{
+    auto removal = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens/") + token.id)
+                       .remove();
+    co_await std::move(removal);
+}
+
+QCoro::Task<void> DatabaseRepository::setUserPermissions(
+    QString projectId, QString userId, users::Permission permission, bool value)
+{
+    QVariantMap permissions { { users::permissionName(permission), value } };
+    QVariantMap data { { QStringLiteral("permissions"), permissions } };
+    auto write = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/") + userId)
+                     .set(data, firebase::SetOption::Merge);
+    co_await std::move(write);
+}
+
+QCoro::Task<void> DatabaseRepository::removeUser(QString projectId, QString userId)
+{
+    auto removal = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/") + userId)
+                       .remove();
+    co_await std::move(removal);
+}
+
+} // namespace kestrane::repositories

@@ -21,6 +21,8 @@ void registerVault(channels::PluginRegistrar &registrar)
 
 using plugins::registerPlaceholderPlugin;
 
+// In the order of registration: the application auto-update first, keeping the display awake
+// last. The placeholders stand for services that later plugins provide.
 constexpr std::array<Plugin, 23> kPlugins { {
     { "AutoUpdatePlugin", plugins::registerAutoUpdatePlugin },
     { "FirestorePlugin", registerPlaceholderPlugin },

@@ -13,9 +13,11 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace kestrane::shell;
@@ -122,6 +124,8 @@ protected:
                        .arg(dir.filePath(QStringLiteral("bus")))
                        .toUtf8());
         file.close();
+        // The bus goes with the test program, also when that one crashes.
+        daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         daemon.start(QStringLiteral("dbus-daemon"),
             { QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                 QStringLiteral("--config-file=") + config });

@@ -4,16 +4,21 @@
 #include "accounts.h"
 #include "cloud_server.h"
 #include "data_folder.h"
+#include "documents.h"
 #include "functions.h"
 #include "identity_toolkit.h"
 #include "object_store.h"
 #include "push_relay.h"
+#include "seed.h"
 #include "storage_service.h"
 #include "token_service.h"
 
 #include <QCommandLineParser>
 #include <QHostAddress>
 #include <QSaveFile>
+#include <QTimer>
+
+#include "firebase/firestore/firestore.h"
 
 #include <cstdio>
 #include <memory>
@@ -97,12 +102,46 @@ int run(QCoreApplication &app)
     const QCommandLineOption firestoreOption(QStringLiteral("firestore"),
         QStringLiteral("host:port of the Firestore emulator that holds the documents."),
         QStringLiteral("host:port"));
+    const QCommandLineOption urlOption(QStringLiteral("url"),
+        QStringLiteral("seed: the address of the running kestrane-cloud."), QStringLiteral("url"));
     parser.addOptions({ dataOption, hostOption, portOption, portFileOption, projectOption,
-        lifetimeOption, iterationsOption, enumerationOption, firestoreOption });
+        lifetimeOption, iterationsOption, enumerationOption, firestoreOption, urlOption });
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0, QStringLiteral("serve"));
+    QString firestoreHost = parser.value(firestoreOption);
+    if (firestoreHost.isEmpty())
+        firestoreHost = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
+    if (command == QStringLiteral("seed")) {
+        const QUrl url(parser.value(urlOption));
+        if (!url.isValid() || url.scheme() != QStringLiteral("http") || firestoreHost.isEmpty()) {
+            fail(QStringLiteral(
+                "seed needs --url http://127.0.0.1:<port> and --firestore host:port"));
+            return 2;
+        }
+        SeedOptions seed;
+        seed.cloudUrl = url;
+        seed.firestoreHost = firestoreHost;
+        seed.projectId = parser.value(projectOption);
+        int status = 0;
+        bool done = false;
+        auto runner = [](SeedOptions options, int *status, bool *done) -> QCoro::Task<> {
+            try {
+                QCoro::Task<> seeding = seedDemoData(std::move(options));
+                co_await std::move(seeding);
+            } catch (const std::exception &e) {
+                fail(QStringLiteral("seeding failed: ") + QString::fromUtf8(e.what()));
+                *status = 1;
+            }
+            *done = true;
+            QCoreApplication::quit();
+        };
+        QCoro::Task<> seeding = runner(seed, &status, &done);
+        if (!done)
+            app.exec();
+        return status;
+    }
     if (command != QStringLiteral("serve")) {
         fail(QStringLiteral("unknown command %1").arg(command));
         return 2;
@@ -136,6 +175,22 @@ int run(QCoreApplication &app)
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
         return 1;
+    }
+    // The documents, as the emulator's administrator.
+    std::unique_ptr<firebase::Firestore> documents;
+    std::unique_ptr<ClipsBasicFollower> follower;
+    if (!firestoreHost.isEmpty()) {
+        firebase::FirestoreOptions options = firebase::FirestoreOptions::fromSettings();
+        options.projectId = parser.value(projectOption);
+        options.emulatorHost = firestoreHost;
+        documents = std::make_unique<firebase::Firestore>(
+            options, firebase::fixedToken(QStringLiteral("owner")));
+        addDocumentFunctions(services->functions, *documents);
+        follower = std::make_unique<ClipsBasicFollower>(*documents);
+        follower->start();
+    } else {
+        std::printf("kestrane-cloud: no --firestore: the functions on documents and the clip "
+                    "lists are off\n");
     }
     services->functions.addRoutes(services->server.router());
     const quint16 listening = services->server.listen(host, quint16(port));

@@ -99,6 +99,8 @@ void IdentityToolkit::addRoutes(Router &router)
     route("DELETE", QStringLiteral("/emulator/v1/projects/[^/]+/accounts"),
         &IdentityToolkit::emulatorClearAccounts);
     route("GET", QStringLiteral("/emulator/action"), &IdentityToolkit::emulatorAction);
+    route("POST", QStringLiteral("/emulator/v1/projects/[^/]+/accounts:upsert"),
+        &IdentityToolkit::emulatorUpsertAccount);
 }
 
 void IdentityToolkit::saveAccounts()
@@ -719,6 +721,26 @@ QCoro::Task<Response> IdentityToolkit::emulatorAction(Request request)
         co_return Response::text(QStringLiteral("Your password has been changed."), 200);
     }
     co_return identityError(QStringLiteral("INVALID_OOB_CODE"));
+}
+
+// {"localId", "email", "password", "displayName"?, "emailVerified"?} (Bearer owner): creates or
+// replaces the account with this id (the seed's demo account).
+QCoro::Task<Response> IdentityToolkit::emulatorUpsertAccount(Request request)
+{
+    if (request.authorization("Bearer") != QStringLiteral("owner"))
+        co_return googleError(403, QStringLiteral("Only the administrator sets up accounts"));
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString localId = str(body, "localId");
+    const QString email = str(body, "email").trimmed();
+    const QString password = str(body, "password");
+    if (localId.isEmpty() || !isValidEmail(email) || password.size() < 6)
+        co_return identityError(QStringLiteral("INVALID_ARGUMENT : Give localId, a valid email and "
+                                               "a password of 6 or more characters."));
+    QCoro::Task<> upserting = upsertAccount(localId, email, password, str(body, "displayName"),
+        body.value(QStringLiteral("emailVerified")).toBool());
+    co_await std::move(upserting);
+    co_return Response::json(
+        { { QStringLiteral("localId"), localId }, { QStringLiteral("email"), email.toLower() } });
 }
 
 QCoro::Task<> IdentityToolkit::upsertAccount(

@@ -85,6 +85,7 @@ private:
     QCoro::Task<Response> emulatorOobCodes(Request request);
     QCoro::Task<Response> emulatorClearAccounts(Request request);
     QCoro::Task<Response> emulatorAction(Request request);
+    QCoro::Task<Response> emulatorUpsertAccount(Request request);
 
     // Checks the app proof of a phone start request; an error answer, or nullopt when it holds.
     std::optional<Response> checkAppProof(const QJsonObject &phoneInfo);

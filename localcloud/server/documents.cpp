@@ -1,0 +1,380 @@
+#include "documents.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+namespace kestrane::cloud
+{
+
+using firebase::DocumentSnapshot;
+using firebase::FieldValue;
+using firebase::Firestore;
+using firebase::QuerySnapshot;
+
+namespace
+{
+
+const QStringList kListKeys { QStringLiteral("name"), QStringLiteral("scene"),
+    QStringLiteral("shot"), QStringLiteral("take"), QStringLiteral("thumb"),
+    QStringLiteral("still"), QStringLiteral("date"), QStringLiteral("camera"),
+    QStringLiteral("circled"), QStringLiteral("hidden"), QStringLiteral("timecode"),
+    QStringLiteral("librarypath"), QStringLiteral("reelname") };
+
+QStringList textList(const QVariant &v)
+{
+    QStringList out;
+    for (const QVariant &e : v.toList())
+        out.append(e.toString());
+    return out;
+}
+
+CallableError denied(const QString &message)
+{
+    return CallableError(QStringLiteral("PERMISSION_DENIED"), message);
+}
+
+QCoro::Task<QJsonValue> createNewProject(Firestore *db, CallContext call)
+{
+    const QString uid = call.requireUid();
+    const QJsonObject args = call.object();
+    const QString name = call.text(QStringLiteral("name")).trimmed();
+    const QString companyId = call.text(QStringLiteral("companyId"));
+    if (name.isEmpty())
+        throw CallableError(
+            QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The project needs a name."));
+    const QJsonValue client = args.value(QStringLiteral("client"));
+    if (!client.isUndefined() && !client.isNull() && !client.isString())
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"client\" must be a text."));
+    const QString createdOnText = call.text(QStringLiteral("createdOn"));
+    if (!QDateTime::fromString(createdOnText, Qt::ISODateWithMs).isValid())
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"createdOn\" must be an ISO 8601 date and time."));
+    const QJsonValue aspect = args.value(QStringLiteral("aspectRatio"));
+    if (!aspect.isUndefined() && !aspect.isNull() && (!aspect.isDouble() || aspect.toDouble() <= 0))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"aspectRatio\" must be a positive number."));
+    for (const char *key : { "silverstackProjectId", "silverstackLockToUuid" }) {
+        const QJsonValue v = args.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull() && !v.isString())
+            throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+                QStringLiteral("The argument \"%1\" must be a text.").arg(QLatin1String(key)));
+    }
+
+    QCoro::Task<DocumentSnapshot> readingCompany
+        = db->document(QStringLiteral("companies/") + companyId).get();
+    const DocumentSnapshot company = co_await std::move(readingCompany);
+    if (!company.exists())
+        throw CallableError(
+            QStringLiteral("NOT_FOUND"), QStringLiteral("There is no company %1.").arg(companyId));
+    QCoro::Task<DocumentSnapshot> readingUser = db->document(QStringLiteral("users/") + uid).get();
+    const DocumentSnapshot user = co_await std::move(readingUser);
+    const QVariantMap companyData = company.data();
+    const QVariantMap userData = user.exists() ? user.data() : QVariantMap();
+    const bool belongs = textList(companyData.value(QStringLiteral("admins"))).contains(uid)
+        || textList(companyData.value(QStringLiteral("staff"))).contains(uid)
+        || userData.value(QStringLiteral("companyId")).toString() == companyId;
+    if (!belongs)
+        throw denied(QStringLiteral("Only members of the company create its projects."));
+
+    const firebase::DocumentReference project
+        = db->collection(QStringLiteral("projects")).document();
+    QVariantMap embedded { { QStringLiteral("id"), companyId },
+        { QStringLiteral("name"), companyData.value(QStringLiteral("name"), QString()) },
+        { QStringLiteral("logo"), companyData.value(QStringLiteral("logo"), QString()) },
+        { QStringLiteral("admins"), companyData.value(QStringLiteral("admins"), QVariantList()) },
+        { QStringLiteral("staff"), companyData.value(QStringLiteral("staff"), QVariantList()) } };
+    QVariantMap data { { QStringLiteral("name"), name },
+        { QStringLiteral("client"), client.isString() ? client.toString() : QString() },
+        { QStringLiteral("createdOn"), createdOnText },
+        { QStringLiteral("aspectRatio"), aspect.isDouble() ? aspect.toDouble() : 1.77778 },
+        { QStringLiteral("users"), QVariantList { uid } },
+        { QStringLiteral("admins"), QVariantList { uid } },
+        { QStringLiteral("permissions"), QVariantList() },
+        { QStringLiteral("disabledDates"), QVariantList() },
+        { QStringLiteral("addWatermark"), false }, { QStringLiteral("mfaRequired"), false },
+        { QStringLiteral("company"), embedded } };
+    for (const char *key : { "silverstackProjectId", "silverstackLockToUuid" }) {
+        const QJsonValue v = args.value(QLatin1String(key));
+        if (v.isString())
+            data.insert(QLatin1String(key), v.toString());
+    }
+    QVariantMap permissions;
+    for (const QString &p : permissionNames())
+        permissions.insert(p, true);
+    QVariantMap member { { QStringLiteral("firstName"),
+                             userData.value(QStringLiteral("firstName"), QString()) },
+        { QStringLiteral("lastName"), userData.value(QStringLiteral("lastName"), QString()) },
+        { QStringLiteral("email"),
+            userData.value(
+                QStringLiteral("email"), call.auth->value(QStringLiteral("email")).toString()) },
+        { QStringLiteral("avatar"), userData.value(QStringLiteral("avatar"), QString()) },
+        { QStringLiteral("permissions"), permissions } };
+    firebase::WriteBatch batch = db->batch();
+    batch.set(project, data);
+    batch.set(project.collection(QStringLiteral("users")).document(uid), member);
+    QCoro::Task<void> committing = batch.commit();
+    co_await std::move(committing);
+    qInfo("kestrane-cloud: project %s (%s) created by %s", qPrintable(project.id()),
+        qPrintable(name), qPrintable(uid));
+    co_return QJsonObject { { QStringLiteral("projectId"), project.id() } };
+}
+
+QCoro::Task<QJsonValue> leaveProject(Firestore *db, CallContext call)
+{
+    const QString uid = call.requireUid();
+    const QString projectId = call.text(QStringLiteral("projectId"));
+    if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"projectId\" must name a project."));
+    const firebase::DocumentReference project
+        = db->document(QStringLiteral("projects/") + projectId);
+    QCoro::Task<DocumentSnapshot> reading = project.get();
+    const DocumentSnapshot snapshot = co_await std::move(reading);
+    if (!snapshot.exists())
+        throw CallableError(
+            QStringLiteral("NOT_FOUND"), QStringLiteral("There is no project %1.").arg(projectId));
+    const QStringList users = textList(snapshot.data().value(QStringLiteral("users")));
+    const QStringList admins = textList(snapshot.data().value(QStringLiteral("admins")));
+    if (!users.contains(uid))
+        throw CallableError(QStringLiteral("FAILED_PRECONDITION"),
+            QStringLiteral("You are not a member of this project."));
+    if (admins.contains(uid) && admins.size() == 1)
+        throw CallableError(QStringLiteral("FAILED_PRECONDITION"),
+            QStringLiteral("The last administrator cannot leave the project."));
+    firebase::WriteBatch batch = db->batch();
+    batch.update(project,
+        QVariantMap { { QStringLiteral("users"), QVariant(FieldValue::arrayRemove({ uid })) },
+            { QStringLiteral("admins"), QVariant(FieldValue::arrayRemove({ uid })) } });
+    batch.remove(project.collection(QStringLiteral("users")).document(uid));
+    QCoro::Task<void> committing = batch.commit();
+    co_await std::move(committing);
+    co_return QJsonObject();
+}
+
+// Store errors reach the caller as the functions' errors.
+template <typename F> CallableFunction storeErrors(Firestore *db, F f)
+{
+    return [db, f](CallContext call) -> QCoro::Task<QJsonValue> {
+        std::optional<firebase::FirestoreException> failure;
+        QJsonValue result;
+        try {
+            QCoro::Task<QJsonValue> running = f(db, std::move(call));
+            result = co_await std::move(running);
+        } catch (const firebase::FirestoreException &e) {
+            failure = e;
+        }
+        if (failure)
+            throw CallableError(QStringLiteral("UNAVAILABLE"),
+                QStringLiteral("The documents cannot be reached: ")
+                    + QString::fromUtf8(failure->what()));
+        co_return result;
+    };
+}
+
+} // namespace
+
+const QStringList &permissionNames()
+{
+    static const QStringList names { QStringLiteral("user"), QStringLiteral("dailies"),
+        QStringLiteral("admin"), QStringLiteral("advancedVideoOptions"),
+        QStringLiteral("uncircled"), QStringLiteral("metadata"), QStringLiteral("comments"),
+        QStringLiteral("hiddenTag"), QStringLiteral("hideWatermark"), QStringLiteral("transfers"),
+        QStringLiteral("download") };
+    return names;
+}
+
+QVariantMap clipListItem(const QString &id, const QVariantMap &clip)
+{
+    QVariantMap item;
+    for (const QString &key : kListKeys) {
+        if (clip.contains(key))
+            item.insert(key, clip.value(key));
+    }
+    if (!item.contains(QStringLiteral("name")) || item.value(QStringLiteral("name")).isNull())
+        item.insert(QStringLiteral("name"), id);
+    const QVariant h264 = clip.value(QStringLiteral("h264"));
+    item.insert(QStringLiteral("hasVideo"),
+        h264.typeId() == QMetaType::QString && !h264.toString().isEmpty());
+    return item;
+}
+
+void addDocumentFunctions(Functions &functions, Firestore &db)
+{
+    functions.add(QStringLiteral("create_new_project"), storeErrors(&db, createNewProject));
+    functions.add(QStringLiteral("leave_project"), storeErrors(&db, leaveProject));
+}
+
+struct ClipsBasicFollower::Project {
+    Firestore *db = nullptr;
+    QString id;
+    firebase::ListenerRegistration clips;
+    firebase::ListenerRegistration basic;
+    std::optional<QuerySnapshot> clipsSnapshot;
+    std::optional<QuerySnapshot> basicSnapshot;
+    bool syncing = false;
+    bool dirty = false;
+    bool stopped = false;
+    bool synced = false;
+};
+
+ClipsBasicFollower::ClipsBasicFollower(Firestore &db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+{
+}
+
+ClipsBasicFollower::~ClipsBasicFollower()
+{
+    for (auto &[id, p] : m_followed)
+        p->stopped = true;
+}
+
+void ClipsBasicFollower::start()
+{
+    followProjects();
+}
+
+int ClipsBasicFollower::syncedProjects() const
+{
+    int n = 0;
+    for (const auto &[id, p] : m_followed)
+        n += p->synced ? 1 : 0;
+    return n;
+}
+
+void ClipsBasicFollower::followProjects()
+{
+    QPointer<ClipsBasicFollower> self(this);
+    m_projects
+        = m_db.collection(QStringLiteral("projects"))
+              .addSnapshotListener(
+                  [self](const QuerySnapshot &snapshot) {
+                      if (!self)
+                          return;
+                      QSet<QString> present;
+                      for (const DocumentSnapshot &d : snapshot.documents) {
+                          present.insert(d.id());
+                          self->follow(d.id());
+                      }
+                      for (auto it = self->m_followed.begin(); it != self->m_followed.end();) {
+                          if (!present.contains(it->first)) {
+                              it->second->stopped = true;
+                              it = self->m_followed.erase(it);
+                          } else {
+                              ++it;
+                          }
+                      }
+                  },
+                  [self](const firebase::FirestoreException &e) {
+                      qWarning("kestrane-cloud: following the projects failed (%s); again in 2 s",
+                          e.what());
+                      QTimer::singleShot(2000, self, [self] {
+                          if (self)
+                              self->followProjects();
+                      });
+                  });
+}
+
+void ClipsBasicFollower::follow(const QString &projectId)
+{
+    if (m_followed.count(projectId))
+        return;
+    auto project = std::make_shared<Project>();
+    project->db = &m_db;
+    project->id = projectId;
+    std::weak_ptr<Project> weak = project;
+    QPointer<ClipsBasicFollower> self(this);
+    auto onError = [self, projectId](const firebase::FirestoreException &e) {
+        qWarning("kestrane-cloud: following the clips of %s failed (%s); again in 2 s",
+            qPrintable(projectId), e.what());
+        QTimer::singleShot(2000, self, [self, projectId] {
+            if (!self)
+                return;
+            self->m_followed.erase(projectId);
+            self->follow(projectId);
+        });
+    };
+    const QString base = QStringLiteral("projects/") + projectId;
+    project->clips = m_db.collection(base + QStringLiteral("/clips"))
+                         .addSnapshotListener(
+                             [weak](const QuerySnapshot &s) {
+                                 if (auto p = weak.lock()) {
+                                     p->clipsSnapshot = s;
+                                     static_cast<void>(sync(p));
+                                 }
+                             },
+                             onError);
+    project->basic = m_db.collection(base + QStringLiteral("/clips_basic"))
+                         .addSnapshotListener(
+                             [weak](const QuerySnapshot &s) {
+                                 if (auto p = weak.lock()) {
+                                     p->basicSnapshot = s;
+                                     static_cast<void>(sync(p));
+                                 }
+                             },
+                             onError);
+    m_followed.emplace(projectId, project);
+}
+
+QCoro::Task<> ClipsBasicFollower::sync(std::shared_ptr<Project> project)
+{
+    if (project->syncing) {
+        project->dirty = true;
+        co_return;
+    }
+    project->syncing = true;
+    do {
+        project->dirty = false;
+        if (project->stopped || !project->clipsSnapshot || !project->basicSnapshot)
+            break;
+        std::map<QString, QVariantMap> wanted;
+        for (const DocumentSnapshot &clip : project->clipsSnapshot->documents) {
+            if (!clip.isReadable()) {
+                qWarning("kestrane-cloud: skipping the unreadable clip %s: %s",
+                    qPrintable(clip.path()), qPrintable(clip.error()));
+                continue;
+            }
+            wanted.emplace(clip.id(), clipListItem(clip.id(), clip.data()));
+        }
+        std::map<QString, QVariantMap> present;
+        for (const DocumentSnapshot &item : project->basicSnapshot->documents)
+            present.emplace(item.id(), item.isReadable() ? item.data() : QVariantMap());
+        const QString base
+            = QStringLiteral("projects/") + project->id + QStringLiteral("/clips_basic/");
+        std::vector<firebase::WriteBatch> batches;
+        batches.push_back(project->db->batch());
+        auto room = [&]() -> firebase::WriteBatch & {
+            if (batches.back().size() >= firebase::WriteBatch::kMaxWrites)
+                batches.push_back(project->db->batch());
+            return batches.back();
+        };
+        for (const auto &[id, item] : wanted) {
+            auto it = present.find(id);
+            if (it == present.end() || it->second != item)
+                room().set(project->db->document(base + id), item);
+        }
+        for (const auto &[id, item] : present) {
+            if (!wanted.count(id))
+                room().remove(project->db->document(base + id));
+        }
+        bool failed = false;
+        for (firebase::WriteBatch &batch : batches) {
+            if (batch.size() == 0)
+                continue;
+            try {
+                QCoro::Task<void> committing = batch.commit();
+                co_await std::move(committing);
+            } catch (const std::exception &e) {
+                qWarning("kestrane-cloud: updating the clip list of %s failed: %s",
+                    qPrintable(project->id), e.what());
+                failed = true;
+            }
+        }
+        project->synced = !failed && !project->dirty;
+    } while (project->dirty && !project->stopped);
+    project->syncing = false;
+}
+
+} // namespace kestrane::cloud

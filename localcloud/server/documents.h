@@ -1,0 +1,54 @@
+#pragma once
+// What kestrane-cloud does on the documents of the Firestore emulator, as their administrator
+// ("authorization: Bearer owner"):
+//   - the server functions "create_new_project" and "leave_project";
+//   - keeping each project's "clips_basic" in step with its "clips": for every clip document a
+//     list-item document of the same name with the keys "name", "scene", "shot", "take",
+//     "thumb", "still", "date", "camera", "circled", "hidden", "timecode", "librarypath",
+//     "reelname" (those the clip has) and "hasVideo" (whether "h264" is a non-empty text); a
+//     list item whose clip is gone is deleted.
+
+#include "functions.h"
+
+#include "firebase/firestore/firestore.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+
+namespace kestrane::cloud
+{
+
+// The list item of a clip document (id: the document's id).
+QVariantMap clipListItem(const QString &id, const QVariantMap &clip);
+
+// The permission names of a project member.
+const QStringList &permissionNames();
+
+void addDocumentFunctions(Functions &functions, firebase::Firestore &db);
+
+class ClipsBasicFollower : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClipsBasicFollower(firebase::Firestore &db, QObject *parent = nullptr);
+    ~ClipsBasicFollower() override;
+
+    void start();
+    // Projects whose list is up to date with the last snapshots seen (tests, diagnostics).
+    int syncedProjects() const;
+
+private:
+    struct Project;
+    void followProjects();
+    void follow(const QString &projectId);
+    static QCoro::Task<> sync(std::shared_ptr<Project> project);
+
+    firebase::Firestore &m_db;
+    firebase::ListenerRegistration m_projects;
+    std::map<QString, std::shared_ptr<Project>> m_followed;
+};
+
+} // namespace kestrane::cloud

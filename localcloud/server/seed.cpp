@@ -1,0 +1,369 @@
+#include "seed.h"
+
+#include "config/settings.h"
+#include "documents.h"
+#include "firebase/firestore/firestore.h"
+#include "http/http_client.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace kestrane::cloud
+{
+namespace
+{
+
+using firebase::Firestore;
+
+struct DemoClip {
+    const char *name;
+    const char *date;
+    const char *scene;
+    const char *shot;
+    const char *take;
+    const char *camera;
+    bool circled;
+    int hue;
+    bool withVideo;
+};
+
+const DemoClip kClips[] = {
+    { "A001C001", "20240501", "12", "A", "1", "A", true, 0, true },
+    { "A001C002", "20240501", "12", "A", "2", "A", false, 60, true },
+    { "B001C001", "20240501", "12", "B", "1", "B", true, 120, true },
+    { "A002C001", "20240502", "14", "A", "1", "A", true, 200, true },
+    { "A002C002", "20240502", "14", "C", "3", "A", true, 280, false },
+};
+
+const QString kCompanyId = QStringLiteral("kestrane-demo-company");
+const QString kProjectId = QStringLiteral("kestrane-demo-project");
+const QString kBinId = QStringLiteral("kestrane-demo-bin");
+
+QString iso(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+void runFfmpeg(const QString &ffmpeg, const QStringList &args)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(ffmpeg,
+        QStringList { QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+            QStringLiteral("error"), QStringLiteral("-y") }
+            + args);
+    if (!process.waitForStarted(10000))
+        throw std::runtime_error(
+            "ffmpeg cannot be started: " + process.errorString().toStdString());
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        throw std::runtime_error(
+            "ffmpeg failed: " + QString::fromUtf8(process.readAll()).toStdString());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+// A short, small proxy video (H.264) and its thumbnail (JPEG) in the clip's own colour.
+std::pair<QByteArray, QByteArray> makeMedia(
+    const SeedOptions &o, const QString &folder, const DemoClip &clip)
+{
+    const QString source = QStringLiteral("testsrc2=size=320x180:rate=25:duration=3");
+    const QString hue = QStringLiteral("hue=h=%1").arg(clip.hue);
+    const QString video
+        = folder + QLatin1Char('/') + QLatin1String(clip.name) + QStringLiteral(".mp4");
+    const QString thumb
+        = folder + QLatin1Char('/') + QLatin1String(clip.name) + QStringLiteral(".jpg");
+    runFfmpeg(o.ffmpeg,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+            QStringLiteral("-vf"), hue, QStringLiteral("-c:v"), QStringLiteral("libx264"),
+            QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+            video });
+    runFfmpeg(o.ffmpeg,
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+            QStringLiteral("-vf"), hue, QStringLiteral("-frames:v"), QStringLiteral("1"), thumb });
+    return { readFile(video), readFile(thumb) };
+}
+
+struct CloudClient {
+    SeedOptions options;
+    http::HttpClient http;
+
+    QUrl url(const QString &path) const
+    {
+        QUrl u = options.cloudUrl;
+        u.setPath(path);
+        return u;
+    }
+
+    static QCoro::Task<QJsonObject> post(CloudClient *self, http::HttpRequest request)
+    {
+        request.setHeader(QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer owner"));
+        const std::string path = request.url.path().toStdString();
+        QCoro::Task<http::HttpResponse> sending = self->http.send(std::move(request));
+        const http::HttpResponse response = co_await std::move(sending);
+        if (response.status != 200)
+            throw std::runtime_error("kestrane-cloud answered " + std::to_string(response.status)
+                + " to " + path + ": " + response.body.left(300).toStdString());
+        co_return response.jsonObject().value_or(QJsonObject());
+    }
+
+    // Stores an object; its download address.
+    static QCoro::Task<QString> upload(
+        CloudClient *self, QString name, QByteArray bytes, QString contentType)
+    {
+        http::HttpRequest request;
+        request.method = QByteArrayLiteral("POST");
+        const QString encodedName = QString::fromLatin1(QUrl::toPercentEncoding(name));
+        const QString base = self->options.cloudUrl.toString() + QStringLiteral("/v0/b/")
+            + QString::fromLatin1(QUrl::toPercentEncoding(self->options.bucket))
+            + QStringLiteral("/o");
+        request.url = QUrl::fromEncoded((base + QStringLiteral("?name=") + encodedName).toLatin1());
+        request.setHeader(QByteArrayLiteral("content-type"), contentType.toUtf8());
+        request.setHeader(QByteArrayLiteral("content-length"), QByteArray::number(bytes.size()));
+        request.body = std::move(bytes);
+        QCoro::Task<QJsonObject> posting = post(self, std::move(request));
+        const QJsonObject metadata = co_await std::move(posting);
+        const QString token = metadata.value(QStringLiteral("downloadTokens")).toString();
+        co_return base + QLatin1Char('/') + encodedName + QStringLiteral("?alt=media&token=")
+            + token;
+    }
+};
+
+} // namespace
+
+QCoro::Task<> seedDemoData(SeedOptions o)
+{
+    if (o.bucket.isEmpty())
+        o.bucket = o.projectId + QStringLiteral(".appspot.com");
+    const QString email
+        = config::setting(QStringLiteral("demo.email"), QStringLiteral("demo@kestrane.app"));
+    const QString password
+        = config::setting(QStringLiteral("demo.password"), QStringLiteral("kestrane-demo"));
+    const QString uid
+        = config::setting(QStringLiteral("demo.userId"), QStringLiteral("kestrane-demo-user"));
+
+    CloudClient cloud { o, {} };
+    // The account, every time: its password follows the settings.
+    QCoro::Task<QJsonObject> account = CloudClient::post(&cloud,
+        http::HttpRequest::postJson(
+            cloud.url(QStringLiteral("/emulator/v1/projects/%1/accounts:upsert").arg(o.projectId)),
+            { { QStringLiteral("localId"), uid }, { QStringLiteral("email"), email },
+                { QStringLiteral("password"), password },
+                { QStringLiteral("displayName"), QStringLiteral("Demo User") },
+                { QStringLiteral("emailVerified"), true } }));
+    co_await std::move(account);
+
+    firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
+    fo.projectId = o.projectId;
+    fo.emulatorHost = o.firestoreHost;
+    Firestore db(fo, firebase::fixedToken(QStringLiteral("owner")));
+    const firebase::DocumentReference project
+        = db.document(QStringLiteral("projects/") + kProjectId);
+    QCoro::Task<firebase::DocumentSnapshot> existing = project.get();
+    const firebase::DocumentSnapshot current = co_await std::move(existing);
+    if (current.exists()) {
+        qInfo("kestrane-cloud seed: the demo project is there already");
+        co_return;
+    }
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QVariantMap company { { QStringLiteral("name"),
+                                    QStringLiteral("Kestrane Demo Productions") },
+        { QStringLiteral("logo"), QString() }, { QStringLiteral("admins"), QVariantList { uid } },
+        { QStringLiteral("staff"), QVariantList { uid } } };
+    const QVariantMap profile { { QStringLiteral("firstName"), QStringLiteral("Demo") },
+        { QStringLiteral("lastName"), QStringLiteral("User") },
+        { QStringLiteral("email"), email.toLower() }, { QStringLiteral("avatar"), QString() } };
+    QVariantMap user = profile;
+    user.insert(QStringLiteral("companyId"), kCompanyId);
+    user.insert(QStringLiteral("newsletter"), false);
+    user.insert(QStringLiteral("crashReports"), false);
+    user.insert(QStringLiteral("analytics"), false);
+    user.insert(QStringLiteral("privacy"),
+        QVariantMap { { QStringLiteral("documentVersion"), QStringLiteral("2019-03-01") },
+            { QStringLiteral("dateOfConsent"), iso(now) } });
+    user.insert(QStringLiteral("terms"),
+        QVariantMap { { QStringLiteral("documentVersion"), QStringLiteral("2019-08-14") },
+            { QStringLiteral("dateOfConsent"), iso(now) } });
+    QVariantMap member = profile;
+    QVariantMap permissions;
+    for (const QString &p : permissionNames())
+        permissions.insert(p,
+            p != QStringLiteral("admin") && p != QStringLiteral("transfers")
+                && p != QStringLiteral("download"));
+    member.insert(QStringLiteral("permissions"), permissions);
+
+    // The media, made here and stored under the demo user's id and the project's id.
+    std::unique_ptr<QTemporaryDir> temporary;
+    QString folder = o.workFolder;
+    if (folder.isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        folder = temporary->path();
+    }
+    QDir().mkpath(folder);
+    const QString objectPrefix = uid + QLatin1Char('/') + kProjectId + QLatin1Char('/');
+    std::map<QString, std::pair<QString, QString>> media; // clip -> (video, thumbnail) addresses
+    for (const DemoClip &clip : kClips) {
+        const std::pair<QByteArray, QByteArray> made = makeMedia(o, folder, clip);
+        const QByteArray &video = made.first;
+        const QByteArray &thumb = made.second;
+        QString videoUrl;
+        if (clip.withVideo) {
+            QCoro::Task<QString> uploadingVideo = CloudClient::upload(&cloud,
+                objectPrefix + QStringLiteral("proxy/") + QLatin1String(clip.name)
+                    + QStringLiteral(".mp4"),
+                video, QStringLiteral("video/mp4"));
+            videoUrl = co_await std::move(uploadingVideo);
+        }
+        QCoro::Task<QString> uploadingThumb = CloudClient::upload(&cloud,
+            objectPrefix + QStringLiteral("thumbs/") + QLatin1String(clip.name)
+                + QStringLiteral(".jpg"),
+            thumb, QStringLiteral("image/jpeg"));
+        const QString thumbUrl = co_await std::move(uploadingThumb);
+        media[QLatin1String(clip.name)] = { videoUrl, thumbUrl };
+    }
+
+    firebase::WriteBatch batch = db.batch();
+    batch.set(db.document(QStringLiteral("companies/") + kCompanyId), company);
+    QVariantMap companyUser = profile;
+    companyUser.insert(QStringLiteral("companyId"), kCompanyId);
+    batch.set(
+        db.document(QStringLiteral("companies/%1/users/%2").arg(kCompanyId, uid)), companyUser);
+    batch.set(db.document(QStringLiteral("users/") + uid), user, firebase::SetOption::Merge);
+    QVariantMap embedded = company;
+    embedded.insert(QStringLiteral("id"), kCompanyId);
+    batch.set(project,
+        QVariantMap { { QStringLiteral("name"), QStringLiteral("Demo Project") },
+            { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
+            { QStringLiteral("aspectRatio"), 1.77778 },
+            { QStringLiteral("aspectRatioThumbnails"), 1.77778 },
+            { QStringLiteral("createdOn"), iso(now.addDays(-3)) },
+            { QStringLiteral("latestClipOn"), iso(now.addDays(-2)) },
+            { QStringLiteral("users"), QVariantList { uid } },
+            { QStringLiteral("admins"), QVariantList() },
+            { QStringLiteral("permissions"), QVariantList() },
+            { QStringLiteral("disabledDates"), QVariantList() },
+            { QStringLiteral("addWatermark"), true }, { QStringLiteral("mfaRequired"), false },
+            { QStringLiteral("company"), embedded } });
+    batch.set(project.collection(QStringLiteral("users")).document(uid), member);
+
+    int index = 0;
+    for (const DemoClip &clip : kClips) {
+        const QString name = QLatin1String(clip.name);
+        const QString videoUrl = media[name].first;
+        const QString thumbUrl = media[name].second;
+        QVariantMap data { { QStringLiteral("name"), name },
+            { QStringLiteral("scene"), QLatin1String(clip.scene) },
+            { QStringLiteral("shot"), QLatin1String(clip.shot) },
+            { QStringLiteral("take"), QLatin1String(clip.take) },
+            { QStringLiteral("thumb"), thumbUrl }, { QStringLiteral("still"), thumbUrl },
+            { QStringLiteral("date"), QLatin1String(clip.date) },
+            { QStringLiteral("camera"), QLatin1String(clip.camera) },
+            { QStringLiteral("circled"), clip.circled }, { QStringLiteral("hidden"), false },
+            { QStringLiteral("timecode"),
+                QStringLiteral("10:%1:00:00").arg(10 + index * 5, 2, 10, QLatin1Char('0')) },
+            { QStringLiteral("librarypath"),
+                QStringLiteral("/Volumes/DEMO/") + QLatin1String(clip.date) },
+            { QStringLiteral("reelname"), name.left(4) }, { QStringLiteral("h264"), videoUrl },
+            { QStringLiteral("log"), QString() }, { QStringLiteral("waveform"), QString() },
+            { QStringLiteral("ratingImported"), qint64(index % 5) },
+            { QStringLiteral("description"),
+                QStringLiteral("Scene %1, take %2")
+                    .arg(QLatin1String(clip.scene), QLatin1String(clip.take)) },
+            { QStringLiteral("note"),
+                clip.circled ? QStringLiteral("Good take") : QStringLiteral("Focus soft") },
+            { QStringLiteral("folder"), QLatin1String(clip.date) },
+            { QStringLiteral("updated"), iso(now) }, { QStringLiteral("inPoint"), 0.0 },
+            { QStringLiteral("mp4Size"), qint64(videoUrl.isEmpty() ? 0 : 90000) },
+            { QStringLiteral("speechSegments"), QVariantList { QStringLiteral("0.5|2.0") } },
+            { QStringLiteral("whitepointkelvin"), 5600.0 },
+            { QStringLiteral("fstop"), QStringLiteral("2.8") },
+            { QStringLiteral("tstop"), QStringLiteral("2.9") },
+            { QStringLiteral("shutter"), 180.0 },
+            { QStringLiteral("lens"), QStringLiteral("35mm") },
+            { QStringLiteral("focallength"), 35.0 }, { QStringLiteral("focusdistance"), 2.5 },
+            { QStringLiteral("asa"), 800.0 }, { QStringLiteral("sensorFps"), 25.0 },
+            { QStringLiteral("fps"), 25.0 }, { QStringLiteral("duration"), 3.0 },
+            { QStringLiteral("filesize"), qint64(1200000000 + index * 1000) } };
+        const firebase::DocumentReference clipDoc
+            = project.collection(QStringLiteral("clips")).document(name);
+        batch.set(clipDoc, data);
+        batch.set(project.collection(QStringLiteral("clips_basic")).document(name),
+            clipListItem(name, data));
+        if (index == 0) {
+            batch.set(clipDoc.collection(QStringLiteral("comments")).document(),
+                QVariantMap { { QStringLiteral("id"), QVariant() },
+                    { QStringLiteral("userId"), uid },
+                    { QStringLiteral("firstName"), QStringLiteral("Demo") },
+                    { QStringLiteral("lastName"), QStringLiteral("User") },
+                    { QStringLiteral("email"), email.toLower() },
+                    { QStringLiteral("avatar"), QString() },
+                    { QStringLiteral("date"), iso(now.addDays(-2)) },
+                    { QStringLiteral("text"), QStringLiteral("Lovely light on this one.") } });
+        }
+        ++index;
+    }
+
+    // A bin with two clips and a comment on the first.
+    const firebase::DocumentReference bin
+        = project.collection(QStringLiteral("bins")).document(kBinId);
+    batch.set(bin,
+        QVariantMap { { QStringLiteral("name"), QStringLiteral("Selects day 1") },
+            { QStringLiteral("description"), QStringLiteral("The circled takes of the first day") },
+            { QStringLiteral("thumbnailUrl"), media[QStringLiteral("A001C001")].second },
+            { QStringLiteral("createdAt"), iso(now.addDays(-2)) },
+            { QStringLiteral("createdBy"), uid },
+            { QStringLiteral("owners"), QVariantList { uid } },
+            { QStringLiteral("readers"), QVariantList { uid } },
+            { QStringLiteral("writers"), QVariantList { uid } } });
+    const QString localNow
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    for (const char *clipName : { "A001C001", "B001C001" }) {
+        const QString name = QLatin1String(clipName);
+        const QString binClipId = name + QStringLiteral("-bin");
+        batch.set(bin.collection(QStringLiteral("clips")).document(binClipId),
+            QVariantMap { { QStringLiteral("binId"), kBinId }, { QStringLiteral("name"), name },
+                { QStringLiteral("description"), QStringLiteral("From the dailies") },
+                { QStringLiteral("thumbnailUrl"), media[name].second },
+                { QStringLiteral("clipUrl"),
+                    QStringLiteral("gs://%1/%2proxy/%3.mp4").arg(o.bucket, objectPrefix, name) },
+                { QStringLiteral("createdAt"), iso(now.addDays(-2)) },
+                { QStringLiteral("updatedAt"), iso(now.addDays(-2)) },
+                { QStringLiteral("createdBy"), uid }, { QStringLiteral("playbackFrameRate"), 25.0 },
+                { QStringLiteral("timecode"), QStringLiteral("10:10:00:00") },
+                { QStringLiteral("speechSegments"), QVariantList { QStringLiteral("0.5|2.0") } } });
+        if (name == QStringLiteral("A001C001")) {
+            batch.set(project.collection(QStringLiteral("comments")).document(),
+                QVariantMap { { QStringLiteral("id"), QVariant() },
+                    { QStringLiteral("clipId"), binClipId }, { QStringLiteral("userId"), uid },
+                    { QStringLiteral("binId"), kBinId },
+                    { QStringLiteral("firstName"), QStringLiteral("Demo") },
+                    { QStringLiteral("lastName"), QStringLiteral("User") },
+                    { QStringLiteral("email"), email.toLower() },
+                    { QStringLiteral("avatar"), QString() },
+                    { QStringLiteral("createdAt"), localNow },
+                    { QStringLiteral("updatedAt"), localNow },
+                    { QStringLiteral("text"),
+                        QStringLiteral("Keep this one for the director's cut.") } });
+        }
+    }
+    QCoro::Task<void> committing = batch.commit();
+    co_await std::move(committing);
+    qInfo("kestrane-cloud seed: the demo account %s, company, project with %d clips and a bin",
+        qPrintable(email), int(std::size(kClips)));
+}
+
+} // namespace kestrane::cloud

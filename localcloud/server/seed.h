@@ -1,0 +1,28 @@
+#pragma once
+// The demo data: the demo account (its e-mail, password and user id are the settings
+// "demo.email", "demo.password" and "demo.userId"), a company, and a demo project with two
+// shooting days, scenes and clips whose proxy videos and thumbnails ffmpeg makes at seed time,
+// a bin with its clips and comments. The seed talks to a running kestrane-cloud (accounts and
+// objects, as its administrator) and to the Firestore emulator (documents). A project that is
+// already there is left as it is, so seeding twice changes nothing.
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+namespace kestrane::cloud
+{
+
+struct SeedOptions {
+    QUrl cloudUrl; // http://127.0.0.1:<port> of kestrane-cloud
+    QString firestoreHost; // host:port of the emulator
+    QString projectId; // the cloud project
+    QString bucket; // the storage bucket (default "<projectId>.appspot.com")
+    QString ffmpeg = QStringLiteral("ffmpeg");
+    QString workFolder; // where the media are made (a temporary folder when empty)
+};
+
+// Throws std::runtime_error with the reason when a step fails.
+QCoro::Task<> seedDemoData(SeedOptions options);
+
+} // namespace kestrane::cloud

@@ -15,6 +15,7 @@ public:
     {
         m_blocStream = cubit.stream().listen([this](const LoginState &) { notifyListeners(); });
     }
+    // Ends the notifications.
     void dispose() { m_blocStream.cancel(); }
 
 private:

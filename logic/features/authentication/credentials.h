@@ -8,7 +8,7 @@ namespace kestrane::authentication
 
 struct Credentials {
     QString acct; // the account's e-mail address
-    QString spwd; // the password; never logged
+    QString spwd; // the password; never logged, so there is no text form
     bool operator==(const Credentials &) const = default;
 };
 

@@ -2,7 +2,6 @@
 // Local (biometric) authentication. Desktops have none: the fake facade always succeeds.
 
 #include <QCoroTask>
-#include <QString>
 
 namespace kestrane::authentication
 {
@@ -11,13 +10,14 @@ class ILocalAuthFacade
 {
 public:
     virtual ~ILocalAuthFacade() = default;
-    virtual QCoro::Task<bool> authenticate(QString reason, bool useErrorDialogs) = 0;
+    // True when the user is authenticated.
+    virtual QCoro::Task<bool> authenticateWithBiometrics(bool useErrorDialogs) = 0;
 };
 
 class FakeLocalAuthFacade : public ILocalAuthFacade
 {
 public:
-    QCoro::Task<bool> authenticate(QString, bool) override { co_return true; }
+    QCoro::Task<bool> authenticateWithBiometrics(bool) override { co_return true; }
 };
 
 } // namespace kestrane::authentication

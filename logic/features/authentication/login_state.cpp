@@ -3,11 +3,6 @@
 namespace kestrane::authentication
 {
 
-QString MFAInfoWithCredential::toString() const
-{
-    return QStringLiteral("MFAInfoWithCredential{phoneNumber: ") + phoneNumber + QLatin1Char('}');
-}
-
 QString LoginState::toString() const
 {
     struct Visitor {

@@ -1,6 +1,7 @@
 #pragma once
 // The nine states of the session.
 
+#include "features/authentication/mfa/mfa_info_with_credential.h"
 #include "features/users/user_info.h"
 
 #include <QString>
@@ -9,14 +10,6 @@
 
 namespace kestrane::authentication
 {
-
-// The pending second-factor sign-in; its fields come with the second-factor client.
-struct MFAInfoWithCredential {
-    QString phoneNumber;
-    QString sessionInfo;
-    QString toString() const;
-    bool operator==(const MFAInfoWithCredential &) const = default;
-};
 
 struct LoginState {
     struct Initial {

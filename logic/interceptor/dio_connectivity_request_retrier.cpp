@@ -1,0 +1,86 @@
+#include "interceptor/dio_connectivity_request_retrier.h"
+
+#include "async/tasks.h"
+#include "logging/logger.h"
+
+#include <coroutine>
+
+namespace kestrane::interceptor
+{
+namespace
+{
+
+logging::Logger &log()
+{
+    return logging::Logger::get(QStringLiteral("DioConnectivityRequestRetrier"));
+}
+
+const QString kAttemptKey = QStringLiteral("retryAttempt");
+
+struct PauseAwaiter {
+    async::Clock &clock;
+    async::Duration delay;
+    async::TimerHandle timer;
+    bool await_ready() const noexcept { return delay.count() <= 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        timer = clock.singleShot(delay, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
+
+} // namespace
+
+DioConnectivityRequestRetrier::DioConnectivityRequestRetrier(
+    http::HttpClient client, IConnectivityMonitor &connectivity, async::Clock *clock)
+    : m_client(std::move(client))
+    , m_connectivity(connectivity)
+    , m_clock(clock)
+{
+}
+
+QString DioConnectivityRequestRetrier::redacted(const QUrl &url)
+{
+    QString text
+        = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+    if (url.hasQuery())
+        text += QStringLiteral("?<redacted>");
+    return text;
+}
+
+QCoro::Task<http::HttpResponse> DioConnectivityRequestRetrier::scheduleRequestRetry(
+    http::HttpRequest failed)
+{
+    auto online = async::firstValue(
+        m_connectivity.onConnectivityChanged().where([](bool reachable) { return reachable; }));
+    co_await std::move(online);
+    log().info(QStringLiteral("Internet connection restored. Retrying ") + redacted(failed.url));
+
+    // A request that keeps failing while the internet is reported reachable waits a little
+    // longer each time (1 s, 2 s, ... at most 30 s) instead of spinning.
+    const int attempt = failed.extra.value(kAttemptKey).toInt() + 1;
+    if (attempt > 1) {
+        const int seconds = std::min(30, 1 << std::min(attempt - 2, 5));
+        async::Clock &clock = m_clock ? *m_clock : async::defaultClock();
+        co_await PauseAwaiter { clock, std::chrono::seconds(seconds), {} };
+    }
+
+    http::HttpRequest retry;
+    retry.method = failed.method;
+    retry.url = failed.url; // the full address, query included
+    retry.headers = failed.headers;
+    retry.cancelToken = failed.cancelToken;
+    retry.extra = failed.extra;
+    retry.extra.insert(kAttemptKey, attempt);
+    const QVariant file = failed.extra.value(QStringLiteral("file"));
+    if (file.isValid() && !file.toString().isEmpty())
+        retry.bodyFile = file.toString(); // opened and read again from its start
+    else if (!failed.bodyFile.isEmpty())
+        retry.bodyFile = failed.bodyFile;
+    else
+        retry.body = failed.body;
+    auto sending = m_client.send(std::move(retry));
+    co_return co_await std::move(sending);
+}
+
+} // namespace kestrane::interceptor

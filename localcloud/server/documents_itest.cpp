@@ -1,0 +1,243 @@
+// The server functions on the documents and the clip lists that kestrane-cloud keeps in step.
+#include "firebase/auth/firebase_auth.h"
+#include "firebase/core/testing/local_stack.h"
+#include "firebase/firestore/firestore.h"
+#include "firebase/functions/firebase_functions.h"
+#include "http/http_client.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrane;
+using namespace kestrane::firebase;
+using kestrane::testutil::awaitTask;
+using kestrane::testutil::LocalStack;
+
+namespace
+{
+
+class Documents : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        if (LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs).isEmpty())
+            GTEST_SKIP() << "no Firestore emulator in the local stack";
+        LocalStack::get().applyToEnvironment();
+        FirebaseOptions options = FirebaseOptions::currentPlatform();
+        options.projectId = LocalStack::get().projectId();
+        app = std::make_unique<FirebaseApp>(options);
+        AuthOptions a = AuthOptions::forApp(*app);
+        a.sessionStore = std::make_shared<MemorySessionStore>();
+        auth = std::make_unique<FirebaseAuth>(*app, a);
+        awaitTask(auth->initialize());
+        FunctionsOptions f = FunctionsOptions::forApp(*app, u"europe-west1"_qs);
+        f.tokenProvider = auth->tokenProvider();
+        functions = std::make_unique<FirebaseFunctions>(*app, f);
+        FirestoreOptions fo = FirestoreOptions::fromSettings();
+        fo.projectId = options.projectId;
+        fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
+        admin = std::make_unique<Firestore>(fo, fixedToken(u"owner"_qs));
+    }
+
+    QString signUp(const QString &prefix)
+    {
+        return awaitTask(
+            auth->createUserWithEmailAndPassword(LocalStack::uniqueEmail(prefix), u"secret-1"_qs))
+            .uid;
+    }
+    QString newCompany(const QString &adminUid)
+    {
+        const QString id = generateDocumentId();
+        awaitTask(
+            admin->document(u"companies/"_qs + id)
+                .set({ { u"name"_qs, u"Acme"_qs }, { u"admins"_qs, QVariantList { adminUid } } }));
+        return id;
+    }
+    QJsonObject projectArgs(const QString &companyId) const
+    {
+        return { { u"name"_qs, u"Night shoot"_qs }, { u"client"_qs, u"Acme Films"_qs },
+            { u"createdOn"_qs, u"2024-05-03T12:00:00.000Z"_qs }, { u"aspectRatio"_qs, 1.77778 },
+            { u"companyId"_qs, companyId } };
+    }
+    QString failureCode(QCoro::Task<QJsonValue> task)
+    {
+        try {
+            awaitTask(std::move(task));
+        } catch (const FunctionsException &e) {
+            return e.code();
+        }
+        return u"(none)"_qs;
+    }
+
+    std::unique_ptr<FirebaseApp> app;
+    std::unique_ptr<FirebaseAuth> auth;
+    std::unique_ptr<FirebaseFunctions> functions;
+    std::unique_ptr<Firestore> admin;
+};
+
+} // namespace
+
+TEST_F(Documents, CreateAndLeaveAProject)
+{
+    const QString owner = signUp(u"owner"_qs);
+    const QString companyId = newCompany(owner);
+    const QJsonValue created = awaitTask(
+        functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId)));
+    const QString projectId = created[u"projectId"_qs].toString();
+    ASSERT_FALSE(projectId.isEmpty());
+
+    const DocumentSnapshot project = awaitTask(admin->document(u"projects/"_qs + projectId).get());
+    ASSERT_TRUE(project.exists());
+    EXPECT_EQ(project.data()[u"name"_qs].toString(), u"Night shoot"_qs);
+    EXPECT_EQ(project.data()[u"createdOn"_qs].toString(), u"2024-05-03T12:00:00.000Z"_qs);
+    EXPECT_EQ(project.data()[u"users"_qs].toList(), QVariantList { owner });
+    EXPECT_EQ(project.data()[u"admins"_qs].toList(), QVariantList { owner });
+    EXPECT_EQ(project.data()[u"company"_qs].toMap()[u"id"_qs].toString(), companyId);
+    const DocumentSnapshot member
+        = awaitTask(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, owner)).get());
+    EXPECT_TRUE(member.data()[u"permissions"_qs].toMap()[u"admin"_qs].toBool());
+
+    // The last administrator cannot leave; a second member can.
+    EXPECT_EQ(failureCode(functions->httpsCallable(u"leave_project"_qs)
+                              .call(QJsonObject { { u"projectId"_qs, projectId } })),
+        u"failed-precondition"_qs);
+    awaitTask(auth->signOut());
+    const QString guest = signUp(u"guest"_qs);
+    EXPECT_EQ(failureCode(functions->httpsCallable(u"leave_project"_qs)
+                              .call(QJsonObject { { u"projectId"_qs, projectId } })),
+        u"failed-precondition"_qs)
+        << "not a member";
+    awaitTask(admin->document(u"projects/"_qs + projectId)
+                  .update(QVariantMap { { u"users"_qs, QVariantList { owner, guest } } }));
+    awaitTask(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, guest))
+                  .set({ { u"permissions"_qs, QVariantMap { { u"user"_qs, true } } } }));
+    awaitTask(functions->httpsCallable(u"leave_project"_qs)
+                  .call(QJsonObject { { u"projectId"_qs, projectId } }));
+    const DocumentSnapshot after = awaitTask(admin->document(u"projects/"_qs + projectId).get());
+    EXPECT_EQ(after.data()[u"users"_qs].toList(), QVariantList { owner });
+    EXPECT_FALSE(awaitTask(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, guest)).get())
+                     .exists());
+}
+
+TEST_F(Documents, ProjectCreationRefusesBadArgumentsAndStrangers)
+{
+    const QString owner = signUp(u"owner"_qs);
+    const QString companyId = newCompany(owner);
+    struct Case {
+        const char *key;
+        QJsonValue value;
+        QString code;
+    } cases[] = {
+        { "name", QJsonValue(5), u"invalid-argument"_qs },
+        { "createdOn", QJsonValue(u"yesterday"_qs), u"invalid-argument"_qs },
+        { "aspectRatio", QJsonValue(u"16:9"_qs), u"invalid-argument"_qs },
+        { "companyId", QJsonValue(u"no-such-company"_qs), u"not-found"_qs },
+    };
+    for (const Case &c : cases) {
+        QJsonObject args = projectArgs(companyId);
+        args.insert(QLatin1String(c.key), c.value);
+        EXPECT_EQ(
+            failureCode(functions->httpsCallable(u"create_new_project"_qs).call(args)), c.code)
+            << c.key;
+    }
+    awaitTask(auth->signOut());
+    signUp(u"stranger"_qs);
+    EXPECT_EQ(failureCode(
+                  functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
+        u"permission-denied"_qs);
+    awaitTask(auth->signOut());
+    EXPECT_EQ(failureCode(
+                  functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
+        u"unauthenticated"_qs);
+}
+
+TEST_F(Documents, ClipListFollowsTheClips)
+{
+    const QString projectId = generateDocumentId();
+    const DocumentReference project = admin->document(u"projects/"_qs + projectId);
+    awaitTask(project.set(
+        { { u"name"_qs, u"Follow"_qs }, { u"createdOn"_qs, u"2024-05-03T12:00:00.000Z"_qs } }));
+    const CollectionReference clips = project.collection(u"clips"_qs);
+    const CollectionReference basic = project.collection(u"clips_basic"_qs);
+    awaitTask(clips.document(u"A001C001"_qs)
+                  .set({ { u"name"_qs, u"A001C001"_qs }, { u"scene"_qs, u"12"_qs },
+                      { u"h264"_qs, u"https://example.test/a.mp4"_qs }, { u"rating"_qs, 3 } }));
+    awaitTask(
+        clips.document(u"A001C002"_qs).set({ { u"scene"_qs, u"12"_qs }, { u"circled"_qs, true } }));
+
+    auto listed = [&]() {
+        std::map<QString, QVariantMap> items;
+        for (const DocumentSnapshot &d : awaitTask(basic.get()).documents)
+            items[d.id()] = d.data();
+        return items;
+    };
+    auto waitFor = [&](const std::function<bool(const std::map<QString, QVariantMap> &)> &done) {
+        for (int i = 0; i < 100; ++i) {
+            const auto items = listed();
+            if (done(items))
+                return items;
+            testutil::spinUntil([] { return false; }, 100);
+        }
+        return listed();
+    };
+
+    auto items = waitFor([](const auto &m) { return m.size() == 2; });
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[u"A001C001"_qs][u"hasVideo"_qs], QVariant(true));
+    EXPECT_FALSE(items[u"A001C001"_qs].contains(u"rating"_qs)) << "details stay in the clip";
+    EXPECT_EQ(items[u"A001C002"_qs][u"hasVideo"_qs], QVariant(false));
+    EXPECT_EQ(items[u"A001C002"_qs][u"name"_qs].toString(), u"A001C002"_qs);
+    EXPECT_EQ(items[u"A001C002"_qs][u"circled"_qs], QVariant(true));
+
+    // A proxy arrives, a clip goes away.
+    awaitTask(clips.document(u"A001C002"_qs)
+                  .set({ { u"h264"_qs, u"https://example.test/b.mp4"_qs } }, SetOption::Merge));
+    awaitTask(clips.document(u"A001C001"_qs).remove());
+    items = waitFor([](const auto &m) {
+        return m.size() == 1 && m.begin()->second.value(u"hasVideo"_qs).toBool();
+    });
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.begin()->first, u"A001C002"_qs);
+    EXPECT_TRUE(items.begin()->second[u"hasVideo"_qs].toBool());
+}
+
+TEST_F(Documents, DemoDataIsSeeded)
+{
+    const User demo
+        = awaitTask(auth->signInWithEmailAndPassword(u"demo@kestrane.app"_qs, u"kestrane-demo"_qs));
+    EXPECT_EQ(demo.uid, u"kestrane-demo-user"_qs);
+    const DocumentSnapshot user = awaitTask(admin->document(u"users/"_qs + demo.uid).get());
+    ASSERT_TRUE(user.exists());
+    const QString companyId = user.data()[u"companyId"_qs].toString();
+    EXPECT_TRUE(awaitTask(admin->document(u"companies/"_qs + companyId).get()).exists());
+    EXPECT_TRUE(user.data()[u"privacy"_qs].toMap().contains(u"dateOfConsent"_qs));
+
+    const QuerySnapshot projects
+        = awaitTask(admin->collection(u"projects"_qs)
+                        .where(u"users"_qs, Query::Operator::ArrayContains, demo.uid)
+                        .get());
+    ASSERT_GE(projects.size(), 1);
+    const DocumentReference project = admin->document(projects.documents[0].path());
+    const QuerySnapshot clips = awaitTask(project.collection(u"clips"_qs).get());
+    const QuerySnapshot basic = awaitTask(project.collection(u"clips_basic"_qs).get());
+    EXPECT_GE(clips.size(), 4);
+    EXPECT_EQ(basic.size(), clips.size());
+    QSet<QString> days;
+    for (const DocumentSnapshot &c : clips.documents)
+        days.insert(c.data()[u"date"_qs].toString());
+    EXPECT_GE(days.size(), 2);
+    EXPECT_GE(awaitTask(project.collection(u"bins"_qs).get()).size(), 1);
+
+    // The proxy of a clip with video is a playable file behind its download address.
+    for (const DocumentSnapshot &c : clips.documents) {
+        const QString h264 = c.data()[u"h264"_qs].toString();
+        if (h264.isEmpty())
+            continue;
+        http::HttpClient client;
+        const http::HttpResponse video = awaitTask(client.send(http::HttpRequest::get(QUrl(h264))));
+        EXPECT_EQ(video.status, 200);
+        EXPECT_TRUE(video.body.mid(4, 4) == "ftyp") << "not an MP4 file";
+        break;
+    }
+}

@@ -1,0 +1,88 @@
+// The second object store: signed addresses for PUT and GET, refused once expired or when
+// used for another method or object.
+#include "firebase/core/testing/local_stack.h"
+#include "http/http_client.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrane;
+using kestrane::testutil::awaitTask;
+using kestrane::testutil::LocalStack;
+
+namespace
+{
+
+QUrl sign(const QString &method, const QString &key, int seconds)
+{
+    const LocalStack::Answer a = LocalStack::get().post(u"/emulator/v1/objectstore:sign"_qs,
+        { { u"method"_qs, method }, { u"key"_qs, key }, { u"expiresInSeconds"_qs, seconds } });
+    EXPECT_EQ(a.status, 200);
+    return QUrl(a.body[u"url"_qs].toString());
+}
+
+http::HttpResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {})
+{
+    static http::HttpClient client;
+    http::HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.body = body;
+    if (method == "PUT") {
+        request.setHeader("content-type", "application/octet-stream");
+        request.setHeader("content-length", QByteArray::number(body.size()));
+    }
+    return awaitTask(client.send(request));
+}
+
+class ObjectStore : public ::testing::Test
+{
+protected:
+    void SetUp() override { KESTRANE_REQUIRE_LOCAL_STACK(); }
+    void TearDown() override
+    {
+        if (LocalStack::find())
+            LocalStack::get().setClockOffset(0);
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectStore, SignedAddressesCarryTheBytesAndExpire)
+{
+    const QString key = u"p1/day 1/"_qs + LocalStack::uniqueEmail(u"proxy"_qs) + u".mov"_qs;
+    QByteArray bytes(200000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 253);
+    const QUrl put = sign(u"PUT"_qs, key, 300);
+    const QUrl get = sign(u"GET"_qs, key, 300);
+    EXPECT_EQ(send("GET", get).status, 404);
+    ASSERT_EQ(send("PUT", put, bytes).status, 200);
+    const http::HttpResponse download = send("GET", get);
+    EXPECT_EQ(download.status, 200);
+    EXPECT_TRUE(download.body == bytes) << "the bytes differ";
+
+    // An address is good for its method and object only.
+    EXPECT_EQ(send("GET", put).status, 403);
+    QUrl other = get;
+    other.setPath(get.path() + u".other"_qs);
+    EXPECT_EQ(send("GET", other).status, 403);
+    QUrl unsigned_ = get;
+    unsigned_.setQuery(QString());
+    EXPECT_EQ(send("GET", unsigned_).status, 400);
+
+    // Ten minutes later both have expired.
+    LocalStack::get().setClockOffset(600);
+    const http::HttpResponse expired = send("GET", get);
+    EXPECT_EQ(expired.status, 400);
+    EXPECT_TRUE(expired.body.contains("<Code>ExpiredToken</Code>")) << expired.body.toStdString();
+    EXPECT_EQ(send("PUT", put, "late").status, 400);
+    LocalStack::get().setClockOffset(0);
+    EXPECT_TRUE(send("GET", get).body == bytes) << "a refused late PUT changed nothing";
+
+    // Only the administrator signs.
+    EXPECT_EQ(LocalStack::get()
+                  .post(u"/emulator/v1/objectstore:sign"_qs,
+                      { { u"method"_qs, u"GET"_qs }, { u"key"_qs, key } }, false)
+                  .status,
+        403);
+}

@@ -47,10 +47,11 @@ void CurrentProject::subscribe()
     m_subscription.cancel();
     if (!m_projectId.isEmpty() && !m_userId.isEmpty()) {
         // Until the first value arrives the previous project stays visible.
-        m_subscription = m_projects.project(m_userId, m_projectId).listen([this](const projects::Project &project) {
-            m_project = project;
-            notifyListeners();
-        });
+        m_subscription = m_projects.project(m_userId, m_projectId)
+                             .listen([this](const projects::Project &project) {
+                                 m_project = project;
+                                 notifyListeners();
+                             });
         return;
     }
     m_projectId.clear();

@@ -43,8 +43,9 @@ void BinsRepository::setDefaultSignedUrlResolver(SignedUrlResolver resolver)
 async::Stream<QList<bins::Bin>> BinsRepository::getBinsOfProject(
     const QString &projectId, const QString &userId)
 {
-    const auto query = m_db.collection(binsPath(projectId))
-                           .where(QStringLiteral("readers"), firebase::Query::Operator::ArrayContains, userId);
+    const auto query
+        = m_db.collection(binsPath(projectId))
+              .where(QStringLiteral("readers"), firebase::Query::Operator::ArrayContains, userId);
     return queryStream(query).map([](const firebase::QuerySnapshot &snapshot) {
         return utils::SnapshotParsing::parseSnapshots(snapshot, &bins::Bin::fromJson);
     });
@@ -56,15 +57,18 @@ async::Stream<bins::Bin> BinsRepository::getBin(const QString &projectId, const 
         .map([](const firebase::DocumentSnapshot &snapshot) {
             if (!snapshot.exists())
                 throw utils::RecordReadError(QStringLiteral("Bin"), QStringLiteral("id"),
-                    QStringLiteral("the document ") + snapshot.path() + QStringLiteral(" does not exist"));
-            return bins::Bin::fromJson(utils::SnapshotParsing::withId(snapshot.data(), snapshot.id()));
+                    QStringLiteral("the document ") + snapshot.path()
+                        + QStringLiteral(" does not exist"));
+            return bins::Bin::fromJson(
+                utils::SnapshotParsing::withId(snapshot.data(), snapshot.id()));
         });
 }
 
 async::Stream<QList<bins::MovieClip>> BinsRepository::getClipsOfBin(
     const QString &projectId, const QString &binId)
 {
-    return queryStream(m_db.collection(binsPath(projectId) + QLatin1Char('/') + binId + QStringLiteral("/clips")))
+    return queryStream(
+        m_db.collection(binsPath(projectId) + QLatin1Char('/') + binId + QStringLiteral("/clips")))
         .map([](const firebase::QuerySnapshot &snapshot) {
             return utils::SnapshotParsing::parseSnapshots(snapshot, &bins::MovieClip::fromJson);
         });
@@ -84,7 +88,8 @@ QCoro::Task<void> BinsRepository::updateClipMetadata(
     QVariantMap fields;
     fields.insert(QStringLiteral("name"), name);
     fields.insert(QStringLiteral("description"), description);
-    auto update = m_db.document(binsPath(projectId) + QLatin1Char('/') + binId + QStringLiteral("/clips/") + clipId)
+    auto update = m_db.document(binsPath(projectId) + QLatin1Char('/') + binId
+                          + QStringLiteral("/clips/") + clipId)
                       .update(fields);
     co_await std::move(update);
 }

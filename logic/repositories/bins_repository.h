@@ -22,19 +22,23 @@ public:
 
     // The bins whose "readers" hold the user; unreadable ones are logged and left out.
     virtual async::Stream<QList<bins::Bin>> getBinsOfProject(
-        const QString &projectId, const QString &userId) = 0;
+        const QString &projectId, const QString &userId)
+        = 0;
     // A missing or unreadable bin is an error event; the stream goes on.
     virtual async::Stream<bins::Bin> getBin(const QString &projectId, const QString &binId) = 0;
     virtual async::Stream<QList<bins::MovieClip>> getClipsOfBin(
-        const QString &projectId, const QString &binId) = 0;
+        const QString &projectId, const QString &binId)
+        = 0;
     // The download address of the object that a cloud-storage address names.
     virtual QCoro::Task<QString> getSignedUrl(QString storageAddress) = 0;
     // Fails when the clip's document does not exist.
-    virtual QCoro::Task<void> updateClipMetadata(QString projectId, QString binId, QString clipId,
-        QString name, QString description) = 0;
+    virtual QCoro::Task<void> updateClipMetadata(
+        QString projectId, QString binId, QString clipId, QString name, QString description)
+        = 0;
     // One after the other; stops at the first failure.
     virtual QCoro::Task<void> deleteClips(
-        QString projectId, QString binId, QList<bins::MovieClip> clips) = 0;
+        QString projectId, QString binId, QList<bins::MovieClip> clips)
+        = 0;
 };
 
 class BinsRepository : public IBinsRepository

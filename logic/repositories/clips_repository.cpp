@@ -66,7 +66,8 @@ async::Stream<QList<ClipBasic>> ClipsRepository::clips(const projects::Project &
     log().info(QStringLiteral("Opening clips stream for project: ") + project.name
         + QStringLiteral(", date: null, scene: null, reel: null"));
 
-    firebase::Query query = m_db.collection(projectPath(project.id) + QStringLiteral("/clips_basic"));
+    firebase::Query query
+        = m_db.collection(projectPath(project.id) + QStringLiteral("/clips_basic"));
     if (!allClips)
         query = query.where(QStringLiteral("hasVideo"), firebase::Query::Operator::Equal, true);
 
@@ -88,7 +89,8 @@ async::Stream<QList<ClipWithDetails>> ClipsRepository::clipsWithDetails(const QS
 async::Stream<std::optional<ClipWithDetails>> ClipsRepository::clip(
     const QString &projectId, const QString &clipId)
 {
-    return documentStream(m_db.document(projectPath(projectId) + QStringLiteral("/clips/") + clipId))
+    return documentStream(
+        m_db.document(projectPath(projectId) + QStringLiteral("/clips/") + clipId))
         .map([](const firebase::DocumentSnapshot &snapshot) -> std::optional<ClipWithDetails> {
             QString data = QStringLiteral("null");
             try {

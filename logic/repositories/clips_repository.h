@@ -28,10 +28,12 @@ public:
     // Ends at once for the empty and the placeholder project.
     virtual async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &project) = 0;
     virtual async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(
-        const QString &projectId) = 0;
+        const QString &projectId)
+        = 0;
     // The clip's full record; null while it is missing or unreadable.
     virtual async::Stream<std::optional<browser::ClipWithDetails>> clip(
-        const QString &projectId, const QString &clipId) = 0;
+        const QString &projectId, const QString &clipId)
+        = 0;
     virtual QCoro::Task<void> setClipData(QString projectId, QString clipId, QVariantMap data) = 0;
     virtual QCoro::Task<void> deleteClips(QString projectId, QList<browser::ClipBasic> clips) = 0;
 };
@@ -47,7 +49,8 @@ public:
     explicit ClipsRepository(firebase::Firestore db, async::Clock *clock = nullptr);
 
     async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &project) override;
-    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &projectId) override;
+    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(
+        const QString &projectId) override;
     async::Stream<std::optional<browser::ClipWithDetails>> clip(
         const QString &projectId, const QString &clipId) override;
     QCoro::Task<void> setClipData(QString projectId, QString clipId, QVariantMap data) override;

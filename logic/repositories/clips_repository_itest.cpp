@@ -20,13 +20,19 @@ protected:
     {
         CloudTest::SetUp();
         put(QStringLiteral("projects/p"), { { QStringLiteral("name"), QStringLiteral("P") } });
-        put(QStringLiteral("projects/p/users/alice"), { { QStringLiteral("permissions"), QVariantMap { { QStringLiteral("metadata"), true } } } });
-        put(QStringLiteral("projects/p/users/bob"), { { QStringLiteral("permissions"), QVariantMap {} } });
+        put(QStringLiteral("projects/p/users/alice"),
+            { { QStringLiteral("permissions"),
+                QVariantMap { { QStringLiteral("metadata"), true } } } });
+        put(QStringLiteral("projects/p/users/bob"),
+            { { QStringLiteral("permissions"), QVariantMap {} } });
     }
-    static QVariantMap clipDoc(const QString &name, std::optional<bool> hasVideo = true, QVariant camera = {})
+    static QVariantMap clipDoc(
+        const QString &name, std::optional<bool> hasVideo = true, QVariant camera = {})
     {
-        QVariantMap m { { QStringLiteral("name"), name }, { QStringLiteral("scene"), QStringLiteral("1") },
-            { QStringLiteral("shot"), QStringLiteral("A") }, { QStringLiteral("take"), QStringLiteral("1") },
+        QVariantMap m { { QStringLiteral("name"), name },
+            { QStringLiteral("scene"), QStringLiteral("1") },
+            { QStringLiteral("shot"), QStringLiteral("A") },
+            { QStringLiteral("take"), QStringLiteral("1") },
             { QStringLiteral("date"), QStringLiteral("20240101") } };
         if (hasVideo)
             m.insert(QStringLiteral("hasVideo"), *hasVideo);
@@ -89,8 +95,9 @@ TEST_F(ClipsRepositoryTest, PermissionFilterCameraAndBadDocuments)
     Recorder<QList<ClipBasic>> all;
     all.listen(alice.clips(project(QStringLiteral("p"), { users::Permission::metadata })));
     ASSERT_TRUE(until([&] { return !all.values.empty(); }));
-    EXPECT_EQ(names(all.last()), (QStringList { QStringLiteral("A001C001"), QStringLiteral("ABSENT"),
-                                    QStringLiteral("B002C001"), QStringLiteral("K017C003"), QStringLiteral("NOVIDEO") }));
+    EXPECT_EQ(names(all.last()),
+        (QStringList { QStringLiteral("A001C001"), QStringLiteral("ABSENT"),
+            QStringLiteral("B002C001"), QStringLiteral("K017C003"), QStringLiteral("NOVIDEO") }));
     EXPECT_EQ(log->count(QStringLiteral("SnapshotParsing"), QStringLiteral("Failed to parse ")), 1);
     for (const ClipBasic &clip : all.last()) {
         if (clip.name == QStringLiteral("A001C001"))
@@ -106,8 +113,9 @@ TEST_F(ClipsRepositoryTest, PermissionFilterCameraAndBadDocuments)
     Recorder<QList<ClipBasic>> withVideo;
     withVideo.listen(bob.clips(project(QStringLiteral("p"))));
     ASSERT_TRUE(until([&] { return !withVideo.values.empty(); }));
-    EXPECT_EQ(names(withVideo.last()), (QStringList { QStringLiteral("A001C001"), QStringLiteral("B002C001"),
-                                          QStringLiteral("K017C003") }));
+    EXPECT_EQ(names(withVideo.last()),
+        (QStringList {
+            QStringLiteral("A001C001"), QStringLiteral("B002C001"), QStringLiteral("K017C003") }));
 }
 
 TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
@@ -129,8 +137,11 @@ TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
     first.listen(repo.clips(project(QStringLiteral("p"))));
     second.listen(repo.clips(project(QStringLiteral("p"))));
     EXPECT_EQ(log->count(QStringLiteral("ClipsRepository"),
-                  QStringLiteral("Opening clips stream for project: P, date: null, scene: null, reel: null")), 1);
-    EXPECT_EQ(log->count(QStringLiteral("ClipsRepository"), QStringLiteral("Using cached stream")), 1);
+                  QStringLiteral(
+                      "Opening clips stream for project: P, date: null, scene: null, reel: null")),
+        1);
+    EXPECT_EQ(
+        log->count(QStringLiteral("ClipsRepository"), QStringLiteral("Using cached stream")), 1);
     ASSERT_TRUE(until([&] { return !first.values.empty() && !second.values.empty(); }));
     EXPECT_EQ(names(second.last()), QStringList { QStringLiteral("A001C001") });
 
@@ -138,7 +149,8 @@ TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
     Recorder<QList<ClipBasic>> gained;
     gained.listen(repo.clips(project(QStringLiteral("p"), { users::Permission::metadata })));
     ASSERT_TRUE(until([&] { return !gained.values.empty(); }));
-    EXPECT_EQ(names(gained.last()), (QStringList { QStringLiteral("A001C001"), QStringLiteral("NOVIDEO") }));
+    EXPECT_EQ(names(gained.last()),
+        (QStringList { QStringLiteral("A001C001"), QStringLiteral("NOVIDEO") }));
 
     // A late subscriber gets the latest list at once.
     Recorder<QList<ClipBasic>> late;
@@ -153,7 +165,8 @@ TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
     putClip(QStringLiteral("C003C001"), true);
     Recorder<QList<ClipBasic>> again;
     again.listen(repo.clips(project(QStringLiteral("p"))));
-    ASSERT_TRUE(untilWithWindows([&] { return !again.values.empty() && again.last().size() == 2; }));
+    ASSERT_TRUE(
+        untilWithWindows([&] { return !again.values.empty() && again.last().size() == 2; }));
 }
 
 TEST_F(ClipsRepositoryTest, LiveChangesAreThrottledToFourSecondWindows)
@@ -173,11 +186,13 @@ TEST_F(ClipsRepositoryTest, LiveChangesAreThrottledToFourSecondWindows)
     size_t atWindowStart = lists.values.size();
     size_t mostInOneWindow = 0;
     for (int i = 0; i < 10; ++i)
-        put(QStringLiteral("projects/p/clips_basic/X%1").arg(i), clipDoc(QStringLiteral("X%1").arg(i)));
-    ASSERT_TRUE(untilWithWindows([&] { return lists.last().size() == 11; }, [&] {
-        mostInOneWindow = std::max(mostInOneWindow, lists.values.size() - atWindowStart);
-        atWindowStart = lists.values.size();
-    }));
+        put(QStringLiteral("projects/p/clips_basic/X%1").arg(i),
+            clipDoc(QStringLiteral("X%1").arg(i)));
+    ASSERT_TRUE(untilWithWindows([&] { return lists.last().size() == 11; },
+        [&] {
+            mostInOneWindow = std::max(mostInOneWindow, lists.values.size() - atWindowStart);
+            atWindowStart = lists.values.size();
+        }));
     EXPECT_LE(mostInOneWindow, 2u);
     // Once the changes stop, at most the trailing list of the open window follows; it is the
     // latest one.
@@ -203,15 +218,22 @@ TEST_F(ClipsRepositoryTest, ClipWithDetailsAndMerge)
     one.listen(repo.clip(QStringLiteral("p"), QStringLiteral("A001C001")));
     ASSERT_TRUE(until([&] { return !one.values.empty(); }));
     ASSERT_TRUE(one.last().has_value());
-    wait(repo.setClipData(QStringLiteral("p"), QStringLiteral("A001C001"), { { QStringLiteral("rating"), 4 } }));
-    EXPECT_EQ(read(QStringLiteral("projects/p/clips/A001C001")).value(QStringLiteral("rating")).toInt(), 4);
-    EXPECT_EQ(read(QStringLiteral("projects/p/clips/A001C001")).value(QStringLiteral("scene")).toString(), QStringLiteral("1"));
+    wait(repo.setClipData(
+        QStringLiteral("p"), QStringLiteral("A001C001"), { { QStringLiteral("rating"), 4 } }));
+    EXPECT_EQ(
+        read(QStringLiteral("projects/p/clips/A001C001")).value(QStringLiteral("rating")).toInt(),
+        4);
+    EXPECT_EQ(
+        read(QStringLiteral("projects/p/clips/A001C001")).value(QStringLiteral("scene")).toString(),
+        QStringLiteral("1"));
 
     Recorder<std::optional<browser::ClipWithDetails>> missing;
     missing.listen(repo.clip(QStringLiteral("p"), QStringLiteral("NONE")));
     ASSERT_TRUE(until([&] { return !missing.values.empty(); }));
     EXPECT_FALSE(missing.last().has_value());
-    EXPECT_EQ(log->count(QStringLiteral("ClipsRepository"), QStringLiteral("Failed to parse clip: null\n")), 1);
+    EXPECT_EQ(log->count(QStringLiteral("ClipsRepository"),
+                  QStringLiteral("Failed to parse clip: null\n")),
+        1);
     // The stream goes on: the clip appears.
     putClip(QStringLiteral("NONE"), true);
     ASSERT_TRUE(until([&] { return missing.last().has_value(); }));
@@ -230,11 +252,13 @@ TEST_F(ClipsRepositoryTest, DeleteClipsInBatchesOf498)
         clips.append(c);
     }
     wait(setup.commit());
-    put(QStringLiteral("projects/p/clips/C000/comments/k"), { { QStringLiteral("text"), QStringLiteral("stays") } });
+    put(QStringLiteral("projects/p/clips/C000/comments/k"),
+        { { QStringLiteral("text"), QStringLiteral("stays") } });
 
     // Someone who is not a member: every batch is refused and the caller is told.
     ClipsRepository eve(as(QStringLiteral("eve")), &clock);
-    EXPECT_EQ(errorOf(eve.deleteClips(QStringLiteral("p"), clips)), FirestoreException::Code::PermissionDenied);
+    EXPECT_EQ(errorOf(eve.deleteClips(QStringLiteral("p"), clips)),
+        FirestoreException::Code::PermissionDenied);
     EXPECT_TRUE(exists(QStringLiteral("projects/p/clips/C000")));
 
     log->records.clear();
@@ -248,7 +272,8 @@ TEST_F(ClipsRepositoryTest, DeleteClipsInBatchesOf498)
 
     log->records.clear();
     wait(repo.deleteClips(QStringLiteral("p"), {}));
-    EXPECT_EQ(log->messages(QStringLiteral("ClipsRepository")), QStringList { QStringLiteral("0 clips deleted") });
+    EXPECT_EQ(log->messages(QStringLiteral("ClipsRepository")),
+        QStringList { QStringLiteral("0 clips deleted") });
 }
 
 } // namespace

@@ -31,8 +31,10 @@ struct FunctionsClient {
     QUrl urlOf(const QString &name) const
     {
         if (!emulatorHost.isEmpty())
-            return QUrl(QStringLiteral("http://%1/%2/%3/%4").arg(emulatorHost, projectId, region, name));
-        return QUrl(QStringLiteral("https://%1-%2.cloudfunctions.net/%3").arg(region, projectId, name));
+            return QUrl(
+                QStringLiteral("http://%1/%2/%3/%4").arg(emulatorHost, projectId, region, name));
+        return QUrl(
+            QStringLiteral("https://%1-%2.cloudfunctions.net/%3").arg(region, projectId, name));
     }
 };
 

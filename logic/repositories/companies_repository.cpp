@@ -23,7 +23,8 @@ async::Stream<company::Company> CompaniesRepository::watchCompany(const company:
         .map([](const firebase::DocumentSnapshot &snapshot) {
             if (!snapshot.exists())
                 throw utils::RecordReadError(QStringLiteral("Company"), QStringLiteral("id"),
-                    QStringLiteral("the document ") + snapshot.path() + QStringLiteral(" does not exist"));
+                    QStringLiteral("the document ") + snapshot.path()
+                        + QStringLiteral(" does not exist"));
             return company::Company::fromJson(
                 utils::SnapshotParsing::withId(snapshot.data(), snapshot.id()));
         });

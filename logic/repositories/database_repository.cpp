@@ -59,8 +59,8 @@ async::Stream<users::UserInfo> DatabaseRepository::userInfo(const QString &uid)
                     [sink](const firebase::DocumentSnapshot &snapshot) {
                         try {
                             if (!snapshot.exists())
-                                throw std::runtime_error(
-                                    "The document " + snapshot.path().toStdString() + " does not exist");
+                                throw std::runtime_error("The document "
+                                    + snapshot.path().toStdString() + " does not exist");
                             sink.add(users::UserInfo::fromJson(
                                 utils::SnapshotParsing::withId(snapshot.data(), snapshot.id())));
                         } catch (const std::exception &e) {
@@ -69,7 +69,8 @@ async::Stream<users::UserInfo> DatabaseRepository::userInfo(const QString &uid)
                         }
                     },
                     [](std::exception_ptr error) {
-                        log().warning(QStringLiteral("Error parsing user data: ") + errorText(error));
+                        log().warning(
+                            QStringLiteral("Error parsing user data: ") + errorText(error));
                     },
                     [sink] { sink.close(); } }));
             return [subscription] { subscription->cancel(); };
@@ -82,7 +83,8 @@ QCoro::Task<void> DatabaseRepository::setNotificationToken(
     try {
         QVariantMap tokens { { deviceId, token } };
         QVariantMap data { { QStringLiteral("notificationTokens"), tokens } };
-        auto write = m_db.document(QStringLiteral("users/") + uid).set(data, firebase::SetOption::Merge);
+        auto write
+            = m_db.document(QStringLiteral("users/") + uid).set(data, firebase::SetOption::Merge);
         co_await std::move(write);
     } catch (const std::exception &e) {
         log().warning(QString::fromStdString(e.what()));
@@ -99,7 +101,8 @@ QCoro::Task<std::optional<settings::UserSettingsData>> DatabaseRepository::getSe
     try {
         co_return settings::UserSettingsData::fromJson(snapshot.data());
     } catch (const std::exception &e) {
-        log().warning(QStringLiteral("Could not get user settings: ") + QString::fromStdString(e.what()));
+        log().warning(
+            QStringLiteral("Could not get user settings: ") + QString::fromStdString(e.what()));
     }
     co_return std::nullopt;
 }
@@ -107,7 +110,8 @@ QCoro::Task<std::optional<settings::UserSettingsData>> DatabaseRepository::getSe
 QCoro::Task<void> DatabaseRepository::setSettings(
     QString uid, QString deviceId, settings::UserSettingsData data)
 {
-    auto write = m_db.document(settingsPath(uid, deviceId)).set(data.toJson(), firebase::SetOption::Merge);
+    auto write
+        = m_db.document(settingsPath(uid, deviceId)).set(data.toJson(), firebase::SetOption::Merge);
     co_await std::move(write);
 }
 
@@ -122,13 +126,16 @@ QCoro::Task<void> DatabaseRepository::setSettingsByKey(
 QCoro::Task<firebase::DocumentReference> DatabaseRepository::logClipView(
     QString projectId, QVariantMap view)
 {
-    auto add = m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/clipViews")).add(view);
+    auto add
+        = m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/clipViews"))
+              .add(view);
     co_return co_await std::move(add);
 }
 
 async::Stream<QList<users::UserInfo>> DatabaseRepository::users(const QString &projectId)
 {
-    return queryStream(m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/users")))
+    return queryStream(
+        m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/users")))
         .map([](const firebase::QuerySnapshot &snapshot) {
             return utils::SnapshotParsing::parseSnapshots(snapshot, &users::UserInfo::fromJson);
         });
@@ -146,7 +153,8 @@ async::Stream<QList<browser::Comment>> DatabaseRepository::comments(
 QCoro::Task<void> DatabaseRepository::createOrEditComment(
     QString projectId, QString clipId, browser::Comment comment, std::optional<QString> commentId)
 {
-    const firebase::CollectionReference collection = m_db.collection(commentsPath(projectId, clipId));
+    const firebase::CollectionReference collection
+        = m_db.collection(commentsPath(projectId, clipId));
     const firebase::DocumentReference document
         = commentId ? collection.document(*commentId) : collection.document();
     auto write = document.set(comment.toJson(), firebase::SetOption::Merge);
@@ -162,7 +170,8 @@ QCoro::Task<void> DatabaseRepository::deleteComment(
 
 async::Stream<QList<settings::ApiToken>> DatabaseRepository::apiTokens(const QString &projectId)
 {
-    return queryStream(m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens")))
+    return queryStream(
+        m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens")))
         .map([](const firebase::QuerySnapshot &snapshot) {
             return utils::SnapshotParsing::parseSnapshots(snapshot, &settings::ApiToken::fromJson);
         });
@@ -173,13 +182,16 @@ QCoro::Task<firebase::DocumentReference> DatabaseRepository::addApiToken(
 {
     QVariantMap data = token.toJson();
     data.remove(QStringLiteral("id"));
-    auto add = m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens")).add(data);
+    auto add
+        = m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens"))
+              .add(data);
     co_return co_await std::move(add);
 }
 
 QCoro::Task<void> DatabaseRepository::deleteApiToken(QString projectId, settings::ApiToken token)
 {
-    auto removal = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/apiTokens/") + token.id)
+    auto removal = m_db.document(QStringLiteral("projects/") + projectId
+                           + QStringLiteral("/apiTokens/") + token.id)
                        .remove();
     co_await std::move(removal);
 }
@@ -189,14 +201,16 @@ QCoro::Task<void> DatabaseRepository::setUserPermissions(
 {
     QVariantMap permissions { { users::permissionName(permission), value } };
     QVariantMap data { { QStringLiteral("permissions"), permissions } };
-    auto write = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/") + userId)
+    auto write = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/")
+                         + userId)
                      .set(data, firebase::SetOption::Merge);
     co_await std::move(write);
 }
 
 QCoro::Task<void> DatabaseRepository::removeUser(QString projectId, QString userId)
 {
-    auto removal = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/") + userId)
+    auto removal = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/")
+                           + userId)
                        .remove();
     co_await std::move(removal);
 }

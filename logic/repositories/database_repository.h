@@ -29,29 +29,39 @@ public:
     // "users/<uid>" followed live; unreadable snapshots are logged and skipped.
     virtual async::Stream<users::UserInfo> userInfo(const QString &uid) = 0;
     // Merges {"notificationTokens": {deviceId: token}}; a failed write is logged, not raised.
-    virtual QCoro::Task<void> setNotificationToken(QString uid, QString deviceId, QString token) = 0;
+    virtual QCoro::Task<void> setNotificationToken(QString uid, QString deviceId, QString token)
+        = 0;
     // Absent when there is no document or it cannot be read (logged).
     virtual QCoro::Task<std::optional<settings::UserSettingsData>> getSettings(
-        QString uid, QString deviceId) = 0;
+        QString uid, QString deviceId)
+        = 0;
     virtual QCoro::Task<void> setSettings(
-        QString uid, QString deviceId, settings::UserSettingsData data) = 0;
+        QString uid, QString deviceId, settings::UserSettingsData data)
+        = 0;
     virtual QCoro::Task<void> setSettingsByKey(
-        QString uid, QString deviceId, QString key, QVariant value) = 0;
+        QString uid, QString deviceId, QString key, QVariant value)
+        = 0;
     virtual QCoro::Task<firebase::DocumentReference> logClipView(
-        QString projectId, QVariantMap view) = 0;
+        QString projectId, QVariantMap view)
+        = 0;
     virtual async::Stream<QList<users::UserInfo>> users(const QString &projectId) = 0;
     virtual async::Stream<QList<browser::Comment>> comments(
-        const QString &projectId, const QString &clipId) = 0;
+        const QString &projectId, const QString &clipId)
+        = 0;
     // Without a comment id a new document is written.
     virtual QCoro::Task<void> createOrEditComment(QString projectId, QString clipId,
-        browser::Comment comment, std::optional<QString> commentId) = 0;
-    virtual QCoro::Task<void> deleteComment(QString projectId, QString clipId, QString commentId) = 0;
+        browser::Comment comment, std::optional<QString> commentId)
+        = 0;
+    virtual QCoro::Task<void> deleteComment(QString projectId, QString clipId, QString commentId)
+        = 0;
     virtual async::Stream<QList<settings::ApiToken>> apiTokens(const QString &projectId) = 0;
     virtual QCoro::Task<firebase::DocumentReference> addApiToken(
-        QString projectId, settings::ApiToken token) = 0;
+        QString projectId, settings::ApiToken token)
+        = 0;
     virtual QCoro::Task<void> deleteApiToken(QString projectId, settings::ApiToken token) = 0;
     virtual QCoro::Task<void> setUserPermissions(
-        QString projectId, QString userId, users::Permission permission, bool value) = 0;
+        QString projectId, QString userId, users::Permission permission, bool value)
+        = 0;
     virtual QCoro::Task<void> removeUser(QString projectId, QString userId) = 0;
 };
 
@@ -69,7 +79,8 @@ public:
         QString uid, QString deviceId, settings::UserSettingsData data) override;
     QCoro::Task<void> setSettingsByKey(
         QString uid, QString deviceId, QString key, QVariant value) override;
-    QCoro::Task<firebase::DocumentReference> logClipView(QString projectId, QVariantMap view) override;
+    QCoro::Task<firebase::DocumentReference> logClipView(
+        QString projectId, QVariantMap view) override;
     async::Stream<QList<users::UserInfo>> users(const QString &projectId) override;
     async::Stream<QList<browser::Comment>> comments(
         const QString &projectId, const QString &clipId) override;

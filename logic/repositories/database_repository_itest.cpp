@@ -22,61 +22,84 @@ protected:
         put(QStringLiteral("projects/p/users/alice"),
             { { QStringLiteral("firstName"), QStringLiteral("Alice") },
                 { QStringLiteral("permissions"),
-                    QVariantMap { { QStringLiteral("admin"), true }, { QStringLiteral("metadata"), true } } } });
+                    QVariantMap { { QStringLiteral("admin"), true },
+                        { QStringLiteral("metadata"), true } } } });
         put(QStringLiteral("projects/p/users/bob"),
             { { QStringLiteral("firstName"), QStringLiteral("Bob") },
-                { QStringLiteral("permissions"), QVariantMap { { QStringLiteral("comments"), true } } } });
+                { QStringLiteral("permissions"),
+                    QVariantMap { { QStringLiteral("comments"), true } } } });
     }
 };
 
 TEST_F(DatabaseRepositoryTest, UserDocumentLiveTokensAndSettings)
 {
     DatabaseRepository alice(as(QStringLiteral("alice")));
-    put(QStringLiteral("users/alice"), { { QStringLiteral("firstName"), QStringLiteral("Alice") },
-                                           { QStringLiteral("id"), QStringLiteral("stored") } });
+    put(QStringLiteral("users/alice"),
+        { { QStringLiteral("firstName"), QStringLiteral("Alice") },
+            { QStringLiteral("id"), QStringLiteral("stored") } });
     Recorder<users::UserInfo> user;
     user.listen(alice.userInfo(QStringLiteral("alice")));
     ASSERT_TRUE(until([&] { return !user.values.empty(); }));
     EXPECT_EQ(user.last().id, QStringLiteral("alice"));
     // An unreadable version is logged and skipped; the next readable one comes.
     put(QStringLiteral("users/alice"), { { QStringLiteral("firstName"), 5 } });
-    ASSERT_TRUE(until([&] { return log->count(QStringLiteral("DatabaseRepository"), QStringLiteral("Error parsing user data: ")) == 1; }));
-    put(QStringLiteral("users/alice"), { { QStringLiteral("firstName"), QStringLiteral("Alicia") } });
+    ASSERT_TRUE(until([&] {
+        return log->count(QStringLiteral("DatabaseRepository"),
+                   QStringLiteral("Error parsing user data: "))
+            == 1;
+    }));
+    put(QStringLiteral("users/alice"),
+        { { QStringLiteral("firstName"), QStringLiteral("Alicia") } });
     ASSERT_TRUE(until([&] { return user.last().firstName == QStringLiteral("Alicia"); }));
     EXPECT_EQ(user.values.size(), 2u);
     EXPECT_TRUE(user.errors.empty());
 
-    wait(alice.setNotificationToken(QStringLiteral("alice"), QStringLiteral("dev1"), QStringLiteral("t1")));
-    wait(alice.setNotificationToken(QStringLiteral("alice"), QStringLiteral("dev2"), QStringLiteral("t2")));
-    EXPECT_EQ(read(QStringLiteral("users/alice")).value(QStringLiteral("notificationTokens")).toMap(),
-        (QVariantMap { { QStringLiteral("dev1"), QStringLiteral("t1") }, { QStringLiteral("dev2"), QStringLiteral("t2") } }));
+    wait(alice.setNotificationToken(
+        QStringLiteral("alice"), QStringLiteral("dev1"), QStringLiteral("t1")));
+    wait(alice.setNotificationToken(
+        QStringLiteral("alice"), QStringLiteral("dev2"), QStringLiteral("t2")));
+    EXPECT_EQ(
+        read(QStringLiteral("users/alice")).value(QStringLiteral("notificationTokens")).toMap(),
+        (QVariantMap { { QStringLiteral("dev1"), QStringLiteral("t1") },
+            { QStringLiteral("dev2"), QStringLiteral("t2") } }));
     // A refused write is logged, not raised.
-    wait(alice.setNotificationToken(QStringLiteral("bob"), QStringLiteral("dev1"), QStringLiteral("t")));
-    EXPECT_EQ(log->count(QStringLiteral("DatabaseRepository"), QStringLiteral("permission-denied")), 1);
+    wait(alice.setNotificationToken(
+        QStringLiteral("bob"), QStringLiteral("dev1"), QStringLiteral("t")));
+    EXPECT_EQ(
+        log->count(QStringLiteral("DatabaseRepository"), QStringLiteral("permission-denied")), 1);
 
-    EXPECT_FALSE(wait(alice.getSettings(QStringLiteral("alice"), QStringLiteral("dev1"))).has_value());
+    EXPECT_FALSE(
+        wait(alice.getSettings(QStringLiteral("alice"), QStringLiteral("dev1"))).has_value());
     settings::UserSettingsData data;
     data.zoomedIn = true;
     wait(alice.setSettings(QStringLiteral("alice"), QStringLiteral("dev1"), data));
     const QVariantMap stored = read(QStringLiteral("users/alice/settings/dev1"));
     EXPECT_EQ(stored.size(), 7);
     EXPECT_TRUE(stored.value(QStringLiteral("currentProjectId")).isNull());
-    wait(alice.setSettingsByKey(QStringLiteral("alice"), QStringLiteral("dev1"), QStringLiteral("showTimecode"), false));
+    wait(alice.setSettingsByKey(
+        QStringLiteral("alice"), QStringLiteral("dev1"), QStringLiteral("showTimecode"), false));
     auto read1 = wait(alice.getSettings(QStringLiteral("alice"), QStringLiteral("dev1")));
     ASSERT_TRUE(read1.has_value());
     EXPECT_TRUE(read1->zoomedIn);
     EXPECT_FALSE(read1->showTimecode);
     EXPECT_FALSE(read1->currentProjectId.has_value());
 
-    const int warningsBefore = log->count(QStringLiteral("DatabaseRepository"), QStringLiteral("Could not get user settings: "));
-    wait(alice.setSettingsByKey(QStringLiteral("alice"), QStringLiteral("dev1"), QStringLiteral("zoomedIn"), QStringLiteral("yes")));
-    EXPECT_FALSE(wait(alice.getSettings(QStringLiteral("alice"), QStringLiteral("dev1"))).has_value());
-    EXPECT_EQ(log->count(QStringLiteral("DatabaseRepository"), QStringLiteral("Could not get user settings: ")), warningsBefore + 1);
+    const int warningsBefore = log->count(
+        QStringLiteral("DatabaseRepository"), QStringLiteral("Could not get user settings: "));
+    wait(alice.setSettingsByKey(QStringLiteral("alice"), QStringLiteral("dev1"),
+        QStringLiteral("zoomedIn"), QStringLiteral("yes")));
+    EXPECT_FALSE(
+        wait(alice.getSettings(QStringLiteral("alice"), QStringLiteral("dev1"))).has_value());
+    EXPECT_EQ(log->count(QStringLiteral("DatabaseRepository"),
+                  QStringLiteral("Could not get user settings: ")),
+        warningsBefore + 1);
 
     // Another user's settings are refused.
-    EXPECT_EQ(errorOf(alice.setSettingsByKey(QStringLiteral("bob"), QStringLiteral("dev1"), QStringLiteral("zoomedIn"), true)),
+    EXPECT_EQ(errorOf(alice.setSettingsByKey(
+                  QStringLiteral("bob"), QStringLiteral("dev1"), QStringLiteral("zoomedIn"), true)),
         FirestoreException::Code::PermissionDenied);
-    EXPECT_EQ(errorOf(alice.getSettings(QStringLiteral("bob"), QStringLiteral("dev1"))), FirestoreException::Code::PermissionDenied);
+    EXPECT_EQ(errorOf(alice.getSettings(QStringLiteral("bob"), QStringLiteral("dev1"))),
+        FirestoreException::Code::PermissionDenied);
 }
 
 TEST_F(DatabaseRepositoryTest, ApiTokensAreTheAdministratorsOnly)
@@ -95,9 +118,14 @@ TEST_F(DatabaseRepositoryTest, ApiTokensAreTheAdministratorsOnly)
     EXPECT_FALSE(stored.contains(QStringLiteral("id")));
     EXPECT_EQ(stored.value(QStringLiteral("token")).toString(), fresh.token);
     // A token without "writePermission" is left out with one warning.
-    put(QStringLiteral("projects/p/apiTokens/bad"), { { QStringLiteral("token"), QStringLiteral("x") },
-                                                         { QStringLiteral("readPermission"), true } });
-    ASSERT_TRUE(until([&] { return tokens.last().size() == 1 && log->count(QStringLiteral("SnapshotParsing"), QStringLiteral("Failed to parse ")) >= 1; }));
+    put(QStringLiteral("projects/p/apiTokens/bad"),
+        { { QStringLiteral("token"), QStringLiteral("x") },
+            { QStringLiteral("readPermission"), true } });
+    ASSERT_TRUE(until([&] {
+        return tokens.last().size() == 1
+            && log->count(QStringLiteral("SnapshotParsing"), QStringLiteral("Failed to parse "))
+            >= 1;
+    }));
     EXPECT_EQ(tokens.last().first().id, added.id());
     EXPECT_TRUE(tokens.last().first().writePermission);
 
@@ -106,8 +134,10 @@ TEST_F(DatabaseRepositoryTest, ApiTokensAreTheAdministratorsOnly)
     Recorder<QList<ApiToken>> refused;
     refused.listen(bob.apiTokens(QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !refused.errors.empty(); }));
-    EXPECT_EQ(errorOf(bob.addApiToken(QStringLiteral("p"), ApiToken::create())), FirestoreException::Code::PermissionDenied);
-    EXPECT_EQ(errorOf(bob.deleteApiToken(QStringLiteral("p"), tokens.last().first())), FirestoreException::Code::PermissionDenied);
+    EXPECT_EQ(errorOf(bob.addApiToken(QStringLiteral("p"), ApiToken::create())),
+        FirestoreException::Code::PermissionDenied);
+    EXPECT_EQ(errorOf(bob.deleteApiToken(QStringLiteral("p"), tokens.last().first())),
+        FirestoreException::Code::PermissionDenied);
 
     wait(alice.deleteApiToken(QStringLiteral("p"), tokens.last().first()));
     ASSERT_TRUE(until([&] { return tokens.last().isEmpty(); }));
@@ -121,15 +151,19 @@ TEST_F(DatabaseRepositoryTest, MembersPermissionsAndRemoval)
     ASSERT_TRUE(until([&] { return !members.values.empty(); }));
     EXPECT_EQ(members.last().size(), 2);
 
-    wait(alice.setUserPermissions(QStringLiteral("p"), QStringLiteral("bob"), users::Permission::admin, false));
-    EXPECT_EQ(read(QStringLiteral("projects/p/users/bob")).value(QStringLiteral("permissions")).toMap(),
+    wait(alice.setUserPermissions(
+        QStringLiteral("p"), QStringLiteral("bob"), users::Permission::admin, false));
+    EXPECT_EQ(
+        read(QStringLiteral("projects/p/users/bob")).value(QStringLiteral("permissions")).toMap(),
         (QVariantMap { { QStringLiteral("admin"), false }, { QStringLiteral("comments"), true } }));
 
     // A member who is not an administrator changes nobody's permissions, not even their own.
     DatabaseRepository bob(as(QStringLiteral("bob")));
-    EXPECT_EQ(errorOf(bob.setUserPermissions(QStringLiteral("p"), QStringLiteral("bob"), users::Permission::admin, true)),
+    EXPECT_EQ(errorOf(bob.setUserPermissions(
+                  QStringLiteral("p"), QStringLiteral("bob"), users::Permission::admin, true)),
         FirestoreException::Code::PermissionDenied);
-    EXPECT_EQ(errorOf(bob.removeUser(QStringLiteral("p"), QStringLiteral("alice"))), FirestoreException::Code::PermissionDenied);
+    EXPECT_EQ(errorOf(bob.removeUser(QStringLiteral("p"), QStringLiteral("alice"))),
+        FirestoreException::Code::PermissionDenied);
     // Someone outside the project does not see its members.
     DatabaseRepository eve(as(QStringLiteral("eve")));
     Recorder<QList<users::UserInfo>> outside;
@@ -152,28 +186,39 @@ TEST_F(DatabaseRepositoryTest, CommentsAndClipViews)
     fields.firstName = QStringLiteral("Bob");
     fields.userId = QStringLiteral("bob");
     fields.text = QStringLiteral("first");
-    wait(bob.createOrEditComment(QStringLiteral("p"), QStringLiteral("c1"), browser::Comment(fields), std::nullopt));
+    wait(bob.createOrEditComment(
+        QStringLiteral("p"), QStringLiteral("c1"), browser::Comment(fields), std::nullopt));
     ASSERT_TRUE(until([&] { return comments.last().size() == 1; }));
     const QString id = *comments.last().first().id();
     // Editing keeps the fields the new map does not hold.
-    put(QStringLiteral("projects/p/clips/c1/comments/") + id,
-        [&] { QVariantMap m = read(QStringLiteral("projects/p/clips/c1/comments/") + id); m.insert(QStringLiteral("extra"), 1); return m; }());
+    put(QStringLiteral("projects/p/clips/c1/comments/") + id, [&] {
+        QVariantMap m = read(QStringLiteral("projects/p/clips/c1/comments/") + id);
+        m.insert(QStringLiteral("extra"), 1);
+        return m;
+    }());
     fields.text = QStringLiteral("edited");
-    wait(bob.createOrEditComment(QStringLiteral("p"), QStringLiteral("c1"), browser::Comment(fields), id));
+    wait(bob.createOrEditComment(
+        QStringLiteral("p"), QStringLiteral("c1"), browser::Comment(fields), id));
     const QVariantMap edited = read(QStringLiteral("projects/p/clips/c1/comments/") + id);
     EXPECT_EQ(edited.value(QStringLiteral("text")).toString(), QStringLiteral("edited"));
     EXPECT_EQ(edited.value(QStringLiteral("extra")).toInt(), 1);
-    ASSERT_TRUE(until([&] { return comments.last().size() == 1 && comments.last().first().text() == QStringLiteral("edited"); }));
+    ASSERT_TRUE(until([&] {
+        return comments.last().size() == 1
+            && comments.last().first().text() == QStringLiteral("edited");
+    }));
 
-    const auto view = wait(bob.logClipView(QStringLiteral("p"), { { QStringLiteral("clipId"), QStringLiteral("c1") } }));
+    const auto view = wait(bob.logClipView(
+        QStringLiteral("p"), { { QStringLiteral("clipId"), QStringLiteral("c1") } }));
     EXPECT_EQ(read(view.path()).value(QStringLiteral("clipId")).toString(), QStringLiteral("c1"));
     wait(bob.deleteComment(QStringLiteral("p"), QStringLiteral("c1"), id));
     ASSERT_TRUE(until([&] { return comments.last().isEmpty(); }));
 
     DatabaseRepository eve(as(QStringLiteral("eve")));
-    EXPECT_EQ(errorOf(eve.logClipView(QStringLiteral("p"), { { QStringLiteral("clipId"), QStringLiteral("c1") } })),
+    EXPECT_EQ(errorOf(eve.logClipView(
+                  QStringLiteral("p"), { { QStringLiteral("clipId"), QStringLiteral("c1") } })),
         FirestoreException::Code::PermissionDenied);
-    EXPECT_EQ(errorOf(eve.createOrEditComment(QStringLiteral("p"), QStringLiteral("c1"), browser::Comment(fields), std::nullopt)),
+    EXPECT_EQ(errorOf(eve.createOrEditComment(QStringLiteral("p"), QStringLiteral("c1"),
+                  browser::Comment(fields), std::nullopt)),
         FirestoreException::Code::PermissionDenied);
 }
 

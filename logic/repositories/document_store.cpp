@@ -35,12 +35,13 @@ void setDocumentStoreTokens(firebase::TokenProvider provider)
     tokens() = std::move(provider);
 }
 
-async::Stream<firebase::DocumentSnapshot> documentStream(const firebase::DocumentReference &document)
+async::Stream<firebase::DocumentSnapshot> documentStream(
+    const firebase::DocumentReference &document)
 {
     return async::Stream<firebase::DocumentSnapshot>::create(
         [document](async::StreamSink<firebase::DocumentSnapshot> sink) -> std::function<void()> {
-            auto registration = std::make_shared<firebase::ListenerRegistration>(
-                document.addSnapshotListener(
+            auto registration
+                = std::make_shared<firebase::ListenerRegistration>(document.addSnapshotListener(
                     [sink](const firebase::DocumentSnapshot &snapshot) { sink.add(snapshot); },
                     [sink](const firebase::FirestoreException &error) {
                         sink.addError(std::make_exception_ptr(error));
@@ -53,8 +54,8 @@ async::Stream<firebase::QuerySnapshot> queryStream(const firebase::Query &query)
 {
     return async::Stream<firebase::QuerySnapshot>::create(
         [query](async::StreamSink<firebase::QuerySnapshot> sink) -> std::function<void()> {
-            auto registration = std::make_shared<firebase::ListenerRegistration>(
-                query.addSnapshotListener(
+            auto registration
+                = std::make_shared<firebase::ListenerRegistration>(query.addSnapshotListener(
                     [sink](const firebase::QuerySnapshot &snapshot) { sink.add(snapshot); },
                     [sink](const firebase::FirestoreException &error) {
                         sink.addError(std::make_exception_ptr(error));

@@ -24,7 +24,8 @@ QCoro::Task<QString> documentStoreToken();
 // A document followed live: the listener is added when the stream is subscribed and removed when
 // the subscription is cancelled. Errors of the listener become error events
 // (firebase::FirestoreException).
-async::Stream<firebase::DocumentSnapshot> documentStream(const firebase::DocumentReference &document);
+async::Stream<firebase::DocumentSnapshot> documentStream(
+    const firebase::DocumentReference &document);
 // The same for a query.
 async::Stream<firebase::QuerySnapshot> queryStream(const firebase::Query &query);
 
@@ -38,49 +39,49 @@ template <typename T>
 async::Stream<T> throttleWindows(
     async::Stream<T> source, async::Duration window, async::Clock *clock = nullptr)
 {
-    return async::Stream<T>::create([source, window, clock](
-                                        async::StreamSink<T> sink) -> std::function<void()> {
-        struct State {
-            std::optional<T> latest;
-            bool open = false;
-            async::TimerHandle timer;
-            async::Subscription upstream;
-        };
-        auto state = std::make_shared<State>();
-        async::Clock *timers = clock ? clock : &async::defaultClock();
-        std::weak_ptr<State> weak = state;
-        state->upstream = source.subscribe(async::Observer<T> {
-            [weak, sink, window, timers](const T &value) {
-                auto s = weak.lock();
-                if (!s)
-                    return;
-                s->latest = value;
-                if (s->open)
-                    return;
-                s->open = true;
-                s->timer = timers->singleShot(window, [weak, sink] {
-                    auto s = weak.lock();
-                    if (!s)
-                        return;
-                    s->open = false;
-                    std::optional<T> last = std::move(s->latest);
-                    s->latest.reset();
-                    if (last)
-                        sink.add(*last);
-                });
-                sink.add(value);
-            },
-            [sink](std::exception_ptr error) { sink.addError(std::move(error)); },
-            [weak, sink] {
-                if (auto s = weak.lock())
-                    s->timer.cancel();
-                sink.close();
-            } });
-        return [state] {
-            state->timer.cancel();
-            state->upstream.cancel();
-        };
-    });
+    return async::Stream<T>::create(
+        [source, window, clock](async::StreamSink<T> sink) -> std::function<void()> {
+            struct State {
+                std::optional<T> latest;
+                bool open = false;
+                async::TimerHandle timer;
+                async::Subscription upstream;
+            };
+            auto state = std::make_shared<State>();
+            async::Clock *timers = clock ? clock : &async::defaultClock();
+            std::weak_ptr<State> weak = state;
+            state->upstream = source.subscribe(
+                async::Observer<T> { [weak, sink, window, timers](const T &value) {
+                                        auto s = weak.lock();
+                                        if (!s)
+                                            return;
+                                        s->latest = value;
+                                        if (s->open)
+                                            return;
+                                        s->open = true;
+                                        s->timer = timers->singleShot(window, [weak, sink] {
+                                            auto s = weak.lock();
+                                            if (!s)
+                                                return;
+                                            s->open = false;
+                                            std::optional<T> last = std::move(s->latest);
+                                            s->latest.reset();
+                                            if (last)
+                                                sink.add(*last);
+                                        });
+                                        sink.add(value);
+                                    },
+                    [sink](std::exception_ptr error) { sink.addError(std::move(error)); },
+                    [weak, sink] {
+                        if (auto s = weak.lock())
+                            s->timer.cancel();
+                        sink.close();
+                    } });
+            return [state] {
+                state->timer.cancel();
+                state->upstream.cancel();
+            };
+        });
 }
 
 } // namespace kestrane::repositories

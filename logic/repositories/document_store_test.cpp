@@ -18,7 +18,9 @@ class ThrottleWindowsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        subscription = throttleWindows(source.stream(), 4s, &clock).listen([this](const int &v) { got.push_back(v); });
+        subscription = throttleWindows(source.stream(), 4s, &clock).listen([this](const int &v) {
+            got.push_back(v);
+        });
     }
     async::FakeClock clock;
     async::StreamController<int> source;
@@ -47,7 +49,8 @@ TEST_F(ThrottleWindowsTest, BurstGivesAtMostTwoPerWindowLatestLast)
         std::chrono::milliseconds spacing;
         int count;
     };
-    for (const Case c : { Case { 100ms, 10 }, Case { 1500ms, 7 }, Case { 3999ms, 4 }, Case { 4001ms, 3 } }) {
+    for (const Case c :
+        { Case { 100ms, 10 }, Case { 1500ms, 7 }, Case { 3999ms, 4 }, Case { 4001ms, 3 } }) {
         SCOPED_TRACE(c.spacing.count());
         subscription.cancel();
         std::vector<int> values;
@@ -65,7 +68,8 @@ TEST_F(ThrottleWindowsTest, BurstGivesAtMostTwoPerWindowLatestLast)
         EXPECT_EQ(values.back(), c.count); // the latest comes last
         // No span shorter than a window holds three deliveries.
         for (size_t i = 0; i + 2 < times.size(); ++i)
-            EXPECT_GE(times[i + 2] - times[i], std::chrono::duration_cast<decltype(times[i + 2] - times[i])>(4s));
+            EXPECT_GE(times[i + 2] - times[i],
+                std::chrono::duration_cast<decltype(times[i + 2] - times[i])>(4s));
         clock.advance(8s);
     }
 }
@@ -75,8 +79,9 @@ TEST_F(ThrottleWindowsTest, ErrorsPassAtOnceAndCancelStopsTheTimer)
     std::vector<std::exception_ptr> errors;
     async::StreamController<int> other;
     std::vector<int> values;
-    auto sub = throttleWindows(other.stream(), 4s, &clock).listen(
-        [&](const int &v) { values.push_back(v); }, [&](std::exception_ptr e) { errors.push_back(e); });
+    auto sub = throttleWindows(other.stream(), 4s, &clock)
+                   .listen([&](const int &v) { values.push_back(v); },
+                       [&](std::exception_ptr e) { errors.push_back(e); });
     other.add(1);
     other.addError(std::make_exception_ptr(std::runtime_error("x")));
     EXPECT_EQ(errors.size(), 1u);

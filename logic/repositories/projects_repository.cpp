@@ -28,7 +28,8 @@ QList<users::Permission> readMemberPermissions(const firebase::DocumentSnapshot 
     const QVariant raw = member.data().value(QStringLiteral("permissions"));
     if (raw.typeId() != QMetaType::QVariantMap)
         throw utils::RecordReadError(QStringLiteral("UserInfo"), QStringLiteral("permissions"),
-            raw.isValid() && !raw.isNull() ? QStringLiteral("is not a map") : QStringLiteral("is missing"));
+            raw.isValid() && !raw.isNull() ? QStringLiteral("is not a map")
+                                           : QStringLiteral("is missing"));
     const QVariantMap map = raw.toMap();
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (it.value().typeId() != QMetaType::Bool)
@@ -45,8 +46,8 @@ ProjectsRepository::ProjectsRepository(CompaniesRepository &)
 {
 }
 
-ProjectsRepository::ProjectsRepository(firebase::Firestore db,
-    std::shared_ptr<CloudFunctionRepository> functions, QString machineUuid)
+ProjectsRepository::ProjectsRepository(
+    firebase::Firestore db, std::shared_ptr<CloudFunctionRepository> functions, QString machineUuid)
     : m_db(std::move(db))
     , m_functions(std::move(functions))
     , m_machineUuid(std::move(machineUuid))
@@ -67,9 +68,9 @@ void ProjectsRepository::sortProjects(QList<Project> &list)
 
 async::Stream<QList<Project>> ProjectsRepository::projectsOfUser(const QString &userId)
 {
-    const auto query = m_db.collection(QStringLiteral("projects"))
-                           .where(QStringLiteral("users"), firebase::Query::Operator::ArrayContains,
-                               userId);
+    const auto query
+        = m_db.collection(QStringLiteral("projects"))
+              .where(QStringLiteral("users"), firebase::Query::Operator::ArrayContains, userId);
     return queryStream(query).map([](const firebase::QuerySnapshot &snapshot) {
         QList<Project> list = utils::SnapshotParsing::parseSnapshots(snapshot, &Project::fromJson);
         sortProjects(list);
@@ -88,14 +89,14 @@ async::Stream<Project> ProjectsRepository::project(const QString &userId, const 
         projectStream = async::Stream<Project>::create(
             [source = documentStream(m_db.document(path))](
                 async::StreamSink<Project> sink) -> std::function<void()> {
-                auto subscription = std::make_shared<async::Subscription>(source.subscribe(
-                    async::Observer<firebase::DocumentSnapshot> {
+                auto subscription = std::make_shared<async::Subscription>(
+                    source.subscribe(async::Observer<firebase::DocumentSnapshot> {
                         [sink](const firebase::DocumentSnapshot &snapshot) {
                             try {
                                 if (!snapshot.exists())
                                     throw std::runtime_error("the project document does not exist");
-                                sink.add(Project::fromJson(
-                                    utils::SnapshotParsing::withId(snapshot.data(), snapshot.id())));
+                                sink.add(Project::fromJson(utils::SnapshotParsing::withId(
+                                    snapshot.data(), snapshot.id())));
                             } catch (const std::exception &) {
                                 sink.add(Project::placeholder());
                             }
@@ -125,9 +126,10 @@ async::Stream<Project> ProjectsRepository::project(const QString &userId, const 
 
 async::Stream<QList<Project>> ProjectsRepository::projectsOfCompany(const QString &companyId)
 {
-    const auto query = m_db.collection(QStringLiteral("projects"))
-                           .where(firebase::FieldPath({ QStringLiteral("company"), QStringLiteral("id") }),
-                               firebase::Query::Operator::Equal, companyId);
+    const auto query
+        = m_db.collection(QStringLiteral("projects"))
+              .where(firebase::FieldPath({ QStringLiteral("company"), QStringLiteral("id") }),
+                  firebase::Query::Operator::Equal, companyId);
     return queryStream(query).map([](const firebase::QuerySnapshot &snapshot) {
         return utils::SnapshotParsing::parseSnapshots(snapshot, &Project::fromJson);
     });
@@ -154,7 +156,8 @@ QCoro::Task<void> ProjectsRepository::setSilverstackLockUuid(
     std::optional<QString> uuid, QString projectId)
 {
     QVariantMap data;
-    data.insert(QStringLiteral("silverstackLockToUuid"), uuid ? QVariant(*uuid) : QVariant::fromValue(nullptr));
+    data.insert(QStringLiteral("silverstackLockToUuid"),
+        uuid ? QVariant(*uuid) : QVariant::fromValue(nullptr));
     auto write = m_db.document(QStringLiteral("projects/") + projectId)
                      .set(data, firebase::SetOption::Merge);
     co_await std::move(write);

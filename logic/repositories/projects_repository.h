@@ -29,12 +29,14 @@ public:
     // The project joined with the user's permissions in it (the member document's "permissions");
     // a project document that cannot be read gives the placeholder project.
     virtual async::Stream<projects::Project> project(
-        const QString &userId, const QString &projectId) = 0;
+        const QString &userId, const QString &projectId)
+        = 0;
     virtual async::Stream<QList<projects::Project>> projectsOfCompany(const QString &companyId) = 0;
     virtual QCoro::Task<void> createProject(
-        const silverstack::SilverstackProjectBase &project, QString companyId) = 0;
-    virtual QCoro::Task<void> setSilverstackLockUuid(
-        std::optional<QString> uuid, QString projectId) = 0;
+        const silverstack::SilverstackProjectBase &project, QString companyId)
+        = 0;
+    virtual QCoro::Task<void> setSilverstackLockUuid(std::optional<QString> uuid, QString projectId)
+        = 0;
     virtual QCoro::Task<void> archive(const projects::Project &project) = 0;
     virtual QCoro::Task<void> restore(const projects::Project &project) = 0;
     virtual QCoro::Task<void> leave(const projects::Project &project) = 0;

@@ -7,8 +7,6 @@
 #include "repositories/testing/cloud_test.h"
 #include "repositories/users_repository.h"
 
-#include <QSignalSpy>
-
 namespace kestrane::repositories
 {
 namespace
@@ -40,9 +38,11 @@ protected:
     }
 
     QVariantMap projectDoc(const QString &name, const QString &createdOn,
-        std::optional<QString> deletedOn = std::nullopt, QStringList users = { QStringLiteral("alice") })
+        std::optional<QString> deletedOn = std::nullopt,
+        QStringList users = { QStringLiteral("alice") })
     {
-        QVariantMap map { { QStringLiteral("name"), name }, { QStringLiteral("client"), QStringLiteral("C") },
+        QVariantMap map { { QStringLiteral("name"), name },
+            { QStringLiteral("client"), QStringLiteral("C") },
             { QStringLiteral("createdOn"), createdOn }, { QStringLiteral("users"), users } };
         if (deletedOn)
             map.insert(QStringLiteral("deletedOn"), *deletedOn);
@@ -51,7 +51,8 @@ protected:
     void addMember(const QString &project, const QString &uid, QVariantMap permissions)
     {
         put(QStringLiteral("projects/%1/users/%2").arg(project, uid),
-            { { QStringLiteral("firstName"), uid }, { QStringLiteral("permissions"), permissions } });
+            { { QStringLiteral("firstName"), uid },
+                { QStringLiteral("permissions"), permissions } });
     }
     ProjectsRepository repositoryAs(const QString &uid)
     {
@@ -70,30 +71,40 @@ protected:
 
 TEST_F(ProjectsRepositoryTest, ProjectsOfUserSortsLiveAndLeavesOutBadDocuments)
 {
-    put(QStringLiteral("projects/jan"), projectDoc(QStringLiteral("January"), QStringLiteral("2024-01-10T10:00:00.000Z")));
-    put(QStringLiteral("projects/mar"), projectDoc(QStringLiteral("March"), QStringLiteral("2024-03-10T10:00:00.000Z")));
-    put(QStringLiteral("projects/jun"), projectDoc(QStringLiteral("June"), QStringLiteral("2024-06-10T10:00:00.000Z"),
-                                            QStringLiteral("2024-07-01T10:00:00.000Z")));
-    put(QStringLiteral("projects/old"), projectDoc(QStringLiteral("Old"), QStringLiteral("2024-08-10T10:00:00.000Z"),
-                                            QStringLiteral("2024-06-01T10:00:00.000Z")));
-    put(QStringLiteral("projects/bad"), { { QStringLiteral("name"), 42 }, { QStringLiteral("users"), QStringList { QStringLiteral("alice") } } });
-    put(QStringLiteral("projects/other"), projectDoc(QStringLiteral("Other"), QStringLiteral("2024-01-10T10:00:00.000Z"),
-                                              std::nullopt, { QStringLiteral("bob") }));
+    put(QStringLiteral("projects/jan"),
+        projectDoc(QStringLiteral("January"), QStringLiteral("2024-01-10T10:00:00.000Z")));
+    put(QStringLiteral("projects/mar"),
+        projectDoc(QStringLiteral("March"), QStringLiteral("2024-03-10T10:00:00.000Z")));
+    put(QStringLiteral("projects/jun"),
+        projectDoc(QStringLiteral("June"), QStringLiteral("2024-06-10T10:00:00.000Z"),
+            QStringLiteral("2024-07-01T10:00:00.000Z")));
+    put(QStringLiteral("projects/old"),
+        projectDoc(QStringLiteral("Old"), QStringLiteral("2024-08-10T10:00:00.000Z"),
+            QStringLiteral("2024-06-01T10:00:00.000Z")));
+    put(QStringLiteral("projects/bad"),
+        { { QStringLiteral("name"), 42 },
+            { QStringLiteral("users"), QStringList { QStringLiteral("alice") } } });
+    put(QStringLiteral("projects/other"),
+        projectDoc(QStringLiteral("Other"), QStringLiteral("2024-01-10T10:00:00.000Z"),
+            std::nullopt, { QStringLiteral("bob") }));
 
     ProjectsRepository repo = repositoryAs(QStringLiteral("alice"));
     Recorder<QList<Project>> lists;
     lists.listen(repo.projectsOfUser(QStringLiteral("alice")));
     ASSERT_TRUE(until([&] { return !lists.values.empty(); }));
-    EXPECT_EQ(names(lists.last()), (QStringList { QStringLiteral("March"), QStringLiteral("January"),
-                                       QStringLiteral("June"), QStringLiteral("Old") }));
+    EXPECT_EQ(names(lists.last()),
+        (QStringList { QStringLiteral("March"), QStringLiteral("January"), QStringLiteral("June"),
+            QStringLiteral("Old") }));
     EXPECT_EQ(log->count(QStringLiteral("SnapshotParsing"), QStringLiteral("Failed to parse ")), 1);
 
     // Archiving moves March behind the unarchived ones, restoring brings it back.
     Project march;
     march.id = QStringLiteral("mar");
-    addMember(QStringLiteral("mar"), QStringLiteral("alice"), { { QStringLiteral("admin"), true } });
+    addMember(
+        QStringLiteral("mar"), QStringLiteral("alice"), { { QStringLiteral("admin"), true } });
     wait(repo.archive(march));
-    const QString deletedOn = read(QStringLiteral("projects/mar")).value(QStringLiteral("deletedOn")).toString();
+    const QString deletedOn
+        = read(QStringLiteral("projects/mar")).value(QStringLiteral("deletedOn")).toString();
     EXPECT_TRUE(deletedOn.endsWith(QLatin1Char('Z'))) << deletedOn.toStdString();
     EXPECT_EQ(deletedOn.indexOf(QLatin1Char('.')), 19) << deletedOn.toStdString();
     ASSERT_TRUE(until([&] { return names(lists.last()).first() == QStringLiteral("January"); }));
@@ -105,8 +116,10 @@ TEST_F(ProjectsRepositoryTest, ProjectsOfUserSortsLiveAndLeavesOutBadDocuments)
 
 TEST_F(ProjectsRepositoryTest, ProjectIsJoinedWithTheMembersPermissionsLive)
 {
-    put(QStringLiteral("projects/p"), projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z")));
-    addMember(QStringLiteral("p"), QStringLiteral("alice"), { { QStringLiteral("metadata"), true }, { QStringLiteral("admin"), false } });
+    put(QStringLiteral("projects/p"),
+        projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z")));
+    addMember(QStringLiteral("p"), QStringLiteral("alice"),
+        { { QStringLiteral("metadata"), true }, { QStringLiteral("admin"), false } });
     ProjectsRepository repo = repositoryAs(QStringLiteral("alice"));
     Recorder<Project> project;
     project.listen(repo.project(QStringLiteral("alice"), QStringLiteral("p")));
@@ -116,14 +129,17 @@ TEST_F(ProjectsRepositoryTest, ProjectIsJoinedWithTheMembersPermissionsLive)
 
     // The member document changes: same project, new permissions.
     wait(admin->document(QStringLiteral("projects/p/users/alice"))
-             .set({ { QStringLiteral("permissions"), QVariantMap { { QStringLiteral("comments"), true } } } },
+             .set({ { QStringLiteral("permissions"),
+                      QVariantMap { { QStringLiteral("comments"), true } } } },
                  firebase::SetOption::Merge));
-    ASSERT_TRUE(until([&] { return project.last().permissions.contains(users::Permission::comments); }));
+    ASSERT_TRUE(
+        until([&] { return project.last().permissions.contains(users::Permission::comments); }));
     EXPECT_TRUE(project.last().permissions.contains(users::Permission::metadata));
     EXPECT_EQ(project.last().name, QStringLiteral("P"));
 
     // The project document changes: new name, permissions kept.
-    wait(admin->document(QStringLiteral("projects/p")).update(QVariantMap { { QStringLiteral("name"), QStringLiteral("P2") } }));
+    wait(admin->document(QStringLiteral("projects/p"))
+             .update(QVariantMap { { QStringLiteral("name"), QStringLiteral("P2") } }));
     ASSERT_TRUE(until([&] { return project.last().name == QStringLiteral("P2"); }));
     EXPECT_TRUE(project.last().permissions.contains(users::Permission::comments));
     EXPECT_TRUE(project.errors.empty());
@@ -140,8 +156,10 @@ TEST_F(ProjectsRepositoryTest, ProjectEdgeCases)
     EXPECT_TRUE(missing.last().permissions.isEmpty());
 
     // A member document without a permissions map is an error event, not an empty list.
-    put(QStringLiteral("projects/p"), projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z")));
-    put(QStringLiteral("projects/p/users/alice"), { { QStringLiteral("permissions"), QStringLiteral("admin") } });
+    put(QStringLiteral("projects/p"),
+        projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z")));
+    put(QStringLiteral("projects/p/users/alice"),
+        { { QStringLiteral("permissions"), QStringLiteral("admin") } });
     Recorder<Project> broken;
     broken.listen(repo.project(QStringLiteral("alice"), QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !broken.errors.empty(); }));
@@ -156,7 +174,10 @@ TEST_F(ProjectsRepositoryTest, ProjectEdgeCases)
 
     // Without a UUID the lock is stored as null, not removed.
     wait(repo.setSilverstackLockUuid(QStringLiteral("U-1"), QStringLiteral("p")));
-    EXPECT_EQ(read(QStringLiteral("projects/p")).value(QStringLiteral("silverstackLockToUuid")).toString(), QStringLiteral("U-1"));
+    EXPECT_EQ(read(QStringLiteral("projects/p"))
+                  .value(QStringLiteral("silverstackLockToUuid"))
+                  .toString(),
+        QStringLiteral("U-1"));
     wait(repo.setSilverstackLockUuid(std::nullopt, QStringLiteral("p")));
     const QVariantMap stored = read(QStringLiteral("projects/p"));
     ASSERT_TRUE(stored.contains(QStringLiteral("silverstackLockToUuid")));
@@ -186,20 +207,26 @@ TEST_F(ProjectsRepositoryTest, CreateAndLeaveSendTheirArgumentMaps)
     const QVariantMap args = functions->calls[0].second;
     EXPECT_EQ(args.value(QStringLiteral("name")).toString(), QStringLiteral("Feature"));
     EXPECT_EQ(args.value(QStringLiteral("client")).toString(), QStringLiteral("Studio"));
-    EXPECT_EQ(args.value(QStringLiteral("createdOn")).toString(), source.createdOn.toIso8601String());
+    EXPECT_EQ(
+        args.value(QStringLiteral("createdOn")).toString(), source.createdOn.toIso8601String());
     EXPECT_DOUBLE_EQ(args.value(QStringLiteral("aspectRatio")).toDouble(), 1.77778);
-    EXPECT_EQ(args.value(QStringLiteral("silverstackProjectId")).toString(), QStringLiteral("ss-1"));
-    EXPECT_EQ(args.value(QStringLiteral("silverstackLockToUuid")).toString(), QStringLiteral("MACHINE-UUID"));
+    EXPECT_EQ(
+        args.value(QStringLiteral("silverstackProjectId")).toString(), QStringLiteral("ss-1"));
+    EXPECT_EQ(args.value(QStringLiteral("silverstackLockToUuid")).toString(),
+        QStringLiteral("MACHINE-UUID"));
     EXPECT_EQ(args.value(QStringLiteral("companyId")).toString(), QStringLiteral("co"));
     EXPECT_EQ(functions->calls[1].first, QStringLiteral("leave_project"));
-    EXPECT_EQ(functions->calls[1].second, (QVariantMap { { QStringLiteral("projectId"), QStringLiteral("p1") } }));
-    EXPECT_EQ(log->count(QStringLiteral("IProjectsRepository"), QStringLiteral("Creating Feature")), 1);
+    EXPECT_EQ(functions->calls[1].second,
+        (QVariantMap { { QStringLiteral("projectId"), QStringLiteral("p1") } }));
+    EXPECT_EQ(
+        log->count(QStringLiteral("IProjectsRepository"), QStringLiteral("Creating Feature")), 1);
 }
 
 TEST_F(ProjectsRepositoryTest, RulesRefuseWhoLacksTheRight)
 {
-    put(QStringLiteral("projects/p"), projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z"),
-                                          std::nullopt, { QStringLiteral("alice"), QStringLiteral("bob") }));
+    put(QStringLiteral("projects/p"),
+        projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z"), std::nullopt,
+            { QStringLiteral("alice"), QStringLiteral("bob") }));
     addMember(QStringLiteral("p"), QStringLiteral("alice"), { { QStringLiteral("admin"), true } });
     addMember(QStringLiteral("p"), QStringLiteral("bob"), { { QStringLiteral("metadata"), true } });
     Project p;
@@ -226,17 +253,21 @@ TEST_F(ProjectsRepositoryTest, RulesRefuseWhoLacksTheRight)
 
 TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
 {
-    put(QStringLiteral("companies/co"), { { QStringLiteral("name"), QStringLiteral("Co") },
-                                            { QStringLiteral("logo"), QString() },
-                                            { QStringLiteral("admins"), QStringList { QStringLiteral("alice") } },
-                                            { QStringLiteral("staff"), QStringList() } });
-    QVariantMap inCompany = projectDoc(QStringLiteral("A"), QStringLiteral("2024-01-10T10:00:00.000Z"));
-    inCompany.insert(QStringLiteral("company"), QVariantMap { { QStringLiteral("id"), QStringLiteral("co") },
-                                                    { QStringLiteral("name"), QStringLiteral("Co") } });
+    put(QStringLiteral("companies/co"),
+        { { QStringLiteral("name"), QStringLiteral("Co") }, { QStringLiteral("logo"), QString() },
+            { QStringLiteral("admins"), QStringList { QStringLiteral("alice") } },
+            { QStringLiteral("staff"), QStringList() } });
+    QVariantMap inCompany
+        = projectDoc(QStringLiteral("A"), QStringLiteral("2024-01-10T10:00:00.000Z"));
+    inCompany.insert(QStringLiteral("company"),
+        QVariantMap { { QStringLiteral("id"), QStringLiteral("co") },
+            { QStringLiteral("name"), QStringLiteral("Co") } });
     put(QStringLiteral("projects/a"), inCompany);
-    put(QStringLiteral("projects/b"), projectDoc(QStringLiteral("B"), QStringLiteral("2024-01-10T10:00:00.000Z")));
-    put(QStringLiteral("companies/co/users/u1"), { { QStringLiteral("firstName"), QStringLiteral("Una") },
-                                                     { QStringLiteral("email"), QStringLiteral("u1@example.com") } });
+    put(QStringLiteral("projects/b"),
+        projectDoc(QStringLiteral("B"), QStringLiteral("2024-01-10T10:00:00.000Z")));
+    put(QStringLiteral("companies/co/users/u1"),
+        { { QStringLiteral("firstName"), QStringLiteral("Una") },
+            { QStringLiteral("email"), QStringLiteral("u1@example.com") } });
     put(QStringLiteral("companies/co/users/u2"), { { QStringLiteral("firstName"), 7 } });
 
     ProjectsRepository projectsRepo = repositoryAs(QStringLiteral("alice"));
@@ -252,7 +283,8 @@ TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
     company.listen(companies.watchCompany(wanted));
     ASSERT_TRUE(until([&] { return !company.values.empty(); }));
     EXPECT_EQ(company.last().id, QStringLiteral("co"));
-    wait(admin->document(QStringLiteral("companies/co")).update(QVariantMap { { QStringLiteral("name"), QStringLiteral("Co 2") } }));
+    wait(admin->document(QStringLiteral("companies/co"))
+             .update(QVariantMap { { QStringLiteral("name"), QStringLiteral("Co 2") } }));
     ASSERT_TRUE(until([&] { return company.last().name == QStringLiteral("Co 2"); }));
 
     UsersRepository usersRepo(as(QStringLiteral("alice")));
@@ -261,7 +293,8 @@ TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
     ASSERT_TRUE(until([&] { return !users.values.empty(); }));
     ASSERT_EQ(users.last().size(), 1); // u2 is unreadable and left out
     EXPECT_EQ(users.last().first().id, QStringLiteral("u1"));
-    put(QStringLiteral("companies/co/users/u3"), { { QStringLiteral("firstName"), QStringLiteral("Tri") } });
+    put(QStringLiteral("companies/co/users/u3"),
+        { { QStringLiteral("firstName"), QStringLiteral("Tri") } });
     ASSERT_TRUE(until([&] { return users.last().size() == 2; }));
 
     // A missing company is an error event.
@@ -274,27 +307,37 @@ TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
 
 TEST_F(ProjectsRepositoryTest, CurrentProjectFollowsProjectAndPermissions)
 {
-    put(QStringLiteral("projects/p"), projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z")));
-    addMember(QStringLiteral("p"), QStringLiteral("alice"), { { QStringLiteral("metadata"), true } });
+    put(QStringLiteral("projects/p"),
+        projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z")));
+    addMember(
+        QStringLiteral("p"), QStringLiteral("alice"), { { QStringLiteral("metadata"), true } });
     ProjectsRepository repo(*admin, functions);
     change_notifiers::CurrentProject current(repo);
-    QSignalSpy notified(&current, &state::ChangeNotifier::changed);
+    struct Counter {
+        int n = 0;
+        int count() const { return n; }
+    } notified;
+    QObject::connect(&current, &state::ChangeNotifier::changed, [&notified] { ++notified.n; });
 
     // A project id without a user is dropped again at once.
     current.setCurrentProjectId(QStringLiteral("p"));
     EXPECT_TRUE(current.currentProjectId().isEmpty());
     EXPECT_EQ(notified.count(), 1);
-    EXPECT_EQ(log->count(QStringLiteral("CurrentProject"), QStringLiteral("Setting project id: p")), 1);
+    EXPECT_EQ(
+        log->count(QStringLiteral("CurrentProject"), QStringLiteral("Setting project id: p")), 1);
 
     current.setCurrentUserId(QStringLiteral("alice"));
     current.setCurrentProjectId(QStringLiteral("p"));
     current.setCurrentProjectId(QStringLiteral("p"));
-    EXPECT_EQ(log->count(QStringLiteral("CurrentProject"), QStringLiteral("Setting project id: p")), 2);
+    EXPECT_EQ(
+        log->count(QStringLiteral("CurrentProject"), QStringLiteral("Setting project id: p")), 2);
     ASSERT_TRUE(until([&] { return current.project().name == QStringLiteral("P"); }));
-    EXPECT_EQ(current.project().permissions, QList<users::Permission> { users::Permission::metadata });
+    EXPECT_EQ(
+        current.project().permissions, QList<users::Permission> { users::Permission::metadata });
 
     wait(admin->document(QStringLiteral("projects/p/users/alice"))
-             .set({ { QStringLiteral("permissions"), QVariantMap { { QStringLiteral("metadata"), false } } } },
+             .set({ { QStringLiteral("permissions"),
+                      QVariantMap { { QStringLiteral("metadata"), false } } } },
                  firebase::SetOption::Merge));
     ASSERT_TRUE(until([&] { return current.project().permissions.isEmpty(); }));
 
@@ -303,7 +346,8 @@ TEST_F(ProjectsRepositoryTest, CurrentProjectFollowsProjectAndPermissions)
     current.setCurrentUserId(QStringLiteral("bob"));
     EXPECT_EQ(current.currentProjectId(), QStringLiteral("p"));
     EXPECT_EQ(current.project().name, QStringLiteral("P")); // still visible meanwhile
-    ASSERT_TRUE(until([&] { return current.project().permissions.contains(users::Permission::admin); }));
+    ASSERT_TRUE(
+        until([&] { return current.project().permissions.contains(users::Permission::admin); }));
 
     const int before = notified.count();
     wait(current.logout());
@@ -312,7 +356,8 @@ TEST_F(ProjectsRepositoryTest, CurrentProjectFollowsProjectAndPermissions)
     EXPECT_TRUE(current.currentUserId().isEmpty());
     EXPECT_EQ(current.project(), Project::empty());
     // Nothing arrives after the logout.
-    wait(admin->document(QStringLiteral("projects/p")).update(QVariantMap { { QStringLiteral("name"), QStringLiteral("P3") } }));
+    wait(admin->document(QStringLiteral("projects/p"))
+             .update(QVariantMap { { QStringLiteral("name"), QStringLiteral("P3") } }));
     settle();
     EXPECT_EQ(notified.count(), before + 1);
     // A second logout without a project notifies nobody.

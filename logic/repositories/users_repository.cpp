@@ -18,7 +18,8 @@ UsersRepository::UsersRepository(firebase::Firestore db)
 
 async::Stream<QList<users::UserInfo>> UsersRepository::usersOfCompany(const QString &companyId)
 {
-    return queryStream(m_db.collection(QStringLiteral("companies/") + companyId + QStringLiteral("/users")))
+    return queryStream(
+        m_db.collection(QStringLiteral("companies/") + companyId + QStringLiteral("/users")))
         .map([](const firebase::QuerySnapshot &snapshot) {
             return utils::SnapshotParsing::parseSnapshots(snapshot, &users::UserInfo::fromJson);
         });

@@ -18,15 +18,17 @@ protected:
     void SetUp() override
     {
         CloudTest::SetUp();
-        put(QStringLiteral("projects/p/users/alice"), { { QStringLiteral("permissions"), QVariantMap {} } });
+        put(QStringLiteral("projects/p/users/alice"),
+            { { QStringLiteral("permissions"), QVariantMap {} } });
     }
     static QVariantMap binDoc(const QString &name, QStringList readers, QStringList owners = {})
     {
         return { { QStringLiteral("name"), name }, { QStringLiteral("description"), QString() },
             { QStringLiteral("thumbnailUrl"), QStringLiteral("t") },
             { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-            { QStringLiteral("createdBy"), QStringLiteral("alice") }, { QStringLiteral("owners"), owners },
-            { QStringLiteral("readers"), readers }, { QStringLiteral("writers"), owners } };
+            { QStringLiteral("createdBy"), QStringLiteral("alice") },
+            { QStringLiteral("owners"), owners }, { QStringLiteral("readers"), readers },
+            { QStringLiteral("writers"), owners } };
     }
     static QVariantMap clipDoc(const QString &name, const QString &binId)
     {
@@ -35,10 +37,13 @@ protected:
             { QStringLiteral("clipUrl"), QStringLiteral("gs://bucket/") + name },
             { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
             { QStringLiteral("updatedAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-            { QStringLiteral("createdBy"), QStringLiteral("alice") }, { QStringLiteral("playbackFrameRate"), 25 },
-            { QStringLiteral("timecode"), QStringLiteral("01:00:00:00") }, { QStringLiteral("speechSegments"), QStringList() } };
+            { QStringLiteral("createdBy"), QStringLiteral("alice") },
+            { QStringLiteral("playbackFrameRate"), 25 },
+            { QStringLiteral("timecode"), QStringLiteral("01:00:00:00") },
+            { QStringLiteral("speechSegments"), QStringList() } };
     }
-    static Comment comment(const QString &clipId, const QString &binId, const QString &text, const QString &createdAt)
+    static Comment comment(
+        const QString &clipId, const QString &binId, const QString &text, const QString &createdAt)
     {
         Comment c;
         c.clipId = clipId;
@@ -56,8 +61,10 @@ protected:
 
 TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
 {
-    put(QStringLiteral("projects/p/bins/b1"), binDoc(QStringLiteral("Readable"), { QStringLiteral("alice") }));
-    put(QStringLiteral("projects/p/bins/b2"), binDoc(QStringLiteral("Owned only"), {}, { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b1"),
+        binDoc(QStringLiteral("Readable"), { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b2"),
+        binDoc(QStringLiteral("Owned only"), {}, { QStringLiteral("alice") }));
     QVariantMap broken = binDoc(QStringLiteral("Broken"), { QStringLiteral("alice") });
     broken.remove(QStringLiteral("createdBy"));
     put(QStringLiteral("projects/p/bins/b3"), broken);
@@ -82,7 +89,8 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
     ASSERT_TRUE(until([&] { return !one.values.empty(); }));
     wait(admin->document(QStringLiteral("projects/p/bins/b1")).remove());
     ASSERT_TRUE(until([&] { return !one.errors.empty(); }));
-    put(QStringLiteral("projects/p/bins/b1"), binDoc(QStringLiteral("Back"), { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b1"),
+        binDoc(QStringLiteral("Back"), { QStringLiteral("alice") }));
     ASSERT_TRUE(until([&] { return one.values.size() == 2; }));
     EXPECT_EQ(one.last().name, QStringLiteral("Back"));
 
@@ -95,8 +103,10 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
 
 TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 {
-    put(QStringLiteral("projects/p/bins/b/clips/c1"), clipDoc(QStringLiteral("One"), QStringLiteral("b")));
-    put(QStringLiteral("projects/p/bins/b/clips/c2"), clipDoc(QStringLiteral("Two"), QStringLiteral("b")));
+    put(QStringLiteral("projects/p/bins/b/clips/c1"),
+        clipDoc(QStringLiteral("One"), QStringLiteral("b")));
+    put(QStringLiteral("projects/p/bins/b/clips/c2"),
+        clipDoc(QStringLiteral("Two"), QStringLiteral("b")));
     QVariantMap noThumb = clipDoc(QStringLiteral("Three"), QStringLiteral("b"));
     noThumb.remove(QStringLiteral("thumbnailUrl"));
     put(QStringLiteral("projects/p/bins/b/clips/c3"), noThumb);
@@ -107,12 +117,15 @@ TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
     ASSERT_TRUE(until([&] { return !clips.values.empty(); }));
     ASSERT_EQ(clips.last().size(), 2);
 
-    wait(repo.updateClipMetadata(QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("c1"), QStringLiteral("Uno"), QStringLiteral("d")));
+    wait(repo.updateClipMetadata(QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("c1"),
+        QStringLiteral("Uno"), QStringLiteral("d")));
     const QVariantMap edited = read(QStringLiteral("projects/p/bins/b/clips/c1"));
     EXPECT_EQ(edited.value(QStringLiteral("name")).toString(), QStringLiteral("Uno"));
     EXPECT_EQ(edited.value(QStringLiteral("timecode")).toString(), QStringLiteral("01:00:00:00"));
-    EXPECT_EQ(edited.value(QStringLiteral("clipUrl")).toString(), QStringLiteral("gs://bucket/One"));
-    EXPECT_EQ(errorOf(repo.updateClipMetadata(QStringLiteral("p"), QStringLiteral("b"), QStringLiteral("none"), QStringLiteral("x"), QString())),
+    EXPECT_EQ(
+        edited.value(QStringLiteral("clipUrl")).toString(), QStringLiteral("gs://bucket/One"));
+    EXPECT_EQ(errorOf(repo.updateClipMetadata(QStringLiteral("p"), QStringLiteral("b"),
+                  QStringLiteral("none"), QStringLiteral("x"), QString())),
         FirestoreException::Code::NotFound);
 
     // The second of three cannot be deleted: the first is gone, the third stays.
@@ -155,8 +168,12 @@ TEST_F(BinsRepositoriesTest, CommentsAreOrderedPerBinClipAndFailWhole)
     b2.listen(repo.getComments(inB2, QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !b1.values.empty() && !b2.values.empty(); }));
 
-    wait(repo.addComment(comment(QStringLiteral("c"), QStringLiteral("b1"), QStringLiteral("later"), QStringLiteral("2024-01-02T10:00:00.000")), QStringLiteral("p")));
-    wait(repo.addComment(comment(QStringLiteral("c"), QStringLiteral("b1"), QStringLiteral("earlier"), QStringLiteral("2024-01-01T10:00:00.000")), QStringLiteral("p")));
+    wait(repo.addComment(comment(QStringLiteral("c"), QStringLiteral("b1"), QStringLiteral("later"),
+                             QStringLiteral("2024-01-02T10:00:00.000")),
+        QStringLiteral("p")));
+    wait(repo.addComment(comment(QStringLiteral("c"), QStringLiteral("b1"),
+                             QStringLiteral("earlier"), QStringLiteral("2024-01-01T10:00:00.000")),
+        QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return b1.last().size() == 2; }));
     EXPECT_EQ(b1.last()[0].text, QStringLiteral("earlier"));
     EXPECT_EQ(b1.last()[1].text, QStringLiteral("later"));
@@ -170,10 +187,13 @@ TEST_F(BinsRepositoriesTest, CommentsAreOrderedPerBinClipAndFailWhole)
     ASSERT_TRUE(until([&] { return b1.last()[0].text == QStringLiteral("edited"); }));
     Comment gone = b1.last()[0];
     gone.id = QStringLiteral("missing");
-    EXPECT_EQ(errorOf(repo.updateComment(gone, QStringLiteral("p"))), FirestoreException::Code::NotFound);
+    EXPECT_EQ(
+        errorOf(repo.updateComment(gone, QStringLiteral("p"))), FirestoreException::Code::NotFound);
 
     // One unreadable comment makes the whole update an error event.
-    QVariantMap noText = comment(QStringLiteral("c"), QStringLiteral("b1"), QString(), QStringLiteral("2024-01-03T10:00:00.000")).toJson();
+    QVariantMap noText = comment(QStringLiteral("c"), QStringLiteral("b1"), QString(),
+        QStringLiteral("2024-01-03T10:00:00.000"))
+                             .toJson();
     noText.remove(QStringLiteral("text"));
     put(QStringLiteral("projects/p/comments/bad"), noText);
     ASSERT_TRUE(until([&] { return !b1.errors.empty(); }));

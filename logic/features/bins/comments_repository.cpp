@@ -37,15 +37,17 @@ CommentsRepository::CommentsRepository(firebase::Firestore db)
 async::Stream<QList<Comment>> CommentsRepository::getComments(
     const MovieClip &clip, const QString &projectId)
 {
-    const auto query = m_db.collection(commentsPath(projectId))
-                           .where(QStringLiteral("clipId"), firebase::Query::Operator::Equal, clip.id)
-                           .where(QStringLiteral("binId"), firebase::Query::Operator::Equal, clip.binId)
-                           .orderBy(QStringLiteral("createdAt"));
+    const auto query
+        = m_db.collection(commentsPath(projectId))
+              .where(QStringLiteral("clipId"), firebase::Query::Operator::Equal, clip.id)
+              .where(QStringLiteral("binId"), firebase::Query::Operator::Equal, clip.binId)
+              .orderBy(QStringLiteral("createdAt"));
     return repositories::queryStream(query).map([](const firebase::QuerySnapshot &snapshot) {
         QList<Comment> list;
         list.reserve(snapshot.documents.size());
         for (const firebase::DocumentSnapshot &document : snapshot.documents)
-            list.append(Comment::fromJson(utils::SnapshotParsing::withId(document.data(), document.id())));
+            list.append(
+                Comment::fromJson(utils::SnapshotParsing::withId(document.data(), document.id())));
         return list;
     });
 }
@@ -59,7 +61,8 @@ QCoro::Task<void> CommentsRepository::addComment(Comment comment, QString projec
 QCoro::Task<void> CommentsRepository::updateComment(Comment comment, QString projectId)
 {
     const QString id = requireId(comment);
-    auto update = m_db.document(commentsPath(projectId) + QLatin1Char('/') + id).update(comment.toJson());
+    auto update
+        = m_db.document(commentsPath(projectId) + QLatin1Char('/') + id).update(comment.toJson());
     co_await std::move(update);
 }
 

@@ -19,7 +19,9 @@ class ICommentsRepository
 public:
     virtual ~ICommentsRepository() = default;
     // Ordered by "createdAt"; one unreadable comment makes the update an error event.
-    virtual async::Stream<QList<Comment>> getComments(const MovieClip &clip, const QString &projectId) = 0;
+    virtual async::Stream<QList<Comment>> getComments(
+        const MovieClip &clip, const QString &projectId)
+        = 0;
     virtual QCoro::Task<void> addComment(Comment comment, QString projectId) = 0;
     // Fails when the comment's document does not exist.
     virtual QCoro::Task<void> updateComment(Comment comment, QString projectId) = 0;
@@ -32,7 +34,8 @@ public:
     CommentsRepository();
     explicit CommentsRepository(firebase::Firestore db);
 
-    async::Stream<QList<Comment>> getComments(const MovieClip &clip, const QString &projectId) override;
+    async::Stream<QList<Comment>> getComments(
+        const MovieClip &clip, const QString &projectId) override;
     QCoro::Task<void> addComment(Comment comment, QString projectId) override;
     QCoro::Task<void> updateComment(Comment comment, QString projectId) override;
     QCoro::Task<void> deleteComment(Comment comment, QString projectId) override;

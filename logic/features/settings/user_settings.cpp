@@ -24,8 +24,9 @@ UserIdentity &defaultIdentity()
 
 QString text(const QVariant &value)
 {
-    return value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                             : value.toString();
+    return value.typeId() == QMetaType::Bool
+        ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+        : value.toString();
 }
 
 } // namespace
@@ -55,7 +56,8 @@ UserSettings::UserSettings(change_notifiers::CurrentProject &currentProject,
         m_identity.deviceId = [] { return utils::getSystemUUID(); };
     m_authSubscription = m_identity.userChanges.listen(
         [this](const std::optional<QString> &uid) { async::startDetached(onUser(uid)); });
-    connect(&m_currentProject, &state::ChangeNotifier::changed, this, &UserSettings::onProjectChanged);
+    connect(
+        &m_currentProject, &state::ChangeNotifier::changed, this, &UserSettings::onProjectChanged);
 }
 
 UserSettings::~UserSettings()

@@ -63,7 +63,6 @@ public:
     // Stops following the signed-in user; the current project is still followed.
     void close();
 
-
 private:
     // Loading on a change of user.
     QCoro::Task<void> onUser(std::optional<QString> uid);

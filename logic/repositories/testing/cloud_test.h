@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,8 +39,9 @@ inline QString mintIdToken(const QString &projectId, const QString &uid, const Q
             QJsonObject { { QStringLiteral("sign_in_provider"), QStringLiteral("password") },
                 { QStringLiteral("identities"), QJsonObject() } } } };
     const auto encode = [](const QJsonObject &o) {
-        return QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(
-            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        return QJsonDocument(o)
+            .toJson(QJsonDocument::Compact)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     };
     return QString::fromLatin1(encode(header) + '.' + encode(payload) + '.');
 }
@@ -81,7 +83,8 @@ protected:
         ASSERT_TRUE(rules.open(QIODevice::ReadOnly)) << KESTRANE_FIRESTORE_RULES;
         wait(firebase::testing::setProjectRules(projectId, QString::fromUtf8(rules.readAll())));
 #endif
-        admin.emplace(firebase::testing::emulatorOptions(projectId), firebase::fixedToken(QStringLiteral("owner")));
+        admin.emplace(firebase::testing::emulatorOptions(projectId),
+            firebase::fixedToken(QStringLiteral("owner")));
         log = std::make_shared<RecordingAppender>();
         logging::Logger::root().addAppender(log);
     }
@@ -95,11 +98,18 @@ protected:
     firebase::Firestore as(const QString &uid)
     {
         return firebase::Firestore(firebase::testing::emulatorOptions(projectId),
-            firebase::fixedToken(mintIdToken(projectId, uid, uid + QStringLiteral("@example.com"))));
+            firebase::fixedToken(
+                mintIdToken(projectId, uid, uid + QStringLiteral("@example.com"))));
     }
 
-    template <typename T> T wait(QCoro::Task<T> task) { return firebase::testing::wait(std::move(task)); }
-    void wait(QCoro::Task<void> task) { firebase::testing::wait(std::move(task)); }
+    template <typename T> T wait(QCoro::Task<T> task)
+    {
+        return firebase::testing::wait(std::move(task));
+    }
+    void wait(QCoro::Task<void> task)
+    {
+        firebase::testing::wait(std::move(task));
+    }
     bool until(const std::function<bool()> &done)
     {
         return firebase::testing::processEventsUntil(done, std::chrono::seconds(20));
@@ -107,17 +117,24 @@ protected:
     // Lets queued events run for a moment (to show that nothing more arrives).
     void settle(std::chrono::milliseconds time = std::chrono::milliseconds(300))
     {
-        QDeadlineTimer deadline(time);
-        firebase::testing::processEventsUntil([&] { return deadline.hasExpired(); }, time * 2);
+        const QDeadlineTimer deadline(time);
+        firebase::testing::processEventsUntil(
+            [&deadline]() -> bool { return deadline.hasExpired(); }, time * 2);
     }
 
-    void put(const QString &path, const QVariantMap &data) { wait(admin->document(path).set(data)); }
+    void put(const QString &path, const QVariantMap &data)
+    {
+        wait(admin->document(path).set(data));
+    }
     QVariantMap read(const QString &path)
     {
         const auto snapshot = wait(admin->document(path).get());
         return snapshot.exists() ? snapshot.data() : QVariantMap();
     }
-    bool exists(const QString &path) { return wait(admin->document(path).get()).exists(); }
+    bool exists(const QString &path)
+    {
+        return wait(admin->document(path).get()).exists();
+    }
 
     // The code of what the task throws, Ok when it succeeds.
     template <typename T> firebase::FirestoreException::Code errorOf(QCoro::Task<T> task)
@@ -144,8 +161,9 @@ template <typename T> struct Recorder {
 
     void listen(const async::Stream<T> &stream)
     {
-        subscription = stream.subscribe(async::Observer<T> { [this](const T &v) { values.push_back(v); },
-            [this](std::exception_ptr e) { errors.push_back(e); }, [this] { done = true; } });
+        subscription
+            = stream.subscribe(async::Observer<T> { [this](const T &v) { values.push_back(v); },
+                [this](std::exception_ptr e) { errors.push_back(e); }, [this] { done = true; } });
     }
     const T &last() const { return values.back(); }
 };

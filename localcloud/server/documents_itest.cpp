@@ -204,6 +204,8 @@ TEST_F(Documents, ClipListFollowsTheClips)
 
 TEST_F(Documents, DemoDataIsSeeded)
 {
+    if (qEnvironmentVariableIsSet("KESTRANE_NO_SEED"))
+        GTEST_SKIP() << "the stack was started without the demo data (KESTRANE_NO_SEED)";
     const User demo
         = awaitTask(auth->signInWithEmailAndPassword(u"demo@kestrane.app"_qs, u"kestrane-demo"_qs));
     EXPECT_EQ(demo.uid, u"kestrane-demo-user"_qs);

@@ -12,9 +12,9 @@ using kestrane::testutil::LocalStack;
 namespace
 {
 
-QUrl sign(const QString &method, const QString &key, int seconds)
+QUrl sign(const LocalStack &stack, const QString &method, const QString &key, int seconds)
 {
-    const LocalStack::Answer a = LocalStack::get().post(u"/emulator/v1/objectstore:sign"_qs,
+    const LocalStack::Answer a = stack.post(u"/emulator/v1/objectstore:sign"_qs,
         { { u"method"_qs, method }, { u"key"_qs, key }, { u"expiresInSeconds"_qs, seconds } });
     EXPECT_EQ(a.status, 200);
     return QUrl(a.body[u"url"_qs].toString());
@@ -34,15 +34,18 @@ http::HttpResponse send(const QByteArray &method, const QUrl &url, const QByteAr
     return awaitTask(client.send(request));
 }
 
+// The test moves the server's clock: it uses a kestrane-cloud of its own, so that the other
+// tests sharing the stack are not disturbed.
 class ObjectStore : public ::testing::Test
 {
 protected:
-    void SetUp() override { KESTRANE_REQUIRE_LOCAL_STACK(); }
-    void TearDown() override
+    void SetUp() override
     {
-        if (LocalStack::find())
-            LocalStack::get().setClockOffset(0);
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        cloud = LocalStack::startPrivateCloud();
+        ASSERT_TRUE(cloud) << "cannot start a kestrane-cloud of the test's own";
     }
+    std::unique_ptr<LocalStack> cloud;
 };
 
 } // namespace
@@ -53,8 +56,8 @@ TEST_F(ObjectStore, SignedAddressesCarryTheBytesAndExpire)
     QByteArray bytes(200000, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i % 253);
-    const QUrl put = sign(u"PUT"_qs, key, 300);
-    const QUrl get = sign(u"GET"_qs, key, 300);
+    const QUrl put = sign(*cloud, u"PUT"_qs, key, 300);
+    const QUrl get = sign(*cloud, u"GET"_qs, key, 300);
     EXPECT_EQ(send("GET", get).status, 404);
     ASSERT_EQ(send("PUT", put, bytes).status, 200);
     const http::HttpResponse download = send("GET", get);
@@ -71,17 +74,17 @@ TEST_F(ObjectStore, SignedAddressesCarryTheBytesAndExpire)
     EXPECT_EQ(send("GET", unsigned_).status, 400);
 
     // Ten minutes later both have expired.
-    LocalStack::get().setClockOffset(600);
+    cloud->setClockOffset(600);
     const http::HttpResponse expired = send("GET", get);
     EXPECT_EQ(expired.status, 400);
     EXPECT_TRUE(expired.body.contains("<Code>ExpiredToken</Code>")) << expired.body.toStdString();
     EXPECT_EQ(send("PUT", put, "late").status, 400);
-    LocalStack::get().setClockOffset(0);
+    cloud->setClockOffset(0);
     EXPECT_TRUE(send("GET", get).body == bytes) << "a refused late PUT changed nothing";
 
     // Only the administrator signs.
-    EXPECT_EQ(LocalStack::get()
-                  .post(u"/emulator/v1/objectstore:sign"_qs,
+    EXPECT_EQ(cloud
+                  ->post(u"/emulator/v1/objectstore:sign"_qs,
                       { { u"method"_qs, u"GET"_qs }, { u"key"_qs, key } }, false)
                   .status,
         403);

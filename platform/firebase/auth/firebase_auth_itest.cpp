@@ -27,15 +27,22 @@ protected:
         store = std::make_shared<MemorySessionStore>();
         auth = makeAuth(store);
     }
-    void TearDown() override
+    // Tests that move the server's clock use a kestrane-cloud of their own, so that the other
+    // tests sharing the stack are not disturbed.
+    void usePrivateCloud()
     {
-        if (LocalStack::find())
-            LocalStack::get().setClockOffset(0);
+        privateCloud = LocalStack::startPrivateCloud();
+        ASSERT_TRUE(privateCloud) << "cannot start a kestrane-cloud of the test's own";
+        stack = privateCloud.get();
+        auth = makeAuth(store);
     }
 
     std::unique_ptr<FirebaseAuth> makeAuth(std::shared_ptr<SessionStore> sessions)
     {
         AuthOptions o = AuthOptions::forApp(*app);
+        const QString host = stack->value(u"FIREBASE_AUTH_EMULATOR_HOST"_qs);
+        o.identityToolkit.emulatorHost = host;
+        o.secureToken.emulatorHost = host;
         o.sessionStore = std::move(sessions);
         o.clock = &clock;
         auto a = std::make_unique<FirebaseAuth>(*app, o);
@@ -55,6 +62,8 @@ protected:
     }
 
     async::FakeClock clock;
+    const LocalStack *stack = LocalStack::find();
+    std::unique_ptr<LocalStack> privateCloud;
     std::unique_ptr<FirebaseApp> app;
     std::shared_ptr<SessionStore> store;
     std::unique_ptr<FirebaseAuth> auth;
@@ -107,6 +116,7 @@ TEST_F(AuthTest, StreamsReportTheCurrentStateFirstThenEachChange)
 
 TEST_F(AuthTest, ExpiredTokenIsRenewedAndTheServerRefusesTheOldOne)
 {
+    usePrivateCloud();
     const QString email = LocalStack::uniqueEmail(u"refresh"_qs);
     const User user = awaitTask(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
     const QString first = awaitTask(auth->getIdToken());
@@ -118,9 +128,9 @@ TEST_F(AuthTest, ExpiredTokenIsRenewedAndTheServerRefusesTheOldOne)
     ASSERT_TRUE(testutil::spinUntil([&] { return tokenChanges == 1; }));
 
     // Two hours later, for the server and for the client.
-    LocalStack::get().setClockOffset(7200);
+    stack->setClockOffset(7200);
     const LocalStack::Answer stale
-        = LocalStack::get().post(u"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test"_qs,
+        = stack->post(u"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test"_qs,
             { { u"idToken"_qs, first } }, false);
     EXPECT_EQ(stale.status, 400);
     EXPECT_EQ(stale.body[u"error"_qs][u"message"_qs].toString(), u"TOKEN_EXPIRED"_qs);
@@ -130,7 +140,7 @@ TEST_F(AuthTest, ExpiredTokenIsRenewedAndTheServerRefusesTheOldOne)
     EXPECT_NE(second, first);
     EXPECT_GE(tokenChanges, 2);
     const LocalStack::Answer fresh
-        = LocalStack::get().post(u"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test"_qs,
+        = stack->post(u"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test"_qs,
             { { u"idToken"_qs, second } }, false);
     EXPECT_EQ(fresh.status, 200);
     const IdTokenResult result = awaitTask(auth->getIdTokenResult());
@@ -168,6 +178,7 @@ TEST_F(AuthTest, SessionSurvivesARestartAndEndsWithThePasswordChange)
 
 TEST_F(AuthTest, ProfileChangesAndReauthentication)
 {
+    usePrivateCloud();
     const QString email = LocalStack::uniqueEmail(u"profile"_qs);
     awaitTask(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
     std::vector<std::optional<User>> changes;
@@ -181,7 +192,7 @@ TEST_F(AuthTest, ProfileChangesAndReauthentication)
 
     EXPECT_FALSE(auth->currentUser()->emailVerified);
     awaitTask(auth->sendEmailVerification());
-    LocalStack::get().verifyEmail(awaitTask(auth->getIdToken()));
+    stack->verifyEmail(awaitTask(auth->getIdToken()));
     const User reloaded = awaitTask(auth->reload());
     EXPECT_TRUE(reloaded.emailVerified);
     EXPECT_EQ(changes.size(), 3u);
@@ -189,12 +200,12 @@ TEST_F(AuthTest, ProfileChangesAndReauthentication)
     EXPECT_EQ(changes.size(), 3u) << "an unchanged profile is not reported";
 
     // Re-authentication renews the sign-in time; another account's credentials are refused.
-    LocalStack::get().setClockOffset(600);
+    stack->setClockOffset(600);
     EXPECT_EQ(failure(auth->updatePassword(u"secret-2"_qs)).code(), u"requires-recent-login"_qs);
     awaitTask(auth->reauthenticateWithEmailAndPassword(email, u"secret-1"_qs));
     awaitTask(auth->updatePassword(u"secret-2"_qs));
     const QString otherEmail = LocalStack::uniqueEmail(u"other"_qs);
-    LocalStack::get().signUp(otherEmail, u"secret-1"_qs);
+    stack->signUp(otherEmail, u"secret-1"_qs);
     EXPECT_EQ(failure(auth->reauthenticateWithEmailAndPassword(otherEmail, u"secret-1"_qs)).code(),
         u"user-mismatch"_qs);
 

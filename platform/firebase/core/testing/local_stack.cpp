@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <stdexcept>
@@ -13,14 +15,15 @@ namespace kestrane::testutil
 
 const LocalStack *LocalStack::find()
 {
-    static const std::optional<LocalStack> stack = []() -> std::optional<LocalStack> {
+    static const std::unique_ptr<LocalStack> stack = []() -> std::unique_ptr<LocalStack> {
         const QString path = qEnvironmentVariable("KESTRANE_LOCAL_STACK_ENV");
         if (path.isEmpty())
-            return std::nullopt;
+            return nullptr;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        LocalStack s;
+            return nullptr;
+        auto made = std::make_unique<LocalStack>();
+        LocalStack &s = *made;
         for (const QByteArray &raw : file.readAll().split('\n')) {
             const QByteArray line = raw.trimmed();
             const qsizetype eq = line.indexOf('=');
@@ -30,10 +33,62 @@ const LocalStack *LocalStack::find()
                 QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
         }
         if (s.value(QStringLiteral("KESTRANE_CLOUD_URL")).isEmpty())
-            return std::nullopt;
-        return s;
+            return nullptr;
+        return made;
     }();
-    return stack ? &*stack : nullptr;
+    return stack.get();
+}
+
+LocalStack::LocalStack() = default;
+
+LocalStack::~LocalStack()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+}
+
+std::unique_ptr<LocalStack> LocalStack::startPrivateCloud()
+{
+    const LocalStack *shared = find();
+    const QString program
+        = shared ? shared->value(QStringLiteral("KESTRANE_CLOUD_BIN")) : QString();
+    if (program.isEmpty())
+        return nullptr;
+    auto stack = std::make_unique<LocalStack>();
+    stack->m_dataFolder = std::make_unique<QTemporaryDir>();
+    const QString portFile = stack->m_dataFolder->filePath(QStringLiteral("port"));
+    stack->m_process = std::make_unique<QProcess>();
+    stack->m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    stack->m_process->setStandardOutputFile(QProcess::nullDevice());
+    stack->m_process->start(program,
+        { QStringLiteral("serve"), QStringLiteral("--data"),
+            stack->m_dataFolder->filePath(QStringLiteral("data")), QStringLiteral("--port-file"),
+            portFile, QStringLiteral("--project"), shared->projectId(),
+            QStringLiteral("--pbkdf2-iterations"), QStringLiteral("10000") });
+    if (!stack->m_process->waitForStarted(10000))
+        return nullptr;
+    QByteArray port;
+    spinUntil([&] {
+        QFile f(portFile);
+        if (f.open(QIODevice::ReadOnly))
+            port = f.readAll().trimmed();
+        return !port.isEmpty() || stack->m_process->state() == QProcess::NotRunning;
+    });
+    if (port.isEmpty())
+        return nullptr;
+    const QString host = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port);
+    stack->m_values = shared->m_values;
+    stack->m_values.remove(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+    stack->m_values.insert(QStringLiteral("KESTRANE_CLOUD_URL"), QStringLiteral("http://") + host);
+    for (const char *key : { "FIREBASE_AUTH_EMULATOR_HOST", "FUNCTIONS_EMULATOR_HOST",
+             "FIREBASE_STORAGE_EMULATOR_HOST", "KESTRANE_PUSH_RELAY_HOST" })
+        stack->m_values.insert(QLatin1String(key), host);
+    return stack;
 }
 
 const LocalStack &LocalStack::get()

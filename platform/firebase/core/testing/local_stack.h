@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+
+class QProcess;
+class QTemporaryDir;
 
 namespace kestrane::testutil
 {
@@ -29,6 +33,16 @@ public:
     // The stack's addresses; nullptr when the env file is missing or names no kestrane-cloud.
     static const LocalStack *find();
     static const LocalStack &get();
+
+    // A kestrane-cloud of the test's own (the stack's program, KESTRANE_CLOUD_BIN of the env
+    // file), on a free 127.0.0.1 port with a fresh data folder, stopped when the object goes.
+    // For tests that move the server's clock, which would disturb the other tests that share the
+    // stack. nullptr when it cannot be started.
+    static std::unique_ptr<LocalStack> startPrivateCloud();
+    LocalStack();
+    ~LocalStack();
+    LocalStack(const LocalStack &) = delete;
+    LocalStack &operator=(const LocalStack &) = delete;
 
     QString value(const QString &key) const { return m_values.value(key); }
     QString projectId() const;
@@ -60,6 +74,8 @@ public:
 
 private:
     QMap<QString, QString> m_values;
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_dataFolder;
 };
 
 } // namespace kestrane::testutil

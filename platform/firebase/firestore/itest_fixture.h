@@ -20,6 +20,8 @@ protected:
         ASSERT_TRUE(testing::loadLocalStack(&error)) << error.toStdString();
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         projectId = testing::uniqueProjectId(QString::fromUtf8(info->name()));
+        // The tests are about the client, not about the deployment's rules: open the project.
+        testing::wait(testing::setProjectRules(projectId, testing::openRules()));
         db.emplace(testing::emulatorOptions(projectId));
     }
 

@@ -300,6 +300,31 @@ protected:
         for (auto &t : tasks)
             t();
     }
+    // Runs the listeners' reconnections as they ask for them (a first attempt right after a
+    // break may fail too), until done() holds.
+    bool reconnectUntil(const std::function<bool()> &done)
+    {
+        return testing::processEventsUntil([&] {
+            if (!retries.empty())
+                runRetries();
+            return done();
+        });
+    }
+    // A write straight to the emulator. While the emulator is still taking note of a connection
+    // that broke under a listener, it may fail a commit with "cancelled" (the write may have been
+    // made or not); these writes set absolute values, so writing again is safe.
+    void directWrite(const std::function<QCoro::Task<void>()> &write)
+    {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                wait(write());
+                return;
+            } catch (const FirestoreException &e) {
+                if (e.code() != FirestoreException::Code::Cancelled || attempt == 5)
+                    throw;
+            }
+        }
+    }
     std::optional<testing::TcpProxy> proxy;
     std::optional<Firestore> viaProxy;
     std::vector<std::function<void()>> retries;
@@ -322,40 +347,48 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
     ASSERT_TRUE(q.waitFor(1) && d.waitFor(1));
     EXPECT_EQ(ids(q.last().documents), list({ "a", "b", "c" }));
 
-    // 1. The connection breaks; while the listeners are cut off, three changes happen.
+    // 1. The connection breaks; while the listeners are cut off, four writes make three changes.
+    size_t firstDelay = delays.size();
     proxy->dropConnections();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return retries.size() == 2; }));
-    wait(clips.document(k("d")).set({ { k("v"), 1 } }));
-    wait(clips.document(k("b")).update({ { k("v"), 2 } }));
-    wait(clips.document(k("b")).update({ { k("v"), 3 } }));
-    wait(clips.document(k("c")).remove());
-    runRetries();
-    ASSERT_TRUE(q.waitFor(2) && d.waitFor(2));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !retries.empty(); }));
+    const auto doc = [&](const char *id) { return clips.document(k(id)); };
+    directWrite([&] { return doc("d").set({ { k("v"), 1 } }); });
+    directWrite([&] { return doc("b").update({ { k("v"), 2 } }); });
+    directWrite([&] { return doc("b").update({ { k("v"), 3 } }); });
+    directWrite([&] { return doc("c").remove(); });
+    ASSERT_TRUE(reconnectUntil([&] { return q.snapshots.size() >= 2 && d.snapshots.size() >= 2; }));
     EXPECT_EQ(ids(q.last().documents), list({ "a", "b", "d" }));
     EXPECT_EQ(describe(q.last().changes), list({ "added d@2", "modified b@1>1", "removed c@2" }));
     EXPECT_EQ(d.snapshots.back().data().value(k("v")), QVariant::fromValue<qint64>(3));
+    // The reconnection waited the first back-off step: the stream had worked before.
+    ASSERT_GT(delays.size(), firstDelay);
+    EXPECT_LE(delays[firstDelay], std::chrono::milliseconds(12));
 
-    // 2. It breaks again with nothing changing meanwhile: no snapshot, and the next change is
-    //    the only one reported.
+    // 2. It breaks again with nothing changing meanwhile: no snapshot; the next change is the
+    //    only one reported, once.
     proxy->dropConnections();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return retries.size() == 2; }));
-    runRetries();
-    wait(clips.document(k("a")).update({ { k("v"), 5 } }));
-    ASSERT_TRUE(q.waitFor(3));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !retries.empty(); }));
+    directWrite([&] { return doc("a").update({ { k("v"), 5 } }); });
+    ASSERT_TRUE(reconnectUntil([&] { return q.snapshots.size() >= 3; }));
     EXPECT_EQ(describe(q.last().changes), list({ "modified a@0>0" }));
+    // 3. And the stream works on: one more change, one more snapshot.
+    directWrite([&] { return doc("e").set({ { k("v"), 1 } }); });
+    ASSERT_TRUE(reconnectUntil([&] { return q.snapshots.size() >= 4; }));
+    EXPECT_EQ(describe(q.last().changes), list({ "added e@3" }));
 
-    const auto &stats = queryReg.listener()->stats();
-    EXPECT_EQ(stats.streamsOpened, 3);
-    EXPECT_EQ(stats.resumedWithToken, 2);
-    EXPECT_EQ(stats.brokenStreams, 2);
-    EXPECT_EQ(q.snapshots.size(), 3u);
+    // Both listeners shared one stream; it broke twice (at least: a first attempt to listen
+    // again may fail too) and every time the targets resumed from their last consistent state.
+    EXPECT_GE(viaProxy->client()->watch().stats().brokenStreams, 2);
+    for (const auto *reg : { &queryReg, &docReg }) {
+        const auto &stats = reg->listener()->stats();
+        EXPECT_EQ(stats.resumedWithToken, stats.targetsAdded - 1);
+        EXPECT_GE(stats.resumedWithToken, 2);
+    }
+    EXPECT_EQ(q.snapshots.size(), 4u);
     EXPECT_EQ(d.snapshots.size(), 2u);
     EXPECT_FALSE(q.error);
     EXPECT_FALSE(d.error);
-    EXPECT_GE(proxy->acceptedConnections(), 2);
-    // Each reconnection waited the first back-off step again (the streams had worked).
-    for (const auto delay : delays)
-        EXPECT_LE(delay, std::chrono::milliseconds(12));
+    EXPECT_GE(proxy->acceptedConnections(), 3);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "firebase/firestore/internal/client.h"
 
+#include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/internal/logging.h"
 
 #include <QTimer>
@@ -53,6 +54,12 @@ void CallRegistry::finished()
     std::lock_guard lock(m_mutex);
     if (--m_inFlight == 0)
         m_idle.notify_all();
+}
+
+void CallRegistry::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
 }
 
 void CallRegistry::cancelAll()
@@ -132,13 +139,21 @@ FirestoreClient::FirestoreClient(FirestoreOptions options, TokenProvider tokens)
 FirestoreClient::~FirestoreClient()
 {
     m_mailbox->close();
-    // Cancelled calls end at once; wait for that, so that the channel goes here, on this
-    // thread, and nothing of ours is left on gRPC's threads (a process that exits while they
-    // still work aborts in gRPC).
+    // One-shot calls keep the client alive, so what is left are listen streams that their
+    // listeners closed: give the server a moment to end them, then cancel. Waiting for the end
+    // lets the channel go here, on this thread, with nothing of ours left on gRPC's threads (a
+    // process that exits while they still work aborts in gRPC).
+    if (m_watch) {
+        m_watch->shutdown();
+        m_watch.reset();
+    }
     const auto calls = m_env->calls;
-    calls->cancelAll();
-    if (!calls->waitIdle(std::chrono::seconds(10)))
-        qCWarning(lcFirestore) << "Calls still in flight while the client closes";
+    calls->close();
+    if (!calls->waitIdle(std::chrono::seconds(2))) {
+        calls->cancelAll();
+        if (!calls->waitIdle(std::chrono::seconds(10)))
+            qCWarning(lcFirestore) << "Calls still in flight while the client closes";
+    }
     m_env.reset();
     // Our reference on the gRPC library: the last one shuts it down before returning.
     grpc_shutdown_blocking();
@@ -167,6 +182,13 @@ void FirestoreClient::prepareContext(
         // A live listener waits for the connection instead of failing while offline.
         context.set_wait_for_ready(true);
     }
+}
+
+WatchStream &FirestoreClient::watch()
+{
+    if (!m_watch)
+        m_watch = std::make_shared<WatchStream>(*this);
+    return *m_watch;
 }
 
 void FirestoreClient::schedule(std::chrono::milliseconds delay, std::function<void()> task) const

@@ -31,6 +31,8 @@
 namespace kestrane::firebase::detail
 {
 
+class WatchStream;
+
 // Posts tasks from any thread to a QObject on its owner's thread, until closed.
 class Mailbox
 {
@@ -59,8 +61,10 @@ public:
     void untrack(grpc::ClientContext *context);
     // Everything the call held is released; the last thing a gRPC thread does for it.
     void finished();
+    // No call starts any more.
+    void close();
     void cancelAll();
-    // After cancelAll(): until every call finished or the time passed.
+    // Until every call finished or the time passed.
     bool waitIdle(std::chrono::milliseconds timeout);
 
 private:
@@ -134,6 +138,8 @@ public:
     QCoro::Task<QString> token();
     // Authorization and routing headers; a deadline for one-shot calls.
     void prepareContext(grpc::ClientContext &context, const QString &token, bool oneShot) const;
+    // The one Listen stream that carries the listeners (made on first use).
+    WatchStream &watch();
     // Runs task after delay on the owner's loop (the options' scheduler, else a timer).
     void schedule(std::chrono::milliseconds delay, std::function<void()> task) const;
 
@@ -144,6 +150,7 @@ private:
     std::shared_ptr<Mailbox> m_mailbox;
     std::shared_ptr<CallEnvironment> m_env;
     std::string m_routingHeader;
+    std::shared_ptr<WatchStream> m_watch;
 };
 
 } // namespace kestrane::firebase::detail

@@ -12,37 +12,22 @@ namespace kestrane::firebase::detail
 namespace
 {
 
-constexpr int kTargetId = 1;
+// A stream without targets stays open this long, so that a listener that follows soon (a
+// screen that closes and opens again) finds it open.
+constexpr std::chrono::milliseconds kIdleClose { 60'000 };
+// A server that does not end a half-closed stream gets it cancelled after this.
+constexpr std::chrono::milliseconds kCloseGrace { 10'000 };
 
-// Errors after which listening again cannot help; the others (unavailable, internal, deadline,
-// resource exhausted, unknown, unauthenticated with a token that may be refreshed, cancelled
-// by the network) are retried.
-bool isPermanent(grpc::StatusCode code)
-{
-    switch (code) {
-    case grpc::StatusCode::INVALID_ARGUMENT:
-    case grpc::StatusCode::NOT_FOUND:
-    case grpc::StatusCode::ALREADY_EXISTS:
-    case grpc::StatusCode::PERMISSION_DENIED:
-    case grpc::StatusCode::FAILED_PRECONDITION:
-    case grpc::StatusCode::ABORTED:
-    case grpc::StatusCode::OUT_OF_RANGE:
-    case grpc::StatusCode::UNIMPLEMENTED:
-    case grpc::StatusCode::DATA_LOSS:
-        return true;
-    default:
-        return false;
-    }
-}
-
-class ListenReactor final : public grpc::ClientBidiReactor<v1::ListenRequest, v1::ListenResponse>
+class ListenReactor final : public grpc::ClientBidiReactor<v1::ListenRequest, v1::ListenResponse>,
+                            public StreamControl
 {
 public:
     ListenReactor(std::shared_ptr<CallEnvironment> env, std::shared_ptr<ListenStream> stream,
-        v1::ListenRequest request)
+        std::vector<v1::ListenRequest> requests)
         : m_env(std::move(env))
         , m_stream(std::move(stream))
-        , m_request(std::move(request))
+        , m_queue(
+              std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()))
     {
     }
     grpc::ClientContext &context() { return m_context; }
@@ -54,17 +39,57 @@ public:
             delete this;
             return;
         }
-        m_stream->attach(&m_context);
         m_env->stub->async()->Listen(&m_context, this);
-        StartWrite(&m_request);
+        // Requests are written from the owner's thread too: the hold keeps the call alive for
+        // that until the stream is half-closed or ended by itself.
+        AddHold();
+        m_stream->attach(this);
+        {
+            std::lock_guard lock(m_mutex);
+            startNextWriteLocked();
+        }
         StartRead(&m_response);
         StartCall();
     }
-    void OnWriteDone(bool) override { }
+
+    void write(v1::ListenRequest request) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_holding || m_closeRequested)
+            return;
+        m_queue.push_back(std::move(request));
+        if (!m_writing)
+            startNextWriteLocked();
+    }
+    void requestClose() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_closeRequested = true;
+        if (!m_writing)
+            startNextWriteLocked();
+    }
+    void abort() override { m_context.TryCancel(); }
+
+    void OnWriteDone(bool ok) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_writing = false;
+        if (!ok) {
+            // The stream is broken; its end follows.
+            m_queue.clear();
+            releaseHoldLocked();
+            return;
+        }
+        startNextWriteLocked();
+    }
     void OnReadDone(bool ok) override
     {
-        if (!ok)
+        if (!ok) {
+            // The stream ended; its status follows in OnDone.
+            std::lock_guard lock(m_mutex);
+            releaseHoldLocked();
             return;
+        }
         std::vector<WatchEvent> events;
         appendEvents(m_response, m_env->db, events);
         m_response.Clear();
@@ -84,14 +109,46 @@ public:
     }
 
 private:
+    // With m_mutex held. Only while the hold is in place is the call sure to be alive.
+    void startNextWriteLocked()
+    {
+        if (!m_holding || m_writing)
+            return;
+        if (!m_queue.empty()) {
+            m_writing = true;
+            m_current = std::move(m_queue.front());
+            m_queue.pop_front();
+            StartWrite(&m_current);
+            return;
+        }
+        if (m_closeRequested) {
+            StartWritesDone();
+            releaseHoldLocked();
+        }
+    }
+    void releaseHoldLocked()
+    {
+        if (!m_holding)
+            return;
+        m_holding = false;
+        RemoveHold();
+    }
+
     std::shared_ptr<CallEnvironment> m_env;
     std::shared_ptr<ListenStream> m_stream;
     grpc::ClientContext m_context;
-    v1::ListenRequest m_request;
     v1::ListenResponse m_response;
+    std::mutex m_mutex;
+    std::deque<v1::ListenRequest> m_queue;
+    v1::ListenRequest m_current;
+    bool m_holding = true;
+    bool m_writing = false;
+    bool m_closeRequested = false;
 };
 
 } // namespace
+
+// ---- ListenStream ----------------------------------------------------------------------------
 
 void ListenStream::push(std::vector<WatchEvent> events)
 {
@@ -120,26 +177,44 @@ void ListenStream::schedule()
     m_mailbox->post([self = shared_from_this()] { self->drain(); });
 }
 
-void ListenStream::attach(grpc::ClientContext *context)
+void ListenStream::attach(StreamControl *control)
 {
     std::lock_guard lock(m_mutex);
-    m_context = context;
-    if (m_cancelled)
-        context->TryCancel();
+    m_control = control;
+    if (m_aborted)
+        control->abort();
+    else if (m_closed)
+        control->requestClose();
 }
 
 void ListenStream::detach()
 {
     std::lock_guard lock(m_mutex);
-    m_context = nullptr;
+    m_control = nullptr;
 }
 
-void ListenStream::cancel()
+void ListenStream::write(v1::ListenRequest request)
 {
     std::lock_guard lock(m_mutex);
-    m_cancelled = true;
-    if (m_context)
-        m_context->TryCancel();
+    if (m_control && !m_closed)
+        m_control->write(std::move(request));
+}
+
+void ListenStream::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    if (m_control)
+        m_control->requestClose();
+}
+
+void ListenStream::abort()
+{
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_aborted = true;
+    if (m_control)
+        m_control->abort();
 }
 
 void ListenStream::drain()
@@ -151,24 +226,22 @@ void ListenStream::drain()
         events.swap(m_queue);
         status = m_status;
         m_drainPosted = false;
-        if (m_cancelled)
+        if (m_closed)
             return;
     }
     if (auto owner = m_owner.lock())
         owner->handle(this, std::move(events), std::move(status));
 }
 
+// ---- Listener --------------------------------------------------------------------------------
+
 Listener::Listener(std::shared_ptr<FirestoreClient> client)
     : m_client(std::move(client))
-    , m_target(kTargetId)
-    , m_nextDelay(m_client->options().listenRetry.initialDelay)
+    , m_target(0)
 {
 }
 
-Listener::~Listener()
-{
-    closeStream();
-}
+Listener::~Listener() = default;
 
 std::shared_ptr<Listener> Listener::forDocument(std::shared_ptr<FirestoreClient> client,
     QString path, DocumentListener onNext, ErrorListener onError)
@@ -197,7 +270,7 @@ void Listener::start()
     if (m_active)
         return;
     m_active = true;
-    open();
+    m_client->watch().add(shared_from_this());
 }
 
 void Listener::stop()
@@ -205,111 +278,59 @@ void Listener::stop()
     if (!m_active)
         return;
     m_active = false;
-    closeStream();
+    m_client->watch().remove(this);
     // Release what the callbacks hold; a callback that is running keeps its own copy.
     m_onDocument = {};
     m_onQuery = {};
     m_onError = {};
 }
 
-void Listener::closeStream()
+void Listener::check() const
 {
-    if (m_stream) {
-        m_stream->cancel();
-        m_stream.reset();
-    }
+    if (m_isQuery)
+        encodeQuery(m_query, m_client->db());
 }
 
-QCoro::Task<void> Listener::open()
+v1::Target Listener::describe(int targetId, bool resume)
 {
-    auto self = shared_from_this();
-    if (m_opening || m_stream)
-        co_return;
-    m_opening = true;
-    QString token;
-    bool tokenFailed = false;
-    try {
-        token = co_await m_client->token();
-    } catch (const std::exception &e) {
-        qCWarning(lcFirestore) << "No token for a listener:" << e.what();
-        tokenFailed = true;
-    }
-    m_opening = false;
-    if (!m_active)
-        co_return;
-    if (tokenFailed) {
-        reconnectLater();
-        co_return;
-    }
-
     const auto &db = m_client->db();
-    v1::ListenRequest request;
-    request.set_database(db.database());
-    auto *target = request.mutable_add_target();
-    target->set_target_id(kTargetId);
+    v1::Target target;
+    target.set_target_id(targetId);
     if (m_isQuery) {
-        auto *q = target->mutable_query();
+        auto *q = target.mutable_query();
         q->set_parent(queryParent(m_query, db));
-        try {
-            *q->mutable_structured_query() = encodeQuery(m_query, db);
-        } catch (const FirestoreException &e) {
-            fail(e);
-            co_return;
-        }
+        *q->mutable_structured_query() = encodeQuery(m_query, db);
     } else {
-        target->mutable_documents()->add_documents(db.documentName(m_documentPath));
+        target.mutable_documents()->add_documents(db.documentName(m_documentPath));
     }
+    if (!resume)
+        m_target.forgetResumeToken();
     const bool resumed = !m_target.resumeToken().empty();
     if (resumed)
-        target->set_resume_token(m_target.resumeToken());
+        target.set_resume_token(m_target.resumeToken());
+    m_target.setTargetId(targetId);
     m_target.streamStarted(resumed);
-    ++m_stats.streamsOpened;
+    ++m_stats.targetsAdded;
     if (resumed)
         ++m_stats.resumedWithToken;
-
-    m_stream = std::make_shared<ListenStream>(weak_from_this(), m_client->environment()->mailbox);
-    auto *reactor = new ListenReactor(m_client->environment(), m_stream, std::move(request));
-    m_client->prepareContext(reactor->context(), token, false);
-    reactor->start();
+    return target;
 }
 
-void Listener::handle(
-    ListenStream *stream, std::vector<WatchEvent> events, std::optional<grpc::Status> status)
+WatchTarget::Outcome Listener::apply(const WatchEvent &e)
 {
-    auto self = shared_from_this(); // a callback may drop the last registration
-    for (const auto &e : events) {
-        if (!m_active || stream != m_stream.get())
-            return;
-        if (e.type == WatchEvent::Type::DocumentUpsert || e.type == WatchEvent::Type::DocumentGone)
-            ++m_stats.documentEvents;
-        if (e.type == WatchEvent::Type::DocumentUpsert && !e.document.isReadable())
-            qCWarning(lcFirestore).noquote()
-                << "Unreadable document" << e.document.path() << ":" << e.document.error();
-        switch (m_target.apply(e)) {
-        case WatchTarget::Outcome::None:
-            break;
-        case WatchTarget::Outcome::Consistent:
-            consistentPoint(e.readTime);
-            break;
-        case WatchTarget::Outcome::Removed:
-            fail(m_target.error());
-            return;
-        case WatchTarget::Outcome::Mismatch:
-            qCInfo(lcFirestore) << "Existence filter mismatch: listening again from scratch";
-            m_target.forgetResumeToken();
-            restartNow();
-            return;
-        }
-    }
-    if (status && m_active && stream == m_stream.get())
-        streamEnded(*status);
+    if (e.type == WatchEvent::Type::DocumentUpsert || e.type == WatchEvent::Type::DocumentGone)
+        ++m_stats.documentEvents;
+    if (e.type == WatchEvent::Type::DocumentUpsert && !e.document.isReadable())
+        qCWarning(lcFirestore).noquote()
+            << "Unreadable document" << e.document.path() << ":" << e.document.error();
+    return m_target.apply(e);
 }
 
 void Listener::consistentPoint(const std::optional<Timestamp> &readTime)
 {
+    auto self = shared_from_this(); // a callback may drop the last registration
     const bool first = !m_target.hasConsistentState();
     auto deltas = m_target.commit();
-    m_nextDelay = m_client->options().listenRetry.initialDelay; // the stream works
     if (m_isQuery) {
         QuerySnapshot snapshot = m_view->apply(std::move(deltas), readTime.value_or(Timestamp {}));
         if (!first && snapshot.changes.isEmpty())
@@ -332,13 +353,245 @@ void Listener::consistentPoint(const std::optional<Timestamp> &readTime)
         callback(doc);
 }
 
-void Listener::streamEnded(const grpc::Status &status)
+void Listener::fail(const FirestoreException &error)
 {
-    m_stream.reset();
-    if (isPermanent(status.error_code())) {
-        fail(toException(status));
+    auto self = shared_from_this();
+    qCWarning(lcFirestore) << "Listener ended:" << error.what();
+    auto callback = m_onError;
+    stop();
+    if (callback)
+        callback(error);
+}
+
+// ---- WatchStream -----------------------------------------------------------------------------
+
+WatchStream::WatchStream(FirestoreClient &client)
+    : m_client(client)
+    , m_nextDelay(client.options().listenRetry.initialDelay)
+{
+}
+
+WatchStream::~WatchStream()
+{
+    shutdown();
+}
+
+std::shared_ptr<Listener> WatchStream::target(int id) const
+{
+    const auto it = m_targets.find(id);
+    return it == m_targets.end() ? nullptr : it->second.lock();
+}
+
+void WatchStream::add(const std::shared_ptr<Listener> &listener)
+{
+    ++m_idleGeneration; // a pending idle close no longer applies
+    if (m_stream) {
+        sendTarget(listener, true);
         return;
     }
+    // Registered now, sent when the stream opens (under a new id); a query that cannot be sent
+    // fails at once.
+    try {
+        listener->check();
+    } catch (const FirestoreException &e) {
+        listener->fail(e);
+        return;
+    }
+    const int id = m_nextTargetId++;
+    listener->setTargetId(id);
+    m_targets[id] = listener;
+    if (!m_opening)
+        open();
+}
+
+bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool resume)
+{
+    const int id = m_nextTargetId++;
+    v1::ListenRequest request;
+    request.set_database(m_client.db().database());
+    try {
+        *request.mutable_add_target() = listener->describe(id, resume);
+    } catch (const FirestoreException &e) {
+        listener->fail(e);
+        return false;
+    }
+    m_targets[id] = listener;
+    m_stream->write(std::move(request));
+    return true;
+}
+
+void WatchStream::remove(Listener *listener)
+{
+    const int id = listener->targetId();
+    const auto it = m_targets.find(id);
+    if (it == m_targets.end() || it->second.lock().get() != listener)
+        return;
+    m_targets.erase(it);
+    if (m_stream) {
+        v1::ListenRequest request;
+        request.set_database(m_client.db().database());
+        request.set_remove_target(id);
+        m_stream->write(std::move(request));
+    }
+    if (m_targets.empty())
+        closeWhenIdle();
+}
+
+void WatchStream::closeWhenIdle()
+{
+    const int generation = ++m_idleGeneration;
+    std::weak_ptr<WatchStream> weak = weak_from_this();
+    m_client.schedule(kIdleClose, [weak, generation] {
+        if (auto s = weak.lock(); s && s->m_idleGeneration == generation && s->m_targets.empty())
+            s->closeStream();
+    });
+}
+
+void WatchStream::closeStream()
+{
+    if (!m_stream)
+        return;
+    auto stream = std::move(m_stream);
+    stream->close();
+    m_client.schedule(kCloseGrace, [stream] { stream->abort(); });
+}
+
+void WatchStream::shutdown()
+{
+    if (m_stream) {
+        m_stream->close();
+        m_stream.reset();
+    }
+}
+
+QCoro::Task<void> WatchStream::open()
+{
+    auto self = shared_from_this();
+    if (m_opening || m_stream)
+        co_return;
+    m_opening = true;
+    QString token;
+    bool tokenFailed = false;
+    try {
+        token = co_await m_client.token();
+    } catch (const std::exception &e) {
+        qCWarning(lcFirestore) << "No token for the listeners:" << e.what();
+        tokenFailed = true;
+    }
+    m_opening = false;
+    if (m_targets.empty())
+        co_return;
+    if (tokenFailed) {
+        reconnectLater();
+        co_return;
+    }
+
+    // Every target again, under new ids, each resuming from its last consistent state.
+    std::vector<v1::ListenRequest> requests;
+    auto targets = std::move(m_targets);
+    m_targets.clear();
+    for (auto &[oldId, weak] : targets) {
+        auto listener = weak.lock();
+        if (!listener || !listener->isActive())
+            continue;
+        const int id = m_nextTargetId++;
+        v1::ListenRequest request;
+        request.set_database(m_client.db().database());
+        try {
+            *request.mutable_add_target() = listener->describe(id, true);
+        } catch (const FirestoreException &e) {
+            listener->fail(e);
+            continue;
+        }
+        m_targets[id] = listener;
+        requests.push_back(std::move(request));
+    }
+    if (m_targets.empty())
+        co_return;
+    ++m_stats.streamsOpened;
+    m_stream = std::make_shared<ListenStream>(weak_from_this(), m_client.environment()->mailbox);
+    auto *reactor = new ListenReactor(m_client.environment(), m_stream, std::move(requests));
+    m_client.prepareContext(reactor->context(), token, false);
+    reactor->start();
+}
+
+void WatchStream::relisten(const std::shared_ptr<Listener> &listener)
+{
+    const int oldId = listener->targetId();
+    m_targets.erase(oldId);
+    v1::ListenRequest removal;
+    removal.set_database(m_client.db().database());
+    removal.set_remove_target(oldId);
+    m_stream->write(std::move(removal));
+    sendTarget(listener, false);
+}
+
+void WatchStream::handle(
+    ListenStream *stream, std::vector<WatchEvent> events, std::optional<grpc::Status> status)
+{
+    auto self = shared_from_this();
+    for (const auto &e : events) {
+        if (stream != m_stream.get())
+            return;
+        const bool global = e.type == WatchEvent::Type::TargetChange && e.targetIds.empty();
+        std::vector<std::shared_ptr<Listener>> concerned;
+        if (global) {
+            for (const auto &[id, weak] : m_targets) {
+                if (auto l = weak.lock())
+                    concerned.push_back(std::move(l));
+            }
+        } else {
+            for (const auto *ids : { &e.targetIds, &e.removedTargetIds }) {
+                for (const int id : *ids) {
+                    if (auto l = target(id);
+                        l && std::find(concerned.begin(), concerned.end(), l) == concerned.end())
+                        concerned.push_back(std::move(l));
+                }
+            }
+            // A deletion that names no target concerns every target that holds the document.
+            if (e.type == WatchEvent::Type::DocumentGone && e.removedTargetIds.empty()) {
+                for (const auto &[id, weak] : m_targets) {
+                    if (auto l = weak.lock())
+                        concerned.push_back(std::move(l));
+                }
+            }
+        }
+        for (const auto &l : concerned) {
+            if (!l->isActive() || stream != m_stream.get())
+                continue;
+            switch (l->apply(e)) {
+            case WatchTarget::Outcome::None:
+                break;
+            case WatchTarget::Outcome::Consistent:
+                // The stream works: the next break starts the back-off from the beginning.
+                m_nextDelay = m_client.options().listenRetry.initialDelay;
+                l->consistentPoint(e.readTime);
+                break;
+            case WatchTarget::Outcome::Removed:
+                // Refused or invalid: the server ended this target.
+                m_targets.erase(l->targetId());
+                l->fail(l->removalError());
+                if (m_targets.empty())
+                    closeWhenIdle();
+                break;
+            case WatchTarget::Outcome::Mismatch:
+                qCInfo(lcFirestore) << "Existence filter mismatch: listening again from scratch";
+                relisten(l);
+                break;
+            }
+        }
+    }
+    if (status && stream == m_stream.get())
+        streamEnded(*status);
+}
+
+void WatchStream::streamEnded(const grpc::Status &status)
+{
+    m_stream.reset();
+    if (m_targets.empty())
+        return;
+    // Refusals and invalid queries end their own target (a removal with a cause); the stream
+    // itself ending is a fault of the connection, the server or the token: listen again.
     ++m_stats.brokenStreams;
     qCInfo(lcFirestore).noquote() << "Listen stream ended ("
                                   << static_cast<int>(status.error_code())
@@ -347,9 +600,9 @@ void Listener::streamEnded(const grpc::Status &status)
     reconnectLater();
 }
 
-void Listener::reconnectLater()
+void WatchStream::reconnectLater()
 {
-    const auto &policy = m_client->options().listenRetry;
+    const auto &policy = m_client.options().listenRetry;
     auto delay = m_nextDelay;
     if (policy.jitter > 0) {
         const double spread
@@ -361,26 +614,11 @@ void Listener::reconnectLater()
     const auto next = std::chrono::milliseconds(
         static_cast<qint64>(static_cast<double>(m_nextDelay.count()) * policy.factor));
     m_nextDelay = std::min(std::max(next, policy.initialDelay), policy.maxDelay);
-    std::weak_ptr<Listener> weak = weak_from_this();
-    m_client->schedule(delay, [weak] {
-        if (auto l = weak.lock(); l && l->m_active)
-            l->open();
+    std::weak_ptr<WatchStream> weak = weak_from_this();
+    m_client.schedule(delay, [weak] {
+        if (auto s = weak.lock(); s && !s->m_targets.empty())
+            s->open();
     });
-}
-
-void Listener::restartNow()
-{
-    closeStream();
-    open();
-}
-
-void Listener::fail(const FirestoreException &error)
-{
-    qCWarning(lcFirestore) << "Listener ended:" << error.what();
-    auto callback = m_onError;
-    stop();
-    if (callback)
-        callback(error);
 }
 
 } // namespace kestrane::firebase::detail

@@ -1,5 +1,8 @@
 #pragma once
-// A live listener: one Listen stream with one target, reopened with back-off when it breaks.
+// Live listeners. All listeners of one client share one Listen stream, each as a target of its
+// own (as the official clients do): adding and removing a listener adds and removes a target on
+// the open stream. When the stream breaks it is opened again after a back-off, every target
+// resuming from the token of its last consistent state.
 
 #include "firebase/firestore/document_snapshot.h"
 #include "firebase/firestore/firestore_exception.h"
@@ -9,23 +12,39 @@
 #include "firebase/firestore/query.h"
 
 #include <chrono>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace kestrane::firebase::detail
 {
 
-class Listener;
+class WatchStream;
 
-// The part of one stream that gRPC's threads share with the listener: a queue of decoded
-// events (and finally the stream's status) drained on the owner's loop.
+// What the owner's thread may ask of a stream (implemented on gRPC's side).
+class StreamControl
+{
+public:
+    // Sends a request after those before it.
+    virtual void write(v1::ListenRequest request) = 0;
+    // Half-closes the stream once the requests are out: the server then ends it.
+    virtual void requestClose() = 0;
+    // Cancels at once.
+    virtual void abort() = 0;
+
+protected:
+    ~StreamControl() = default;
+};
+
+// The part of one stream that gRPC's threads share with the owner: a queue of decoded events
+// (and finally the stream's status) drained on the owner's loop, and the way to the reactor.
 class ListenStream : public std::enable_shared_from_this<ListenStream>
 {
 public:
-    ListenStream(std::weak_ptr<Listener> owner, std::shared_ptr<Mailbox> mailbox)
+    ListenStream(std::weak_ptr<WatchStream> owner, std::shared_ptr<Mailbox> mailbox)
         : m_owner(std::move(owner))
         , m_mailbox(std::move(mailbox))
     {
@@ -34,36 +53,40 @@ public:
     // gRPC's threads.
     void push(std::vector<WatchEvent> events);
     void finish(const grpc::Status &status);
-    void attach(grpc::ClientContext *context);
+    void attach(StreamControl *control);
     void detach();
 
     // The owner's thread.
-    void cancel();
+    void write(v1::ListenRequest request);
+    // No more events are delivered; the stream is half-closed, or cancelled.
+    void close();
+    void abort();
 
 private:
     void schedule(); // with m_mutex held
     void drain();
 
-    std::weak_ptr<Listener> m_owner;
+    std::weak_ptr<WatchStream> m_owner;
     std::shared_ptr<Mailbox> m_mailbox;
     std::mutex m_mutex;
     std::vector<WatchEvent> m_queue;
     std::optional<grpc::Status> m_status;
     bool m_drainPosted = false;
-    grpc::ClientContext *m_context = nullptr;
-    bool m_cancelled = false;
+    StreamControl *m_control = nullptr;
+    bool m_closed = false;
+    bool m_aborted = false;
 };
 
+// One listener: its target (a query or a document), the state the stream described to it, and
+// its callbacks. Lives on the owner's thread.
 class Listener : public std::enable_shared_from_this<Listener>
 {
 public:
     struct Stats {
-        int streamsOpened = 0; // connections made (the first one included)
-        int resumedWithToken = 0; // of them, opened with a resume token
-        int brokenStreams = 0; // streams that ended with a transient error
+        int targetsAdded = 0; // times its target was sent (the first one included)
+        int resumedWithToken = 0; // of them, with a resume token
         int documentEvents = 0; // document messages received
         int snapshots = 0; // snapshots delivered
-        std::vector<std::chrono::milliseconds> backoffDelays; // waits asked for, in order
     };
 
     static std::shared_ptr<Listener> forDocument(std::shared_ptr<FirestoreClient> client,
@@ -77,19 +100,20 @@ public:
     bool isActive() const { return m_active; }
     const Stats &stats() const { return m_stats; }
 
-    // The stream delivered events / ended (owner's thread).
-    void handle(
-        ListenStream *stream, std::vector<WatchEvent> events, std::optional<grpc::Status> status);
+    // For the stream.
+    int targetId() const { return m_target.targetId(); }
+    void setTargetId(int id) { m_target.setTargetId(id); }
+    // Throws for a query that cannot be sent.
+    void check() const;
+    // The target to send, under a new id; throws for a query that cannot be sent.
+    v1::Target describe(int targetId, bool resume);
+    WatchTarget::Outcome apply(const WatchEvent &event);
+    void consistentPoint(const std::optional<Timestamp> &readTime);
+    void fail(const FirestoreException &error);
+    FirestoreException removalError() const { return m_target.error(); }
 
 private:
-    Listener(std::shared_ptr<FirestoreClient> client);
-    QCoro::Task<void> open();
-    void consistentPoint(const std::optional<Timestamp> &readTime);
-    void streamEnded(const grpc::Status &status);
-    void reconnectLater();
-    void restartNow();
-    void fail(const FirestoreException &error);
-    void closeStream();
+    explicit Listener(std::shared_ptr<FirestoreClient> client);
 
     std::shared_ptr<FirestoreClient> m_client;
     bool m_isQuery = false;
@@ -100,12 +124,52 @@ private:
     ErrorListener m_onError;
 
     bool m_active = false;
-    bool m_opening = false;
-    std::shared_ptr<ListenStream> m_stream;
     WatchTarget m_target;
     std::optional<QueryView> m_view;
     std::optional<DocumentSnapshot> m_lastDocument;
-    std::chrono::milliseconds m_nextDelay { 0 };
+    Stats m_stats;
+};
+
+// The client's Listen stream and the targets on it. Lives on the owner's thread.
+class WatchStream : public std::enable_shared_from_this<WatchStream>
+{
+public:
+    struct Stats {
+        int streamsOpened = 0;
+        int brokenStreams = 0; // ended with an error and opened again
+        std::vector<std::chrono::milliseconds> backoffDelays; // waits asked for, in order
+    };
+
+    explicit WatchStream(FirestoreClient &client);
+    ~WatchStream();
+
+    void add(const std::shared_ptr<Listener> &listener);
+    void remove(Listener *listener);
+    // Half-closes the stream (the client closes).
+    void shutdown();
+    const Stats &stats() const { return m_stats; }
+
+    // The stream delivered events / ended.
+    void handle(
+        ListenStream *stream, std::vector<WatchEvent> events, std::optional<grpc::Status> status);
+
+private:
+    QCoro::Task<void> open();
+    bool sendTarget(const std::shared_ptr<Listener> &listener, bool resume);
+    void relisten(const std::shared_ptr<Listener> &listener);
+    void streamEnded(const grpc::Status &status);
+    void reconnectLater();
+    void closeWhenIdle();
+    void closeStream();
+    std::shared_ptr<Listener> target(int id) const;
+
+    FirestoreClient &m_client;
+    std::map<int, std::weak_ptr<Listener>> m_targets;
+    int m_nextTargetId = 2;
+    std::shared_ptr<ListenStream> m_stream;
+    bool m_opening = false;
+    int m_idleGeneration = 0;
+    std::chrono::milliseconds m_nextDelay;
     Stats m_stats;
 };
 

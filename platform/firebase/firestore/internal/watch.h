@@ -63,6 +63,7 @@ public:
     }
 
     int targetId() const { return m_targetId; }
+    void setTargetId(int id) { m_targetId = id; }
     // A new stream begins; resumed says whether it was opened with resumeToken().
     void streamStarted(bool resumed);
 

@@ -113,6 +113,16 @@ FirestoreOptions emulatorOptions(const QString &projectId, const QString &host)
     return o;
 }
 
+QString openRules()
+{
+    return QStringLiteral("rules_version = '2';\n"
+                          "service cloud.firestore {\n"
+                          "  match /databases/{database}/documents {\n"
+                          "    match /{document=**} { allow read, write: if true; }\n"
+                          "  }\n"
+                          "}\n");
+}
+
 QCoro::Task<void> setProjectRules(const QString &projectId, const QString &rules)
 {
     QJsonObject file { { QStringLiteral("content"), rules } };

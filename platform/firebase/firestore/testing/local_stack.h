@@ -33,7 +33,11 @@ QString uniqueProjectId(const QString &hint);
 // Options for the emulator and a project; listeners retry after 10 ms.
 FirestoreOptions emulatorOptions(const QString &projectId, const QString &host = {});
 
-// The emulator's administrative endpoints (REST on the same port).
+// Rules that let every caller read and write everything.
+QString openRules();
+
+// The emulator's administrative endpoints (REST on the same port). The rules apply to that
+// project only, in place of those the emulator was started with.
 QCoro::Task<void> setProjectRules(const QString &projectId, const QString &rules);
 QCoro::Task<void> clearProjectDocuments(const QString &projectId);
 

@@ -1,0 +1,322 @@
+// The document store client with a project's clip list: 20,000 documents shaped like clip list
+// items (the thirteen list keys, "hasVideo" and "fps").
+//
+//   scripts/local-cloud --exec build/bench/firestore_bench
+//
+// From the emulator: the first snapshot of a live query and a one-shot query over the whole
+// list. Without a stack: decoding such a snapshot once received (the protocol's bytes parsed,
+// the values converted, the documents put in query order with their changes), in parts.
+#include "firebase/firestore/firestore.h"
+#include "firebase/firestore/internal/codec.h"
+#include "firebase/firestore/internal/watch.h"
+#include "firebase/firestore/testing/local_stack.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrane::firebase
+{
+namespace
+{
+
+constexpr int kClips = 20'000;
+
+QVariantMap clipListItem(int i)
+{
+    const QString name = QStringLiteral("A%1C%2_%3")
+                             .arg(i / 1000 + 1, 3, 10, QLatin1Char('0'))
+                             .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                             .arg(QStringLiteral("220514"));
+    return {
+        { QStringLiteral("name"), name },
+        { QStringLiteral("scene"), QString::number(i / 40 + 1) },
+        { QStringLiteral("shot"), QString::number(i % 40 / 8 + 1) },
+        { QStringLiteral("take"), QString::number(i % 8 + 1) },
+        { QStringLiteral("thumb"),
+            QStringLiteral("https://storage.example.com/v0/b/bucket/o/thumbs%2F") + name
+                + QStringLiteral(".jpg") },
+        { QStringLiteral("still"), QString() },
+        { QStringLiteral("date"), QStringLiteral("202205%1").arg(i / 2000 + 10) },
+        { QStringLiteral("camera"), QStringLiteral("A") },
+        { QStringLiteral("circled"), i % 3 == 0 },
+        { QStringLiteral("hidden"), false },
+        { QStringLiteral("timecode"),
+            QStringLiteral("14:%1:%2:00")
+                .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                .arg(i % 60, 2, 10, QLatin1Char('0')) },
+        { QStringLiteral("librarypath"),
+            QStringLiteral("Day %1/Card A%2").arg(i / 2000 + 1).arg(i / 1000 + 1) },
+        { QStringLiteral("reelname"),
+            QStringLiteral("A%1").arg(i / 1000 + 1, 3, 10, QLatin1Char('0')) },
+        { QStringLiteral("hasVideo"), true },
+        { QStringLiteral("fps"), 25.0 },
+    };
+}
+
+QString clipId(int i)
+{
+    return QStringLiteral("clip%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// ---- decoding, without a server --------------------------------------------------------------
+
+const detail::DatabasePath &db()
+{
+    static const detail::DatabasePath path(QStringLiteral("bench"), QStringLiteral("(default)"));
+    return path;
+}
+
+// What the emulator sends for the first snapshot, as bytes on the wire.
+const std::vector<std::string> &wireMessages()
+{
+    static const std::vector<std::string> messages = [] {
+        std::vector<std::string> out;
+        out.reserve(kClips + 3);
+        auto target = [](int type, std::string token, bool global) {
+            detail::v1::ListenResponse r;
+            auto *tc = r.mutable_target_change();
+            tc->set_target_change_type(
+                static_cast<detail::v1::TargetChange::TargetChangeType>(type));
+            if (!global)
+                tc->add_target_ids(1);
+            tc->set_resume_token(token);
+            tc->mutable_read_time()->set_seconds(1'700'000'000);
+            return r.SerializeAsString();
+        };
+        out.push_back(target(detail::v1::TargetChange::ADD, {}, false));
+        for (int i = 0; i < kClips; ++i) {
+            detail::v1::ListenResponse r;
+            auto *doc = r.mutable_document_change()->mutable_document();
+            doc->set_name(
+                db().documentName(QStringLiteral("projects/p1/clips_basic/") + clipId(i)));
+            doc->mutable_create_time()->set_seconds(1'700'000'000);
+            doc->mutable_update_time()->set_seconds(1'700'000'000 + i);
+            const QVariantMap item = clipListItem(i);
+            for (auto it = item.begin(); it != item.end(); ++it)
+                detail::encodeValue(
+                    it.value(), &(*doc->mutable_fields())[it.key().toStdString()], db());
+            r.mutable_document_change()->add_target_ids(1);
+            out.push_back(r.SerializeAsString());
+        }
+        out.push_back(target(detail::v1::TargetChange::CURRENT, "t1", false));
+        out.push_back(target(detail::v1::TargetChange::NO_CHANGE, "t2", true));
+        return out;
+    }();
+    return messages;
+}
+
+std::vector<detail::v1::ListenResponse> parsedMessages()
+{
+    std::vector<detail::v1::ListenResponse> parsed(wireMessages().size());
+    for (size_t i = 0; i < parsed.size(); ++i)
+        parsed[i].ParseFromString(wireMessages()[i]);
+    return parsed;
+}
+
+std::vector<detail::WatchEvent> decodedEvents(const std::vector<detail::v1::ListenResponse> &parsed)
+{
+    std::vector<detail::WatchEvent> events;
+    events.reserve(parsed.size());
+    for (const auto &r : parsed)
+        detail::appendEvents(r, db(), events);
+    return events;
+}
+
+QuerySnapshot viewOf(const std::vector<detail::WatchEvent> &events)
+{
+    detail::WatchTarget target;
+    target.streamStarted(false);
+    detail::QueryView view(
+        QList<Query::Order> { { FieldPath::documentId(), Query::Direction::Ascending } });
+    QuerySnapshot snapshot;
+    for (const auto &e : events) {
+        if (target.apply(e) == detail::WatchTarget::Outcome::Consistent)
+            snapshot = view.apply(target.commit(), {});
+    }
+    return snapshot;
+}
+
+// Protobuf parsing of the wire bytes (gRPC does this on its own threads).
+void BM_ParseWire(benchmark::State &state)
+{
+    wireMessages();
+    for (auto _ : state) {
+        auto parsed = parsedMessages();
+        benchmark::DoNotOptimize(parsed.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kClips);
+}
+BENCHMARK(BM_ParseWire)->Unit(benchmark::kMillisecond);
+
+// Conversion of the values into field maps (also on gRPC's threads).
+void BM_DecodeDocuments(benchmark::State &state)
+{
+    const auto parsed = parsedMessages();
+    for (auto _ : state) {
+        auto events = decodedEvents(parsed);
+        benchmark::DoNotOptimize(events.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kClips);
+}
+BENCHMARK(BM_DecodeDocuments)->Unit(benchmark::kMillisecond);
+
+// The listener's part on the event loop: the consistent state, the documents in query order and
+// the list of changes.
+void BM_BuildSnapshot(benchmark::State &state)
+{
+    const auto events = decodedEvents(parsedMessages());
+    for (auto _ : state) {
+        QuerySnapshot s = viewOf(events);
+        if (s.size() != kClips)
+            state.SkipWithError("wrong size");
+        benchmark::DoNotOptimize(s.documents.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kClips);
+}
+BENCHMARK(BM_BuildSnapshot)->Unit(benchmark::kMillisecond);
+
+// All of it: bytes to the snapshot a listener receives.
+void BM_DecodeSnapshot(benchmark::State &state)
+{
+    wireMessages();
+    for (auto _ : state) {
+        QuerySnapshot s = viewOf(decodedEvents(parsedMessages()));
+        benchmark::DoNotOptimize(s.documents.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kClips);
+}
+BENCHMARK(BM_DecodeSnapshot)->Unit(benchmark::kMillisecond);
+
+// The emulator answers each change with the whole result again: the cost of finding the one
+// changed document among 20,000 resent ones.
+void BM_ResentSnapshotWithOneChange(benchmark::State &state)
+{
+    const auto events = decodedEvents(parsedMessages());
+    detail::WatchTarget target;
+    target.streamStarted(false);
+    detail::QueryView view(
+        QList<Query::Order> { { FieldPath::documentId(), Query::Direction::Ascending } });
+    for (const auto &e : events) {
+        if (target.apply(e) == detail::WatchTarget::Outcome::Consistent)
+            view.apply(target.commit(), {});
+    }
+    detail::WatchEvent reset;
+    reset.type = detail::WatchEvent::Type::TargetChange;
+    reset.change = detail::v1::TargetChange::RESET;
+    reset.targetIds = { 1 };
+    std::vector<detail::WatchEvent> resent { reset };
+    resent.insert(resent.end(), events.begin() + 1, events.end() - 2);
+    resent.push_back(events[events.size() - 2]);
+    resent.push_back(events.back());
+    qint64 version = 2'000'000'000;
+    for (auto _ : state) {
+        resent[1 + kClips / 2].document
+            = DocumentSnapshot::existing(resent[1 + kClips / 2].document.path(), clipListItem(1),
+                {}, Timestamp { ++version, 0 });
+        QuerySnapshot s;
+        for (const auto &e : resent) {
+            if (target.apply(e) == detail::WatchTarget::Outcome::Consistent)
+                s = view.apply(target.commit(), {});
+        }
+        if (s.changes.size() != 1)
+            state.SkipWithError("expected one change");
+    }
+}
+BENCHMARK(BM_ResentSnapshotWithOneChange)->Unit(benchmark::kMillisecond);
+
+// ---- from the emulator -----------------------------------------------------------------------
+
+struct Seeded {
+    QString projectId;
+    std::optional<Firestore> db;
+};
+
+// Made on first use, dropped by main() before the application object goes.
+std::optional<Seeded> g_seeded;
+
+Seeded *seeded(benchmark::State &state)
+{
+    auto &s = g_seeded;
+    static QString error;
+    if (!s && error.isEmpty()) {
+        if (!testing::loadLocalStack(&error))
+            return nullptr;
+        Seeded fresh;
+        fresh.projectId = testing::uniqueProjectId(QStringLiteral("bench"));
+        testing::wait(testing::setProjectRules(fresh.projectId, testing::openRules()));
+        fresh.db.emplace(testing::emulatorOptions(fresh.projectId));
+        const auto clips = fresh.db->collection(QStringLiteral("projects/p1/clips_basic"));
+        for (int start = 0; start < kClips; start += WriteBatch::kMaxWrites) {
+            WriteBatch batch = fresh.db->batch();
+            for (int i = start; i < start + WriteBatch::kMaxWrites && i < kClips; ++i)
+                batch.set(clips.document(clipId(i)), clipListItem(i));
+            testing::wait(batch.commit());
+        }
+        s = std::move(fresh);
+    }
+    if (!s)
+        state.SkipWithError(error.toUtf8().constData());
+    return s ? &*s : nullptr;
+}
+
+void BM_FirstSnapshotFromEmulator(benchmark::State &state)
+{
+    Seeded *s = seeded(state);
+    if (!s)
+        return;
+    const auto query = s->db->collection(QStringLiteral("projects/p1/clips_basic"));
+    for (auto _ : state) {
+        std::optional<QuerySnapshot> first;
+        auto reg = query.addSnapshotListener([&](const QuerySnapshot &snap) { first = snap; });
+        if (!testing::processEventsUntil([&] { return first.has_value(); }, std::chrono::minutes(5))
+            || first->size() != kClips) {
+            state.SkipWithError("no complete first snapshot");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kClips);
+}
+BENCHMARK(BM_FirstSnapshotFromEmulator)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+void BM_QueryGetFromEmulator(benchmark::State &state)
+{
+    Seeded *s = seeded(state);
+    if (!s)
+        return;
+    const auto query = s->db->collection(QStringLiteral("projects/p1/clips_basic"));
+    for (auto _ : state) {
+        const QuerySnapshot snap = testing::wait(query.get(), std::chrono::minutes(5));
+        if (snap.size() != kClips) {
+            state.SkipWithError("incomplete result");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kClips);
+}
+BENCHMARK(BM_QueryGetFromEmulator)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+} // namespace kestrane::firebase
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (auto &s = kestrane::firebase::g_seeded) {
+        kestrane::firebase::testing::wait(
+            kestrane::firebase::testing::clearProjectDocuments(s->projectId));
+        s.reset();
+    }
+    return 0;
+}

@@ -243,3 +243,25 @@ TEST_F(Documents, DemoDataIsSeeded)
         break;
     }
 }
+
+// The emulator's rules read the claims of kestrane-cloud's ID tokens.
+TEST_F(Documents, RulesKnowTheSignedInUserByTheIdToken)
+{
+    const QString uid = signUp(u"rules"_qs);
+    FirestoreOptions fo = FirestoreOptions::fromSettings();
+    fo.projectId = LocalStack::get().projectId();
+    fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
+    Firestore asUser(fo, auth->tokenProvider());
+    awaitTask(asUser.document(u"users/"_qs + uid)
+                  .set({ { u"firstName"_qs, u"Rule"_qs } }, SetOption::Merge));
+    EXPECT_EQ(
+        awaitTask(asUser.document(u"users/"_qs + uid).get()).data()[u"firstName"_qs].toString(),
+        u"Rule"_qs);
+    try {
+        awaitTask(asUser.document(u"users/someone-else"_qs)
+                      .set({ { u"firstName"_qs, u"Intruder"_qs } }, SetOption::Merge));
+        ADD_FAILURE() << "wrote another user's document";
+    } catch (const FirestoreException &e) {
+        EXPECT_EQ(e.code(), FirestoreException::Code::PermissionDenied);
+    }
+}

@@ -15,6 +15,11 @@ namespace kestrane::authentication
 class MFAInfoWithCredential
 {
 public:
+    // An empty pending sign-in (no credential, no factor).
+    MFAInfoWithCredential()
+        : MFAInfoWithCredential(QString(), QJsonObject())
+    {
+    }
     MFAInfoWithCredential(QString mfaPendingCredential, QJsonObject factor);
 
     const QString &mfaPendingCredential() const { return d->mfaPendingCredential; }

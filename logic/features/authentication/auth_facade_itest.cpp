@@ -1,0 +1,239 @@
+// The authentication facade and the second-factor REST client against kestrane-cloud: password
+// sign-in, the error answers, a second-factor account through enrolment and the code round with
+// app verification over the push relay, a wrong code, and a verification message that never
+// comes.
+
+#include "features/authentication/auth_facade.h"
+
+#include "firebase/auth/firebase_auth.h"
+#include "firebase/core/testing/local_stack.h"
+#include "firebase/functions/firebase_functions.h"
+#include "firebase/messaging/firebase_messaging.h"
+#include "http/testing/await_task.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrane::authentication
+{
+namespace
+{
+
+using testutil::awaitTask;
+using testutil::LocalStack;
+
+// Passes everything on but the messages: the verification message never arrives.
+class DeafMessagingClient : public IMessagingClient
+{
+public:
+    explicit DeafMessagingClient(IMessagingClient &inner)
+        : m_inner(inner)
+    {
+    }
+    QCoro::Task<AuthorizationStatus> requestPermission() override
+    {
+        return m_inner.requestPermission();
+    }
+    QCoro::Task<std::optional<QString>> getToken() override { return m_inner.getToken(); }
+    QCoro::Task<std::optional<QString>> getAPNSToken() override { return m_inner.getAPNSToken(); }
+    async::Stream<QString> onTokenRefresh() override { return m_inner.onTokenRefresh(); }
+    async::Stream<RemoteMessage> onMessage() override
+    {
+        return async::Stream<RemoteMessage>::never();
+    }
+
+private:
+    IMessagingClient &m_inner;
+};
+
+class AuthFacadeIntegration : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        const LocalStack &stack = LocalStack::get();
+        stack.applyToEnvironment();
+        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
+        options.projectId = stack.projectId();
+        options.apiKey = QStringLiteral("test");
+        app = std::make_unique<firebase::FirebaseApp>(options);
+        auth = std::make_unique<firebase::FirebaseAuth>(*app, firebase::AuthOptions::forApp(*app));
+        awaitTask(auth->initialize());
+
+        firebase::MessagingOptions m;
+        m.relayHost = stack.cloudUrl().authority();
+        m.pollSeconds = 2;
+        messaging = std::make_unique<firebase::FirebaseMessaging>(*app, m);
+        messagingClient = std::make_unique<FirebaseMessagingClient>(messaging.get());
+        deaf = std::make_unique<DeafMessagingClient>(*messagingClient);
+
+        firebase::FunctionsOptions f
+            = firebase::FunctionsOptions::forApp(*app, QStringLiteral("europe-west1"));
+        f.tokenProvider = []() -> QCoro::Task<QString> { co_return QString(); };
+        functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
+        facade = makeFacade(*messagingClient);
+    }
+
+    std::unique_ptr<FirebaseAuthFacade> makeFacade(IMessagingClient &client)
+    {
+        FirebaseAuthFacade::Dependencies deps;
+        deps.auth = auth.get();
+        GcloudApiOptions g = GcloudApiOptions::fromSettings();
+        g.apiKey = QStringLiteral("test");
+        deps.gcloud = g;
+        deps.messaging = &client;
+        deps.clock = &clock;
+        deps.platform = app::TargetPlatform::MacOS;
+        firebase::FirebaseFunctions *fns = functions.get();
+        deps.callFunction = [fns](QString name, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
+            const firebase::HttpsCallable callable = fns->httpsCallable(name);
+            auto calling = callable.call(QJsonValue(arguments));
+            co_return co_await std::move(calling);
+        };
+        return std::make_unique<FirebaseAuthFacade>(std::move(deps));
+    }
+
+    // A new account with a verified address; its e-mail.
+    QString newAccount(const QString &password)
+    {
+        const QString email = LocalStack::uniqueEmail(QStringLiteral("facade"));
+        const LocalStack::Answer answer = LocalStack::get().signUp(email, password);
+        EXPECT_EQ(answer.status, 200);
+        LocalStack::get().verifyEmail(answer.body.value(QStringLiteral("idToken")).toString());
+        return email;
+    }
+
+    // Enrols a phone number as second factor of the signed-in account, with the app
+    // verification over the push relay; signs out afterwards.
+    void enrolPhone(const QString &email, const QString &password)
+    {
+        awaitTask(facade->signInWithEmailAndPassword(email, password));
+        const QString session
+            = awaitTask(facade->startMFAEnrollment(QStringLiteral("+15550001234")));
+        const QString code = LocalStack::get().verificationCode(session);
+        ASSERT_FALSE(code.isEmpty());
+        awaitTask(facade->finalizeMFAEnrollment(code, QStringLiteral("+15550001234"), session));
+        awaitTask(facade->signOut());
+    }
+
+    async::FakeClock clock;
+    std::unique_ptr<firebase::FirebaseApp> app;
+    std::unique_ptr<firebase::FirebaseAuth> auth;
+    std::unique_ptr<firebase::FirebaseMessaging> messaging;
+    std::unique_ptr<FirebaseMessagingClient> messagingClient;
+    std::unique_ptr<DeafMessagingClient> deaf;
+    std::unique_ptr<firebase::FirebaseFunctions> functions;
+    std::unique_ptr<FirebaseAuthFacade> facade;
+};
+
+TEST_F(AuthFacadeIntegration, PasswordSignInWithoutSecondFactorAndSignOut)
+{
+    const QString email = newAccount(QStringLiteral("pw-123456"));
+    std::vector<AuthUserInfo> seen;
+    auto sub
+        = facade->onAuthStateChanged().listen([&](const AuthUserInfo &u) { seen.push_back(u); });
+    const AuthUserInfo user
+        = awaitTask(facade->signInWithEmailAndPassword(email, QStringLiteral("pw-123456")));
+    EXPECT_EQ(user.email, email);
+    EXPECT_FALSE(user.uid.isEmpty());
+    EXPECT_FALSE(awaitTask(facade->mfaEnabled()));
+    EXPECT_FALSE(awaitTask(facade->token()).isEmpty());
+    awaitTask(facade->signOut());
+    testutil::spinUntil([&] { return !seen.empty() && seen.back().uid.isEmpty(); }, 5000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().uid.isEmpty());
+    EXPECT_TRUE(seen.back().email.isEmpty());
+}
+
+TEST_F(AuthFacadeIntegration, RestErrorsBecomeAuthenticationErrors)
+{
+    const QString email = newAccount(QStringLiteral("pw-123456"));
+    struct Row {
+        QString email, password, code;
+    } rows[] = {
+        { email, QStringLiteral("wrong"), QStringLiteral("wrong-password") },
+        { LocalStack::uniqueEmail(QStringLiteral("nobody")), QStringLiteral("x"),
+            QStringLiteral("user-not-found") },
+    };
+    for (const Row &row : rows) {
+        try {
+            awaitTask(facade->signInWithEmailAndPassword(row.email, row.password));
+            ADD_FAILURE() << "no error for " << row.code.toStdString();
+        } catch (const firebase::FirebaseAuthException &e) {
+            EXPECT_EQ(e.code(), row.code);
+        }
+    }
+    // The REST client itself answers a failure, not an exception.
+    const ApiResponse r = awaitTask(
+        facade->gcloudApiClient().signInWithEmailAndPasswordForMFA(email, QStringLiteral("wrong")));
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.errorCode().startsWith(QStringLiteral("400: INVALID_PASSWORD")))
+        << r.errorCode().toStdString();
+}
+
+TEST_F(AuthFacadeIntegration, SecondFactorCodeRoundWithAppVerification)
+{
+    const QString password = QStringLiteral("pw-123456");
+    const QString email = newAccount(password);
+    enrolPhone(email, password);
+
+    std::optional<MFAInfoWithCredential> pending;
+    try {
+        awaitTask(facade->signInWithEmailAndPassword(email, password));
+    } catch (const MFAInfoWithCredential &credential) {
+        pending = credential;
+    }
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->sessionInfo());
+    EXPECT_FALSE(pending->phoneInfo().isEmpty());
+    const QString code = LocalStack::get().verificationCode(*pending->sessionInfo());
+    ASSERT_EQ(code.size(), 6);
+
+    const QString wrong
+        = code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    try {
+        awaitTask(facade->completeMfa(wrong, *pending));
+        ADD_FAILURE() << "a wrong code was accepted";
+    } catch (const firebase::FirebaseAuthException &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("invalid-code"));
+    }
+    // The same pending sign-in with the right code.
+    const AuthUserInfo user = awaitTask(facade->completeMfa(code, *pending));
+    EXPECT_EQ(user.email, email);
+    EXPECT_TRUE(awaitTask(facade->mfaEnabled()));
+}
+
+TEST_F(AuthFacadeIntegration, VerificationMessageThatNeverComesTimesOut)
+{
+    const QString password = QStringLiteral("pw-123456");
+    const QString email = newAccount(password);
+    enrolPhone(email, password);
+
+    std::unique_ptr<FirebaseAuthFacade> deafFacade = makeFacade(*deaf);
+    bool done = false;
+    std::exception_ptr error;
+    auto run = [](FirebaseAuthFacade *f, QString e, QString p, bool *done,
+                   std::exception_ptr *error) -> QCoro::Task<> {
+        try {
+            auto t = f->signInWithEmailAndPassword(e, p);
+            co_await std::move(t);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        *done = true;
+    };
+    auto task = run(deafFacade.get(), email, password, &done, &error);
+    // The verify request is answered; then the wait runs on the fake clock.
+    testutil::spinUntil([&] { return clock.pendingTimerCount() > 0 || done; }, 10000);
+    ASSERT_FALSE(done);
+    clock.advance(std::chrono::milliseconds(4900));
+    EXPECT_FALSE(done);
+    clock.advance(std::chrono::milliseconds(200));
+    testutil::spinUntil([&] { return done; }, 5000);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), TimeoutException);
+}
+
+} // namespace
+} // namespace kestrane::authentication

@@ -33,7 +33,7 @@ TEST(SignInRedirect, FirstMatchingRuleDecides)
     const UserInfo noPrivacy = user("a@b.c", false, true);
     const UserInfo noEmail = user("", false, false);
     const UserInfo nobody;
-    const LoginState mfa = LoginState::mfaChallenge({}, false);
+    const LoginState mfa = LoginState::mfaChallenge(kestrane::authentication::MFAInfoWithCredential(), false);
     struct Case {
         const char *location;
         LoginState session;

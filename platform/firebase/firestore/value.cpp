@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kestrane::firebase
@@ -218,11 +219,23 @@ std::weak_ordering comparePaths(const QString &a, const QString &b)
 {
     // Character by character with '/' below every other character: where two paths first
     // differ, a '/' (or the end) means that segment ended first, which is what comparing
-    // segment by segment decides. No splitting, as sorting large results calls this often.
+    // segment by segment decides. No splitting, as sorting large results calls this often; the
+    // common prefix (paths of one collection share a long one) is skipped four units at a time.
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ca = a.at(i).unicode();
-        const char16_t cb = b.at(i).unicode();
+    const QChar *pa = a.constData();
+    const QChar *pb = b.constData();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i) {
+        const char16_t ca = pa[i].unicode();
+        const char16_t cb = pb[i].unicode();
         if (ca == cb)
             continue;
         if (ca == u'/')

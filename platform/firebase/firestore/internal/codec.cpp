@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace kestrane::firebase::detail
 {
@@ -39,6 +40,21 @@ std::string toStd(const QString &s)
 QString fromStd(const std::string &s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Field names, and short texts, repeat from document to document (a list of 20,000 clips has
+// fifteen names and a few hundred distinct scenes, dates and cameras): one shared copy of each
+// per decoding thread saves an allocation per value and the memory of the copies. Bounded: the
+// cache starts again when full.
+QString shared(const std::string &s)
+{
+    constexpr size_t kMaxEntries = 4096;
+    thread_local std::unordered_map<std::string, QString> cache;
+    if (const auto it = cache.find(s); it != cache.end())
+        return it->second;
+    if (cache.size() >= kMaxEntries)
+        cache.clear();
+    return cache.emplace(s, fromStd(s)).first->second;
 }
 
 QStringList splitSegments(const QString &path)
@@ -354,8 +370,10 @@ QVariant decodeValue(const v1::Value &value)
                                     .arg(t.nanos()) };
         return QVariant::fromValue(decodeTimestamp(t));
     }
-    case v1::Value::kStringValue:
-        return fromStd(value.string_value());
+    case v1::Value::kStringValue: {
+        const std::string &text = value.string_value();
+        return text.size() <= 16 ? shared(text) : fromStd(text);
+    }
     case v1::Value::kBytesValue: {
         const std::string &b = value.bytes_value();
         return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
@@ -402,7 +420,7 @@ QVariantMap decodeFields(const google::protobuf::Map<std::string, v1::Value> &fi
     QVariantMap out;
     for (const auto &[key, v] : fields) {
         try {
-            out.insert(fromStd(key), decodeValue(v));
+            out.insert(shared(key), decodeValue(v));
         } catch (DecodeError &e) {
             e.message = QStringLiteral("field \"%1\": %2").arg(fromStd(key), e.message);
             throw;

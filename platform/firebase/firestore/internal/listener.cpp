@@ -152,6 +152,15 @@ private:
 
 void ListenStream::push(std::vector<WatchEvent> events)
 {
+    // Documents alone never make a snapshot; only a target change (a consistent point) does. So
+    // documents wait for the next target change, or until a batch of them is full: a large
+    // result wakes the owner's loop a few dozen times instead of once per document, and no
+    // snapshot comes later for it.
+    constexpr size_t kBatch = 512;
+    const bool boundary = std::any_of(events.begin(), events.end(), [](const WatchEvent &e) {
+        return e.type != WatchEvent::Type::DocumentUpsert
+            && e.type != WatchEvent::Type::DocumentGone;
+    });
     std::lock_guard lock(m_mutex);
     if (m_queue.empty()) {
         m_queue = std::move(events);
@@ -159,7 +168,8 @@ void ListenStream::push(std::vector<WatchEvent> events)
         m_queue.insert(m_queue.end(), std::make_move_iterator(events.begin()),
             std::make_move_iterator(events.end()));
     }
-    schedule();
+    if (boundary || m_queue.size() >= kBatch)
+        schedule();
 }
 
 void ListenStream::finish(const grpc::Status &status)

@@ -1,0 +1,175 @@
+#include "features/help/help_page_model.h"
+
+#include "app/app_state.h"
+#include "async/error_text.h"
+#include "async/tasks.h"
+#include "features/help/log_tail.h"
+#include "features/help/secret_redaction.h"
+#include "generated/intl/messages_all.h"
+#include "logging/logger.h"
+#include "main.h"
+
+namespace kestrane::help
+{
+
+const QString kThankYouNotice
+    = QStringLiteral("Thank you for your request. We will get back to you shortly.");
+const QString kFailureNoticePrefix
+    = QStringLiteral("Message could not be sent. Please send an email to ");
+
+namespace
+{
+
+logging::Logger &log()
+{
+    return logging::Logger::get(QStringLiteral("HelpPage"));
+}
+
+// Secrets are found in a little more text than is sent, so that one cut by the start of the tail
+// is still recognised.
+constexpr qsizetype kRedactionMargin = 64 * 1024;
+
+QString logsForRequest(const QString &path)
+{
+    const QString tail = readLogTail(path, kSupportLogCharacters + kRedactionMargin);
+    return lastCharacters(redactSecrets(tail), kSupportLogCharacters);
+}
+
+HelpPageModel::Sources runningSources()
+{
+    HelpPageModel::Sources sources;
+    if (app::AppState *state = app::runningAppState()) {
+        sources.sender = state->providers().find<ISupportTicketSender>();
+        if (!sources.sender)
+            sources.sender = cloudSupportTicketSender();
+    }
+    sources.navigator = navigation::runningNavigator();
+    sources.logFilePath = &currentLogFilePath;
+    sources.launchUrl = &launchUrl;
+    return sources;
+}
+
+} // namespace
+
+QString supportAddress()
+{
+    return messages::supportContactAddress();
+}
+
+QUrl documentationUrl()
+{
+    return httpsUrl(webSiteHost(), QStringLiteral("/docs"));
+}
+
+HelpPageModel::HelpPageModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HelpPageModel::HelpPageModel(Sources sources, QObject *parent)
+    : QObject(parent)
+    , m_sources(std::move(sources))
+    , m_started(true)
+{
+}
+
+HelpPageModel::~HelpPageModel() = default;
+
+void HelpPageModel::componentComplete()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_sources = runningSources();
+}
+
+void HelpPageModel::setServicesObject(QObject *services)
+{
+    if (services == m_services)
+        return;
+    m_services = services;
+    Q_EMIT servicesChanged();
+}
+
+std::shared_ptr<ISupportTicketSender> HelpPageModel::sender() const
+{
+    if (m_services)
+        return std::shared_ptr<ISupportTicketSender>(std::shared_ptr<ISupportTicketSender>(),
+            navigation::serviceOf<ISupportTicketSender>(m_services));
+    return m_sources.sender;
+}
+
+std::shared_ptr<navigation::INavigator> HelpPageModel::navigator() const
+{
+    if (m_services)
+        return std::shared_ptr<navigation::INavigator>(std::shared_ptr<navigation::INavigator>(),
+            navigation::serviceOf<navigation::INavigator>(m_services));
+    return m_sources.navigator;
+}
+
+void HelpPageModel::send(const QString &message)
+{
+    async::startDetached(sendRequest(message));
+}
+
+QCoro::Task<void> HelpPageModel::sendRequest(QString message)
+{
+    // The page may go away while a call runs: from the first suspension on, only what this frame
+    // holds is used, and the page only through `self`.
+    const QPointer<HelpPageModel> self(this);
+    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<ISupportTicketSender> ticketSender = sender();
+    const std::shared_ptr<navigation::INavigator> nav = navigator();
+    const QString path = m_sources.logFilePath ? m_sources.logFilePath() : currentLogFilePath();
+
+    // A log that cannot be read ends the send here, before anything is shown or sent.
+    const QVariantMap request { { QStringLiteral("message"), message },
+        { QStringLiteral("logs"), logsForRequest(path) } };
+
+    state->sending = true;
+    Q_EMIT sendingChanged();
+
+    while (state->attempts < kMaxAttempts) {
+        if (!self)
+            co_return;
+        try {
+            if (!ticketSender)
+                throw std::runtime_error("Support requests cannot be sent from this build");
+            co_await ticketSender->createSupportTicket(request);
+        } catch (const std::logic_error &) {
+            throw; // a fault of the program: the error guard takes it
+        } catch (const std::exception &) {
+            const std::exception_ptr error = std::current_exception();
+            log().warning(async::describeError(error).text, error);
+            ++state->attempts;
+            if (self)
+                Q_EMIT self->attemptsChanged();
+            continue;
+        }
+        if (!self)
+            co_return;
+        Q_EMIT self->notice(kThankYouNotice, kThankYouNoticeMs);
+        if (nav)
+            nav->goNamed(QStringLiteral("home"));
+        co_return;
+    }
+    if (self)
+        Q_EMIT self->notice(kFailureNoticePrefix + supportAddress(), kFailureNoticeMs);
+}
+
+void HelpPageModel::openDocumentation()
+{
+    const QUrl url = documentationUrl();
+    if (m_sources.launchUrl)
+        m_sources.launchUrl(url);
+    else
+        launchUrl(url);
+}
+
+void HelpPageModel::close()
+{
+    if (const auto nav = navigator())
+        nav->goNamed(QStringLiteral("home"));
+}
+
+} // namespace kestrane::help

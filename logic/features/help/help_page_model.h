@@ -1,0 +1,102 @@
+#pragma once
+// The state of the help page: the support request with the tail of the current log, sent to the
+// server function "create_support_ticket", and the link to the online documentation.
+//
+// Made in QML, it takes the running application's services (the support-ticket sender that the
+// composition root provides by type, else the cloud's server functions; the router). Tests give
+// theirs through the C++ constructor, or, in QML, an object implementing ISupportTicketSender and
+// navigation::INavigator as "services".
+
+#include "features/help/support_ticket_sender.h"
+#include "features/help/url_launcher.h"
+#include "features/navigation/navigator.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace kestrane::help
+{
+
+// The fixed texts of the help page's notices.
+extern const QString kThankYouNotice; // shown for 4 seconds
+extern const QString kFailureNoticePrefix; // + the support address, shown for 15 seconds
+inline constexpr int kThankYouNoticeMs = 4000;
+inline constexpr int kFailureNoticeMs = 15000;
+inline constexpr int kMaxAttempts = 3;
+
+// The support contact address (the setting "supportAddress").
+QString supportAddress();
+// The online documentation: "https://" + the web site host + "/docs".
+QUrl documentationUrl();
+
+class HelpPageModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    Q_PROPERTY(int attempts READ attempts NOTIFY attemptsChanged)
+    Q_PROPERTY(QUrl documentationUrl READ docsUrl CONSTANT)
+    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
+
+public:
+    struct Sources {
+        std::shared_ptr<ISupportTicketSender> sender;
+        std::shared_ptr<navigation::INavigator> navigator;
+        std::function<QString()> logFilePath; // the current log file
+        UrlLauncher launchUrl;
+    };
+
+    explicit HelpPageModel(QObject *parent = nullptr);
+    HelpPageModel(Sources sources, QObject *parent = nullptr);
+    ~HelpPageModel() override;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    bool sending() const { return m_state->sending; }
+    int attempts() const { return m_state->attempts; }
+    QUrl docsUrl() const { return documentationUrl(); }
+    QObject *servicesObject() const { return m_services; }
+    void setServicesObject(QObject *services);
+
+    // A press of "SEND": starts a send of the request text; errors that are not failed calls go
+    // to the error guard.
+    Q_INVOKABLE void send(const QString &message);
+    // The send itself, awaitable (tests).
+    QCoro::Task<void> sendRequest(QString message);
+
+    Q_INVOKABLE void openDocumentation();
+    // The app bar's back button: back to the page below (the home page).
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void sendingChanged();
+    void attemptsChanged();
+    void servicesChanged();
+    // A notice at the bottom of the window.
+    void notice(const QString &text, int durationMs);
+
+private:
+    struct State {
+        bool sending = false;
+        int attempts = 0;
+    };
+
+    std::shared_ptr<ISupportTicketSender> sender() const;
+    std::shared_ptr<navigation::INavigator> navigator() const;
+
+    Sources m_sources;
+    bool m_started = false;
+    QPointer<QObject> m_services;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace kestrane::help

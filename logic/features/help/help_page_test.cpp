@@ -1,0 +1,409 @@
+#include "features/help/help_page_model.h"
+
+#include "async/testing/task_result.h"
+#include "features/help/log_tail.h"
+#include "features/help/secret_redaction.h"
+#include "features/help/support_ticket_sender.h"
+#include "features/help/url_launcher.h"
+#include "features/navigation/testing/gate.h"
+#include "features/navigation/testing/recording_services.h"
+#include "logging/logger.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrane;
+using help::HelpPageModel;
+
+namespace
+{
+
+// ---- The tail of the log
+
+TEST(LogTail, KeepsTheLastCharactersOfTheText)
+{
+    const QString exact(help::kSupportLogCharacters, QLatin1Char('a'));
+    EXPECT_EQ(help::lastCharacters(exact, help::kSupportLogCharacters).size(), exact.size());
+
+    QString longer(9'000'000, QLatin1Char('a'));
+    longer[611'391] = QLatin1Char('x'); // the last character left out
+    longer[611'392] = QLatin1Char('y'); // the first one sent
+    const QString tail = help::lastCharacters(longer, help::kSupportLogCharacters);
+    EXPECT_EQ(tail.size(), help::kSupportLogCharacters);
+    EXPECT_EQ(tail.front(), QLatin1Char('y'));
+    EXPECT_EQ(tail, QStringView(longer).mid(611'392));
+}
+
+struct TempFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("KESTRANE.log"));
+    void write(const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+};
+
+// Reading only the end of the file gives what decoding the whole file and cutting gives, wherever
+// the cut falls: inside two-, three- and four-byte characters and among invalid bytes.
+TEST(LogTail, ReadingTheEndOfTheFileEqualsDecodingAllOfIt)
+{
+    const QByteArray pieces[] = {
+        QByteArray("INFO | plain ascii line\n"),
+        QByteArray("caf\xc3\xa9 na\xc3\xafve \xc3\xbc"), // two bytes
+        QByteArray("\xe6\x97\xa5\xe6\x9c\xac \xe2\x82\xac"), // three bytes
+        QByteArray("\xf0\x9f\x98\x80\xf0\x9f\x8e\xac"), // four bytes, surrogate pairs
+        QByteArray("bad \x80\x80\xbf\xff\xfe bytes \xe6\x97 cut"), // invalid and cut sequences
+    };
+    TempFile file;
+    QByteArray content;
+    for (int round = 0; round < 40; ++round)
+        content += pieces[round % std::size(pieces)];
+    for (qsizetype max : { 1, 2, 3, 5, 8, 13, 40, 120, 1000 }) {
+        for (qsizetype cut = 0; cut < 64; ++cut) {
+            const QByteArray bytes = content.left(content.size() - cut);
+            file.write(bytes);
+            const QString whole = QString::fromUtf8(bytes);
+            EXPECT_EQ(help::readLogTail(file.path, max), help::lastCharacters(whole, max))
+                << "max " << max << ", cut " << cut;
+        }
+    }
+}
+
+TEST(LogTail, AMissingFileCannotBeRead)
+{
+    TempFile file;
+    EXPECT_THROW(help::readLogTail(file.path), help::LogReadError);
+    file.write(QByteArray());
+    EXPECT_EQ(help::readLogTail(file.path), QString());
+}
+
+// ---- Secrets
+
+struct RedactionCase {
+    const char *name;
+    const char *text;
+    const char *expected;
+};
+
+void PrintTo(const RedactionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RedactionTest : public ::testing::TestWithParam<RedactionCase>
+{
+};
+
+TEST_P(RedactionTest, ReplacesSecretsAndKeepsTheRest)
+{
+    const RedactionCase &c = GetParam();
+    EXPECT_EQ(help::redactSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RedactionTest,
+    ::testing::Values(
+        RedactionCase { "ordinary records stay",
+            "2024-05-03 14:22:01.123 | INFO | Setting project id: p-42 | CurrentProject",
+            "2024-05-03 14:22:01.123 | INFO | Setting project id: p-42 | CurrentProject" },
+        RedactionCase { "words that only contain a name", "3 tokens left, keyframes at 24 fps",
+            "3 tokens left, keyframes at 24 fps" },
+        RedactionCase { "id token",
+            "signed in with eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2lnbmF0dXJl now",
+            "signed in with [REDACTED] now" },
+        RedactionCase { "bearer header", "authorization: Bearer ya29.a0AfH6SMB-x_y",
+            "authorization: Bearer [REDACTED]" },
+        RedactionCase { "bearer in a text", "sent Bearer abc.def-ghi to the server",
+            "sent Bearer [REDACTED] to the server" },
+        RedactionCase { "signed storage address",
+            "GET https://storage.example.com/b/o/clip.mp4?X-Goog-Algorithm=GOOG4-RSA-SHA256"
+            "&X-Goog-Credential=svc%40p.iam&X-Goog-Expires=900&X-Goog-Signature=9f3a0b failed",
+            "GET https://storage.example.com/b/o/clip.mp4?X-Goog-Algorithm=GOOG4-RSA-SHA256"
+            "&X-Goog-Credential=[REDACTED]&X-Goog-Expires=900&X-Goog-Signature=[REDACTED] failed" },
+        RedactionCase { "download token and api key in addresses",
+            "https://h/v0/b/x/o/a.jpg?alt=media&token=1b2c-3d4e and "
+            "https://identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=k123",
+            "https://h/v0/b/x/o/a.jpg?alt=media&token=[REDACTED] and "
+            "https://identitytoolkit.googleapis.com/v1/"
+            "accounts:signInWithPassword?key=[REDACTED]" },
+        RedactionCase { "JSON body",
+            R"({"email":"a@b.c","password":"p@ss \"w\"","returnSecureToken":true,"idToken": "t1"})",
+            R"({"email":"a@b.c","password":"[REDACTED]","returnSecureToken":true,"idToken": "[REDACTED]"})" },
+        RedactionCase { "text form of a record", "Credentials{email: a@b.c, password: hunter2}",
+            "Credentials{email: a@b.c, password: [REDACTED]}" },
+        RedactionCase { "key value pairs", "refresh_token=AMf-vBx secret: s3 pwd=x",
+            "refresh_token=[REDACTED] secret: [REDACTED] pwd=[REDACTED]" },
+        RedactionCase { "cloud api key", "options: AIzaSyA1234567890abcdefghijklmnopqrstuv end",
+            "options: [REDACTED] end" }),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// ---- Addresses
+
+TEST(HelpAddresses, DocumentationIsOnTheWebSiteOverHttps)
+{
+    EXPECT_EQ(help::documentationUrl().toString(), QStringLiteral("https://kestrane.com/docs"));
+    EXPECT_EQ(
+        help::httpsUrl(QStringLiteral("docs.example.org"), QStringLiteral("/docs")).toString(),
+        QStringLiteral("https://docs.example.org/docs"));
+    for (const char *host :
+        { "", "evil.example/x?", "user@host", "host:8080", "a b", "-bad.example" })
+        EXPECT_FALSE(help::httpsUrl(QString::fromLatin1(host), QStringLiteral("/docs")).isValid())
+            << host;
+}
+
+// ---- The send
+
+struct CapturingAppender : logging::Appender {
+    std::vector<logging::LogRecord> records;
+    void append(const logging::LogRecord &record) override { records.push_back(record); }
+};
+
+// Each call waits at the gate, then fails while failures are left, else succeeds.
+struct FakeTicketSender : help::ISupportTicketSender {
+    fakes::Gate gate;
+    bool waitAtGate = false;
+    int failures = 0;
+    bool programFault = false;
+    QList<QVariantMap> requests;
+
+    QCoro::Task<void> createSupportTicket(const QVariantMap &request) override
+    {
+        requests.append(request);
+        if (waitAtGate)
+            co_await gate.pass();
+        if (programFault)
+            throw help::SupportTicketAnswerError("answered with a map");
+        if (failures > 0) {
+            --failures;
+            throw std::runtime_error("functions/unavailable: the service is unavailable");
+        }
+    }
+};
+
+struct Notice {
+    QString text;
+    int durationMs;
+};
+
+struct HelpPageFixture : ::testing::Test {
+    TempFile logFile;
+    std::shared_ptr<FakeTicketSender> sender = std::make_shared<FakeTicketSender>();
+    std::shared_ptr<fakes::EventLog> log = std::make_shared<fakes::EventLog>();
+    std::shared_ptr<fakes::RecordingNavigator> navigator
+        = std::make_shared<fakes::RecordingNavigator>(log);
+    std::shared_ptr<CapturingAppender> appender = std::make_shared<CapturingAppender>();
+    std::unique_ptr<HelpPageModel> page;
+    QList<Notice> notices;
+
+    void SetUp() override
+    {
+        logging::Logger::root().addAppender(appender);
+        logFile.write("2024-05-03 14:22:01.123 | INFO | Starting app version 1.0.0 (1) | \n"
+                      "2024-05-03 14:22:02.456 | INFO | token=abc123 | HelpPage\n");
+        page = std::make_unique<HelpPageModel>(HelpPageModel::Sources {
+            sender, navigator, [this] { return logFile.path; }, [](const QUrl &) {} });
+        QObject::connect(page.get(), &HelpPageModel::notice, [this](const QString &text, int ms) {
+            notices.append({ text, ms });
+        });
+    }
+    void TearDown() override { logging::Logger::root().removeAppender(appender); }
+
+    int warningsOnHelpPage() const
+    {
+        return int(
+            std::count_if(appender->records.begin(), appender->records.end(), [](const auto &r) {
+                return r.level == logging::Level::Warning
+                    && r.loggerName == QStringLiteral("HelpPage");
+            }));
+    }
+};
+
+TEST_F(HelpPageFixture, ASuccessfulSendThanksClosesThePageAndCarriesTheRedactedLogTail)
+{
+    auto send = page->sendRequest(QStringLiteral("The player stutters"));
+    async::testing::resultOf(send);
+    ASSERT_EQ(sender->requests.size(), 1);
+    const QVariantMap request = sender->requests.front();
+    EXPECT_EQ(request.keys(), (QStringList { QStringLiteral("logs"), QStringLiteral("message") }));
+    EXPECT_EQ(
+        request.value(QStringLiteral("message")).toString(), QStringLiteral("The player stutters"));
+    const QString logs = request.value(QStringLiteral("logs")).toString();
+    EXPECT_TRUE(logs.startsWith(QLatin1String("2024-05-03 14:22:01.123 | INFO | Starting app")));
+    EXPECT_TRUE(logs.contains(QLatin1String("token=[REDACTED]")));
+    EXPECT_FALSE(logs.contains(QLatin1String("abc123")));
+
+    EXPECT_TRUE(page->sending());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].text,
+        QStringLiteral("Thank you for your request. We will get back to you shortly."));
+    EXPECT_EQ(notices[0].durationMs, 4000);
+    EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") }));
+}
+
+struct RetryCase {
+    int failures;
+    int calls;
+    bool thanked;
+};
+
+void PrintTo(const RetryCase &c, std::ostream *os)
+{
+    *os << c.failures << " failures";
+}
+
+class HelpPageRetryTest : public HelpPageFixture, public ::testing::WithParamInterface<RetryCase>
+{
+};
+
+TEST_P(HelpPageRetryTest, RetriesAFailedCallUpToThreeTimes)
+{
+    const RetryCase c = GetParam();
+    sender->failures = c.failures;
+    auto send = page->sendRequest(QString()); // an empty request is sent as it is
+    async::testing::resultOf(send);
+    EXPECT_EQ(sender->requests.size(), c.calls);
+    EXPECT_EQ(sender->requests.front().value(QStringLiteral("message")).toString(), QString());
+    EXPECT_EQ(page->attempts(), std::min(c.failures, 3));
+    EXPECT_EQ(warningsOnHelpPage(), std::min(c.failures, 3));
+    ASSERT_EQ(notices.size(), 1); // one notice, at the end
+    if (c.thanked) {
+        EXPECT_EQ(notices[0].durationMs, 4000);
+        EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") }));
+    } else {
+        EXPECT_EQ(notices[0].text,
+            QStringLiteral(
+                "Message could not be sent. Please send an email to support@kestrane.com"));
+        EXPECT_EQ(notices[0].durationMs, 15000);
+        EXPECT_TRUE(log->events.isEmpty()); // the page stays
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, HelpPageRetryTest,
+    ::testing::Values(RetryCase { 0, 1, true }, RetryCase { 1, 2, true }, RetryCase { 2, 3, true },
+        RetryCase { 3, 3, false }, RetryCase { 5, 3, false }));
+
+TEST_F(HelpPageFixture, AfterThreeFailuresASendMakesNoCallAndFailsAtOnce)
+{
+    sender->failures = 3;
+    auto first = page->sendRequest(QStringLiteral("a"));
+    async::testing::resultOf(first);
+    auto second = page->sendRequest(QStringLiteral("b"));
+    async::testing::resultOf(second);
+    EXPECT_EQ(sender->requests.size(), 3);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[1].durationMs, 15000);
+}
+
+TEST_F(HelpPageFixture, AnUnreadableLogEndsTheSendBeforeAnythingHappens)
+{
+    QFile::remove(logFile.path);
+    fakes::SignalCount sendingChanged(page.get(), &HelpPageModel::sendingChanged);
+    auto send = page->sendRequest(QStringLiteral("hello"));
+    EXPECT_THROW(async::testing::resultOf(send), help::LogReadError);
+    EXPECT_FALSE(page->sending());
+    EXPECT_EQ(sendingChanged.count(), 0);
+    EXPECT_TRUE(sender->requests.isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(HelpPageFixture, AFaultOfTheProgramIsNotRetriedButGoesToTheErrorGuard)
+{
+    sender->programFault = true;
+    auto send = page->sendRequest(QStringLiteral("hello"));
+    EXPECT_THROW(async::testing::resultOf(send), help::SupportTicketAnswerError);
+    EXPECT_EQ(sender->requests.size(), 1);
+    EXPECT_EQ(page->attempts(), 0);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(HelpPageFixture, LeavingThePageDuringASuccessfulCallShowsNothing)
+{
+    sender->waitAtGate = true;
+    auto send = page->sendRequest(QStringLiteral("hello"));
+    EXPECT_TRUE(page->sending());
+    page.reset();
+    sender->gate.open();
+    async::testing::resultOf(send);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(log->events.isEmpty());
+}
+
+TEST_F(HelpPageFixture, LeavingThePageDuringAFailingCallStopsAtTheNextAttempt)
+{
+    sender->waitAtGate = true;
+    sender->failures = 3;
+    auto send = page->sendRequest(QStringLiteral("hello"));
+    page.reset();
+    sender->gate.open();
+    async::testing::resultOf(send);
+    EXPECT_EQ(sender->requests.size(), 1);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(HelpPageFixture, TwoPressesRunSideBySideOnOneCounter)
+{
+    sender->waitAtGate = true;
+    sender->failures = 4;
+    auto first = page->sendRequest(QStringLiteral("a"));
+    auto second = page->sendRequest(QStringLiteral("b"));
+    EXPECT_EQ(sender->gate.waiting(), 2);
+    while (sender->gate.waiting() > 0)
+        sender->gate.open();
+    async::testing::resultOf(first);
+    async::testing::resultOf(second);
+    // Both sends count their failures on the one counter: the third ends the first send, the
+    // fourth the second.
+    EXPECT_EQ(page->attempts(), 4);
+    EXPECT_EQ(sender->requests.size(), 4);
+    EXPECT_EQ(notices.size(), 2);
+}
+
+TEST_F(HelpPageFixture, WithoutASenderEveryAttemptFails)
+{
+    HelpPageModel unwired(
+        HelpPageModel::Sources { nullptr, navigator, [this] { return logFile.path; }, {} });
+    QList<Notice> shown;
+    QObject::connect(&unwired, &HelpPageModel::notice, [&shown](const QString &text, int ms) {
+        shown.append({ text, ms });
+    });
+    auto send = unwired.sendRequest(QStringLiteral("hello"));
+    async::testing::resultOf(send);
+    EXPECT_EQ(unwired.attempts(), 3);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].durationMs, 15000);
+}
+
+TEST(CallableSupportTicketSender, CallsTheNamedFunctionAndExpectsAText)
+{
+    QString calledName;
+    QVariantMap calledWith;
+    QVariant answer = QStringLiteral("ticket 17");
+    help::CallableSupportTicketSender sender(
+        [&](const QString &name, const QVariantMap &arguments) -> QCoro::Task<QVariant> {
+            calledName = name;
+            calledWith = arguments;
+            co_return answer;
+        });
+    const QVariantMap request { { QStringLiteral("message"), QStringLiteral("m") },
+        { QStringLiteral("logs"), QStringLiteral("l") } };
+    auto ok = sender.createSupportTicket(request);
+    EXPECT_NO_THROW(async::testing::resultOf(ok));
+    EXPECT_EQ(calledName, QStringLiteral("create_support_ticket"));
+    EXPECT_EQ(calledWith, request);
+
+    answer = QVariantMap {};
+    auto wrongType = sender.createSupportTicket(request);
+    EXPECT_THROW(async::testing::resultOf(wrongType), help::SupportTicketAnswerError);
+}
+
+} // namespace

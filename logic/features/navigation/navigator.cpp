@@ -1,0 +1,110 @@
+#include "features/navigation/navigator.h"
+
+#include "app/app_state.h"
+#include "app/routes.h"
+#include "features/authentication/login_cubit.h"
+#include "logging/logger.h"
+#include "main.h"
+
+#include <QHash>
+
+namespace kestrane::navigation
+{
+namespace
+{
+
+logging::Logger &log()
+{
+    return logging::Logger::get(QStringLiteral("NavigationDrawer"));
+}
+
+void collectLocations(
+    const std::vector<router::Route> &routes, const QString &parent, QHash<QString, QString> &out)
+{
+    for (const router::Route &route : routes) {
+        QString full;
+        if (route.path.startsWith(QLatin1Char('/')))
+            full = route.path;
+        else if (parent == QLatin1String("/"))
+            full = parent + route.path;
+        else
+            full = parent + QLatin1Char('/') + route.path;
+        if (!full.contains(QLatin1Char(':')) && !route.name.isEmpty())
+            out.insert(route.name, full);
+        collectLocations(route.routes, full, out);
+    }
+}
+
+const QHash<QString, QString> &locationsByName()
+{
+    static const QHash<QString, QString> locations = [] {
+        QHash<QString, QString> out;
+        // The builders only run when a page is shown; the services are not needed to read the
+        // table's paths and names.
+        collectLocations(app::Routes::table(app::RouteServices {}), QString(), out);
+        return out;
+    }();
+    return locations;
+}
+
+// LoginCubit gains logout() with the session; until then signing out only leaves a record.
+template <typename Cubit> QCoro::Task<void> logoutThrough(std::shared_ptr<Cubit> cubit)
+{
+    if constexpr (requires(Cubit & c) { c.logout(); }) {
+        co_await cubit->logout();
+    } else {
+        log().warning(QStringLiteral("Signing out is not available in this build"));
+        co_return;
+    }
+}
+
+class LoginCubitSignOut : public ISignOut
+{
+public:
+    explicit LoginCubitSignOut(std::shared_ptr<authentication::LoginCubit> cubit)
+        : m_cubit(std::move(cubit))
+    {
+    }
+    QCoro::Task<void> logout() override { return logoutThrough(m_cubit); }
+
+private:
+    std::shared_ptr<authentication::LoginCubit> m_cubit;
+};
+
+} // namespace
+
+UnknownRouteError::UnknownRouteError(const QString &name)
+    : std::invalid_argument("No route without parameters is named \"" + name.toStdString() + '"')
+{
+}
+
+QString namedLocation(const QString &routeName)
+{
+    const auto it = locationsByName().constFind(routeName);
+    if (it == locationsByName().constEnd())
+        throw UnknownRouteError(routeName);
+    return *it;
+}
+
+void RouterNavigator::go(const QString &location)
+{
+    if (app::hasAppRouter())
+        app::appRouter().go(location);
+}
+
+std::shared_ptr<INavigator> runningNavigator()
+{
+    if (!app::runningAppState())
+        return nullptr;
+    return std::make_shared<RouterNavigator>();
+}
+
+std::shared_ptr<ISignOut> runningSignOut()
+{
+    app::AppState *state = app::runningAppState();
+    if (!state || !state->loginCubit)
+        return nullptr;
+    return std::make_shared<LoginCubitSignOut>(state->loginCubit);
+}
+
+} // namespace kestrane::navigation

@@ -1,0 +1,76 @@
+#include "features/navigation/testing/qml_fake_services.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+#include <stdexcept>
+
+namespace kestrane::fakes
+{
+namespace
+{
+
+std::optional<bool> choice(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toBool();
+}
+
+} // namespace
+
+void QmlFakeServices::clear()
+{
+    m_events.clear();
+    m_writes.clear();
+    m_tickets.clear();
+    Q_EMIT changed();
+}
+
+void QmlFakeServices::go(const QString &location)
+{
+    m_events.append(QStringLiteral("go:") + location);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> QmlFakeServices::logout()
+{
+    m_events.append(QStringLiteral("logout"));
+    Q_EMIT changed();
+    co_return;
+}
+
+onboarding::ConsentChoices QmlFakeServices::storedChoices() const
+{
+    return { choice(m_crashReports), choice(m_analytics), choice(m_newsletter) };
+}
+
+QCoro::Task<void> QmlFakeServices::mergeUserDocument(const QString &uid, const QVariantMap &fields)
+{
+    if (m_failWrites)
+        throw std::runtime_error("The write was refused");
+    m_writes.append(
+        QVariantMap { { QStringLiteral("uid"), uid }, { QStringLiteral("fields"), fields } });
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<void> QmlFakeServices::createSupportTicket(const QVariantMap &request)
+{
+    m_tickets.append(request);
+    Q_EMIT changed();
+    if (m_ticketFailures > 0) {
+        --m_ticketFailures;
+        throw std::runtime_error("The server function failed");
+    }
+    co_return;
+}
+
+} // namespace kestrane::fakes
+
+static void registerKestraneTestingTypes()
+{
+    qmlRegisterType<kestrane::fakes::QmlFakeServices>("KestraneTesting", 1, 0, "FakeServices");
+}
+
+Q_COREAPP_STARTUP_FUNCTION(registerKestraneTestingTypes)

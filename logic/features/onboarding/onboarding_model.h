@@ -1,0 +1,95 @@
+#pragma once
+// The state of the consent page: the terms switch and the three choices, taken once from the
+// signed-in user's record, and the done step that stores them in the user's document.
+//
+// Made in QML, it takes the running application's current user, session and router, and the
+// user-document writer that the composition root provides by type (or the database repository
+// when it implements IUserDocumentWriter). Tests give theirs through the C++ constructor, or, in
+// QML, an object implementing ISignedInUser, IUserDocumentWriter and navigation::INavigator as
+// "services".
+
+#include "features/navigation/navigator.h"
+#include "features/onboarding/consent_document.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace kestrane::onboarding
+{
+
+// The next value of a choice's check box: unset becomes unchecked, unchecked checked, checked
+// unchecked.
+std::optional<bool> nextChoice(const std::optional<bool> &value);
+// Qt::CheckState of a choice: unset is partially checked (undecided).
+int checkStateOf(const std::optional<bool> &value);
+
+class OnBoardingModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool termsAccepted READ termsAccepted NOTIFY choicesChanged)
+    // Qt::CheckState values.
+    Q_PROPERTY(int termsState READ termsState NOTIFY choicesChanged)
+    Q_PROPERTY(int crashReportsState READ crashReportsState NOTIFY choicesChanged)
+    Q_PROPERTY(int analyticsState READ analyticsState NOTIFY choicesChanged)
+    Q_PROPERTY(int newsletterState READ newsletterState NOTIFY choicesChanged)
+    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
+
+public:
+    struct Sources {
+        std::shared_ptr<ISignedInUser> user;
+        std::shared_ptr<IUserDocumentWriter> writer;
+        std::shared_ptr<navigation::INavigator> navigator;
+        std::function<utils::DateTime()> nowUtc; // UTC
+    };
+
+    explicit OnBoardingModel(QObject *parent = nullptr);
+    OnBoardingModel(Sources sources, QObject *parent = nullptr);
+    ~OnBoardingModel() override;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    bool termsAccepted() const { return m_termsAccepted; }
+    int termsState() const { return checkStateOf(m_termsAccepted); }
+    int crashReportsState() const { return checkStateOf(m_choices.crashReports); }
+    int analyticsState() const { return checkStateOf(m_choices.analytics); }
+    int newsletterState() const { return checkStateOf(m_choices.newsletter); }
+    const ConsentChoices &choices() const { return m_choices; }
+    QObject *servicesObject() const { return m_services; }
+    void setServicesObject(QObject *services);
+
+    // A tap on a check box: "terms", "crashReports", "analytics" or "newsletter".
+    Q_INVOKABLE void toggle(const QString &field);
+    // The done control: nothing while the terms are not accepted; otherwise stores the consents
+    // and the choices and goes to the home page (started here; errors go to the error guard).
+    Q_INVOKABLE void done();
+    // The done step, awaitable.
+    QCoro::Task<void> finish();
+
+Q_SIGNALS:
+    void choicesChanged();
+    void servicesChanged();
+
+private:
+    void takeInitialValues();
+    std::shared_ptr<ISignedInUser> user() const;
+    std::shared_ptr<IUserDocumentWriter> writer() const;
+    std::shared_ptr<navigation::INavigator> navigator() const;
+
+    Sources m_sources;
+    bool m_started = false;
+    QPointer<QObject> m_services;
+    bool m_termsAccepted = false;
+    ConsentChoices m_choices;
+};
+
+} // namespace kestrane::onboarding

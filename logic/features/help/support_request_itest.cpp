@@ -1,0 +1,120 @@
+// The support request against kestrane-cloud's "create_support_ticket": what arrives on the server
+// is the request text and the redacted tail of the log.
+#include "features/help/help_page_model.h"
+#include "features/help/support_ticket_sender.h"
+
+#include "firebase/auth/firebase_auth.h"
+#include "firebase/core/testing/local_stack.h"
+#include "firebase/functions/firebase_functions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrane;
+using kestrane::testutil::awaitTask;
+using kestrane::testutil::LocalStack;
+
+namespace
+{
+
+class SupportRequestItest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        LocalStack::get().applyToEnvironment();
+        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
+        options.projectId = LocalStack::get().projectId();
+        app = std::make_unique<firebase::FirebaseApp>(options);
+        firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
+        a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
+        auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
+        awaitTask(auth->initialize());
+        firebase::FunctionsOptions f = firebase::FunctionsOptions::forApp(*app, u"europe-west1"_qs);
+        f.tokenProvider = auth->tokenProvider();
+        functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
+
+        logPath = logDir.filePath(QStringLiteral("KESTRANE.log"));
+        QFile log(logPath);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("2024-05-03 14:22:01.123 | INFO | Starting app version 1.0.0 (1) | \n"
+                  "2024-05-03 14:22:02.000 | INFO | GET https://h/v0/b/x/o/c.mp4?alt=media&token="
+                  "5f2e-77aa | Storage\n");
+    }
+
+    // The tickets kestrane-cloud has kept, newest last.
+    QList<QJsonObject> tickets() const
+    {
+        const QString stateDir = QFileInfo(qEnvironmentVariable("KESTRANE_LOCAL_STACK_ENV")).path();
+        QDir support(stateDir + QStringLiteral("/cloud/support"));
+        QList<QJsonObject> out;
+        for (const QFileInfo &file :
+            support.entryInfoList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name)) {
+            QFile f(file.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                out.append(QJsonDocument::fromJson(f.readAll()).object());
+        }
+        return out;
+    }
+
+    std::unique_ptr<help::HelpPageModel> page()
+    {
+        auto sender = std::make_shared<help::CallableSupportTicketSender>(
+            help::functionsCall([this]() -> firebase::FirebaseFunctions & { return *functions; }));
+        return std::make_unique<help::HelpPageModel>(
+            help::HelpPageModel::Sources { sender, nullptr, [this] { return logPath; }, {} });
+    }
+
+    std::unique_ptr<firebase::FirebaseApp> app;
+    std::unique_ptr<firebase::FirebaseAuth> auth;
+    std::unique_ptr<firebase::FirebaseFunctions> functions;
+    QTemporaryDir logDir;
+    QString logPath;
+};
+
+TEST_F(SupportRequestItest, ASignedInUsersRequestArrivesWithTheRedactedLog)
+{
+    const QString email = LocalStack::uniqueEmail(QStringLiteral("help"));
+    ASSERT_EQ(LocalStack::get().signUp(email, QStringLiteral("secret-pass-1")).status, 200);
+    awaitTask(auth->signInWithEmailAndPassword(email, QStringLiteral("secret-pass-1")));
+
+    auto model = page();
+    QStringList notices;
+    QObject::connect(model.get(), &help::HelpPageModel::notice,
+        [&notices](const QString &text, int) { notices.append(text); });
+    const QString message = QStringLiteral("Day 12 does not play (") + email + QLatin1Char(')');
+    awaitTask(model->sendRequest(message));
+    EXPECT_EQ(notices, QStringList { help::kThankYouNotice });
+    EXPECT_EQ(model->attempts(), 0);
+
+    const QList<QJsonObject> kept = tickets();
+    const auto mine = std::find_if(kept.begin(), kept.end(),
+        [&](const QJsonObject &t) { return t.value(u"message"_qs).toString() == message; });
+    ASSERT_NE(mine, kept.end());
+    EXPECT_EQ(mine->value(u"email"_qs).toString(), email);
+    const QString logs = mine->value(u"logs"_qs).toString();
+    EXPECT_TRUE(logs.startsWith(QLatin1String("2024-05-03 14:22:01.123 | INFO | Starting app")));
+    EXPECT_TRUE(logs.contains(QLatin1String("token=[REDACTED]")));
+    EXPECT_FALSE(logs.contains(QLatin1String("5f2e-77aa")));
+}
+
+TEST_F(SupportRequestItest, WithoutASignInEveryAttemptIsRefusedAndTheAddressIsShown)
+{
+    auto model = page();
+    QStringList notices;
+    QObject::connect(model.get(), &help::HelpPageModel::notice,
+        [&notices](const QString &text, int) { notices.append(text); });
+    awaitTask(model->sendRequest(QStringLiteral("hello")));
+    EXPECT_EQ(model->attempts(), 3);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(help::kFailureNoticePrefix));
+}
+
+} // namespace

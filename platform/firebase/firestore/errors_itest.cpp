@@ -131,6 +131,40 @@ TEST_F(FirestoreErrors, TheTokenProvidersIdTokenIsWhatTheRulesSee)
     EXPECT_TRUE(sameMap(wait(owner.document(k("users/u2")).get()).data(), { { k("v"), 2 } }));
 }
 
+// The listeners share a stream that was opened with the token of its time: a listener added
+// after the user changed must be sent under the new token, and the old ones follow it.
+TEST_F(FirestoreErrors, ListenersFollowTheCurrentIdToken)
+{
+    wait(testing::setProjectRules(projectId, k(kOwnDocument)));
+    const Firestore owner(testing::emulatorOptions(projectId), fixedToken(k("owner")));
+    wait(owner.document(k("users/u1")).set({ { k("v"), 1 } }));
+    wait(owner.document(k("users/u2")).set({ { k("v"), 2 } }));
+    QString current = idToken(projectId, k("u1"));
+    const Firestore client(
+        testing::emulatorOptions(projectId), immediateToken([&] { return current; }));
+
+    std::vector<DocumentSnapshot> first, second;
+    std::optional<FirestoreException> firstError, secondError;
+    auto reg1 = client.document(k("users/u1"))
+                    .addSnapshotListener([&](const DocumentSnapshot &s) { first.push_back(s); },
+                        [&](const FirestoreException &e) { firstError = e; });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !first.empty() || firstError; }));
+    ASSERT_FALSE(firstError) << firstError->what();
+
+    current = idToken(projectId, k("u2")); // another user signs in
+    auto reg2 = client.document(k("users/u2"))
+                    .addSnapshotListener([&](const DocumentSnapshot &s) { second.push_back(s); },
+                        [&](const FirestoreException &e) { secondError = e; });
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return (!second.empty() || secondError) && firstError; }));
+    ASSERT_FALSE(secondError) << secondError->what();
+    EXPECT_EQ(second.back().data().value(k("v")), QVariant::fromValue<qint64>(2));
+    // u2 may not read u1's document: that listener ends with the refusal.
+    EXPECT_EQ(firstError->code(), Code::PermissionDenied);
+    EXPECT_FALSE(reg1.isActive());
+    EXPECT_TRUE(reg2.isActive());
+}
+
 TEST_F(FirestoreErrors, AListenerOfAnInvalidQueryGetsTheServersError)
 {
     std::optional<FirestoreException> error;

@@ -395,12 +395,7 @@ std::shared_ptr<Listener> WatchStream::target(int id) const
 void WatchStream::add(const std::shared_ptr<Listener> &listener)
 {
     ++m_idleGeneration; // a pending idle close no longer applies
-    if (m_stream) {
-        sendTarget(listener, true);
-        return;
-    }
-    // Registered now, sent when the stream opens (under a new id); a query that cannot be sent
-    // fails at once.
+    // A query that cannot be sent fails at once.
     try {
         listener->check();
     } catch (const FirestoreException &e) {
@@ -410,8 +405,8 @@ void WatchStream::add(const std::shared_ptr<Listener> &listener)
     const int id = m_nextTargetId++;
     listener->setTargetId(id);
     m_targets[id] = listener;
-    if (!m_opening)
-        open();
+    m_unsent.insert(id);
+    sync();
 }
 
 bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool resume)
@@ -433,11 +428,13 @@ bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool res
 void WatchStream::remove(Listener *listener)
 {
     const int id = listener->targetId();
+    qCDebug(lcFirestore) << "removing target" << id;
     const auto it = m_targets.find(id);
     if (it == m_targets.end() || it->second.lock().get() != listener)
         return;
     m_targets.erase(it);
-    if (m_stream) {
+    const bool sent = m_unsent.erase(id) == 0;
+    if (m_stream && sent) {
         v1::ListenRequest request;
         request.set_database(m_client.db().database());
         request.set_remove_target(id);
@@ -474,32 +471,57 @@ void WatchStream::shutdown()
     }
 }
 
-QCoro::Task<void> WatchStream::open()
+QCoro::Task<void> WatchStream::sync()
 {
     auto self = shared_from_this();
-    if (m_opening || m_stream)
-        co_return;
-    m_opening = true;
-    QString token;
-    bool tokenFailed = false;
-    try {
-        token = co_await m_client.token();
-    } catch (const std::exception &e) {
-        qCWarning(lcFirestore) << "No token for the listeners:" << e.what();
-        tokenFailed = true;
-    }
-    m_opening = false;
-    if (m_targets.empty())
-        co_return;
-    if (tokenFailed) {
-        reconnectLater();
+    if (m_syncing) {
+        m_syncAgain = true;
         co_return;
     }
+    m_syncing = true;
+    do {
+        m_syncAgain = false;
+        // The token of the signed-in user now: a stream opened with another one (before a
+        // sign-in, a sign-out or a refresh) is replaced, so that new targets are not refused.
+        QString token;
+        try {
+            token = co_await m_client.token();
+        } catch (const std::exception &e) {
+            qCWarning(lcFirestore) << "No token for the listeners:" << e.what();
+            m_syncing = false;
+            if (!m_stream && !m_targets.empty())
+                reconnectLater();
+            co_return;
+        }
+        if (m_targets.empty())
+            break;
+        if (m_stream && token != m_streamToken) {
+            qCInfo(lcFirestore) << "The ID token changed: listening again with the new one";
+            closeStream();
+        }
+        if (!m_stream) {
+            openStream(token);
+            continue;
+        }
+        const std::set<int> unsent = std::exchange(m_unsent, {});
+        for (const int id : unsent) {
+            auto listener = target(id);
+            if (!listener || !listener->isActive())
+                continue;
+            m_targets.erase(id);
+            sendTarget(listener, true);
+        }
+    } while (m_syncAgain);
+    m_syncing = false;
+}
 
+void WatchStream::openStream(const QString &token)
+{
     // Every target again, under new ids, each resuming from its last consistent state.
     std::vector<v1::ListenRequest> requests;
     auto targets = std::move(m_targets);
     m_targets.clear();
+    m_unsent.clear();
     for (auto &[oldId, weak] : targets) {
         auto listener = weak.lock();
         if (!listener || !listener->isActive())
@@ -517,8 +539,9 @@ QCoro::Task<void> WatchStream::open()
         requests.push_back(std::move(request));
     }
     if (m_targets.empty())
-        co_return;
+        return;
     ++m_stats.streamsOpened;
+    m_streamToken = token;
     m_stream = std::make_shared<ListenStream>(weak_from_this(), m_client.environment()->mailbox);
     auto *reactor = new ListenReactor(m_client.environment(), m_stream, std::move(requests));
     m_client.prepareContext(reactor->context(), token, false);
@@ -543,6 +566,10 @@ void WatchStream::handle(
     for (const auto &e : events) {
         if (stream != m_stream.get())
             return;
+        if (e.type == WatchEvent::Type::TargetChange)
+            qCDebug(lcFirestore) << "target change" << e.change << "targets"
+                                 << QList<int>(e.targetIds.begin(), e.targetIds.end()) << "cause"
+                                 << e.causeCode;
         const bool global = e.type == WatchEvent::Type::TargetChange && e.targetIds.empty();
         std::vector<std::shared_ptr<Listener>> concerned;
         if (global) {
@@ -626,8 +653,8 @@ void WatchStream::reconnectLater()
     m_nextDelay = std::min(std::max(next, policy.initialDelay), policy.maxDelay);
     std::weak_ptr<WatchStream> weak = weak_from_this();
     m_client.schedule(delay, [weak] {
-        if (auto s = weak.lock(); s && !s->m_targets.empty())
-            s->open();
+        if (auto s = weak.lock(); s && !s->m_targets.empty() && !s->m_stream)
+            s->sync();
     });
 }
 

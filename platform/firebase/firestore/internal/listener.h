@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kestrane::firebase::detail
@@ -154,7 +155,9 @@ public:
         ListenStream *stream, std::vector<WatchEvent> events, std::optional<grpc::Status> status);
 
 private:
-    QCoro::Task<void> open();
+    // Opens the stream, or sends the targets not sent yet, with the current token.
+    QCoro::Task<void> sync();
+    void openStream(const QString &token);
     bool sendTarget(const std::shared_ptr<Listener> &listener, bool resume);
     void relisten(const std::shared_ptr<Listener> &listener);
     void streamEnded(const grpc::Status &status);
@@ -165,9 +168,12 @@ private:
 
     FirestoreClient &m_client;
     std::map<int, std::weak_ptr<Listener>> m_targets;
+    std::set<int> m_unsent; // targets waiting for sync()
     int m_nextTargetId = 2;
     std::shared_ptr<ListenStream> m_stream;
-    bool m_opening = false;
+    QString m_streamToken;
+    bool m_syncing = false;
+    bool m_syncAgain = false;
     int m_idleGeneration = 0;
     std::chrono::milliseconds m_nextDelay;
     Stats m_stats;

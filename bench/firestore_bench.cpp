@@ -140,13 +140,18 @@ QuerySnapshot viewOf(const std::vector<detail::WatchEvent> &events)
     return snapshot;
 }
 
-// Protobuf parsing of the wire bytes (gRPC does this on its own threads).
+// Protobuf parsing of the wire bytes, into one message used again and again as the stream's
+// reader does (gRPC does this on its own threads).
 void BM_ParseWire(benchmark::State &state)
 {
-    wireMessages();
+    const auto &wire = wireMessages();
+    detail::v1::ListenResponse response;
     for (auto _ : state) {
-        auto parsed = parsedMessages();
-        benchmark::DoNotOptimize(parsed.data());
+        for (const auto &bytes : wire) {
+            response.Clear();
+            response.ParseFromString(bytes);
+            benchmark::DoNotOptimize(response.response_type_case());
+        }
     }
     state.SetItemsProcessed(state.iterations() * kClips);
 }
@@ -179,12 +184,21 @@ void BM_BuildSnapshot(benchmark::State &state)
 }
 BENCHMARK(BM_BuildSnapshot)->Unit(benchmark::kMillisecond);
 
-// All of it: bytes to the snapshot a listener receives.
+// All of it, as a listener does it: bytes parsed and converted message by message, then the
+// snapshot in query order with its changes.
 void BM_DecodeSnapshot(benchmark::State &state)
 {
-    wireMessages();
+    const auto &wire = wireMessages();
+    detail::v1::ListenResponse response;
     for (auto _ : state) {
-        QuerySnapshot s = viewOf(decodedEvents(parsedMessages()));
+        std::vector<detail::WatchEvent> events;
+        events.reserve(wire.size());
+        for (const auto &bytes : wire) {
+            response.Clear();
+            response.ParseFromString(bytes);
+            detail::appendEvents(response, db(), events);
+        }
+        QuerySnapshot s = viewOf(events);
         benchmark::DoNotOptimize(s.documents.data());
     }
     state.SetItemsProcessed(state.iterations() * kClips);

@@ -26,7 +26,7 @@ namespace kestrane::firebase
 
 struct Timestamp {
     qint64 seconds = 0; // since 1970-01-01T00:00:00Z
-    qint32 nanos = 0; // 0 .. 999'999'999
+    qint32 nanos = 0; // 0 .. 999'999'999; the store keeps microseconds
 
     static Timestamp fromDateTime(const QDateTime &dt)
     {

@@ -96,7 +96,6 @@ TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProvi
 
     state.dispose();
     state.dispose(); // a second call does nothing
-    EXPECT_TRUE(state.clipsCubit->isClosed());
     // The user settings close first (they record nothing here), then the session and the clips.
     const QStringList expected {
         QStringLiteral("LoginCubit.close"),

@@ -11,8 +11,9 @@ namespace kestrane::firebase
 {
 
 // Hands out the ID token of the signed-in user for each call; the empty text means no user
-// (the call goes out unauthenticated). It is asked before every call and before every
-// (re)connection of a live listener, so a refreshed token is picked up without further ado.
+// (the call goes out unauthenticated). It is asked before every one-shot call, whenever a
+// listener is added and whenever the listeners' stream (re)connects; when the token differs
+// from the one the stream was opened with, the stream is opened again with the new one.
 using TokenProvider = std::function<QCoro::Task<QString>()>;
 
 // A provider of a token that never changes; "owner" is the emulator's administrator.

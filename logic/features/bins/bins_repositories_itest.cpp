@@ -154,8 +154,7 @@ TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
     }
 }
 
-// Switched off: after the bad comment is deleted no new snapshot arrives (open fault, see the issue).
-TEST_F(BinsRepositoriesTest, DISABLED_CommentsAreOrderedPerBinClipAndFailWhole)
+TEST_F(BinsRepositoriesTest, CommentsAreOrderedPerBinClipAndFailWhole)
 {
     CommentsRepository repo(as(QStringLiteral("alice")));
     MovieClip inB1;
@@ -198,8 +197,9 @@ TEST_F(BinsRepositoriesTest, DISABLED_CommentsAreOrderedPerBinClipAndFailWhole)
     noText.remove(QStringLiteral("text"));
     put(QStringLiteral("projects/p/comments/bad"), noText);
     ASSERT_TRUE(until([&] { return !b1.errors.empty(); }));
-    wait(admin->document(QStringLiteral("projects/p/comments/bad")).remove());
+    // The store may deliver the new list before the removal's answer: count before removing.
     const size_t before = b1.values.size();
+    wait(admin->document(QStringLiteral("projects/p/comments/bad")).remove());
     ASSERT_TRUE(until([&] { return b1.values.size() > before; }));
     EXPECT_EQ(b1.last().size(), 2);
 

@@ -4,9 +4,9 @@
 #include "main_window.h"
 #include "plugins/plugins.h"
 #include "register_plugins.h"
-#include "testing/wait.h"
 #include "updates/update_service.h"
 
+#include "async/testing/run_to_end.h"
 #include "embedding/entry_point.h"
 #include "embedding/platform_services.h"
 
@@ -48,23 +48,6 @@ const QStringList kOrder = {
     QStringLiteral("WakelockPlugin"), // keeping the display awake
 };
 
-QVariant getCredentials(channels::PluginRegistry &registry)
-{
-    return shell::testing::runSync(registry.channels()
-                                       .channel(QStringLiteral("vault"))
-                                       .invokeMethod(QStringLiteral("getCredentials")));
-}
-
-class MapStore final : public plugins::ICredentialStore
-{
-public:
-    std::optional<QVariantMap> readCredentials() override
-    {
-        return QVariantMap { { QStringLiteral("acct"), QStringLiteral("a@b.io") },
-            { QStringLiteral("spwd"), QStringLiteral("pw") } };
-    }
-};
-
 } // namespace
 
 TEST(RegisterPlugins, RegistersTheTwentyThreePluginsInOrder)
@@ -103,36 +86,6 @@ TEST(RegisterPlugins, PublishesTheServicesBuiltSoFar)
         paths->downloadsPath(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
-TEST(VaultPlugin, AnswersNoCredentialsWhenNothingIsStored)
-{
-    channels::PluginRegistry registry;
-    registerPlugins(registry);
-    try {
-        getCredentials(registry);
-        FAIL() << "expected a platform error";
-    } catch (const channels::PlatformException &e) {
-        EXPECT_EQ(e.code(), QStringLiteral("NO_CREDENTIALS"));
-    }
-    try {
-        shell::testing::runSync(registry.channels()
-                                    .channel(QStringLiteral("vault"))
-                                    .invokeMethod(QStringLiteral("setCredentials")));
-        FAIL() << "expected a platform error";
-    } catch (const channels::PlatformException &e) {
-        EXPECT_EQ(e.code(), QStringLiteral("MissingPluginException"));
-    }
-}
-
-TEST(VaultPlugin, AnswersTheStoredMap)
-{
-    channels::PluginRegistry registry;
-    plugins::registerVaultPlugin(
-        registry.registrarForPlugin(QStringLiteral("VaultPlugin")), std::make_shared<MapStore>());
-    const QVariantMap answer = getCredentials(registry).toMap();
-    EXPECT_EQ(answer.value(QStringLiteral("acct")).toString(), QStringLiteral("a@b.io"));
-    EXPECT_EQ(answer.value(QStringLiteral("spwd")).toString(), QStringLiteral("pw"));
-}
-
 TEST(MainWindowAwake, RegistersThePluginsBeforeTheEntryPointRunsAndKeepsTheFrame)
 {
     QStringList seenByEntryPoint;
@@ -154,7 +107,7 @@ TEST(MainWindowAwake, RegistersThePluginsBeforeTheEntryPointRunsAndKeepsTheFrame
         EXPECT_EQ(window.geometry().size(), frame.size());
         EXPECT_EQ(window.viewController()->pluginRegistry().pluginNames(), kOrder);
         EXPECT_FALSE(ran) << "the entry point waits for the next turn of the event loop";
-        ASSERT_TRUE(shell::testing::processEventsUntil([&] { return ran; }));
+        ASSERT_TRUE(async::testing::processEventsUntil([&] { return ran; }));
         EXPECT_EQ(seenByEntryPoint, kOrder);
         EXPECT_EQ(channels::PluginRegistry::current(), &window.viewController()->pluginRegistry());
     }

@@ -1,9 +1,7 @@
 #include "channels/plugin_registry.h"
 
-#include <QCoroTask>
-#include <QEventLoop>
+#include "async/testing/run_to_end.h"
 
-#include <optional>
 #include <gtest/gtest.h>
 
 using namespace kestrane::channels;
@@ -11,29 +9,7 @@ using namespace kestrane::channels;
 namespace
 {
 
-// Runs a task to its end on a local event loop (also when it finishes without ever suspending).
-template <class T> T runSync(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using kestrane::async::testing::runToEnd;
 
 struct IGreeter {
     virtual ~IGreeter() = default;
@@ -53,7 +29,7 @@ TEST(MethodChannel, AnswersAndErrors)
 
     // Nobody answers yet.
     try {
-        runSync(vault.invokeMethod(QStringLiteral("getCredentials")));
+        runToEnd(vault.invokeMethod(QStringLiteral("getCredentials")));
         FAIL() << "expected MissingPluginException";
     } catch (const PlatformException &e) {
         EXPECT_EQ(e.code(), QStringLiteral("MissingPluginException"));
@@ -65,13 +41,13 @@ TEST(MethodChannel, AnswersAndErrors)
         throw PlatformException(QStringLiteral("notImplemented"), method);
     });
     // The logic reaches the same channel by name.
-    const QVariant answer = runSync(registry.channels()
-                                        .channel(QStringLiteral("vault"))
-                                        .invokeMethod(QStringLiteral("getCredentials")));
+    const QVariant answer = runToEnd(registry.channels()
+                                         .channel(QStringLiteral("vault"))
+                                         .invokeMethod(QStringLiteral("getCredentials")));
     EXPECT_EQ(answer.toMap().value(QStringLiteral("acct")).toString(), QStringLiteral("a@b"));
 
     try {
-        runSync(vault.invokeMethod(QStringLiteral("other")));
+        runToEnd(vault.invokeMethod(QStringLiteral("other")));
         FAIL() << "expected the handler's error";
     } catch (const PlatformException &e) {
         EXPECT_EQ(e.code(), QStringLiteral("notImplemented"));

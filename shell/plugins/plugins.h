@@ -5,11 +5,9 @@
 // that publish nothing.
 
 #include "channels/plugin_registry.h"
-
-#include <QVariantMap>
+#include "plugins/credential_store.h"
 
 #include <memory>
-#include <optional>
 
 namespace kestrane::shell::plugins
 {
@@ -22,26 +20,12 @@ void registerPackageInfoPlugin(channels::PluginRegistrar &registrar);
 // Publishes IPathProvider over the platform's standard folders.
 void registerPathProviderPlugin(channels::PluginRegistrar &registrar);
 
-// The saved-credentials store behind the channel "vault".
-class ICredentialStore
-{
-public:
-    virtual ~ICredentialStore() = default;
-    // The stored credentials (keys "acct" and "spwd"), or none when nothing is stored.
-    virtual std::optional<QVariantMap> readCredentials() = 0;
-};
-
-// A store that holds nothing (the program keeps no credentials yet).
-class EmptyCredentialStore final : public ICredentialStore
-{
-public:
-    std::optional<QVariantMap> readCredentials() override { return std::nullopt; }
-};
-
 // VaultPlugin: answers "getCredentials" on the channel "vault" with the store's map, or with the
-// platform error "NO_CREDENTIALS" when nothing is stored.
-void registerVaultPlugin(channels::PluginRegistrar &registrar,
-    std::shared_ptr<ICredentialStore> store = std::make_shared<EmptyCredentialStore>());
+// store's platform error ("NO_CREDENTIALS" when nothing is stored). The default store is the
+// platform's secret store.
+void registerVaultPlugin(channels::PluginRegistrar &registrar);
+void registerVaultPlugin(
+    channels::PluginRegistrar &registrar, std::shared_ptr<ICredentialStore> store);
 
 // A plugin whose service is not built yet: it takes its registrar and publishes nothing.
 void registerPlaceholderPlugin(channels::PluginRegistrar &registrar);

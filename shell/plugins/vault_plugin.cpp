@@ -14,15 +14,17 @@ QCoro::Task<QVariant> answer(std::shared_ptr<ICredentialStore> store, QString me
             QStringLiteral("No implementation found for method ") + method
                 + QStringLiteral(" on channel vault"));
     }
-    std::optional<QVariantMap> credentials = store->readCredentials();
-    if (!credentials) {
-        throw channels::PlatformException(
-            QStringLiteral("NO_CREDENTIALS"), QStringLiteral("No credentials are stored"));
-    }
-    co_return QVariant(*credentials);
+    auto reading = store->readCredentials();
+    QVariantMap credentials = co_await std::move(reading);
+    co_return QVariant(credentials);
 }
 
 } // namespace
+
+void registerVaultPlugin(channels::PluginRegistrar &registrar)
+{
+    registerVaultPlugin(registrar, std::make_shared<KeychainCredentialStore>());
+}
 
 void registerVaultPlugin(
     channels::PluginRegistrar &registrar, std::shared_ptr<ICredentialStore> store)

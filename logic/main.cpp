@@ -11,6 +11,7 @@
 #include "logging/console_appender.h"
 #include "logging/logger.h"
 #include "logging/rotating_file_appender.h"
+#include "repositories/document_store.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -102,10 +103,12 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
     async::setUncaughtErrorHandler(&guardError);
 
     g_appState = std::make_unique<AppState>();
-    // The application lives as long as its view.
+    // The application lives as long as its view; the document store's connection closes with it,
+    // before the application object goes.
     QObject::connect(&view, &QObject::destroyed, [] {
         AppRoot::instance().setRouter(nullptr);
         g_appState.reset();
+        repositories::closeDefaultFirestore();
     });
     g_appState->initialize();
     if (g_appState->build()) {

@@ -185,7 +185,7 @@ int run(QCoreApplication &app)
         options.emulatorHost = firestoreHost;
         documents = std::make_unique<firebase::Firestore>(
             options, firebase::fixedToken(QStringLiteral("owner")));
-        addDocumentFunctions(services->functions, *documents);
+        addDocumentFunctions(services->functions, *documents, services->accounts);
         follower = std::make_unique<ClipsBasicFollower>(*documents);
         follower->start();
     } else {

@@ -153,6 +153,97 @@ QCoro::Task<QJsonValue> leaveProject(Firestore *db, CallContext call)
     co_return QJsonObject();
 }
 
+// "invite_user": an administrator of the project makes a person a member. The person's account is
+// found by its e-mail address or made without a password; the member document gets the names, the
+// address in lower case and the permissions (every permission not given is off), the project's
+// "users" the account's id and, with the permission "admin", its "admins" too. Answers the
+// member's {"userId"}. An invitation of a member again sets every one of the member's permissions.
+QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallContext call)
+{
+    const QString uid = call.requireUid();
+    const QJsonObject args = call.object();
+    const QString projectId = call.text(QStringLiteral("projectId"));
+    if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"projectId\" must name a project."));
+    const QJsonValue infoValue = args.value(QStringLiteral("userInfo"));
+    if (!infoValue.isObject())
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"userInfo\" must be a map."));
+    const QJsonObject info = infoValue.toObject();
+    const QString email = info.value(QStringLiteral("email")).toString().trimmed().toLower();
+    if (email.isEmpty() || !email.contains(QLatin1Char('@')))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"userInfo.email\" must be an e-mail address."));
+    QVariantMap permissions;
+    for (const QString &p : permissionNames())
+        permissions.insert(p, false);
+    const QJsonValue given = info.value(QStringLiteral("permissions"));
+    if (!given.isUndefined() && !given.isNull() && !given.isObject())
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"userInfo.permissions\" must be a map."));
+    const QJsonObject givenMap = given.toObject();
+    for (auto it = givenMap.begin(); it != givenMap.end(); ++it) {
+        if (!permissions.contains(it.key()) || !it.value().isBool())
+            throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+                QStringLiteral("\"%1\" is not a permission that can be given.").arg(it.key()));
+        permissions.insert(it.key(), it.value().toBool());
+    }
+
+    const firebase::DocumentReference project
+        = db->document(QStringLiteral("projects/") + projectId);
+    QCoro::Task<DocumentSnapshot> readingProject = project.get();
+    const DocumentSnapshot projectSnapshot = co_await std::move(readingProject);
+    if (!projectSnapshot.exists())
+        throw CallableError(
+            QStringLiteral("NOT_FOUND"), QStringLiteral("There is no project %1.").arg(projectId));
+    QCoro::Task<DocumentSnapshot> readingCaller
+        = project.collection(QStringLiteral("users")).document(uid).get();
+    const DocumentSnapshot caller = co_await std::move(readingCaller);
+    const bool isAdmin
+        = textList(projectSnapshot.data().value(QStringLiteral("admins"))).contains(uid)
+        || (caller.exists()
+            && caller.data()
+                   .value(QStringLiteral("permissions"))
+                   .toMap()
+                   .value(QStringLiteral("admin"))
+                   .toBool());
+    if (!isAdmin)
+        throw denied(QStringLiteral("Only administrators of the project invite users."));
+
+    const QString firstName = info.value(QStringLiteral("firstName")).toString();
+    const QString lastName = info.value(QStringLiteral("lastName")).toString();
+    Account *account = accounts->byEmail(email);
+    if (!account) {
+        account = &accounts->create(email, std::nullopt);
+        account->displayName = (firstName + QLatin1Char(' ') + lastName).trimmed();
+        accounts->save();
+    }
+    const QString memberId = account->localId;
+    QVariantMap member { { QStringLiteral("firstName"), firstName },
+        { QStringLiteral("lastName"), lastName }, { QStringLiteral("email"), email },
+        { QStringLiteral("permissions"), permissions } };
+    const QJsonValue external = args.value(QStringLiteral("externalUser"));
+    if (external.isBool())
+        member.insert(QStringLiteral("externalUser"), external.toBool());
+    const firebase::DocumentReference memberDoc
+        = project.collection(QStringLiteral("users")).document(memberId);
+    QVariantMap projectChange { { QStringLiteral("users"),
+        QVariant(FieldValue::arrayUnion({ memberId })) } };
+    projectChange.insert(QStringLiteral("admins"),
+        QVariant(permissions.value(QStringLiteral("admin")).toBool()
+                ? FieldValue::arrayUnion({ memberId })
+                : FieldValue::arrayRemove({ memberId })));
+    firebase::WriteBatch batch = db->batch();
+    batch.set(memberDoc, member, firebase::SetOption::Merge);
+    batch.update(project, projectChange);
+    QCoro::Task<void> committing = batch.commit();
+    co_await std::move(committing);
+    qInfo("kestrane-cloud: %s invited to project %s by %s", qPrintable(memberId),
+        qPrintable(projectId), qPrintable(uid));
+    co_return QJsonObject { { QStringLiteral("userId"), memberId } };
+}
+
 // Store errors reach the caller as the functions' errors.
 template <typename F> CallableFunction storeErrors(Firestore *db, F f)
 {
@@ -200,10 +291,14 @@ QVariantMap clipListItem(const QString &id, const QVariantMap &clip)
     return item;
 }
 
-void addDocumentFunctions(Functions &functions, Firestore &db)
+void addDocumentFunctions(Functions &functions, Firestore &db, AccountStore &accounts)
 {
     functions.add(QStringLiteral("create_new_project"), storeErrors(&db, createNewProject));
     functions.add(QStringLiteral("leave_project"), storeErrors(&db, leaveProject));
+    functions.add(QStringLiteral("invite_user"),
+        storeErrors(&db, [&accounts](Firestore *store, CallContext call) {
+            return inviteUser(store, &accounts, std::move(call));
+        }));
 }
 
 struct ClipsBasicFollower::Project {

@@ -1,13 +1,14 @@
 #pragma once
 // What kestrane-cloud does on the documents of the Firestore emulator, as their administrator
 // ("authorization: Bearer owner"):
-//   - the server functions "create_new_project" and "leave_project";
+//   - the server functions "create_new_project", "leave_project" and "invite_user";
 //   - keeping each project's "clips_basic" in step with its "clips": for every clip document a
 //     list-item document of the same name with the keys "name", "scene", "shot", "take",
 //     "thumb", "still", "date", "camera", "circled", "hidden", "timecode", "librarypath",
 //     "reelname" (those the clip has) and "hasVideo" (whether "h264" is a non-empty text); a
 //     list item whose clip is gone is deleted.
 
+#include "accounts.h"
 #include "functions.h"
 
 #include "firebase/firestore/firestore.h"
@@ -27,7 +28,8 @@ QVariantMap clipListItem(const QString &id, const QVariantMap &clip);
 // The permission names of a project member.
 const QStringList &permissionNames();
 
-void addDocumentFunctions(Functions &functions, firebase::Firestore &db);
+// The functions on documents; "invite_user" finds or makes the invited person's account.
+void addDocumentFunctions(Functions &functions, firebase::Firestore &db, AccountStore &accounts);
 
 class ClipsBasicFollower : public QObject
 {

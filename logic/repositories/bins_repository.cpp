@@ -11,10 +11,12 @@ namespace kestrane::repositories
 namespace
 {
 
-BinsRepository::SignedUrlResolver &defaultResolver()
+QCoro::Task<QString> downloadAddress(firebase::FirebaseStorage *storage, QString address)
 {
-    static BinsRepository::SignedUrlResolver resolver;
-    return resolver;
+    const firebase::StorageReference object = storage->refFromUrl(address);
+    auto asking = object.getDownloadURL();
+    const QUrl url = co_await std::move(asking);
+    co_return url.toString(QUrl::FullyEncoded);
 }
 
 QString binsPath(const QString &projectId)
@@ -25,19 +27,28 @@ QString binsPath(const QString &projectId)
 } // namespace
 
 BinsRepository::BinsRepository()
-    : BinsRepository(defaultFirestore(), defaultResolver())
+    : BinsRepository(defaultFirestore(), defaultStorageResolver())
 {
+}
+
+BinsRepository::SignedUrlResolver BinsRepository::storageResolver(
+    firebase::FirebaseStorage &storage)
+{
+    return [storage = &storage](
+               QString address) { return downloadAddress(storage, std::move(address)); };
+}
+
+BinsRepository::SignedUrlResolver BinsRepository::defaultStorageResolver()
+{
+    return [](QString address) {
+        return downloadAddress(&firebase::FirebaseStorage::instance(), std::move(address));
+    };
 }
 
 BinsRepository::BinsRepository(firebase::Firestore db, SignedUrlResolver signedUrls)
     : m_db(std::move(db))
     , m_signedUrls(std::move(signedUrls))
 {
-}
-
-void BinsRepository::setDefaultSignedUrlResolver(SignedUrlResolver resolver)
-{
-    defaultResolver() = std::move(resolver);
 }
 
 async::Stream<QList<bins::Bin>> BinsRepository::getBinsOfProject(

@@ -5,6 +5,7 @@
 #include "features/bins/bin.h"
 #include "features/bins/movie_clip.h"
 #include "firebase/firestore/firestore.h"
+#include "firebase/storage/firebase_storage.h"
 
 #include <QList>
 #include <QString>
@@ -47,8 +48,18 @@ public:
     // Turns a storage address into a download address (the file storage client).
     using SignedUrlResolver = std::function<QCoro::Task<QString>(QString)>;
 
+    // On the application's document store and file storage client.
     BinsRepository();
+    // Without a resolver getSignedUrl fails.
     explicit BinsRepository(firebase::Firestore db, SignedUrlResolver signedUrls = {});
+
+    // The download address (with its token) of the object that a "gs://<bucket>/<path>" address
+    // or a download address of the storage service names; the storage client's
+    // firebase::StorageException for any other text ("invalid-url"), a missing object
+    // ("object-not-found") or a refused one. The client must outlive the resolver.
+    static SignedUrlResolver storageResolver(firebase::FirebaseStorage &storage);
+    // The same with the default cloud app's storage client, taken on first use.
+    static SignedUrlResolver defaultStorageResolver();
 
     async::Stream<QList<bins::Bin>> getBinsOfProject(
         const QString &projectId, const QString &userId) override;
@@ -60,9 +71,6 @@ public:
         QString name, QString description) override;
     QCoro::Task<void> deleteClips(
         QString projectId, QString binId, QList<bins::MovieClip> clips) override;
-
-    // The resolver the default repository uses; set where the file storage client is made.
-    static void setDefaultSignedUrlResolver(SignedUrlResolver resolver);
 
 private:
     firebase::Firestore m_db;

@@ -1,6 +1,9 @@
 #include "repositories/document_store.h"
 
+#include <QCoreApplication>
+
 #include <mutex>
+#include <optional>
 
 namespace kestrane::repositories
 {
@@ -13,13 +16,28 @@ firebase::TokenProvider &tokens()
     return provider;
 }
 
+std::optional<firebase::Firestore> &defaultSlot()
+{
+    static std::optional<firebase::Firestore> store;
+    return store;
+}
+
 } // namespace
 
 firebase::Firestore &defaultFirestore()
 {
-    static firebase::Firestore store(
-        firebase::FirestoreOptions::fromSettings(), &documentStoreToken);
-    return store;
+    auto &slot = defaultSlot();
+    if (!slot) {
+        static std::once_flag closingWithTheApplication;
+        std::call_once(closingWithTheApplication, [] { qAddPostRoutine(&closeDefaultFirestore); });
+        slot.emplace(firebase::FirestoreOptions::fromSettings(), &documentStoreToken);
+    }
+    return *slot;
+}
+
+void closeDefaultFirestore()
+{
+    defaultSlot().reset();
 }
 
 QCoro::Task<QString> documentStoreToken()

@@ -13,9 +13,14 @@ namespace kestrane::repositories
 {
 
 // The document store of the default cloud app, made on first use from the settings
-// (FirestoreOptions::fromSettings) and kept for the process. Its calls carry the ID token that the
-// provider given to setDocumentStoreTokens hands out (none until one is given).
+// (FirestoreOptions::fromSettings) and kept until closeDefaultFirestore(). Its calls carry the ID
+// token that the provider given to setDocumentStoreTokens hands out (none until one is given).
 firebase::Firestore &defaultFirestore();
+// Lets the default document store go: its connection closes when the last copy of it (those the
+// repositories hold) is gone; a later defaultFirestore() makes a new one. The composition root
+// calls it when it ends; at the latest it runs when the application object is destroyed, so the
+// client never outlives the event loop it delivers on.
+void closeDefaultFirestore();
 // The signed-in user's ID token for every call of defaultFirestore(); set by the authentication.
 void setDocumentStoreTokens(firebase::TokenProvider tokens);
 // The current ID token of that provider (empty without one); server function calls carry it too.

@@ -1,4 +1,4 @@
-// The throttle of the live lists on a fake clock.
+// The throttle of the live lists on a fake clock; the lifetime of the default document store.
 
 #include "repositories/document_store.h"
 
@@ -90,6 +90,21 @@ TEST_F(ThrottleWindowsTest, ErrorsPassAtOnceAndCancelStopsTheTimer)
     clock.advance(10s);
     EXPECT_EQ(values, std::vector<int> { 1 });
     EXPECT_EQ(clock.pendingTimerCount(), 0);
+}
+
+TEST(DefaultFirestore, ClosingLetsTheClientGoWithItsLastCopyAndALaterUseMakesANewOne)
+{
+    closeDefaultFirestore();
+    std::weak_ptr<firebase::detail::FirestoreClient> first = defaultFirestore().client();
+    EXPECT_EQ(defaultFirestore().client(), first.lock());
+    {
+        firebase::Firestore heldByARepository = defaultFirestore();
+        closeDefaultFirestore();
+        EXPECT_FALSE(first.expired());
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_NE(defaultFirestore().client(), nullptr);
+    closeDefaultFirestore();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "features/settings/user_settings.h"
 
+#include "app/demo_account.h"
 #include "async/tasks.h"
 #include "logging/logger.h"
 #include "utils/system_uuid.h"
@@ -16,12 +17,6 @@ logging::Logger &log()
     return logging::Logger::get(QStringLiteral("UserSettings"));
 }
 
-UserIdentity &defaultIdentity()
-{
-    static UserIdentity identity;
-    return identity;
-}
-
 QString text(const QVariant &value)
 {
     return value.typeId() == QMetaType::Bool
@@ -31,14 +26,28 @@ QString text(const QVariant &value)
 
 } // namespace
 
-void UserSettings::setDefaultIdentity(UserIdentity identity)
+UserIdentity UserIdentity::of(firebase::FirebaseAuth &auth, QString demoUserId)
 {
-    defaultIdentity() = std::move(identity);
+    UserIdentity identity;
+    identity.userChanges = auth.authStateChanges().map(
+        [](const std::optional<firebase::User> &user) -> std::optional<QString> {
+            if (!user)
+                return std::nullopt;
+            return user->uid;
+        });
+    identity.currentUserId = [&auth] {
+        const std::optional<firebase::User> user = auth.currentUser();
+        return user ? user->uid : QString();
+    };
+    identity.deviceId = [] { return utils::getSystemUUID(); };
+    identity.demoUserId = std::move(demoUserId);
+    return identity;
 }
 
 UserSettings::UserSettings(change_notifiers::CurrentProject &currentProject,
     repositories::IProjectsRepository &projects, repositories::IDatabaseRepository &database)
-    : UserSettings(currentProject, projects, database, defaultIdentity())
+    : UserSettings(currentProject, projects, database,
+        UserIdentity::of(firebase::FirebaseAuth::instance(), app::demoAccount().userId))
 {
 }
 

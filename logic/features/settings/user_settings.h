@@ -4,6 +4,7 @@
 #include "async/stream.h"
 #include "change_notifiers/current_project.h"
 #include "features/settings/user_settings_data.h"
+#include "firebase/auth/firebase_auth.h"
 #include "repositories/database_repository.h"
 #include "repositories/projects_repository.h"
 #include "state/change_notifier.h"
@@ -19,6 +20,10 @@ namespace kestrane::settings
 
 // Who is signed in, as the authentication client reports it.
 struct UserIdentity {
+    // The authentication client's: its sign-ins and sign-outs (authStateChanges), its signed-in
+    // user, this machine's hardware UUID as the device id, and the given demo account's uid.
+    static UserIdentity of(firebase::FirebaseAuth &auth, QString demoUserId);
+
     // Every sign-in (the uid) and sign-out (none).
     async::Stream<std::optional<QString>> userChanges;
     // The signed-in uid now; empty when nobody is signed in.
@@ -33,15 +38,13 @@ class UserSettings : public state::ChangeNotifier
 {
     Q_OBJECT
 public:
-    // Follows the identity that setDefaultIdentity gave (none until then).
+    // Follows the default authentication client, with the demo account of the settings.
     UserSettings(change_notifiers::CurrentProject &currentProject,
         repositories::IProjectsRepository &projects, repositories::IDatabaseRepository &database);
     UserSettings(change_notifiers::CurrentProject &currentProject,
         repositories::IProjectsRepository &projects, repositories::IDatabaseRepository &database,
         UserIdentity identity);
     ~UserSettings() override;
-
-    static void setDefaultIdentity(UserIdentity identity);
 
     bool showUncircled() const { return m_data.showUncircled; }
     bool metadataOpen() const { return m_data.metadataOpen; }

@@ -1,0 +1,264 @@
+// The view settings of a user on a device against the local stack, with the store's rules on:
+// loading on a sign-in, restoring the last project, writing each change, the demo account, and
+// the current project's changes.
+
+#include "features/settings/user_settings.h"
+
+#include "async/uncaught_error.h"
+#include "change_notifiers/current_project.h"
+#include "repositories/database_repository.h"
+#include "repositories/projects_repository.h"
+#include "repositories/testing/cloud_test.h"
+
+namespace kestrane::settings
+{
+namespace
+{
+
+const QString kDevice = QStringLiteral("device-1");
+const QString kDemo = QStringLiteral("demo-uid");
+
+class UserSettingsTest : public repositories::testing::CloudTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudTest::SetUp();
+        // alice belongs to p1 and the newer p2, which comes first in her list.
+        put(QStringLiteral("projects/p1"), projectDoc(QStringLiteral("2024-01-01T10:00:00.000Z")));
+        put(QStringLiteral("projects/p2"), projectDoc(QStringLiteral("2024-02-01T10:00:00.000Z")));
+        for (const QString &p : { QStringLiteral("p1"), QStringLiteral("p2") })
+            put(QStringLiteral("projects/%1/users/alice").arg(p),
+                { { QStringLiteral("permissions"), QVariantMap {} } });
+    }
+    void TearDown() override
+    {
+        settings.reset();
+        current.reset();
+        projects.reset();
+        database.reset();
+        CloudTest::TearDown();
+    }
+
+    static QVariantMap projectDoc(const QString &createdOn)
+    {
+        return { { QStringLiteral("name"), QStringLiteral("P") },
+            { QStringLiteral("client"), QStringLiteral("C") },
+            { QStringLiteral("createdOn"), createdOn },
+            { QStringLiteral("users"), QStringList { QStringLiteral("alice") } } };
+    }
+
+    // The settings of the user, whose client is signed in as `signedInAs` (the user by default).
+    void start(const QString &uid, const QString &signedInAs = QString())
+    {
+        const firebase::Firestore db = as(signedInAs.isEmpty() ? uid : signedInAs);
+        database = std::make_unique<repositories::DatabaseRepository>(db);
+        projects = std::make_unique<repositories::ProjectsRepository>(db, nullptr);
+        current = std::make_unique<change_notifiers::CurrentProject>(*projects);
+        current->setCurrentUserId(uid);
+        signedIn = uid;
+        UserIdentity identity;
+        identity.userChanges = users.stream();
+        identity.currentUserId = [this] { return signedIn; };
+        identity.deviceId = [] { return kDevice; };
+        identity.demoUserId = kDemo;
+        settings = std::make_unique<UserSettings>(*current, *projects, *database, identity);
+        QObject::connect(settings.get(), &state::ChangeNotifier::changed, [this] { ++notified; });
+    }
+    // Signs the user in and waits for the settings to be loaded.
+    void signIn()
+    {
+        const int before = notified;
+        users.add(signedIn);
+        ASSERT_TRUE(until([&] { return notified > before; }));
+    }
+    QString settingsPath(const QString &uid) const
+    {
+        return QStringLiteral("users/") + uid + QStringLiteral("/settings/") + kDevice;
+    }
+    static std::vector<bool> flags(const UserSettings &s)
+    {
+        return { s.showUncircled(), s.metadataOpen(), s.commentsOpen(), s.showTimecode(),
+            s.zoomedIn(), s.showReadJobs() };
+    }
+
+    async::StreamController<std::optional<QString>> users;
+    QString signedIn;
+    int notified = 0;
+    std::unique_ptr<repositories::DatabaseRepository> database;
+    std::unique_ptr<repositories::ProjectsRepository> projects;
+    std::unique_ptr<change_notifiers::CurrentProject> current;
+    std::unique_ptr<UserSettings> settings;
+};
+
+const std::vector<bool> kDefaultFlags { true, false, true, true, false, true };
+
+TEST_F(UserSettingsTest, ASignInLoadsTheStoredSettingsOrWritesTheDefaults)
+{
+    struct Case {
+        const char *what;
+        QString uid;
+        std::optional<QVariantMap> stored;
+        std::vector<bool> flags;
+        QString project;
+        // The document afterwards: the stored one untouched, or the defaults written.
+        bool defaultsWritten;
+    };
+    const Case cases[] = {
+        { "first sign-in on this device", QStringLiteral("alice"), std::nullopt, kDefaultFlags,
+            QStringLiteral("p2"), true },
+        { "a user without projects", QStringLiteral("bob"), std::nullopt, kDefaultFlags, QString(),
+            true },
+        { "only one key stored", QStringLiteral("alice"),
+            QVariantMap { { QStringLiteral("zoomedIn"), true } },
+            { true, false, true, true, true, true }, QStringLiteral("p2"), false },
+        { "every key stored", QStringLiteral("alice"),
+            QVariantMap { { QStringLiteral("currentProjectId"), QStringLiteral("p1") },
+                { QStringLiteral("showUncircled"), false },
+                { QStringLiteral("metadataOpen"), true }, { QStringLiteral("commentsOpen"), false },
+                { QStringLiteral("showTimecode"), false }, { QStringLiteral("zoomedIn"), true },
+                { QStringLiteral("showReadJobs"), false } },
+            { false, true, false, false, true, false }, QStringLiteral("p1"), false },
+        { "a key of the wrong type", QStringLiteral("alice"),
+            QVariantMap { { QStringLiteral("showUncircled"), QStringLiteral("yes") },
+                { QStringLiteral("currentProjectId"), QStringLiteral("p1") } },
+            kDefaultFlags, QStringLiteral("p2"), true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        wait(admin->document(settingsPath(c.uid)).remove());
+        if (c.stored)
+            put(settingsPath(c.uid), *c.stored);
+        start(c.uid);
+        settings->addSearchHistoryEntry(QStringLiteral("old query"));
+        signIn();
+
+        EXPECT_EQ(flags(*settings), c.flags);
+        EXPECT_EQ(current->currentProjectId(), c.project);
+        EXPECT_TRUE(settings->searchHistory().isEmpty());
+        const QVariantMap doc = read(settingsPath(c.uid));
+        if (c.defaultsWritten) {
+            UserSettingsData defaults;
+            defaults.currentProjectId = c.project;
+            EXPECT_EQ(doc, defaults.toJson());
+        } else {
+            EXPECT_EQ(doc, *c.stored);
+        }
+        settings.reset();
+    }
+}
+
+TEST_F(UserSettingsTest, EachChangeIsWrittenAndNotifiedOnceWritten)
+{
+    start(QStringLiteral("alice"));
+    signIn();
+    const int before = notified;
+    settings->setZoomedIn(true);
+    settings->setShowReadJobs(false);
+    EXPECT_TRUE(settings->zoomedIn()); // at once
+    EXPECT_EQ(notified, before); // the notice waits for the write
+    ASSERT_TRUE(until([&] { return notified == before + 2; }));
+    const QVariantMap doc = read(settingsPath(QStringLiteral("alice")));
+    EXPECT_EQ(doc.value(QStringLiteral("zoomedIn")), QVariant(true));
+    EXPECT_EQ(doc.value(QStringLiteral("showReadJobs")), QVariant(false));
+    EXPECT_EQ(doc.value(QStringLiteral("showUncircled")), QVariant(true));
+    EXPECT_EQ(
+        log->count(QStringLiteral("UserSettings"), QStringLiteral("Setting zoomedIn to true")), 1);
+
+    // The scene searches, most recent first, each once; emptied at the next load.
+    for (const char *q : { "a", "b", "a" })
+        settings->addSearchHistoryEntry(QString::fromLatin1(q));
+    EXPECT_EQ(
+        settings->searchHistory(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+
+    // A sign-out keeps everything.
+    users.add(std::nullopt);
+    settle();
+    EXPECT_TRUE(settings->zoomedIn());
+    EXPECT_EQ(current->currentProjectId(), QStringLiteral("p2"));
+
+    // Choosing another project stores it.
+    current->setCurrentProjectId(QStringLiteral("p1"));
+    ASSERT_TRUE(until([&] {
+        return read(settingsPath(QStringLiteral("alice"))).value(QStringLiteral("currentProjectId"))
+            == QStringLiteral("p1");
+    }));
+}
+
+TEST_F(UserSettingsTest, TheDemoAccountsChangesAreNotSavedButItsFirstDefaultsAre)
+{
+    put(QStringLiteral("projects/p1"),
+        { { QStringLiteral("name"), QStringLiteral("Demo") },
+            { QStringLiteral("createdOn"), QStringLiteral("2024-01-01T10:00:00.000Z") },
+            { QStringLiteral("users"), QStringList { kDemo } } });
+    put(QStringLiteral("projects/p1/users/") + kDemo,
+        { { QStringLiteral("permissions"), QVariantMap {} } });
+    start(kDemo);
+    signIn();
+    UserSettingsData defaults;
+    defaults.currentProjectId = QStringLiteral("p1");
+    EXPECT_EQ(read(settingsPath(kDemo)), defaults.toJson());
+
+    const int before = notified;
+    settings->setMetadataOpen(true);
+    EXPECT_EQ(notified, before + 1);
+    EXPECT_TRUE(settings->metadataOpen());
+    EXPECT_EQ(log->count(QStringLiteral("UserSettings"),
+                  QStringLiteral("Not saving metadataOpen for demo user")),
+        1);
+    settle();
+    EXPECT_EQ(read(settingsPath(kDemo)), defaults.toJson());
+}
+
+TEST_F(UserSettingsTest, AnUnreadableProjectIsReplacedByTheUsersFirstProject)
+{
+    put(settingsPath(QStringLiteral("alice")),
+        { { QStringLiteral("currentProjectId"), QStringLiteral("p1") } });
+    start(QStringLiteral("alice"));
+    signIn();
+    ASSERT_EQ(current->currentProjectId(), QStringLiteral("p1"));
+    ASSERT_TRUE(until([&] { return current->project().id == QStringLiteral("p1"); }));
+
+    // p1 can no longer be read as a project.
+    put(QStringLiteral("projects/p1"),
+        { { QStringLiteral("name"), 5 }, { QStringLiteral("users"), QStringList {} } });
+    ASSERT_TRUE(until([&] { return current->currentProjectId() == QStringLiteral("p2"); }));
+    EXPECT_EQ(log->count(QStringLiteral("UserSettings"),
+                  QStringLiteral("Invalid project, trying to get another one")),
+        1);
+    ASSERT_TRUE(until([&] {
+        return read(settingsPath(QStringLiteral("alice"))).value(QStringLiteral("currentProjectId"))
+            == QStringLiteral("p2");
+    }));
+}
+
+TEST_F(UserSettingsTest, AWriteTheRulesRefuseReachesTheErrorGuardAndNotifiesNobody)
+{
+    std::vector<std::exception_ptr> uncaught;
+    const auto previous = async::setUncaughtErrorHandler(
+        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    // The client is signed in as eve while the settings are alice's: eve may not write them.
+    put(settingsPath(QStringLiteral("alice")), UserSettingsData().toJson());
+    start(QStringLiteral("alice"), QStringLiteral("eve"));
+    users.add(QStringLiteral("alice"));
+    ASSERT_TRUE(until([&] { return !uncaught.empty(); })); // the read is refused too
+    uncaught.clear();
+    const int before = notified;
+    settings->setCommentsOpen(false);
+    ASSERT_TRUE(until([&] { return !uncaught.empty(); }));
+    async::setUncaughtErrorHandler(previous);
+    EXPECT_EQ(notified, before);
+    EXPECT_FALSE(settings->commentsOpen());
+    try {
+        std::rethrow_exception(uncaught.front());
+    } catch (const firebase::FirestoreException &e) {
+        EXPECT_EQ(e.code(), firebase::FirestoreException::Code::PermissionDenied);
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
+    EXPECT_TRUE(
+        read(settingsPath(QStringLiteral("alice"))).value(QStringLiteral("commentsOpen")).toBool());
+}
+
+} // namespace
+} // namespace kestrane::settings

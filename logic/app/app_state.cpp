@@ -31,11 +31,13 @@
 #include "features/transfer/transfers_repository.h"
 #include "features/vellix/vellix_cubit.h"
 #include "features/vellix/vellix_dashboard_cubit.h"
+#include "firebase/auth/firebase_auth.h"
 #include "logging/logger.h"
 #include "repositories/bins_repository.h"
 #include "repositories/clips_repository.h"
 #include "repositories/companies_repository.h"
 #include "repositories/database_repository.h"
+#include "repositories/document_store.h"
 #include "repositories/firestore_sync_repository.h"
 #include "repositories/messaging_repository.h"
 #include "repositories/projects_repository.h"
@@ -116,6 +118,9 @@ void AppState::compose()
     next();
     localAuthFacade = std::make_shared<authentication::FakeLocalAuthFacade>();
     next();
+    // Every request of the document store carries the signed-in user's ID token: the store's
+    // rules decide by it.
+    repositories::setDocumentStoreTokens(firebase::FirebaseAuth::instance().tokenProvider());
     databaseRepository = std::make_shared<repositories::DatabaseRepository>();
     next();
     binsRepository = std::make_shared<repositories::BinsRepository>();

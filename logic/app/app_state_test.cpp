@@ -8,6 +8,7 @@
 #include "features/projects/projects_cubit.h"
 #include "features/transfer/transfers_cubit.h"
 #include "logging/logger.h"
+#include "repositories/document_store.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,22 @@ TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProvi
     };
     QStringList trace = app::lifecycleTrace();
     EXPECT_EQ(trace, expected) << trace.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(AppStateTest, TheDocumentStoreConnectionEndsWithTheCompositionRoot)
+{
+    std::weak_ptr<firebase::detail::FirestoreClient> client;
+    {
+        app::AppState state;
+        state.initialize();
+        ASSERT_TRUE(state.build());
+        state.providers().get<projects::ProjectsCubit>();
+        client = repositories::defaultFirestore().client();
+        state.dispose();
+        // Still in use by the repositories until the composition root goes.
+        repositories::closeDefaultFirestore();
+        EXPECT_FALSE(client.expired());
+    }
+    // Nothing else keeps the connection: it closes here, while the application object exists.
+    EXPECT_TRUE(client.expired());
 }

@@ -20,9 +20,25 @@ ScaffoldMessenger *ScaffoldMessenger::create(QQmlEngine *, QJSEngine *)
 
 void ScaffoldMessenger::showSnackBar(const QString &text, async::Duration duration)
 {
-    m_queue.push_back(Notice { text, duration });
+    showSnackBar(text, duration, QString(), {});
+}
+
+void ScaffoldMessenger::showSnackBar(const QString &text, async::Duration duration,
+    const QString &actionLabel, std::function<void()> onAction)
+{
+    m_queue.push_back(Notice { text, duration, actionLabel, std::move(onAction) });
     if (!m_current)
         showNext();
+}
+
+void ScaffoldMessenger::triggerAction()
+{
+    if (!m_current || !m_current->onAction)
+        return;
+    // The action may show a notice of its own: it comes after this one is gone.
+    const std::function<void()> action = m_current->onAction;
+    hideCurrentSnackBar();
+    action();
 }
 
 void ScaffoldMessenger::hideCurrentSnackBar()
@@ -55,7 +71,7 @@ void ScaffoldMessenger::setMounted(bool mounted)
 
 ScaffoldMessenger &rootScaffoldMessengerKey()
 {
-    static ScaffoldMessenger *messenger = new ScaffoldMessenger();
+    static ScaffoldMessenger *messenger = new ScaffoldMessenger(nullptr);
     return *messenger;
 }
 

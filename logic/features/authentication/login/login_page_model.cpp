@@ -1,0 +1,361 @@
+#include "features/authentication/login/login_page_model.h"
+
+#include "app/demo_account.h"
+#include "async/error_text.h"
+#include "async/tasks.h"
+#include "features/authentication/scaffold_messenger.h"
+#include "firebase/auth/auth_exception.h"
+#include "generated/l10n/l10n.h"
+#include "logging/logger.h"
+
+namespace kestrane::authentication::login
+{
+
+const QString kUnknownError = QStringLiteral("Unknown error");
+
+namespace
+{
+
+logging::Logger &log()
+{
+    return logging::Logger::get(QStringLiteral("LoginPage"));
+}
+
+template <typename Interface> std::shared_ptr<Interface> borrowed(QObject *object)
+{
+    return std::shared_ptr<Interface>(
+        std::shared_ptr<Interface>(), navigation::serviceOf<Interface>(object));
+}
+
+// The text of a failed step for its notice.
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const firebase::FirebaseAuthException &e) {
+        return e.message().isEmpty() ? kUnknownError : e.message();
+    } catch (...) {
+        const QString text = async::describeError(error).text;
+        return text.isEmpty() ? kUnknownError : text;
+    }
+}
+
+} // namespace
+
+QString stateName(const LoginState &state)
+{
+    return std::visit(
+        [](const auto &s) -> QString {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, LoginState::Initial>)
+                return QStringLiteral("initial");
+            else if constexpr (std::is_same_v<S, LoginState::LocalAuthPending>)
+                return QStringLiteral("localAuthPending");
+            else if constexpr (std::is_same_v<S, LoginState::LocalAuthenticationFailed>)
+                return QStringLiteral("localAuthenticationFailed");
+            else if constexpr (std::is_same_v<S, LoginState::SigningIn>)
+                return QStringLiteral("signingIn");
+            else if constexpr (std::is_same_v<S, LoginState::LoggedIn>)
+                return QStringLiteral("loggedIn");
+            else if constexpr (std::is_same_v<S, LoginState::LoggedOut>)
+                return QStringLiteral("loggedOut");
+            else if constexpr (std::is_same_v<S, LoginState::WrongCredentials>)
+                return QStringLiteral("wrongCredentials");
+            else if constexpr (std::is_same_v<S, LoginState::MfaChallenge>)
+                return QStringLiteral("mfaChallenge");
+            else
+                return QStringLiteral("signingInWithMfa");
+        },
+        state.value);
+}
+
+LoginPageModel::LoginPageModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LoginPageModel::LoginPageModel(Sources sources, QObject *parent)
+    : QObject(parent)
+    , m_sources(std::move(sources))
+{
+    m_started = true;
+    start();
+}
+
+LoginPageModel::~LoginPageModel() = default;
+
+void LoginPageModel::componentComplete()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_services) {
+        m_sources.session = runningLoginSession();
+        m_sources.accounts = runningAccountClient();
+        m_sources.navigator = navigation::runningNavigator();
+    }
+    start();
+}
+
+void LoginPageModel::start()
+{
+    m_states.cancel();
+    const std::shared_ptr<ILoginSession> s = session();
+    if (!s)
+        return;
+    onState(s->state());
+    m_states = s->states().listen([this](const LoginState &state) { onState(state); });
+}
+
+void LoginPageModel::setServicesObject(QObject *services)
+{
+    if (services == m_services)
+        return;
+    m_services = services;
+    m_registration.reset();
+    if (m_started)
+        start();
+    Q_EMIT servicesChanged();
+}
+
+std::shared_ptr<ILoginSession> LoginPageModel::session() const
+{
+    return m_services ? borrowed<ILoginSession>(m_services) : m_sources.session;
+}
+
+std::shared_ptr<IAccountClient> LoginPageModel::accounts() const
+{
+    return m_services ? borrowed<IAccountClient>(m_services) : m_sources.accounts;
+}
+
+std::shared_ptr<navigation::INavigator> LoginPageModel::navigator() const
+{
+    return m_services ? borrowed<navigation::INavigator>(m_services) : m_sources.navigator;
+}
+
+ScaffoldMessenger &LoginPageModel::messenger() const
+{
+    return m_sources.messenger ? *m_sources.messenger : rootScaffoldMessengerKey();
+}
+
+void LoginPageModel::onState(const LoginState &state)
+{
+    if (const auto *challenge = state.as<LoginState::MfaChallenge>())
+        m_pendingCredential = challenge->mfaInfoWithCredential;
+    const bool changed = !(state == m_state);
+    m_state = state;
+    if (changed)
+        Q_EMIT stateChanged();
+    if (state.is<LoginState::WrongCredentials>()) {
+        const auto s = l10n::S::current();
+        showNotice(s->login_login_denied(), kLoginDeniedNoticeMs,
+            s->login_reset_password_action_label(), [self = QPointer<LoginPageModel>(this)] {
+                if (!self)
+                    return;
+                const QString email = self->m_email;
+                if (const auto ses = self->session())
+                    async::startDetached(ses->resetPassword(email));
+                self->showNotice(
+                    l10n::S::current()->login_password_reset_link_has_been_sent(email), kNoticeMs);
+            });
+    }
+}
+
+QString LoginPageModel::phoneInfo() const
+{
+    if (const auto *challenge = m_state.as<LoginState::MfaChallenge>())
+        return challenge->mfaInfoWithCredential.phoneInfo();
+    return QString();
+}
+
+void LoginPageModel::setSignUpMode(bool on)
+{
+    if (on == m_signUpMode)
+        return;
+    m_signUpMode = on;
+    Q_EMIT signUpModeChanged();
+}
+
+void LoginPageModel::setSignUpRoute(bool on)
+{
+    if (on == m_signUpRoute)
+        return;
+    m_signUpRoute = on;
+    m_signUpMode = on;
+    Q_EMIT signUpModeChanged();
+}
+
+void LoginPageModel::setEmail(const QString &email)
+{
+    const QString trimmed = email.trimmed();
+    if (trimmed == m_email)
+        return;
+    m_email = trimmed;
+    Q_EMIT emailChanged();
+}
+
+void LoginPageModel::setPassword(const QString &password)
+{
+    const QString trimmed = password.trimmed();
+    if (trimmed == m_password)
+        return;
+    m_password = trimmed;
+    Q_EMIT passwordChanged();
+}
+
+void LoginPageModel::showNotice(
+    const QString &text, int ms, const QString &actionLabel, std::function<void()> action)
+{
+    log().info(QStringLiteral("Showing snackbar: ") + text);
+    messenger().showSnackBar(text, async::Duration(ms), actionLabel, std::move(action));
+}
+
+void LoginPageModel::logIn(const QString &email, const QString &password)
+{
+    async::startDetached(logInTask(email, password));
+}
+
+QCoro::Task<void> LoginPageModel::logInTask(QString email, QString password)
+{
+    // A second press while a sign-in runs starts nothing.
+    const std::shared_ptr<Busy> busy = m_busy;
+    if (busy->loggingIn || m_state.is<LoginState::SigningIn>())
+        co_return;
+    setEmail(email);
+    setPassword(password);
+    const std::shared_ptr<ILoginSession> s = session();
+    if (!s)
+        co_return;
+    const QPointer<LoginPageModel> self(this);
+    busy->loggingIn = true;
+    Q_EMIT busyChanged();
+    std::exception_ptr failure;
+    try {
+        auto signingIn = s->login(Credentials { m_email, m_password }, false);
+        co_await std::move(signingIn);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    busy->loggingIn = false;
+    if (self)
+        Q_EMIT self->busyChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void LoginPageModel::completeMfa(const QString &code)
+{
+    const std::shared_ptr<ILoginSession> s = session();
+    if (!s || !m_pendingCredential || m_state.is<LoginState::SigningInWithMfa>())
+        return;
+    async::startDetached(s->completeMfaChallenge(code.trimmed(), *m_pendingCredential));
+}
+
+void LoginPageModel::resend()
+{
+    if (const std::shared_ptr<ILoginSession> s = session())
+        async::startDetached(s->login(Credentials { m_email, m_password }, true));
+}
+
+void LoginPageModel::showDemoProject()
+{
+    const Credentials demo
+        = m_sources.demoAccount ? *m_sources.demoAccount : app::demoAccount().credentials();
+    if (const std::shared_ptr<ILoginSession> s = session())
+        async::startDetached(s->login(demo, false));
+    if (const auto nav = navigator())
+        nav->goNamed(QStringLiteral("demo"));
+}
+
+void LoginPageModel::allowPaste()
+{
+    log().info(QStringLiteral("Allowing to paste"));
+}
+
+void LoginPageModel::requestPasswordReset(const QString &email)
+{
+    async::startDetached(requestPasswordResetTask(email));
+}
+
+QCoro::Task<void> LoginPageModel::requestPasswordResetTask(QString email)
+{
+    const QPointer<LoginPageModel> self(this);
+    const std::shared_ptr<Busy> busy = m_busy;
+    const std::shared_ptr<ILoginSession> s = session();
+    if (busy->sendingReset || !s)
+        co_return;
+    const QString address = email.trimmed();
+    busy->sendingReset = true;
+    Q_EMIT busyChanged();
+    std::exception_ptr failure;
+    try {
+        auto sending = s->resetPassword(address);
+        co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    busy->sendingReset = false;
+    if (!self)
+        co_return;
+    Q_EMIT busyChanged();
+    if (failure)
+        std::rethrow_exception(failure); // the page stays open; the error guard logs it
+    messenger().hideCurrentSnackBar();
+    showNotice(l10n::S::current()->login_password_reset_link_has_been_sent(address), kNoticeMs);
+    Q_EMIT passwordResetSent(address);
+}
+
+void LoginPageModel::signUp(const QString &firstName, const QString &lastName, const QString &email,
+    const QString &password)
+{
+    async::startDetached(signUpTask(Registration::Form {
+        firstName.trimmed(), lastName.trimmed(), email.trimmed(), password.trimmed() }));
+}
+
+QCoro::Task<void> LoginPageModel::signUpTask(Registration::Form form)
+{
+    // The page may go away while the steps run (a signed-in user leaves "/login"): from the first
+    // suspension on, only what this frame holds is used, and the page only through `self`.
+    const QPointer<LoginPageModel> self(this);
+    const std::shared_ptr<Busy> busy = m_busy;
+    if (busy->registering)
+        co_return;
+    if (!m_registration)
+        m_registration = std::make_shared<Registration>(accounts());
+    const std::shared_ptr<Registration> registration = m_registration;
+    const std::shared_ptr<navigation::INavigator> nav = navigator();
+    ScaffoldMessenger *notices = &messenger();
+    const bool onSignUpRoute = m_signUpRoute;
+    m_email = form.email;
+    m_password = form.password;
+    Q_EMIT emailChanged();
+    Q_EMIT passwordChanged();
+
+    busy->registering = true;
+    Q_EMIT busyChanged();
+    std::exception_ptr failure;
+    try {
+        auto running = registration->run(form);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    busy->registering = false;
+    if (self)
+        Q_EMIT self->busyChanged();
+    if (failure) {
+        const QString text = failureText(failure);
+        log().warning(QStringLiteral("The registration failed: ") + text);
+        log().info(QStringLiteral("Showing snackbar: ") + text);
+        notices->showSnackBar(text, async::Duration(kNoticeMs));
+        co_return;
+    }
+    if (self)
+        Q_EMIT self->signedUp();
+    // "/signUp" is never redirected: the new user goes to the sign-in route, from which the
+    // redirect leads on once the session has the user's record.
+    if (onSignUpRoute && nav)
+        nav->goNamed(QStringLiteral("login"));
+}
+
+} // namespace kestrane::authentication::login

@@ -1,0 +1,155 @@
+#pragma once
+// The state of the login page: the session's state as the page draws it, the typed e-mail and
+// password, the sign-in, the code round and its resend, the demo project, the password-reset
+// request, the registration and the page's notices.
+//
+// Made in QML, it takes the running application's session, account client and router. Tests give
+// theirs through the C++ constructor, or, in QML, an object implementing ILoginSession,
+// IAccountClient and navigation::INavigator as "services".
+
+#include "async/subscription.h"
+#include "features/authentication/credentials.h"
+#include "features/authentication/login/login_services.h"
+#include "features/authentication/login/registration.h"
+#include "features/navigation/navigator.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrane::authentication
+{
+class ScaffoldMessenger;
+}
+
+namespace kestrane::authentication::login
+{
+
+inline constexpr int kNoticeMs = 4000;
+inline constexpr int kLoginDeniedNoticeMs = 8000;
+// Shown when an authentication error carries no message.
+extern const QString kUnknownError;
+
+// The name of a state as the page's QML sees it ("initial", "signingIn", "mfaChallenge", ...).
+QString stateName(const LoginState &state);
+
+class LoginPageModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    // The masked phone number of the pending code round.
+    Q_PROPERTY(QString phoneInfo READ phoneInfo NOTIFY stateChanged)
+    // Registration mode; starts as `signUpRoute`.
+    Q_PROPERTY(bool signUpMode READ signUpMode WRITE setSignUpMode NOTIFY signUpModeChanged)
+    // Whether the page stands for the route "/signUp".
+    Q_PROPERTY(bool signUpRoute READ signUpRoute WRITE setSignUpRoute NOTIFY signUpModeChanged)
+    // The page's e-mail and password, kept trimmed.
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(bool loggingIn READ loggingIn NOTIFY busyChanged)
+    Q_PROPERTY(bool registering READ registering NOTIFY busyChanged)
+    Q_PROPERTY(bool sendingReset READ sendingReset NOTIFY busyChanged)
+    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
+
+public:
+    struct Sources {
+        std::shared_ptr<ILoginSession> session;
+        std::shared_ptr<IAccountClient> accounts;
+        std::shared_ptr<navigation::INavigator> navigator;
+        ScaffoldMessenger *messenger = nullptr; // null: the root messenger
+        std::optional<Credentials> demoAccount; // none: the settings
+    };
+
+    explicit LoginPageModel(QObject *parent = nullptr);
+    LoginPageModel(Sources sources, QObject *parent = nullptr);
+    ~LoginPageModel() override;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    QString state() const { return stateName(m_state); }
+    const LoginState &loginState() const { return m_state; }
+    QString phoneInfo() const;
+    bool signUpMode() const { return m_signUpMode; }
+    void setSignUpMode(bool on);
+    bool signUpRoute() const { return m_signUpRoute; }
+    void setSignUpRoute(bool on);
+    QString email() const { return m_email; }
+    void setEmail(const QString &email);
+    QString password() const { return m_password; }
+    void setPassword(const QString &password);
+    bool loggingIn() const { return m_busy->loggingIn; }
+    bool registering() const { return m_busy->registering; }
+    bool sendingReset() const { return m_busy->sendingReset; }
+    QObject *servicesObject() const { return m_services; }
+    void setServicesObject(QObject *services);
+
+    // LOGIN of the sign-in form (the fields already checked): stores the trimmed values and signs
+    // in. Starts nothing while a sign-in is running.
+    Q_INVOKABLE void logIn(const QString &email, const QString &password);
+    QCoro::Task<void> logInTask(QString email, QString password);
+    // The code round: the code with the pending credential.
+    Q_INVOKABLE void completeMfa(const QString &code);
+    // Resend: a new code with the e-mail and password of the last attempt.
+    Q_INVOKABLE void resend();
+    Q_INVOKABLE void showDemoProject();
+    // Before a paste into the code field.
+    Q_INVOKABLE void allowPaste();
+    // SEND of the password-reset page; passwordResetSent follows unless the request failed.
+    Q_INVOKABLE void requestPasswordReset(const QString &email);
+    QCoro::Task<void> requestPasswordResetTask(QString email);
+    // "Sign up" of the registration form (the fields already checked). Starts nothing while a
+    // registration is running.
+    Q_INVOKABLE void signUp(const QString &firstName, const QString &lastName, const QString &email,
+        const QString &password);
+    QCoro::Task<void> signUpTask(Registration::Form form);
+
+Q_SIGNALS:
+    void stateChanged();
+    void signUpModeChanged();
+    void emailChanged();
+    void passwordChanged();
+    void busyChanged();
+    void servicesChanged();
+    void passwordResetSent(const QString &email);
+    // The registration ran to its end.
+    void signedUp();
+
+private:
+    struct Busy {
+        bool loggingIn = false;
+        bool registering = false;
+        bool sendingReset = false;
+    };
+
+    void start();
+    void onState(const LoginState &state);
+    void showNotice(const QString &text, int ms, const QString &actionLabel = {},
+        std::function<void()> action = {});
+    std::shared_ptr<ILoginSession> session() const;
+    std::shared_ptr<IAccountClient> accounts() const;
+    std::shared_ptr<navigation::INavigator> navigator() const;
+    ScaffoldMessenger &messenger() const;
+
+    Sources m_sources;
+    bool m_started = false;
+    QPointer<QObject> m_services;
+    LoginState m_state = LoginState::initial();
+    std::optional<MFAInfoWithCredential> m_pendingCredential;
+    bool m_signUpMode = false;
+    bool m_signUpRoute = false;
+    QString m_email;
+    QString m_password;
+    std::shared_ptr<Busy> m_busy = std::make_shared<Busy>();
+    std::shared_ptr<Registration> m_registration;
+    async::Subscription m_states;
+};
+
+} // namespace kestrane::authentication::login

@@ -1,0 +1,180 @@
+#include "features/authentication/login/testing/fake_login_services.h"
+
+#include "firebase/auth/auth_exception.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+
+#include <stdexcept>
+
+namespace kestrane::authentication::login::testing
+{
+
+FakeLoginServices::FakeLoginServices(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString FakeLoginServices::stateText() const
+{
+    return m_state.toString();
+}
+
+void FakeLoginServices::clear()
+{
+    m_calls.clear();
+    m_failCall.clear();
+    m_hold = false;
+    Q_EMIT changed();
+}
+
+void FakeLoginServices::setState(const QString &name)
+{
+    static const QMap<QString, LoginState> plain {
+        { QStringLiteral("initial"), LoginState::initial() },
+        { QStringLiteral("localAuthPending"), LoginState::localAuthPending() },
+        { QStringLiteral("localAuthenticationFailed"),
+            LoginState::localAuthenticationFailed(QStringLiteral("uid-1")) },
+        { QStringLiteral("signingIn"), LoginState::signingIn() },
+        { QStringLiteral("loggedIn"), LoginState::loggedIn(users::UserInfo {}) },
+        { QStringLiteral("loggedOut"), LoginState::loggedOut() },
+        { QStringLiteral("wrongCredentials"), LoginState::wrongCredentials() },
+        { QStringLiteral("signingInWithMfa"), LoginState::signingInWithMfa() },
+    };
+    if (name == QStringLiteral("mfaChallenge")) {
+        m_state = LoginState::mfaChallenge(
+            MFAInfoWithCredential(QStringLiteral("pending"),
+                QJsonObject { { QStringLiteral("phoneInfo"), m_phoneInfo },
+                    { QStringLiteral("mfaEnrollmentId"), QStringLiteral("factor-1") } }),
+            false);
+    } else if (plain.contains(name)) {
+        m_state = plain.value(name);
+    } else {
+        throw std::invalid_argument("No such state: " + name.toStdString());
+    }
+    m_states.add(m_state);
+    Q_EMIT changed();
+}
+
+void FakeLoginServices::release()
+{
+    Q_EMIT released();
+}
+
+QCoro::Task<void> FakeLoginServices::step(QString call, QString name)
+{
+    m_calls.append(call);
+    Q_EMIT changed();
+    if (m_hold)
+        co_await qCoro(this, &FakeLoginServices::released);
+    if (m_failCall == name) {
+        m_failCall.clear();
+        if (name == QStringLiteral("merge"))
+            throw std::runtime_error("The write was refused");
+        throw firebase::FirebaseAuthException(QStringLiteral("refused"), m_failMessage);
+    }
+}
+
+QCoro::Task<void> FakeLoginServices::login(Credentials credentials, bool retry)
+{
+    auto t = step((retry ? QStringLiteral("resend ") : QStringLiteral("login ")) + credentials.acct
+            + QLatin1Char(' ') + credentials.spwd,
+        QStringLiteral("login"));
+    co_await std::move(t);
+}
+
+QCoro::Task<void> FakeLoginServices::completeMfaChallenge(
+    QString code, MFAInfoWithCredential credential)
+{
+    if (const auto *challenge = m_state.as<LoginState::MfaChallenge>();
+        !challenge || !(challenge->mfaInfoWithCredential == credential))
+        throw std::logic_error("The code was sent with another pending sign-in");
+    auto t = step(QStringLiteral("completeMfa ") + code, QStringLiteral("completeMfa"));
+    co_await std::move(t);
+}
+
+QCoro::Task<void> FakeLoginServices::resetPassword(QString email)
+{
+    auto t = step(QStringLiteral("resetPassword ") + email, QStringLiteral("resetPassword"));
+    co_await std::move(t);
+}
+
+QCoro::Task<QString> FakeLoginServices::createUser(QString email, QString password)
+{
+    auto t = step(QStringLiteral("createUser ") + email + QLatin1Char(' ') + password,
+        QStringLiteral("createUser"));
+    co_await std::move(t);
+    m_email = email;
+    m_signedIn = true;
+    // A copy: GCC 12 moves from a member named in co_return.
+    const QString uid = m_uid;
+    co_return uid;
+}
+
+QCoro::Task<void> FakeLoginServices::sendEmailVerification()
+{
+    auto t = step(QStringLiteral("sendEmailVerification"), QStringLiteral("sendEmailVerification"));
+    co_await std::move(t);
+}
+
+QCoro::Task<void> FakeLoginServices::updateDisplayName(QString displayName)
+{
+    auto t = step(
+        QStringLiteral("updateDisplayName ") + displayName, QStringLiteral("updateDisplayName"));
+    co_await std::move(t);
+}
+
+QCoro::Task<void> FakeLoginServices::reauthenticate(QString email, QString password)
+{
+    auto t = step(QStringLiteral("reauthenticate ") + email + QLatin1Char(' ') + password,
+        QStringLiteral("reauthenticate"));
+    co_await std::move(t);
+}
+
+QCoro::Task<void> FakeLoginServices::updatePassword(QString newPassword)
+{
+    auto t
+        = step(QStringLiteral("updatePassword ") + newPassword, QStringLiteral("updatePassword"));
+    co_await std::move(t);
+}
+
+QCoro::Task<void> FakeLoginServices::mergeUserDocument(QString uid, QVariantMap fields)
+{
+    const QString json = QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(fields)).toJson(QJsonDocument::Compact));
+    auto t
+        = step(QStringLiteral("merge ") + uid + QLatin1Char(' ') + json, QStringLiteral("merge"));
+    co_await std::move(t);
+}
+
+void FakeLoginServices::go(const QString &location)
+{
+    m_calls.append(QStringLiteral("go:") + location);
+    Q_EMIT changed();
+}
+
+TestClock::TestClock(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TestClock::~TestClock() = default;
+
+void TestClock::advance(int milliseconds)
+{
+    m_clock.advance(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace kestrane::authentication::login::testing
+
+static void registerLoginTestingTypes()
+{
+    using namespace kestrane::authentication::login::testing;
+    qmlRegisterType<FakeLoginServices>("KestraneTesting", 1, 0, "FakeLoginServices");
+    qmlRegisterType<TestClock>("KestraneTesting", 1, 0, "TestClock");
+}
+
+Q_COREAPP_STARTUP_FUNCTION(registerLoginTestingTypes)

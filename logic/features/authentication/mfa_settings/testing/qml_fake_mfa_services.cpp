@@ -1,0 +1,85 @@
+#include "features/authentication/mfa_settings/testing/qml_fake_mfa_services.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+namespace kestrane::fakes
+{
+
+using authentication::ApiResponse;
+
+QmlFakeMfaServices::QmlFakeMfaServices(QObject *parent)
+    : QObject(parent)
+{
+    m_messenger.setMounted(true);
+    connect(&m_messenger, &authentication::ScaffoldMessenger::currentChanged, this,
+        &QmlFakeMfaServices::changed);
+}
+
+std::shared_ptr<authentication::IMfaAccount> QmlFakeMfaServices::mfaAccount()
+{
+    auto account = std::make_shared<authentication::testing::FakeMfaAccount>();
+    account->user.reset();
+    if (m_signedIn)
+        account->user = authentication::testing::verifiedUser(m_emailVerified);
+    account->authTime = async::toLocalDateTime(m_clock.now()).addSecs(-m_signInSecondsAgo);
+    QList<authentication::MfaInfo> factors;
+    for (int i = 0; i < m_phones.size(); ++i)
+        factors.append(
+            authentication::testing::factor(QStringLiteral("f-%1").arg(i + 1), m_phones[i]));
+    account->mfaClaim = !factors.isEmpty();
+    account->lookup = ApiResponse::ok(authentication::testing::lookupAnswer(factors));
+    account->onStart = [this](const QString &) {
+        if (!m_startError.isEmpty())
+            throw authentication::testing::authError(QStringLiteral("unknown-error"), m_startError);
+        return QStringLiteral("session-1");
+    };
+    account->onFinalize = [this](const QString &) {
+        if (m_rejectCode)
+            throw authentication::testing::authError(
+                QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
+    };
+    m_account = account;
+    setWithdrawError(m_withdrawError);
+    return account;
+}
+
+void QmlFakeMfaServices::advance(int milliseconds)
+{
+    m_clock.advance(std::chrono::milliseconds(milliseconds));
+    Q_EMIT changed();
+}
+
+void QmlFakeMfaServices::setWithdrawError(const QString &code)
+{
+    m_withdrawError = code;
+    if (m_account)
+        m_account->withdrawAnswer = code.isEmpty()
+            ? ApiResponse::ok(QJsonObject())
+            : ApiResponse::failure(
+                channels::PlatformException(code, QStringLiteral("INVALID_ARGUMENT")));
+    Q_EMIT changed();
+}
+
+void QmlFakeMfaServices::verifyEmailOnServer()
+{
+    if (m_account)
+        m_account->reloaded = authentication::testing::verifiedUser(true);
+}
+
+void QmlFakeMfaServices::clearCalls()
+{
+    if (m_account)
+        m_account->calls.clear();
+    Q_EMIT changed();
+}
+
+} // namespace kestrane::fakes
+
+static void registerFakeMfaServices()
+{
+    qmlRegisterType<kestrane::fakes::QmlFakeMfaServices>(
+        "KestraneTesting", 1, 0, "FakeMfaServices");
+}
+
+Q_COREAPP_STARTUP_FUNCTION(registerFakeMfaServices)

@@ -1,0 +1,353 @@
+#include "features/projects/projects_page_model.h"
+
+#include "app/app_state.h"
+#include "app/demo_account.h"
+#include "async/tasks.h"
+#include "change_notifiers/current_project.h"
+#include "generated/l10n/l10n.h"
+#include "intl/message_lookup.h"
+#include "main.h"
+
+#include <chrono>
+
+namespace kestrane::projects
+{
+namespace
+{
+
+constexpr auto kNoticeDuration = std::chrono::seconds(4);
+
+std::shared_ptr<l10n::S> texts()
+{
+    return l10n::S::current();
+}
+
+ProjectsPageModel::Sources runningSources()
+{
+    ProjectsPageModel::Sources sources;
+    if (app::AppState *state = app::runningAppState()) {
+        state::ProviderScope &providers = state->providers();
+        sources.cubit = &providers.get<ProjectsCubit>();
+        sources.currentUser = &providers.get<change_notifiers::CurrentUser>();
+        QPointer<change_notifiers::CurrentProject> currentProject
+            = &providers.get<change_notifiers::CurrentProject>();
+        sources.setCurrentProjectId = [currentProject](const QString &id) {
+            if (currentProject)
+                currentProject->setCurrentProjectId(id);
+        };
+    }
+    sources.navigator = navigation::runningNavigator();
+    return sources;
+}
+
+} // namespace
+
+ProjectsPageModel::ProjectsPageModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+ProjectsPageModel::ProjectsPageModel(Sources sources, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_sources(std::move(sources))
+    , m_started(true)
+{
+    start();
+}
+
+ProjectsPageModel::~ProjectsPageModel()
+{
+    disconnect(m_stateConnection);
+    disconnect(m_userConnection);
+}
+
+void ProjectsPageModel::componentComplete()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_sources = runningSources();
+    start();
+}
+
+void ProjectsPageModel::start()
+{
+    if (ProjectsCubit *cubit = m_sources.cubit) {
+        // The first build shows whatever state is current; later only a new list changes the
+        // body.
+        const ProjectsState &state = cubit->state();
+        if (state.is<ProjectsState::DataTransferInProgress>())
+            m_body = QStringLiteral("progress");
+        if (const auto *loaded = state.as<ProjectsState::LoadSuccess>())
+            setList(loaded->projects);
+        m_stateConnection
+            = connect(cubit, &state::CubitBase::stateChanged, this, &ProjectsPageModel::onState);
+    }
+    if (change_notifiers::CurrentUser *user = m_sources.currentUser)
+        m_userConnection = connect(user, &state::ChangeNotifier::changed, this, [this] {
+            refreshMenus();
+            Q_EMIT userChanged();
+        });
+}
+
+void ProjectsPageModel::onState()
+{
+    ProjectsCubit *cubit = m_sources.cubit;
+    if (!cubit)
+        return;
+    const ProjectsState state = cubit->state();
+    if (const auto *loaded = state.as<ProjectsState::LoadSuccess>()) {
+        setList(loaded->projects);
+        return;
+    }
+    const auto s = texts();
+    if (const auto *archived = state.as<ProjectsState::ArchiveSuccess>()) {
+        const Project project = archived->project;
+        const QPointer<ProjectsCubit> target = cubit;
+        messenger().showSnackBar(s->projects_project_archived(project.name), kNoticeDuration,
+            s->projects_project_snackbar_restore_action_label(), [target, project] {
+                if (target)
+                    async::startDetached(target->restore(project));
+            });
+    } else if (const auto *restored = state.as<ProjectsState::RestoreSuccess>()) {
+        messenger().showSnackBar(
+            s->projects_project_restored(restored->project.name), kNoticeDuration);
+    }
+}
+
+void ProjectsPageModel::setList(const QList<Project> &list)
+{
+    const bool sameRows = list.size() == m_projects.size()
+        && std::equal(list.cbegin(), list.cend(), m_projects.cbegin(),
+            [](const Project &a, const Project &b) { return a.id == b.id; });
+    if (sameRows) {
+        for (int row = 0; row < list.size(); ++row) {
+            if (list[row] == m_projects[row])
+                continue;
+            m_projects[row] = list[row];
+            Q_EMIT dataChanged(index(row), index(row));
+        }
+    } else {
+        beginResetModel();
+        m_projects = list;
+        endResetModel();
+    }
+    if (m_body != QLatin1String("list")) {
+        m_body = QStringLiteral("list");
+        Q_EMIT bodyChanged();
+    }
+}
+
+void ProjectsPageModel::refreshMenus()
+{
+    if (!m_projects.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_projects.size()) - 1), { MenuRole });
+}
+
+int ProjectsPageModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_projects.size());
+}
+
+QVariant ProjectsPageModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_projects.size())
+        return {};
+    const Project &project = m_projects.at(index.row());
+    switch (role) {
+    case ProjectIdRole:
+        return project.id;
+    case Qt::DisplayRole:
+    case NameRole:
+        return project.name;
+    case ClientRole:
+        return project.client;
+    case ArchivedRole:
+        return project.deletedOn.has_value();
+    case DateTextRole:
+        return dateText(project);
+    case MenuRole:
+        return menuOf(project);
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ProjectsPageModel::roleNames() const
+{
+    return { { ProjectIdRole, "projectId" }, { NameRole, "name" }, { ClientRole, "client" },
+        { ArchivedRole, "archived" }, { DateTextRole, "dateText" }, { MenuRole, "menu" } };
+}
+
+QString ProjectsPageModel::uid() const
+{
+    return m_sources.currentUser ? m_sources.currentUser->value().id : QString();
+}
+
+QString ProjectsPageModel::demoUserId() const
+{
+    return m_sources.demoUserId ? *m_sources.demoUserId : app::demoAccount().userId;
+}
+
+bool ProjectsPageModel::showAddButton() const
+{
+    return uid() != demoUserId();
+}
+
+QString ProjectsPageModel::dateText(const Project &project) const
+{
+    const QString locale = m_sources.localeName ? *m_sources.localeName : intl::currentLocale();
+    const auto s = texts();
+    if (project.deletedOn)
+        return s->projects_archived_on(formatCardDate(*project.deletedOn, locale));
+    return s->projects_created_on(formatCardDate(project.createdOn, locale));
+}
+
+QVariantList ProjectsPageModel::menuOf(const Project &project) const
+{
+    const auto s = texts();
+    QVariantList entries;
+    for (MenuChoice choice : menuChoices(project, uid(), demoUserId())) {
+        QString text;
+        switch (choice) {
+        case MenuChoice::archive:
+            text = s->projects_dropdown_archive_project();
+            break;
+        case MenuChoice::restore:
+            text = s->projects_dropdown_restore_project();
+            break;
+        case MenuChoice::leave:
+            text = s->projects_dropdown_leave_project();
+            break;
+        case MenuChoice::remove:
+            text = s->projects_dropdown_delete_project();
+            break;
+        }
+        entries.append(QVariantMap {
+            { QStringLiteral("choice"), int(choice) }, { QStringLiteral("text"), text } });
+    }
+    return entries;
+}
+
+authentication::ScaffoldMessenger &ProjectsPageModel::messenger() const
+{
+    return m_sources.messenger ? *m_sources.messenger : authentication::rootScaffoldMessengerKey();
+}
+
+void ProjectsPageModel::select(int row)
+{
+    if (row < 0 || row >= m_projects.size() || m_projects[row].deletedOn)
+        return;
+    const QString id = m_projects[row].id;
+    // Leave the page first: the page below reacts to the new current project.
+    if (m_sources.navigator)
+        m_sources.navigator->goNamed(QStringLiteral("home"));
+    if (m_sources.setCurrentProjectId)
+        m_sources.setCurrentProjectId(id);
+}
+
+void ProjectsPageModel::addProject()
+{
+    if (showAddButton() && m_sources.navigator)
+        m_sources.navigator->goNamed(QStringLiteral("createNewProject"));
+}
+
+QString ProjectsPageModel::confirmation() const
+{
+    if (!m_confirm)
+        return QStringLiteral("none");
+    return m_confirm->retry ? QStringLiteral("retry") : QStringLiteral("asking");
+}
+
+void ProjectsPageModel::choose(int row, int choice)
+{
+    if (row < 0 || row >= m_projects.size() || choice < int(MenuChoice::archive)
+        || choice > int(MenuChoice::remove))
+        return;
+    const Project project = m_projects[row];
+    const auto menuChoice = MenuChoice(choice);
+    // Only what the card offers is carried out.
+    if (!menuChoices(project, uid(), demoUserId()).contains(menuChoice))
+        return;
+    if (menuChoice == MenuChoice::restore) {
+        run(menuChoice, project);
+        return;
+    }
+    const auto s = texts();
+    Confirmation c { menuChoice, project };
+    c.hint = s->projects_please_type_project_name(project.name);
+    switch (menuChoice) {
+    case MenuChoice::archive:
+        c.title = s->projects_archive_title(project.name);
+        c.message = s->projects_archive_message();
+        c.button = s->button_archive();
+        break;
+    case MenuChoice::remove:
+        c.title = s->projects_delete_title(project.name);
+        c.message = s->projects_delete_message();
+        c.button = s->button_delete();
+        break;
+    case MenuChoice::leave:
+        c.title = s->projects_leave_title(project.name);
+        c.message = s->projects_leave_message();
+        c.button = s->button_leave();
+        break;
+    case MenuChoice::restore:
+        break;
+    }
+    m_confirm = std::move(c);
+    Q_EMIT confirmationChanged();
+}
+
+void ProjectsPageModel::submitConfirmation(const QString &typed)
+{
+    if (!m_confirm || m_confirm->retry)
+        return;
+    if (!confirmsProjectName(typed, m_confirm->project.name)) {
+        m_confirm->retry = true;
+        Q_EMIT confirmationChanged();
+        return;
+    }
+    const Confirmation c = *m_confirm;
+    m_confirm.reset();
+    Q_EMIT confirmationChanged();
+    run(c.choice, c.project);
+}
+
+void ProjectsPageModel::cancelConfirmation()
+{
+    if (!m_confirm)
+        return;
+    m_confirm.reset();
+    Q_EMIT confirmationChanged();
+}
+
+void ProjectsPageModel::retryConfirmation()
+{
+    if (!m_confirm || !m_confirm->retry)
+        return;
+    m_confirm->retry = false;
+    Q_EMIT confirmationChanged();
+}
+
+void ProjectsPageModel::run(MenuChoice choice, const Project &project)
+{
+    ProjectsCubit *cubit = m_sources.cubit;
+    if (!cubit)
+        return;
+    switch (choice) {
+    case MenuChoice::archive:
+        async::startDetached(cubit->archive(project));
+        break;
+    case MenuChoice::restore:
+        async::startDetached(cubit->restore(project));
+        break;
+    case MenuChoice::leave:
+        async::startDetached(cubit->leave(project));
+        break;
+    case MenuChoice::remove:
+        async::startDetached(cubit->remove(project));
+        break;
+    }
+}
+
+} // namespace kestrane::projects

@@ -1,0 +1,143 @@
+#pragma once
+// A projects repository for tests of the screens and state holders: the lists of each user come
+// from a controller the test feeds; archive, restore, leave and delete are recorded and end as
+// the test says, at once or when the test releases them.
+
+#include "async/stream.h"
+#include "repositories/projects_repository.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QObject>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace kestrane::projects::testing
+{
+
+// Runs the queued events until the task has ended (a released gate resumes its waiters through
+// the event queue); gives up after a bounded number of rounds.
+template <typename T> void drain(QCoro::Task<T> &task)
+{
+    for (int round = 0; round < 1000 && !task.isReady(); ++round)
+        QCoreApplication::processEvents();
+}
+
+// Holds a task until open() (or fail()) is called.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isOpen() const { return m_open; }
+    void open()
+    {
+        m_open = true;
+        Q_EMIT opened();
+    }
+    // The held tasks end with this error.
+    void fail(QString message)
+    {
+        m_failure = std::move(message);
+        open();
+    }
+    QCoro::Task<void> wait()
+    {
+        if (!m_open)
+            co_await qCoro(this, &Gate::opened);
+        if (!m_failure.isEmpty())
+            throw std::runtime_error(m_failure.toStdString());
+    }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool m_open = false;
+    QString m_failure;
+};
+
+class FakeProjectsRepository : public repositories::IProjectsRepository
+{
+public:
+    // The live list of the user (made on first use).
+    async::StreamController<QList<Project>> &lists(const QString &userId)
+    {
+        auto &slot = m_lists[userId];
+        if (!slot)
+            slot = std::make_unique<async::StreamController<QList<Project>>>();
+        return *slot;
+    }
+    bool listened(const QString &userId) { return lists(userId).hasListener(); }
+    int liveLists() const
+    {
+        int n = 0;
+        for (const auto &[id, c] : m_lists)
+            n += c->hasListener() ? 1 : 0;
+        return n;
+    }
+
+    async::Stream<QList<Project>> projectsOfUser(const QString &userId) override
+    {
+        requested.append(userId);
+        return lists(userId).stream();
+    }
+    async::Stream<Project> project(const QString &, const QString &) override { return {}; }
+    async::Stream<QList<Project>> projectsOfCompany(const QString &) override { return {}; }
+    QCoro::Task<void> createProject(const silverstack::SilverstackProjectBase &, QString) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> setSilverstackLockUuid(std::optional<QString>, QString) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> archive(const Project &project) override
+    {
+        return operation(QStringLiteral("archive"), project.id);
+    }
+    QCoro::Task<void> restore(const Project &project) override
+    {
+        return operation(QStringLiteral("restore"), project.id);
+    }
+    QCoro::Task<void> leave(const Project &project) override
+    {
+        return operation(QStringLiteral("leave"), project.id);
+    }
+    QCoro::Task<void> remove(const Project &project) override
+    {
+        return operation(QStringLiteral("delete"), project.id);
+    }
+
+    // "archive p1", "leave p2", ... in the order asked.
+    QStringList calls;
+    QStringList requested; // the user ids of projectsOfUser
+    // A non-empty text: the operations fail with it (a failure of the cloud).
+    QString failure;
+    // When set, the operations wait for it.
+    Gate *gate = nullptr;
+    bool throwLogicError = false;
+
+private:
+    QCoro::Task<void> operation(QString name, QString projectId)
+    {
+        calls.append(name + QLatin1Char(' ') + projectId);
+        const QString failureNow = failure;
+        const bool logic = throwLogicError;
+        if (gate) {
+            auto waiting = gate->wait();
+            co_await std::move(waiting);
+        }
+        if (logic)
+            throw std::logic_error("a programming error");
+        if (!failureNow.isEmpty())
+            throw std::runtime_error(failureNow.toStdString());
+    }
+
+    std::map<QString, std::unique_ptr<async::StreamController<QList<Project>>>> m_lists;
+};
+
+} // namespace kestrane::projects::testing

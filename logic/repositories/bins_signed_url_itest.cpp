@@ -3,15 +3,15 @@
 
 #include "repositories/bins_repository.h"
 
-#include "firebase/auth/firebase_auth.h"
-#include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/testing/local_stack.h"
+#include "firebase/functions/testing/cloud_session.h"
 #include "firebase/storage/firebase_storage.h"
 #include "http/http_client.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace kestrane::repositories
 {
@@ -26,23 +26,13 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
-        LocalStack::get().applyToEnvironment();
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = LocalStack::get().projectId();
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        wait(auth->initialize());
-        firebase::StorageOptions s = firebase::StorageOptions::forApp(*app);
-        s.tokenProvider = auth->tokenProvider();
-        storage = std::make_unique<firebase::FirebaseStorage>(*app, s);
-        uid = wait(
-            auth->createUserWithEmailAndPassword(
-                LocalStack::uniqueEmail(QStringLiteral("bins-url")), QStringLiteral("secret-1")))
-                  .uid;
+        cloud.emplace();
+        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud->app);
+        s.tokenProvider = cloud->auth->tokenProvider();
+        storage = std::make_unique<firebase::FirebaseStorage>(*cloud->app, s);
+        uid = cloud->signUp(QStringLiteral("bins-url"));
         repository = std::make_unique<BinsRepository>(
-            firebase::Firestore(firebase::testing::emulatorOptions(options.projectId)),
+            firebase::Firestore(firebase::testing::emulatorOptions(LocalStack::get().projectId())),
             BinsRepository::storageResolver(*storage));
     }
 
@@ -51,8 +41,7 @@ protected:
         return firebase::testing::wait(std::move(task));
     }
 
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
+    std::optional<testutil::CloudSession> cloud;
     std::unique_ptr<firebase::FirebaseStorage> storage;
     std::unique_ptr<BinsRepository> repository;
     QString uid;

@@ -6,10 +6,9 @@
 #include "repositories/cloud_function_repository.h"
 #include "repositories/projects_repository.h"
 
-#include "firebase/auth/firebase_auth.h"
-#include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/testing/local_stack.h"
+#include "firebase/functions/testing/cloud_session.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +29,10 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
-        const LocalStack &stack = LocalStack::get();
-        stack.applyToEnvironment();
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = stack.projectId();
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        wait(auth->initialize());
-        firebase::FunctionsOptions f
-            = firebase::FunctionsOptions::forApp(*app, cloudFunctionsRegion());
-        f.tokenProvider = auth->tokenProvider();
-        functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
-        repository = std::make_shared<FirebaseMobileCloudFunctionRepository>(*functions);
-        admin.emplace(firebase::testing::emulatorOptions(stack.projectId()),
+        cloud.emplace();
+        auth = cloud->auth.get();
+        repository = std::make_shared<FirebaseMobileCloudFunctionRepository>(*cloud->functions);
+        admin.emplace(firebase::testing::emulatorOptions(LocalStack::get().projectId()),
             firebase::fixedToken(QStringLiteral("owner")));
     }
 
@@ -55,13 +43,7 @@ protected:
     void wait(QCoro::Task<void> task) { firebase::testing::wait(std::move(task)); }
 
     // A new account, signed in.
-    QString signUp(const QString &prefix, QString *email = nullptr)
-    {
-        const QString address = LocalStack::uniqueEmail(prefix);
-        if (email)
-            *email = address;
-        return wait(auth->createUserWithEmailAndPassword(address, QStringLiteral("secret-1"))).uid;
-    }
+    QString signUp(const QString &prefix) { return cloud->signUp(prefix); }
 
     QVariantMap call(const QString &name, const QVariantMap &arguments)
     {
@@ -124,9 +106,8 @@ protected:
             { QStringLiteral("projectDemo"), false } };
     }
 
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
-    std::unique_ptr<firebase::FirebaseFunctions> functions;
+    std::optional<testutil::CloudSession> cloud;
+    firebase::FirebaseAuth *auth = nullptr;
     std::shared_ptr<FirebaseMobileCloudFunctionRepository> repository;
     std::optional<firebase::Firestore> admin;
 };
@@ -164,8 +145,9 @@ TEST_F(CloudFunctionsItest, FailuresCarryTheServersCodeAndMessage)
         const auto failure = failureOf(c.function, c.arguments);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->code(), c.code);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(failure->message(), c.message);
+        }
     }
 }
 

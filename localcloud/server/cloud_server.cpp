@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -99,6 +100,17 @@ void CloudServer::addOwnRoutes()
     m_router.add("GET", QStringLiteral("/"), [](Request) -> QCoro::Task<Response> {
         co_return Response::text(QStringLiteral("kestrane-cloud"), 200);
     });
+    // The product pictures of the login page's product information.
+    m_router.add("GET", QStringLiteral("/product_info/([1-6])\\.jpg"),
+        [](Request request) -> QCoro::Task<Response> {
+            QFile picture(QStringLiteral(":/product_info/") + request.captures.value(0)
+                + QStringLiteral(".jpg"));
+            if (!picture.open(QIODevice::ReadOnly))
+                co_return googleError(404, QStringLiteral("No such picture"));
+            Response response = Response::bytes(picture.readAll(), "image/jpeg");
+            response.setHeader("cache-control", "public, max-age=86400");
+            co_return response;
+        });
     m_router.add("POST", QStringLiteral("/emulator/v1/clock"),
         [this](Request request) -> QCoro::Task<Response> {
             if (request.authorization("Bearer") != QStringLiteral("owner"))

@@ -36,8 +36,8 @@ QUrl playStoreUrl()
 
 QUrl productPanelComponent()
 {
-    const QString real
-        = QStringLiteral("/qt/qml/Kestrane/features/authentication/LoginWithProductInfo.qml");
+    const QString real = QStringLiteral(
+        "/qt/qml/Kestrane/features/authentication/mfa_settings/LoginWithProductInfo.qml");
     if (QFile::exists(QLatin1Char(':') + real))
         return QUrl(QStringLiteral("qrc:") + real);
     return QUrl(

@@ -32,6 +32,9 @@
 #include "features/vellix/vellix_cubit.h"
 #include "features/vellix/vellix_dashboard_cubit.h"
 #include "firebase/auth/firebase_auth.h"
+#include "http/http_client.h"
+#include "interceptor/connectivity_monitor.h"
+#include "interceptor/retry_on_connection_change_interceptor.h"
 #include "logging/logger.h"
 #include "repositories/bins_repository.h"
 #include "repositories/clips_repository.h"
@@ -160,7 +163,9 @@ void AppState::compose()
     next();
     authStateNotifier = std::make_shared<authentication::AuthStateNotifier>(*loginCubit);
     next();
-    httpClient = std::make_shared<QNetworkAccessManager>();
+    httpClient = std::make_shared<http::HttpClient>();
+    connectivityMonitor = std::make_shared<interceptor::NetworkInformationMonitor>();
+    interceptor::installRetryOnConnectionChange(*httpClient, *connectivityMonitor);
     next();
     if (isMacOS()) {
         transferManager = std::make_shared<transfer::TransferManager>(*authFacade, *jobsRepository,

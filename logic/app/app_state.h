@@ -51,6 +51,14 @@ namespace kestrane::browser
 {
 class ClipsCubit;
 }
+namespace kestrane::http
+{
+class HttpClient;
+}
+namespace kestrane::interceptor
+{
+class IConnectivityMonitor;
+}
 
 namespace kestrane::app
 {
@@ -99,7 +107,8 @@ public:
     std::shared_ptr<repositories::UsersRepository> usersRepository;
     std::shared_ptr<transfer::TransfersRepository> transfersRepository;
     std::shared_ptr<authentication::AuthStateNotifier> authStateNotifier;
-    std::shared_ptr<QNetworkAccessManager> httpClient;
+    std::shared_ptr<http::HttpClient> httpClient;
+    std::shared_ptr<interceptor::IConnectivityMonitor> connectivityMonitor;
     std::shared_ptr<transfer::TransferManager> transferManager;
 
 private:

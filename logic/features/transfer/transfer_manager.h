@@ -9,11 +9,10 @@
 #include "features/settings/local_settings_repository.h"
 #include "features/silverstack/silverstack_repository.h"
 #include "features/transfer/transfers_repository.h"
+#include "http/http_client.h"
 #include "repositories/firestore_sync_repository.h"
 #include "repositories/projects_repository.h"
 #include "state/change_notifier.h"
-
-#include <QNetworkAccessManager>
 
 #include <memory>
 
@@ -29,11 +28,12 @@ public:
         std::unique_ptr<silverstack::SilverstackRepository> silverstack,
         std::unique_ptr<repositories::FireStoreSyncRepository> sync,
         std::unique_ptr<settings::LocalSettingsRepository> localSettings,
-        change_notifiers::CurrentCompany &currentCompany, QNetworkAccessManager &http)
+        change_notifiers::CurrentCompany &currentCompany, http::HttpClient http)
         : app::Placeholder(QStringLiteral("TransferManager"))
         , m_silverstack(std::move(silverstack))
         , m_sync(std::move(sync))
         , m_localSettings(std::move(localSettings))
+        , m_http(std::move(http))
     {
     }
 
@@ -41,6 +41,8 @@ private:
     std::unique_ptr<silverstack::SilverstackRepository> m_silverstack;
     std::unique_ptr<repositories::FireStoreSyncRepository> m_sync;
     std::unique_ptr<settings::LocalSettingsRepository> m_localSettings;
+    // The uploads' client, with the retry on reconnect.
+    http::HttpClient m_http;
 };
 
 } // namespace kestrane::transfer

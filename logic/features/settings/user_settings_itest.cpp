@@ -6,9 +6,11 @@
 
 #include "async/uncaught_error.h"
 #include "change_notifiers/current_project.h"
+#include "firebase/functions/testing/cloud_session.h"
 #include "repositories/database_repository.h"
 #include "repositories/projects_repository.h"
 #include "repositories/testing/cloud_test.h"
+#include "utils/system_uuid.h"
 
 namespace kestrane::settings
 {
@@ -258,6 +260,46 @@ TEST_F(UserSettingsTest, AWriteTheRulesRefuseReachesTheErrorGuardAndNotifiesNobo
     }
     EXPECT_TRUE(
         read(settingsPath(QStringLiteral("alice"))).value(QStringLiteral("commentsOpen")).toBool());
+}
+
+// The identity of the authentication client, against kestrane-cloud and the stack's store with
+// its rules: a sign-in loads (here: writes) the user's settings for this machine with the user's
+// own ID token, a sign-out leaves them.
+TEST(UserIdentityItest, FollowsTheAuthenticationClientsSignInsOnThisMachine)
+{
+    KESTRANE_REQUIRE_LOCAL_STACK();
+    testutil::CloudSession cloud;
+    const firebase::Firestore db(
+        firebase::testing::emulatorOptions(testutil::LocalStack::get().projectId()),
+        cloud.auth->tokenProvider());
+    repositories::DatabaseRepository database(db);
+    repositories::ProjectsRepository projects(db, nullptr);
+    change_notifiers::CurrentProject current(projects);
+    UserSettings settings(
+        current, projects, database, UserIdentity::of(*cloud.auth, QStringLiteral("demo-uid")));
+    int notified = 0;
+    QObject::connect(&settings, &state::ChangeNotifier::changed, [&notified] { ++notified; });
+
+    const QString uid = cloud.signUp(QStringLiteral("settings"));
+    ASSERT_TRUE(async::testing::processEventsUntil([&] { return notified == 1; }));
+    const firebase::Firestore admin(
+        firebase::testing::emulatorOptions(testutil::LocalStack::get().projectId()),
+        firebase::fixedToken(QStringLiteral("owner")));
+    const QString path
+        = QStringLiteral("users/") + uid + QStringLiteral("/settings/") + utils::getSystemUUID();
+    const auto stored = firebase::testing::wait(admin.document(path).get());
+    ASSERT_TRUE(stored.exists()) << path.toStdString();
+    EXPECT_EQ(stored.data(), UserSettingsData { QString() }.toJson());
+
+    // A change is written under the signed-in user; after the sign-out nothing is loaded again.
+    settings.setZoomedIn(true);
+    ASSERT_TRUE(async::testing::processEventsUntil([&] { return notified == 2; }));
+    EXPECT_TRUE(firebase::testing::wait(admin.document(path).get())
+                    .data()
+                    .value(QStringLiteral("zoomedIn"))
+                    .toBool());
+    async::testing::runToEnd(cloud.auth->signOut());
+    EXPECT_TRUE(settings.zoomedIn());
 }
 
 } // namespace

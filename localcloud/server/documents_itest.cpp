@@ -9,7 +9,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -30,7 +30,7 @@ protected:
         AuthOptions a = AuthOptions::forApp(*app);
         a.sessionStore = std::make_shared<MemorySessionStore>();
         auth = std::make_unique<FirebaseAuth>(*app, a);
-        awaitTask(auth->initialize());
+        runToEnd(auth->initialize());
         FunctionsOptions f = FunctionsOptions::forApp(*app, u"europe-west1"_qs);
         f.tokenProvider = auth->tokenProvider();
         functions = std::make_unique<FirebaseFunctions>(*app, f);
@@ -42,14 +42,14 @@ protected:
 
     QString signUp(const QString &prefix)
     {
-        return awaitTask(
+        return runToEnd(
             auth->createUserWithEmailAndPassword(LocalStack::uniqueEmail(prefix), u"secret-1"_qs))
             .uid;
     }
     QString newCompany(const QString &adminUid)
     {
         const QString id = generateDocumentId();
-        awaitTask(
+        runToEnd(
             admin->document(u"companies/"_qs + id)
                 .set({ { u"name"_qs, u"Acme"_qs }, { u"admins"_qs, QVariantList { adminUid } } }));
         return id;
@@ -63,7 +63,7 @@ protected:
     QString failureCode(QCoro::Task<QJsonValue> task)
     {
         try {
-            awaitTask(std::move(task));
+            runToEnd(std::move(task));
         } catch (const FunctionsException &e) {
             return e.code();
         }
@@ -82,12 +82,12 @@ TEST_F(Documents, CreateAndLeaveAProject)
 {
     const QString owner = signUp(u"owner"_qs);
     const QString companyId = newCompany(owner);
-    const QJsonValue created = awaitTask(
-        functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId)));
+    const QJsonValue created
+        = runToEnd(functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId)));
     const QString projectId = created[u"projectId"_qs].toString();
     ASSERT_FALSE(projectId.isEmpty());
 
-    const DocumentSnapshot project = awaitTask(admin->document(u"projects/"_qs + projectId).get());
+    const DocumentSnapshot project = runToEnd(admin->document(u"projects/"_qs + projectId).get());
     ASSERT_TRUE(project.exists());
     EXPECT_EQ(project.data()[u"name"_qs].toString(), u"Night shoot"_qs);
     EXPECT_EQ(project.data()[u"createdOn"_qs].toString(), u"2024-05-03T12:00:00.000Z"_qs);
@@ -95,29 +95,29 @@ TEST_F(Documents, CreateAndLeaveAProject)
     EXPECT_EQ(project.data()[u"admins"_qs].toList(), QVariantList { owner });
     EXPECT_EQ(project.data()[u"company"_qs].toMap()[u"id"_qs].toString(), companyId);
     const DocumentSnapshot member
-        = awaitTask(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, owner)).get());
+        = runToEnd(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, owner)).get());
     EXPECT_TRUE(member.data()[u"permissions"_qs].toMap()[u"admin"_qs].toBool());
 
     // The last administrator cannot leave; a second member can.
     EXPECT_EQ(failureCode(functions->httpsCallable(u"leave_project"_qs)
                               .call(QJsonObject { { u"projectId"_qs, projectId } })),
         u"failed-precondition"_qs);
-    awaitTask(auth->signOut());
+    runToEnd(auth->signOut());
     const QString guest = signUp(u"guest"_qs);
     EXPECT_EQ(failureCode(functions->httpsCallable(u"leave_project"_qs)
                               .call(QJsonObject { { u"projectId"_qs, projectId } })),
         u"failed-precondition"_qs)
         << "not a member";
-    awaitTask(admin->document(u"projects/"_qs + projectId)
-                  .update(QVariantMap { { u"users"_qs, QVariantList { owner, guest } } }));
-    awaitTask(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, guest))
-                  .set({ { u"permissions"_qs, QVariantMap { { u"user"_qs, true } } } }));
-    awaitTask(functions->httpsCallable(u"leave_project"_qs)
-                  .call(QJsonObject { { u"projectId"_qs, projectId } }));
-    const DocumentSnapshot after = awaitTask(admin->document(u"projects/"_qs + projectId).get());
+    runToEnd(admin->document(u"projects/"_qs + projectId)
+                 .update(QVariantMap { { u"users"_qs, QVariantList { owner, guest } } }));
+    runToEnd(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, guest))
+                 .set({ { u"permissions"_qs, QVariantMap { { u"user"_qs, true } } } }));
+    runToEnd(functions->httpsCallable(u"leave_project"_qs)
+                 .call(QJsonObject { { u"projectId"_qs, projectId } }));
+    const DocumentSnapshot after = runToEnd(admin->document(u"projects/"_qs + projectId).get());
     EXPECT_EQ(after.data()[u"users"_qs].toList(), QVariantList { owner });
-    EXPECT_FALSE(awaitTask(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, guest)).get())
-                     .exists());
+    EXPECT_FALSE(
+        runToEnd(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, guest)).get()).exists());
 }
 
 TEST_F(Documents, ProjectCreationRefusesBadArgumentsAndStrangers)
@@ -141,12 +141,12 @@ TEST_F(Documents, ProjectCreationRefusesBadArgumentsAndStrangers)
             failureCode(functions->httpsCallable(u"create_new_project"_qs).call(args)), c.code)
             << c.key;
     }
-    awaitTask(auth->signOut());
+    runToEnd(auth->signOut());
     signUp(u"stranger"_qs);
     EXPECT_EQ(failureCode(
                   functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
         u"permission-denied"_qs);
-    awaitTask(auth->signOut());
+    runToEnd(auth->signOut());
     EXPECT_EQ(failureCode(
                   functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
         u"unauthenticated"_qs);
@@ -156,19 +156,19 @@ TEST_F(Documents, ClipListFollowsTheClips)
 {
     const QString projectId = generateDocumentId();
     const DocumentReference project = admin->document(u"projects/"_qs + projectId);
-    awaitTask(project.set(
+    runToEnd(project.set(
         { { u"name"_qs, u"Follow"_qs }, { u"createdOn"_qs, u"2024-05-03T12:00:00.000Z"_qs } }));
     const CollectionReference clips = project.collection(u"clips"_qs);
     const CollectionReference basic = project.collection(u"clips_basic"_qs);
-    awaitTask(clips.document(u"A001C001"_qs)
-                  .set({ { u"name"_qs, u"A001C001"_qs }, { u"scene"_qs, u"12"_qs },
-                      { u"h264"_qs, u"https://example.test/a.mp4"_qs }, { u"rating"_qs, 3 } }));
-    awaitTask(
+    runToEnd(clips.document(u"A001C001"_qs)
+                 .set({ { u"name"_qs, u"A001C001"_qs }, { u"scene"_qs, u"12"_qs },
+                     { u"h264"_qs, u"https://example.test/a.mp4"_qs }, { u"rating"_qs, 3 } }));
+    runToEnd(
         clips.document(u"A001C002"_qs).set({ { u"scene"_qs, u"12"_qs }, { u"circled"_qs, true } }));
 
     auto listed = [&]() {
         std::map<QString, QVariantMap> items;
-        for (const DocumentSnapshot &d : awaitTask(basic.get()).documents)
+        for (const DocumentSnapshot &d : runToEnd(basic.get()).documents)
             items[d.id()] = d.data();
         return items;
     };
@@ -177,7 +177,8 @@ TEST_F(Documents, ClipListFollowsTheClips)
             const auto items = listed();
             if (done(items))
                 return items;
-            testutil::spinUntil([] { return false; }, 100);
+            async::testing::processEventsUntil(
+                [] { return false; }, std::chrono::milliseconds(100));
         }
         return listed();
     };
@@ -191,9 +192,9 @@ TEST_F(Documents, ClipListFollowsTheClips)
     EXPECT_EQ(items[u"A001C002"_qs][u"circled"_qs], QVariant(true));
 
     // A proxy arrives, a clip goes away.
-    awaitTask(clips.document(u"A001C002"_qs)
-                  .set({ { u"h264"_qs, u"https://example.test/b.mp4"_qs } }, SetOption::Merge));
-    awaitTask(clips.document(u"A001C001"_qs).remove());
+    runToEnd(clips.document(u"A001C002"_qs)
+                 .set({ { u"h264"_qs, u"https://example.test/b.mp4"_qs } }, SetOption::Merge));
+    runToEnd(clips.document(u"A001C001"_qs).remove());
     items = waitFor([](const auto &m) {
         return m.size() == 1 && m.begin()->second.value(u"hasVideo"_qs).toBool();
     });
@@ -207,29 +208,29 @@ TEST_F(Documents, DemoDataIsSeeded)
     if (qEnvironmentVariableIsSet("KESTRANE_NO_SEED"))
         GTEST_SKIP() << "the stack was started without the demo data (KESTRANE_NO_SEED)";
     const User demo
-        = awaitTask(auth->signInWithEmailAndPassword(u"demo@kestrane.app"_qs, u"kestrane-demo"_qs));
+        = runToEnd(auth->signInWithEmailAndPassword(u"demo@kestrane.app"_qs, u"kestrane-demo"_qs));
     EXPECT_EQ(demo.uid, u"kestrane-demo-user"_qs);
-    const DocumentSnapshot user = awaitTask(admin->document(u"users/"_qs + demo.uid).get());
+    const DocumentSnapshot user = runToEnd(admin->document(u"users/"_qs + demo.uid).get());
     ASSERT_TRUE(user.exists());
     const QString companyId = user.data()[u"companyId"_qs].toString();
-    EXPECT_TRUE(awaitTask(admin->document(u"companies/"_qs + companyId).get()).exists());
+    EXPECT_TRUE(runToEnd(admin->document(u"companies/"_qs + companyId).get()).exists());
     EXPECT_TRUE(user.data()[u"privacy"_qs].toMap().contains(u"dateOfConsent"_qs));
 
     const QuerySnapshot projects
-        = awaitTask(admin->collection(u"projects"_qs)
-                        .where(u"users"_qs, Query::Operator::ArrayContains, demo.uid)
-                        .get());
+        = runToEnd(admin->collection(u"projects"_qs)
+                       .where(u"users"_qs, Query::Operator::ArrayContains, demo.uid)
+                       .get());
     ASSERT_GE(projects.size(), 1);
     const DocumentReference project = admin->document(projects.documents[0].path());
-    const QuerySnapshot clips = awaitTask(project.collection(u"clips"_qs).get());
-    const QuerySnapshot basic = awaitTask(project.collection(u"clips_basic"_qs).get());
+    const QuerySnapshot clips = runToEnd(project.collection(u"clips"_qs).get());
+    const QuerySnapshot basic = runToEnd(project.collection(u"clips_basic"_qs).get());
     EXPECT_GE(clips.size(), 4);
     EXPECT_EQ(basic.size(), clips.size());
     QSet<QString> days;
     for (const DocumentSnapshot &c : clips.documents)
         days.insert(c.data()[u"date"_qs].toString());
     EXPECT_GE(days.size(), 2);
-    EXPECT_GE(awaitTask(project.collection(u"bins"_qs).get()).size(), 1);
+    EXPECT_GE(runToEnd(project.collection(u"bins"_qs).get()).size(), 1);
 
     // The proxy of a clip with video is a playable file behind its download address.
     for (const DocumentSnapshot &c : clips.documents) {
@@ -237,7 +238,7 @@ TEST_F(Documents, DemoDataIsSeeded)
         if (h264.isEmpty())
             continue;
         http::HttpClient client;
-        const http::HttpResponse video = awaitTask(client.send(http::HttpRequest::get(QUrl(h264))));
+        const http::HttpResponse video = runToEnd(client.send(http::HttpRequest::get(QUrl(h264))));
         EXPECT_EQ(video.status, 200);
         EXPECT_TRUE(video.body.mid(4, 4) == "ftyp") << "not an MP4 file";
         break;
@@ -252,14 +253,14 @@ TEST_F(Documents, RulesKnowTheSignedInUserByTheIdToken)
     fo.projectId = LocalStack::get().projectId();
     fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
     Firestore asUser(fo, auth->tokenProvider());
-    awaitTask(asUser.document(u"users/"_qs + uid)
-                  .set({ { u"firstName"_qs, u"Rule"_qs } }, SetOption::Merge));
+    runToEnd(asUser.document(u"users/"_qs + uid)
+                 .set({ { u"firstName"_qs, u"Rule"_qs } }, SetOption::Merge));
     EXPECT_EQ(
-        awaitTask(asUser.document(u"users/"_qs + uid).get()).data()[u"firstName"_qs].toString(),
+        runToEnd(asUser.document(u"users/"_qs + uid).get()).data()[u"firstName"_qs].toString(),
         u"Rule"_qs);
     try {
-        awaitTask(asUser.document(u"users/someone-else"_qs)
-                      .set({ { u"firstName"_qs, u"Intruder"_qs } }, SetOption::Merge));
+        runToEnd(asUser.document(u"users/someone-else"_qs)
+                     .set({ { u"firstName"_qs, u"Intruder"_qs } }, SetOption::Merge));
         ADD_FAILURE() << "wrote another user's document";
     } catch (const FirestoreException &e) {
         EXPECT_EQ(e.code(), FirestoreException::Code::PermissionDenied);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace kestrane;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -31,7 +31,7 @@ http::HttpResponse send(const QByteArray &method, const QUrl &url, const QByteAr
         request.setHeader("content-type", "application/octet-stream");
         request.setHeader("content-length", QByteArray::number(body.size()));
     }
-    return awaitTask(client.send(request));
+    return runToEnd(client.send(request));
 }
 
 // The test moves the server's clock: it uses a kestrane-cloud of its own, so that the other

@@ -14,7 +14,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -35,7 +35,7 @@ protected:
         AuthOptions a = AuthOptions::forApp(*app);
         a.sessionStore = std::make_shared<MemorySessionStore>();
         auth = std::make_unique<FirebaseAuth>(*app, a);
-        awaitTask(auth->initialize());
+        runToEnd(auth->initialize());
         FunctionsOptions f = FunctionsOptions::forApp(*app, u"europe-west1"_qs);
         f.tokenProvider = auth->tokenProvider();
         functions = std::make_unique<FirebaseFunctions>(*app, f);
@@ -69,14 +69,15 @@ protected:
     // The app verification: the silent push with receipt and secret, as "iosReceipt"/"iosSecret".
     QJsonObject appProof()
     {
-        const QString appToken = awaitTask(messaging->getAPNSToken()).value_or(QString());
+        const QString appToken = runToEnd(messaging->getAPNSToken()).value_or(QString());
         EXPECT_FALSE(appToken.isEmpty());
         const std::size_t before = proofs.size();
         const LocalStack::Answer verify = identity(u"accounts:verifyIosClient"_qs,
             { { u"appToken"_qs, appToken }, { u"isSandbox"_qs, false } });
         EXPECT_EQ(verify.status, 200);
         EXPECT_EQ(verify.body[u"suggestedTimeout"_qs].toString(), u"5"_qs);
-        EXPECT_TRUE(testutil::spinUntil([&] { return proofs.size() > before; }, 10000));
+        EXPECT_TRUE(async::testing::processEventsUntil(
+            [&] { return proofs.size() > before; }, std::chrono::seconds(10)));
         const QJsonObject proof = proofs.back();
         return { { u"iosReceipt"_qs, proof[u"receipt"_qs].toString() },
             { u"iosSecret"_qs, proof[u"secret"_qs].toString() } };
@@ -84,10 +85,10 @@ protected:
 
     QString signUpVerified(const QString &email)
     {
-        awaitTask(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
-        LocalStack::get().verifyEmail(awaitTask(auth->getIdToken()));
-        awaitTask(auth->reload());
-        return awaitTask(auth->getIdToken(true));
+        runToEnd(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
+        LocalStack::get().verifyEmail(runToEnd(auth->getIdToken()));
+        runToEnd(auth->reload());
+        return runToEnd(auth->getIdToken(true));
     }
 
     QTemporaryDir dir;
@@ -129,11 +130,11 @@ TEST_F(SecondFactor, EnrolSignInWithTheCodeRefuseAWrongCodeAndWithdraw)
     EXPECT_EQ(wrongEnrol.status, 400);
     EXPECT_EQ(reason(wrongEnrol), u"INVALID_CODE"_qs);
     ASSERT_EQ(finalizeEnrolment(enrolCode).status, 200);
-    awaitTask(auth->signOut());
+    runToEnd(auth->signOut());
 
     // The client's own password sign-in now needs the second factor.
     try {
-        awaitTask(auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
+        runToEnd(auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
         ADD_FAILURE() << "signed in without the second factor";
     } catch (const FirebaseAuthException &e) {
         EXPECT_EQ(e.code(), u"multi-factor-auth-required"_qs);
@@ -176,16 +177,16 @@ TEST_F(SecondFactor, EnrolSignInWithTheCodeRefuseAWrongCodeAndWithdraw)
     ASSERT_EQ(finished.status, 200) << reason(finished).toStdString();
 
     // The exchange for a custom token and the client's sign-in with it.
-    const QJsonValue custom = awaitTask(
+    const QJsonValue custom = runToEnd(
         functions->httpsCallable(u"get_custom_token"_qs)
             .call(QJsonObject { { u"idToken"_qs, finished.body[u"idToken"_qs].toString() } }));
-    const User user = awaitTask(auth->signInWithCustomToken(custom[u"token"_qs].toString()));
+    const User user = runToEnd(auth->signInWithCustomToken(custom[u"token"_qs].toString()));
     EXPECT_EQ(user.email, email.toLower());
-    const IdTokenResult result = awaitTask(auth->getIdTokenResult());
+    const IdTokenResult result = runToEnd(auth->getIdTokenResult());
     EXPECT_TRUE(result.claims[u"mfa_used"_qs].toBool());
 
     // The enrolled factor as the settings list it, and its withdrawal.
-    const QString token = awaitTask(auth->getIdToken(true));
+    const QString token = runToEnd(auth->getIdToken(true));
     const LocalStack::Answer lookup = identity(u"accounts:lookup"_qs, { { u"idToken"_qs, token } });
     const QJsonObject listed
         = lookup.body[u"users"_qs].toArray().at(0)[u"mfaInfo"_qs].toArray().at(0).toObject();
@@ -203,17 +204,17 @@ TEST_F(SecondFactor, EnrolSignInWithTheCodeRefuseAWrongCodeAndWithdraw)
         200);
     const LocalStack::Answer after = identity(u"accounts:lookup"_qs, { { u"idToken"_qs, token } });
     EXPECT_FALSE(after.body[u"users"_qs].toArray().at(0).toObject().contains(u"mfaInfo"_qs));
-    awaitTask(auth->signOut());
-    const User plain = awaitTask(auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
+    runToEnd(auth->signOut());
+    const User plain = runToEnd(auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
     EXPECT_EQ(plain.email, email.toLower());
-    EXPECT_FALSE(awaitTask(auth->getIdTokenResult()).claims.contains(u"mfa_used"_qs));
+    EXPECT_FALSE(runToEnd(auth->getIdTokenResult()).claims.contains(u"mfa_used"_qs));
 }
 
 TEST_F(SecondFactor, StartRequestsNeedAFreshAppProofAndAVerifiedAddress)
 {
-    awaitTask(
+    runToEnd(
         auth->createUserWithEmailAndPassword(LocalStack::uniqueEmail(u"proof"_qs), u"secret-1"_qs));
-    const QString unverified = awaitTask(auth->getIdToken());
+    const QString unverified = runToEnd(auth->getIdToken());
     const QJsonObject proof = appProof();
     QJsonObject info { { u"phoneNumber"_qs, kPhone }, { u"iosReceipt"_qs, proof[u"iosReceipt"_qs] },
         { u"iosSecret"_qs, proof[u"iosSecret"_qs] } };
@@ -222,7 +223,7 @@ TEST_F(SecondFactor, StartRequestsNeedAFreshAppProofAndAVerifiedAddress)
                     .startsWith(u"UNVERIFIED_EMAIL"_qs));
 
     LocalStack::get().verifyEmail(unverified);
-    const QString idToken = awaitTask(auth->getIdToken(true));
+    const QString idToken = runToEnd(auth->getIdToken(true));
     struct Case {
         QJsonObject info;
         QString reason;

@@ -3,7 +3,7 @@
 
 #include "interceptor/retry_on_connection_change_interceptor.h"
 
-#include "http/testing/await_task.h"
+#include "async/testing/run_to_end.h"
 #include "interceptor/testing/fake_connectivity_monitor.h"
 #include "logging/logger.h"
 
@@ -143,7 +143,10 @@ struct Fixture {
     }
 
     // Runs the event loop until done() (the local server's answers), at most 10 s.
-    void spin(const std::function<bool()> &done) { testutil::spinUntil(done, 10000); }
+    void spin(const std::function<bool()> &done)
+    {
+        async::testing::processEventsUntil(done, std::chrono::seconds(10));
+    }
 
     ScriptedServer server;
     QTemporaryFile file;

@@ -5,11 +5,11 @@
 
 #include "features/authentication/auth_facade.h"
 
+#include "async/testing/run_to_end.h"
 #include "firebase/auth/firebase_auth.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/functions/firebase_functions.h"
 #include "firebase/messaging/firebase_messaging.h"
-#include "http/testing/await_task.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace kestrane::authentication
 namespace
 {
 
-using testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using testutil::LocalStack;
 
 // Passes everything on but the messages: the verification message never arrives.
@@ -58,7 +58,7 @@ protected:
         options.apiKey = QStringLiteral("test");
         app = std::make_unique<firebase::FirebaseApp>(options);
         auth = std::make_unique<firebase::FirebaseAuth>(*app, firebase::AuthOptions::forApp(*app));
-        awaitTask(auth->initialize());
+        runToEnd(auth->initialize());
 
         firebase::MessagingOptions m;
         m.relayHost = stack.cloudUrl().authority();
@@ -107,13 +107,13 @@ protected:
     // verification over the push relay; signs out afterwards.
     void enrolPhone(const QString &email, const QString &password)
     {
-        awaitTask(facade->signInWithEmailAndPassword(email, password));
+        runToEnd(facade->signInWithEmailAndPassword(email, password));
         const QString session
-            = awaitTask(facade->startMFAEnrollment(QStringLiteral("+15550001234")));
+            = runToEnd(facade->startMFAEnrollment(QStringLiteral("+15550001234")));
         const QString code = LocalStack::get().verificationCode(session);
         ASSERT_FALSE(code.isEmpty());
-        awaitTask(facade->finalizeMFAEnrollment(code, QStringLiteral("+15550001234"), session));
-        awaitTask(facade->signOut());
+        runToEnd(facade->finalizeMFAEnrollment(code, QStringLiteral("+15550001234"), session));
+        runToEnd(facade->signOut());
     }
 
     async::FakeClock clock;
@@ -133,13 +133,14 @@ TEST_F(AuthFacadeIntegration, PasswordSignInWithoutSecondFactorAndSignOut)
     auto sub
         = facade->onAuthStateChanged().listen([&](const AuthUserInfo &u) { seen.push_back(u); });
     const AuthUserInfo user
-        = awaitTask(facade->signInWithEmailAndPassword(email, QStringLiteral("pw-123456")));
+        = runToEnd(facade->signInWithEmailAndPassword(email, QStringLiteral("pw-123456")));
     EXPECT_EQ(user.email, email);
     EXPECT_FALSE(user.uid.isEmpty());
-    EXPECT_FALSE(awaitTask(facade->mfaEnabled()));
-    EXPECT_FALSE(awaitTask(facade->token()).isEmpty());
-    awaitTask(facade->signOut());
-    testutil::spinUntil([&] { return !seen.empty() && seen.back().uid.isEmpty(); }, 5000);
+    EXPECT_FALSE(runToEnd(facade->mfaEnabled()));
+    EXPECT_FALSE(runToEnd(facade->token()).isEmpty());
+    runToEnd(facade->signOut());
+    async::testing::processEventsUntil(
+        [&] { return !seen.empty() && seen.back().uid.isEmpty(); }, std::chrono::seconds(5));
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(seen.back().uid.isEmpty());
     EXPECT_TRUE(seen.back().email.isEmpty());
@@ -157,14 +158,14 @@ TEST_F(AuthFacadeIntegration, RestErrorsBecomeAuthenticationErrors)
     };
     for (const Row &row : rows) {
         try {
-            awaitTask(facade->signInWithEmailAndPassword(row.email, row.password));
+            runToEnd(facade->signInWithEmailAndPassword(row.email, row.password));
             ADD_FAILURE() << "no error for " << row.code.toStdString();
         } catch (const firebase::FirebaseAuthException &e) {
             EXPECT_EQ(e.code(), row.code);
         }
     }
     // The REST client itself answers a failure, not an exception.
-    const ApiResponse r = awaitTask(
+    const ApiResponse r = runToEnd(
         facade->gcloudApiClient().signInWithEmailAndPasswordForMFA(email, QStringLiteral("wrong")));
     EXPECT_FALSE(r.success);
     EXPECT_TRUE(r.errorCode().startsWith(QStringLiteral("400: INVALID_PASSWORD")))
@@ -179,7 +180,7 @@ TEST_F(AuthFacadeIntegration, SecondFactorCodeRoundWithAppVerification)
 
     std::optional<MFAInfoWithCredential> pending;
     try {
-        awaitTask(facade->signInWithEmailAndPassword(email, password));
+        runToEnd(facade->signInWithEmailAndPassword(email, password));
     } catch (const MFAInfoWithCredential &credential) {
         pending = credential;
     }
@@ -192,15 +193,15 @@ TEST_F(AuthFacadeIntegration, SecondFactorCodeRoundWithAppVerification)
     const QString wrong
         = code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     try {
-        awaitTask(facade->completeMfa(wrong, *pending));
+        runToEnd(facade->completeMfa(wrong, *pending));
         ADD_FAILURE() << "a wrong code was accepted";
     } catch (const firebase::FirebaseAuthException &e) {
         EXPECT_EQ(e.code(), QStringLiteral("invalid-code"));
     }
     // The same pending sign-in with the right code.
-    const AuthUserInfo user = awaitTask(facade->completeMfa(code, *pending));
+    const AuthUserInfo user = runToEnd(facade->completeMfa(code, *pending));
     EXPECT_EQ(user.email, email);
-    EXPECT_TRUE(awaitTask(facade->mfaEnabled()));
+    EXPECT_TRUE(runToEnd(facade->mfaEnabled()));
 }
 
 TEST_F(AuthFacadeIntegration, VerificationMessageThatNeverComesTimesOut)
@@ -224,12 +225,13 @@ TEST_F(AuthFacadeIntegration, VerificationMessageThatNeverComesTimesOut)
     };
     auto task = run(deafFacade.get(), email, password, &done, &error);
     // The verify request is answered; then the wait runs on the fake clock.
-    testutil::spinUntil([&] { return clock.pendingTimerCount() > 0 || done; }, 10000);
+    async::testing::processEventsUntil(
+        [&] { return clock.pendingTimerCount() > 0 || done; }, std::chrono::seconds(10));
     ASSERT_FALSE(done);
     clock.advance(std::chrono::milliseconds(4900));
     EXPECT_FALSE(done);
     clock.advance(std::chrono::milliseconds(200));
-    testutil::spinUntil([&] { return done; }, 5000);
+    async::testing::processEventsUntil([&] { return done; }, std::chrono::seconds(5));
     ASSERT_TRUE(done);
     ASSERT_TRUE(error);
     EXPECT_THROW(std::rethrow_exception(error), TimeoutException);

@@ -8,7 +8,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -46,14 +46,14 @@ protected:
         o.sessionStore = std::move(sessions);
         o.clock = &clock;
         auto a = std::make_unique<FirebaseAuth>(*app, o);
-        awaitTask(a->initialize());
+        runToEnd(a->initialize());
         return a;
     }
 
     template <typename T> static FirebaseAuthException failure(QCoro::Task<T> task)
     {
         try {
-            awaitTask(std::move(task));
+            runToEnd(std::move(task));
         } catch (const FirebaseAuthException &e) {
             return e;
         }
@@ -74,8 +74,8 @@ protected:
 TEST_F(AuthTest, SignInFailuresCarryTheServiceCodes)
 {
     const QString email = LocalStack::uniqueEmail(u"wrong"_qs);
-    awaitTask(auth->createUserWithEmailAndPassword(email, u"right-password"_qs));
-    awaitTask(auth->signOut());
+    runToEnd(auth->createUserWithEmailAndPassword(email, u"right-password"_qs));
+    runToEnd(auth->signOut());
 
     struct Case {
         QString email;
@@ -104,13 +104,13 @@ TEST_F(AuthTest, StreamsReportTheCurrentStateFirstThenEachChange)
     std::vector<QString> states; // uid or "-" for signed out
     async::Subscription sub = auth->authStateChanges().listen(
         [&](const std::optional<User> &u) { states.push_back(u ? u->uid : u"-"_qs); });
-    ASSERT_TRUE(testutil::spinUntil([&] { return states.size() == 1; }));
+    ASSERT_TRUE(async::testing::processEventsUntil([&] { return states.size() == 1; }));
     EXPECT_EQ(states[0], u"-"_qs);
 
-    const User user = awaitTask(auth->createUserWithEmailAndPassword(
+    const User user = runToEnd(auth->createUserWithEmailAndPassword(
         LocalStack::uniqueEmail(u"streams"_qs), u"secret-1"_qs));
     ASSERT_EQ(user.uid.size(), 28);
-    awaitTask(auth->signOut());
+    runToEnd(auth->signOut());
     EXPECT_EQ(states, (std::vector<QString> { u"-"_qs, user.uid, u"-"_qs }));
 }
 
@@ -118,14 +118,14 @@ TEST_F(AuthTest, ExpiredTokenIsRenewedAndTheServerRefusesTheOldOne)
 {
     usePrivateCloud();
     const QString email = LocalStack::uniqueEmail(u"refresh"_qs);
-    const User user = awaitTask(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
-    const QString first = awaitTask(auth->getIdToken());
-    EXPECT_EQ(awaitTask(auth->getIdToken()), first) << "a fresh token is reused";
+    const User user = runToEnd(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
+    const QString first = runToEnd(auth->getIdToken());
+    EXPECT_EQ(runToEnd(auth->getIdToken()), first) << "a fresh token is reused";
 
     int tokenChanges = 0;
     async::Subscription sub
         = auth->idTokenChanges().listen([&](const std::optional<User> &) { ++tokenChanges; });
-    ASSERT_TRUE(testutil::spinUntil([&] { return tokenChanges == 1; }));
+    ASSERT_TRUE(async::testing::processEventsUntil([&] { return tokenChanges == 1; }));
 
     // Two hours later, for the server and for the client.
     stack->setClockOffset(7200);
@@ -136,14 +136,14 @@ TEST_F(AuthTest, ExpiredTokenIsRenewedAndTheServerRefusesTheOldOne)
     EXPECT_EQ(stale.body[u"error"_qs][u"message"_qs].toString(), u"TOKEN_EXPIRED"_qs);
 
     clock.advance(std::chrono::hours(2));
-    const QString second = awaitTask(auth->getIdToken());
+    const QString second = runToEnd(auth->getIdToken());
     EXPECT_NE(second, first);
     EXPECT_GE(tokenChanges, 2);
     const LocalStack::Answer fresh
         = stack->post(u"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test"_qs,
             { { u"idToken"_qs, second } }, false);
     EXPECT_EQ(fresh.status, 200);
-    const IdTokenResult result = awaitTask(auth->getIdTokenResult());
+    const IdTokenResult result = runToEnd(auth->getIdTokenResult());
     EXPECT_EQ(result.claims[u"user_id"_qs].toString(), user.uid);
     EXPECT_EQ(result.claims[u"email"_qs].toString(), email.toLower());
     EXPECT_EQ(result.signInProvider, u"password"_qs);
@@ -152,64 +152,64 @@ TEST_F(AuthTest, ExpiredTokenIsRenewedAndTheServerRefusesTheOldOne)
 TEST_F(AuthTest, SessionSurvivesARestartAndEndsWithThePasswordChange)
 {
     const QString email = LocalStack::uniqueEmail(u"restart"_qs);
-    const User user = awaitTask(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
+    const User user = runToEnd(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
     auth.reset();
 
     auto restarted = makeAuth(store);
     ASSERT_TRUE(restarted->currentUser().has_value());
     EXPECT_EQ(restarted->currentUser()->uid, user.uid);
-    const QString token = awaitTask(restarted->getIdToken());
+    const QString token = runToEnd(restarted->getIdToken());
     EXPECT_FALSE(token.isEmpty());
 
     // A password change elsewhere ends this session: the next renewal signs it out.
     auto other = makeAuth(std::make_shared<MemorySessionStore>());
-    awaitTask(other->signInWithEmailAndPassword(email, u"secret-1"_qs));
-    awaitTask(other->updatePassword(u"secret-2"_qs));
+    runToEnd(other->signInWithEmailAndPassword(email, u"secret-1"_qs));
+    runToEnd(other->updatePassword(u"secret-2"_qs));
     EXPECT_EQ(failure(restarted->getIdToken(true)).code(), u"user-token-expired"_qs);
     EXPECT_FALSE(restarted->currentUser().has_value());
-    EXPECT_FALSE(awaitTask(store->load()).has_value());
+    EXPECT_FALSE(runToEnd(store->load()).has_value());
 
     // The changing side goes on with new tokens and the new password works.
-    EXPECT_FALSE(awaitTask(other->getIdToken(true)).isEmpty());
+    EXPECT_FALSE(runToEnd(other->getIdToken(true)).isEmpty());
     EXPECT_EQ(failure(other->reauthenticateWithEmailAndPassword(email, u"secret-1"_qs)).code(),
         u"wrong-password"_qs);
-    awaitTask(other->reauthenticateWithEmailAndPassword(email, u"secret-2"_qs));
+    runToEnd(other->reauthenticateWithEmailAndPassword(email, u"secret-2"_qs));
 }
 
 TEST_F(AuthTest, ProfileChangesAndReauthentication)
 {
     usePrivateCloud();
     const QString email = LocalStack::uniqueEmail(u"profile"_qs);
-    awaitTask(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
+    runToEnd(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
     std::vector<std::optional<User>> changes;
     async::Subscription sub
         = auth->userChanges().listen([&](const std::optional<User> &u) { changes.push_back(u); });
-    ASSERT_TRUE(testutil::spinUntil([&] { return changes.size() == 1; }));
+    ASSERT_TRUE(async::testing::processEventsUntil([&] { return changes.size() == 1; }));
 
-    awaitTask(auth->updateDisplayName(u"Ada Lovelace"_qs));
+    runToEnd(auth->updateDisplayName(u"Ada Lovelace"_qs));
     EXPECT_EQ(auth->currentUser()->displayName, u"Ada Lovelace"_qs);
     ASSERT_EQ(changes.size(), 2u);
 
     EXPECT_FALSE(auth->currentUser()->emailVerified);
-    awaitTask(auth->sendEmailVerification());
-    stack->verifyEmail(awaitTask(auth->getIdToken()));
-    const User reloaded = awaitTask(auth->reload());
+    runToEnd(auth->sendEmailVerification());
+    stack->verifyEmail(runToEnd(auth->getIdToken()));
+    const User reloaded = runToEnd(auth->reload());
     EXPECT_TRUE(reloaded.emailVerified);
     EXPECT_EQ(changes.size(), 3u);
-    EXPECT_EQ(awaitTask(auth->reload()), reloaded);
+    EXPECT_EQ(runToEnd(auth->reload()), reloaded);
     EXPECT_EQ(changes.size(), 3u) << "an unchanged profile is not reported";
 
     // Re-authentication renews the sign-in time; another account's credentials are refused.
     stack->setClockOffset(600);
     EXPECT_EQ(failure(auth->updatePassword(u"secret-2"_qs)).code(), u"requires-recent-login"_qs);
-    awaitTask(auth->reauthenticateWithEmailAndPassword(email, u"secret-1"_qs));
-    awaitTask(auth->updatePassword(u"secret-2"_qs));
+    runToEnd(auth->reauthenticateWithEmailAndPassword(email, u"secret-1"_qs));
+    runToEnd(auth->updatePassword(u"secret-2"_qs));
     const QString otherEmail = LocalStack::uniqueEmail(u"other"_qs);
     stack->signUp(otherEmail, u"secret-1"_qs);
     EXPECT_EQ(failure(auth->reauthenticateWithEmailAndPassword(otherEmail, u"secret-1"_qs)).code(),
         u"user-mismatch"_qs);
 
-    awaitTask(auth->sendPasswordResetEmail(email));
+    runToEnd(auth->sendPasswordResetEmail(email));
     EXPECT_EQ(failure(auth->sendPasswordResetEmail(LocalStack::uniqueEmail(u"nobody"_qs))).code(),
         u"user-not-found"_qs);
 }

@@ -7,7 +7,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -16,7 +16,7 @@ namespace
 FunctionsException failureOf(QCoro::Task<QJsonValue> task)
 {
     try {
-        awaitTask(std::move(task));
+        runToEnd(std::move(task));
     } catch (const FunctionsException &e) {
         return e;
     }
@@ -37,7 +37,7 @@ protected:
         AuthOptions a = AuthOptions::forApp(*app);
         a.sessionStore = std::make_shared<MemorySessionStore>();
         auth = std::make_unique<FirebaseAuth>(*app, a);
-        awaitTask(auth->initialize());
+        runToEnd(auth->initialize());
         FunctionsOptions f = FunctionsOptions::forApp(*app, u"europe-west1"_qs);
         f.tokenProvider = auth->tokenProvider();
         functions = std::make_unique<FirebaseFunctions>(*app, f);
@@ -58,14 +58,14 @@ TEST_F(FunctionsItest, CallableErrorsCarryTheServersCodeAndMessage)
     EXPECT_EQ(anonymous.code(), u"unauthenticated"_qs);
     EXPECT_EQ(anonymous.message(), u"The function must be called while signed in."_qs);
 
-    awaitTask(
+    runToEnd(
         auth->createUserWithEmailAndPassword(LocalStack::uniqueEmail(u"fn"_qs), u"secret-1"_qs));
     const FunctionsException badArgument
         = failureOf(ticket.call(QJsonObject { { u"message"_qs, 5 }, { u"logs"_qs, u""_qs } }));
     EXPECT_EQ(badArgument.code(), u"invalid-argument"_qs);
     EXPECT_EQ(badArgument.message(), u"The argument \"message\" must be a text."_qs);
 
-    const QJsonValue id = awaitTask(
+    const QJsonValue id = runToEnd(
         ticket.call(QJsonObject { { u"message"_qs, u"Help"_qs }, { u"logs"_qs, u"log text"_qs } }));
     EXPECT_TRUE(id.isString());
     EXPECT_FALSE(id.toString().isEmpty());
@@ -76,9 +76,9 @@ TEST_F(FunctionsItest, CallableErrorsCarryTheServersCodeAndMessage)
 
 TEST_F(FunctionsItest, CustomTokenOnlyAfterASecondFactorSignIn)
 {
-    awaitTask(auth->createUserWithEmailAndPassword(
+    runToEnd(auth->createUserWithEmailAndPassword(
         LocalStack::uniqueEmail(u"custom"_qs), u"secret-1"_qs));
-    const QString idToken = awaitTask(auth->getIdToken());
+    const QString idToken = runToEnd(auth->getIdToken());
     const FunctionsException refused
         = failureOf(functions->httpsCallable(u"get_custom_token"_qs)
                         .call(QJsonObject { { u"idToken"_qs, idToken } }));

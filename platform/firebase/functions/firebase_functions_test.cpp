@@ -1,5 +1,5 @@
+#include "async/testing/run_to_end.h"
 #include "firebase/functions/firebase_functions.h"
-#include "http/testing/await_task.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponder>
@@ -67,7 +67,7 @@ protected:
 FunctionsException failureOf(QCoro::Task<QJsonValue> task)
 {
     try {
-        testutil::awaitTask(std::move(task));
+        async::testing::runToEnd(std::move(task));
     } catch (const FunctionsException &e) {
         return e;
     }
@@ -83,8 +83,8 @@ TEST_F(FunctionsTest, SendsTheCallableRequestAndReadsTheResult)
         R"({"result": {"n": {"@type": "type.googleapis.com/google.protobuf.Int64Value", "value": "9007199254740993"}, "list": [1, "a"]}})" });
     FirebaseFunctions functions(app, options(u"id-token"_qs));
     const QJsonValue result
-        = testutil::awaitTask(functions.httpsCallable(u"leave_project"_qs)
-                                  .call(QJsonObject { { u"projectId"_qs, u"p1"_qs } }));
+        = async::testing::runToEnd(functions.httpsCallable(u"leave_project"_qs)
+                                       .call(QJsonObject { { u"projectId"_qs, u"p1"_qs } }));
     ASSERT_EQ(fake.paths.size(), 1u);
     EXPECT_EQ(fake.paths[0], u"/proj/europe-west1/leave_project"_qs);
     EXPECT_EQ(fake.bodies[0],
@@ -96,8 +96,8 @@ TEST_F(FunctionsTest, SendsTheCallableRequestAndReadsTheResult)
     // Signed out: no authorization header at all.
     fake.answers.push_back({ 200, R"({"result": "ticket-1"})" });
     FirebaseFunctions anonymous(app, options());
-    EXPECT_EQ(
-        testutil::awaitTask(anonymous.httpsCallable(u"create_support_ticket"_qs).call()).toString(),
+    EXPECT_EQ(async::testing::runToEnd(anonymous.httpsCallable(u"create_support_ticket"_qs).call())
+                  .toString(),
         u"ticket-1"_qs);
     EXPECT_TRUE(fake.authorizations[1].isEmpty());
 }
@@ -145,14 +145,14 @@ TEST_F(FunctionsTest, SixtySecondTimeLimit)
             result = co_await functions.httpsCallable(u"slow"_qs).call();
         };
         auto task = run();
-        ASSERT_TRUE(testutil::spinUntil([&] { return fake.held.has_value(); }));
+        ASSERT_TRUE(async::testing::processEventsUntil([&] { return fake.held.has_value(); }));
         clock.advance(59s);
         fake.held->write(
             QByteArrayLiteral(R"({"result": 1})"), QByteArrayLiteral("application/json"));
         fake.held.reset();
-        ASSERT_TRUE(testutil::spinUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(async::testing::processEventsUntil([&] { return result.has_value(); }));
         EXPECT_EQ(result->toInt(), 1);
-        testutil::awaitTask(std::move(task));
+        async::testing::runToEnd(std::move(task));
     }
     // None within 60 seconds: deadline-exceeded.
     {
@@ -165,11 +165,11 @@ TEST_F(FunctionsTest, SixtySecondTimeLimit)
             }
         };
         auto task = run();
-        ASSERT_TRUE(testutil::spinUntil([&] { return fake.held.has_value(); }));
+        ASSERT_TRUE(async::testing::processEventsUntil([&] { return fake.held.has_value(); }));
         clock.advance(60s);
-        ASSERT_TRUE(testutil::spinUntil([&] { return code.has_value(); }));
+        ASSERT_TRUE(async::testing::processEventsUntil([&] { return code.has_value(); }));
         EXPECT_EQ(*code, u"deadline-exceeded"_qs);
-        testutil::awaitTask(std::move(task));
+        async::testing::runToEnd(std::move(task));
     }
 }
 

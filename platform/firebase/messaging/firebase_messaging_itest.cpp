@@ -9,7 +9,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -40,15 +40,15 @@ protected:
 TEST_F(MessagingItest, AMessageSentToTheTokenIsReceived)
 {
     FirebaseMessaging messaging(*app, options());
-    EXPECT_EQ(awaitTask(messaging.requestPermission()), AuthorizationStatus::Authorized);
+    EXPECT_EQ(runToEnd(messaging.requestPermission()), AuthorizationStatus::Authorized);
     std::vector<RemoteMessage> received;
     async::Subscription sub
         = messaging.onMessage().listen([&](const RemoteMessage &m) { received.push_back(m); });
 
-    const std::optional<QString> token = awaitTask(messaging.getToken());
+    const std::optional<QString> token = runToEnd(messaging.getToken());
     ASSERT_TRUE(token.has_value());
     EXPECT_TRUE(messaging.isReceiving());
-    EXPECT_EQ(awaitTask(messaging.getAPNSToken()), token);
+    EXPECT_EQ(runToEnd(messaging.getAPNSToken()), token);
 
     const LocalStack::Answer sent = LocalStack::get().post(u"/push/v1/send"_qs,
         { { u"token"_qs, *token },
@@ -57,7 +57,8 @@ TEST_F(MessagingItest, AMessageSentToTheTokenIsReceived)
                 QJsonObject {
                     { u"title"_qs, u"Job finished"_qs }, { u"body"_qs, u"Offload A001"_qs } } } });
     ASSERT_EQ(sent.status, 200);
-    ASSERT_TRUE(testutil::spinUntil([&] { return received.size() == 1; }, 15000));
+    ASSERT_TRUE(async::testing::processEventsUntil(
+        [&] { return received.size() == 1; }, std::chrono::seconds(15)));
     EXPECT_EQ(received[0].data.value(u"jobId"_qs), u"42"_qs);
     ASSERT_TRUE(received[0].notification.has_value());
     EXPECT_EQ(received[0].notification->title, u"Job finished"_qs);
@@ -68,7 +69,8 @@ TEST_F(MessagingItest, AMessageSentToTheTokenIsReceived)
         LocalStack::get().post(u"/push/v1/send"_qs,
             { { u"token"_qs, *token },
                 { u"data"_qs, QJsonObject { { u"n"_qs, QString::fromLatin1(n) } } } });
-    ASSERT_TRUE(testutil::spinUntil([&] { return received.size() == 3; }, 15000));
+    ASSERT_TRUE(async::testing::processEventsUntil(
+        [&] { return received.size() == 3; }, std::chrono::seconds(15)));
     EXPECT_EQ(received[1].data.value(u"n"_qs), u"1"_qs);
     EXPECT_EQ(received[2].data.value(u"n"_qs), u"2"_qs);
 
@@ -91,12 +93,12 @@ TEST_F(MessagingItest, TokenStaysAcrossRestartsAndIsRenewedWhenTheRelayForgotIt)
     QString first;
     {
         FirebaseMessaging messaging(*app, options());
-        first = awaitTask(messaging.getToken()).value_or(QString());
+        first = runToEnd(messaging.getToken()).value_or(QString());
         ASSERT_FALSE(first.isEmpty());
     }
     {
         FirebaseMessaging again(*app, options());
-        EXPECT_EQ(awaitTask(again.getToken()).value_or(QString()), first);
+        EXPECT_EQ(runToEnd(again.getToken()).value_or(QString()), first);
     }
     // A token the relay does not know (its data were wiped): a new one, reported as a refresh.
     {
@@ -108,7 +110,7 @@ TEST_F(MessagingItest, TokenStaysAcrossRestartsAndIsRenewedWhenTheRelayForgotIt)
     std::vector<QString> refreshes;
     async::Subscription sub
         = renewed.onTokenRefresh().listen([&](const QString &t) { refreshes.push_back(t); });
-    const QString fresh = awaitTask(renewed.getToken()).value_or(QString());
+    const QString fresh = runToEnd(renewed.getToken()).value_or(QString());
     EXPECT_FALSE(fresh.isEmpty());
     EXPECT_NE(fresh, u"forgotten-token"_qs);
     EXPECT_EQ(refreshes, std::vector<QString> { fresh });
@@ -116,7 +118,7 @@ TEST_F(MessagingItest, TokenStaysAcrossRestartsAndIsRenewedWhenTheRelayForgotIt)
         QFile::permissions(options().tokenFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
         0);
 
-    awaitTask(renewed.deleteToken());
+    runToEnd(renewed.deleteToken());
     EXPECT_FALSE(renewed.isReceiving());
     EXPECT_FALSE(QFile::exists(options().tokenFile));
 }
@@ -126,6 +128,6 @@ TEST_F(MessagingItest, WithoutARelayThereIsNoPermissionAndNoToken)
     MessagingOptions o = options();
     o.relayHost.clear();
     FirebaseMessaging messaging(*app, o);
-    EXPECT_EQ(awaitTask(messaging.requestPermission()), AuthorizationStatus::Denied);
-    EXPECT_FALSE(awaitTask(messaging.getToken()).has_value());
+    EXPECT_EQ(runToEnd(messaging.requestPermission()), AuthorizationStatus::Denied);
+    EXPECT_FALSE(runToEnd(messaging.getToken()).has_value());
 }

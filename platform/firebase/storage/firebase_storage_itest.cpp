@@ -8,7 +8,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -27,19 +27,19 @@ protected:
         AuthOptions a = AuthOptions::forApp(*app);
         a.sessionStore = std::make_shared<MemorySessionStore>();
         auth = std::make_unique<FirebaseAuth>(*app, a);
-        awaitTask(auth->initialize());
+        runToEnd(auth->initialize());
         StorageOptions s = StorageOptions::forApp(*app);
         s.tokenProvider = auth->tokenProvider();
         storage = std::make_unique<FirebaseStorage>(*app, s);
-        uid = awaitTask(auth->createUserWithEmailAndPassword(
-                            LocalStack::uniqueEmail(u"storage"_qs), u"secret-1"_qs))
+        uid = runToEnd(auth->createUserWithEmailAndPassword(
+                           LocalStack::uniqueEmail(u"storage"_qs), u"secret-1"_qs))
                   .uid;
     }
 
     StorageException failureOf(QCoro::Task<StorageMetadata> task)
     {
         try {
-            awaitTask(std::move(task));
+            runToEnd(std::move(task));
         } catch (const StorageException &e) {
             return e;
         }
@@ -67,30 +67,30 @@ TEST_F(StorageItest, UploadedBytesComeBackByteForByteFromTheDownloadAddress)
 {
     const QByteArray bytes = sampleBytes(300000);
     const StorageReference ref = storage->ref(uid + u"/project-1/thumbs/A001 C002.jpg"_qs);
-    const StorageMetadata metadata = awaitTask(ref.putData(bytes, u"application/octet-stream"_qs));
+    const StorageMetadata metadata = runToEnd(ref.putData(bytes, u"application/octet-stream"_qs));
     EXPECT_EQ(metadata.fullPath, ref.fullPath());
     EXPECT_EQ(metadata.size, bytes.size());
     EXPECT_EQ(metadata.contentType, u"application/octet-stream"_qs);
 
-    const QUrl url = awaitTask(ref.getDownloadURL());
+    const QUrl url = runToEnd(ref.getDownloadURL());
     EXPECT_TRUE(url.query().contains(u"alt=media"_qs));
     // The address alone is enough: no credentials go with it.
     http::HttpClient plain;
-    const http::HttpResponse download = awaitTask(plain.send(http::HttpRequest::get(url)));
+    const http::HttpResponse download = runToEnd(plain.send(http::HttpRequest::get(url)));
     EXPECT_EQ(download.status, 200);
     EXPECT_TRUE(download.body == bytes) << "the downloaded bytes differ";
     EXPECT_EQ(storage->refFromUrl(url.toString()).fullPath(), ref.fullPath());
 
     // A wrong token is refused.
     QUrl forged = storage->downloadUrl(ref.fullPath(), u"not-the-token"_qs);
-    EXPECT_EQ(awaitTask(plain.send(http::HttpRequest::get(forged))).status, 403);
+    EXPECT_EQ(runToEnd(plain.send(http::HttpRequest::get(forged))).status, 403);
 
     // The upload request as the uploader sends it, without a content type.
-    const QString token = awaitTask(auth->getIdToken());
-    const http::HttpResponse lut = awaitTask(plain.send(
+    const QString token = runToEnd(auth->getIdToken());
+    const http::HttpResponse lut = runToEnd(plain.send(
         storage->uploadRequest(uid + u"/project-1/luts/look.cube"_qs, "LUT_3D_SIZE 2", token)));
     EXPECT_EQ(lut.status, 200);
-    awaitTask(ref.deleteObject());
+    runToEnd(ref.deleteObject());
     EXPECT_EQ(failureOf(ref.getMetadata()).code(), u"object-not-found"_qs);
 }
 
@@ -98,7 +98,7 @@ TEST_F(StorageItest, UploadsNeedASignedInOwnerOfTheNamesFirstSegment)
 {
     EXPECT_EQ(failureOf(storage->ref(u"someone-else/project-1/x.bin"_qs).putData("x")).code(),
         u"unauthorized"_qs);
-    awaitTask(auth->signOut());
+    runToEnd(auth->signOut());
     EXPECT_EQ(failureOf(storage->ref(uid + u"/project-1/x.bin"_qs).putData("x")).code(),
         u"unauthenticated"_qs);
 }

@@ -73,7 +73,7 @@ std::unique_ptr<LocalStack> LocalStack::startPrivateCloud()
     if (!stack->m_process->waitForStarted(10000))
         return nullptr;
     QByteArray port;
-    spinUntil([&] {
+    async::testing::processEventsUntil([&] {
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly))
             port = f.readAll().trimmed();
@@ -154,12 +154,13 @@ LocalStack::Answer LocalStack::post(
     http::HttpRequest request = http::HttpRequest::postJson(cloudUrl(path), body);
     if (asOwner)
         request.setHeader(QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer owner"));
-    return answerOf(awaitTask(client().send(request)));
+    return answerOf(async::testing::runToEnd(client().send(request)));
 }
 
 LocalStack::Answer LocalStack::get(const QString &path) const
 {
-    return answerOf(awaitTask(client().send(http::HttpRequest::get(cloudUrl(path)))));
+    return answerOf(
+        async::testing::runToEnd(client().send(http::HttpRequest::get(cloudUrl(path)))));
 }
 
 LocalStack::Answer LocalStack::signUp(const QString &email, const QString &password) const

@@ -8,7 +8,7 @@
 //       clients
 //   }
 
-#include "http/testing/await_task.h"
+#include "async/testing/run_to_end.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -139,19 +139,4 @@ QCoro::Task<void> clearProjectDocuments(const QString &projectId)
         QByteArray());
 }
 
-bool processEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    QDeadlineTimer deadline(timeout);
-    // Wakes the loop now and then so that the safety net is looked at even when nothing comes.
-    QTimer tick;
-    tick.start(100);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        // Blocks until an event arrives (results of gRPC calls are posted events).
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 } // namespace kestrane::firebase::testing

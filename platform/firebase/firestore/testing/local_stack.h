@@ -2,16 +2,13 @@
 // Test support for code that talks to the local stack (the Firestore emulator, later also
 // kestrane-cloud) that the ctest fixture "local_stack" starts with scripts/local-cloud.
 
+#include "async/testing/run_to_end.h"
 #include "firebase/firestore/firestore_options.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <exception>
-#include <functional>
-#include <optional>
-#include <stdexcept>
 
 namespace kestrane::firebase::testing
 {
@@ -41,44 +38,14 @@ QString openRules();
 QCoro::Task<void> setProjectRules(const QString &projectId, const QString &rules);
 QCoro::Task<void> clearProjectDocuments(const QString &projectId);
 
-// Runs the event loop until done() holds or the timeout (a safety net, not a wait) passes.
-bool processEventsUntil(const std::function<bool()> &done,
-    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// The shared helpers that run the event loop (async/testing/run_to_end.h), under the names
+// these tests use: processEventsUntil(done, limit), and wait(task, limit) for runToEnd.
+using async::testing::processEventsUntil;
 
-// Runs the event loop until the task ends; its result, or what it threw. Unlike
-// QCoro::waitFor it also returns when the task throws. Throws std::runtime_error when the
-// safety net's time passes.
 template <typename T>
-T wait(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60))
+T wait(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [](QCoro::Task<T> t, std::optional<T> &r, std::exception_ptr &e,
-                      bool &d) -> QCoro::Task<void> {
-        try {
-            r.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    };
-    auto running = runner(std::move(task), result, error, done);
-    if (!processEventsUntil([&done] { return done; }, timeout))
-        throw std::runtime_error("the task did not end in time");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-inline void wait(
-    QCoro::Task<void> task, std::chrono::milliseconds timeout = std::chrono::seconds(60))
-{
-    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    };
-    wait(wrapped(std::move(task)), timeout);
+    return async::testing::runToEnd(std::move(task), limit);
 }
 
 } // namespace kestrane::firebase::testing

@@ -73,7 +73,6 @@ Page {
                 anchors.fill: parent
                 source: "qrc:/assets/login/background.jpg"
                 fillMode: Image.PreserveAspectCrop
-                asynchronous: true
             }
         }
 

@@ -82,9 +82,9 @@ Rectangle {
                     text: S.button_cancel_material
                     onClicked: page.closed(undefined)
                 }
-                Button {
+                RaisedButton {
                     objectName: "forgotPasswordSend"
-                    highlighted: true
+                    font.capitalization: Font.AllUppercase
                     enabled: !page.model.sendingReset
                     text: S.button_send
                     onClicked: page.save()

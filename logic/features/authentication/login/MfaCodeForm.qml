@@ -104,11 +104,11 @@ ColumnLayout {
         layoutDirection: Qt.LeftToRight
         readonly property bool stacked: retry.implicitWidth + login.implicitWidth + 8 > form.width
 
-        Button {
+        RaisedButton {
             id: login
             visible: buttons.stacked
             objectName: buttons.stacked ? "mfaButton" : "mfaButtonHidden"
-            highlighted: true
+            font.capitalization: Font.AllUppercase
             text: S.login
             onClicked: form.model.completeMfa(codeInput.text)
         }
@@ -116,10 +116,10 @@ ColumnLayout {
             id: retry
             callback: function() { form.model.resend() }
         }
-        Button {
+        RaisedButton {
             visible: !buttons.stacked
             objectName: buttons.stacked ? "mfaButtonHidden" : "mfaButton"
-            highlighted: true
+            font.capitalization: Font.AllUppercase
             text: S.login
             onClicked: form.model.completeMfa(codeInput.text)
         }

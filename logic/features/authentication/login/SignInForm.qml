@@ -84,33 +84,12 @@ ColumnLayout {
             onClicked: form.model.signUpMode = true
         }
         Item { Layout.fillWidth: true }
-        Button {
+        RaisedButton {
             id: loginButton
             objectName: "loginButton"
-            highlighted: true
             text: S.login
-            readonly property bool busy: form.model && form.model.state === "signingIn"
-            contentItem: Item {
-                implicitWidth: loginButton.busy ? 12 : label.implicitWidth
-                implicitHeight: label.implicitHeight
-                Label {
-                    id: label
-                    anchors.centerIn: parent
-                    visible: !loginButton.busy
-                    text: loginButton.text
-                    font: loginButton.font
-                    color: KestraneTheme.onPrimary
-                }
-                ProgressRing {
-                    objectName: "loginProgress"
-                    anchors.centerIn: parent
-                    width: 12
-                    height: 12
-                    stroke: 1
-                    color: KestraneTheme.onPrimary
-                    visible: loginButton.busy
-                }
-            }
+            font.capitalization: Font.AllUppercase
+            busy: form.model && form.model.state === "signingIn"
             onClicked: form.tryToLogIn()
         }
     }

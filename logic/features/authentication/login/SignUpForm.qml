@@ -98,34 +98,11 @@ ColumnLayout {
             }
         }
         Item { Layout.fillWidth: true }
-        Button {
+        RaisedButton {
             id: send
             objectName: "sendSignUp"
-            highlighted: true
-            font.capitalization: Font.MixedCase
             text: S.login_sign_up_button
-            readonly property bool busy: form.model && form.model.registering
-            contentItem: Item {
-                implicitWidth: sendLabel.implicitWidth
-                implicitHeight: sendLabel.implicitHeight
-                Label {
-                    id: sendLabel
-                    anchors.centerIn: parent
-                    opacity: send.busy ? 0 : 1
-                    text: send.text
-                    font: send.font
-                    color: KestraneTheme.onPrimary
-                }
-                ProgressRing {
-                    objectName: "signUpProgress"
-                    anchors.centerIn: parent
-                    width: 12
-                    height: 12
-                    stroke: 1
-                    color: KestraneTheme.onPrimary
-                    visible: send.busy
-                }
-            }
+            busy: form.model && form.model.registering
             onClicked: form.tryToSignUp()
         }
     }

@@ -255,7 +255,7 @@ const LoginRenderCase kCases[] = {
         { "loginPicturePanel", "emailField", "demoProjectButton" }, {} },
     { "sign_in_narrow_en", 800, 800, "loggedOut", false, "en", { "emailField" },
         { "loginPicturePanel" } },
-    { "signing_in_en", 1280, 800, "signingIn", false, "en", { "loginProgress" },
+    { "signing_in_en", 1280, 800, "signingIn", false, "en", { "loginButtonProgress" },
         { "demoProjectButton" } },
     { "login_denied_en", 1280, 800, "loggedOut", false, "en", { "rootNotice", "rootNoticeAction" },
         {} },

@@ -118,9 +118,9 @@ Item {
         function test_loginButtonShowsProgressWhileSigningIn() {
             fake.setState("signingIn")
             open()
-            verify(find("loginProgress").visible)
+            verify(find("loginButtonProgress").visible)
             fake.setState("loggedOut")
-            tryCompare(find("loginProgress"), "visible", false)
+            tryCompare(find("loginButtonProgress"), "visible", false)
         }
 
         function test_picturePanelOnlyOnWideWindows_data() {
@@ -461,13 +461,13 @@ Item {
             fillSignUp()
             fake.hold = true
             click("sendSignUp")
-            verify(find("signUpProgress").visible)
+            verify(find("sendSignUpProgress").visible)
             click("sendSignUp")
             compare(fake.calls, ["createUser ada@example.com engine-no-1"])
             fake.hold = false
             fake.release()
             tryCompare(fake.calls, "length", 5)
-            tryCompare(find("signUpProgress"), "visible", false)
+            tryCompare(find("sendSignUpProgress"), "visible", false)
         }
 
         function test_cancelEmptiesTheFormAndShowsSignIn() {

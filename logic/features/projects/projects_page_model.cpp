@@ -251,6 +251,12 @@ void ProjectsPageModel::addProject()
         m_sources.navigator->goNamed(QStringLiteral("createNewProject"));
 }
 
+void ProjectsPageModel::close()
+{
+    if (m_sources.navigator)
+        m_sources.navigator->goNamed(QStringLiteral("home"));
+}
+
 QString ProjectsPageModel::confirmation() const
 {
     if (!m_confirm)

@@ -85,6 +85,8 @@ public:
     Q_INVOKABLE void select(int row);
     // The add button: the project creation over this page.
     Q_INVOKABLE void addProject();
+    // The app bar's back button: back to the home page.
+    Q_INVOKABLE void close();
     // A menu entry (a MenuChoice) of a card: restore at once; archive, delete and leave after
     // the typed-name confirmation.
     Q_INVOKABLE void choose(int row, int choice);

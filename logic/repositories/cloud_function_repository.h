@@ -23,6 +23,10 @@ QString cloudFunctionsRegion();
 // The time limit of every call.
 inline constexpr std::chrono::seconds kCloudFunctionTimeout { 60 };
 
+// What a failed call throws: the functions client's error with the callable protocol's code
+// ("not-found", "permission-denied", "deadline-exceeded", ...), the server's message and details.
+using CloudFunctionError = firebase::FunctionsException;
+
 // An answer of another type than the caller expects.
 class CloudFunctionTypeError : public std::runtime_error
 {

@@ -189,7 +189,7 @@ protected:
     }
 
     // Types into the field as a person would: a click into it, then the keys.
-    void type(const QString &field, const QString &text)
+    void type(const QString &field, const QString &text, bool keepsText = true)
     {
         QQuickItem *input = item(field);
         ASSERT_TRUE(input);
@@ -197,7 +197,8 @@ protected:
         input->forceActiveFocus();
         for (const QChar ch : text)
             QTest::keyClick(window.get(), ch.toLatin1());
-        EXPECT_EQ(QQmlProperty::read(input, QStringLiteral("text")).toString(), text);
+        if (keepsText)
+            EXPECT_EQ(QQmlProperty::read(input, QStringLiteral("text")).toString(), text);
     }
 
     void click(const QString &name)
@@ -379,12 +380,12 @@ TEST_F(LoginScreens, CodeRoundOfAnAccountWithASecondFactor)
     // A wrong code: "Code invalid" and the code form again.
     const QString wrong
         = code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
-    type(QStringLiteral("mfaCodeField"), wrong);
+    type(QStringLiteral("mfaCodeField"), wrong, false);
     ASSERT_TRUE(until([&] { return notices.contains(QStringLiteral("Code invalid")); }));
     ASSERT_TRUE(until([&] { return isState(QStringLiteral("mfaChallenge")); }));
 
     // The sixth character of the right code sends it.
-    type(QStringLiteral("mfaCodeField"), code);
+    type(QStringLiteral("mfaCodeField"), code, false);
     ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedIn")); }))
         << notices.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(firebase::testing::wait(facade->mfaEnabled()));

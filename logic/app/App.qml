@@ -25,4 +25,9 @@ Item {
         anchors.fill: parent
         router: AppRoot.router
     }
+
+    // Above every page: the notices of the whole session.
+    RootNotices {
+        objectName: "rootNotices"
+    }
 }

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Kestrane
 
 // The help page: a pointer to the online documentation and the support request, which is sent
-// with the tail of the current log.
+// with the tail of the current log. Its notices go to the application's messenger (RootNotices).
 Page {
     id: page
 
@@ -14,11 +14,6 @@ Page {
     objectName: "helpPage"
     topPadding: AppRoot.topPadding
     background: Rectangle { color: KestraneTheme.background }
-
-    Connections {
-        target: page.model
-        function onNotice(text, durationMs) { NoticeBoard.show(page, text, durationMs) }
-    }
 
     header: ToolBar {
         Material.background: KestraneTheme.surface

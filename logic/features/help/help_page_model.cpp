@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "async/error_text.h"
 #include "async/tasks.h"
+#include "features/authentication/scaffold_messenger.h"
 #include "features/help/log_tail.h"
 #include "features/help/secret_redaction.h"
 #include "generated/intl/messages_all.h"
@@ -107,6 +108,11 @@ std::shared_ptr<navigation::INavigator> HelpPageModel::navigator() const
     return m_sources.navigator;
 }
 
+authentication::ScaffoldMessenger &HelpPageModel::messenger() const
+{
+    return m_sources.messenger ? *m_sources.messenger : authentication::rootScaffoldMessengerKey();
+}
+
 void HelpPageModel::send(const QString &message)
 {
     async::startDetached(sendRequest(message));
@@ -148,13 +154,15 @@ QCoro::Task<void> HelpPageModel::sendRequest(QString message)
         }
         if (!self)
             co_return;
-        Q_EMIT self->notice(kThankYouNotice, kThankYouNoticeMs);
+        self->messenger().showSnackBar(
+            kThankYouNotice, std::chrono::milliseconds(kThankYouNoticeMs));
         if (nav)
             nav->goNamed(QStringLiteral("home"));
         co_return;
     }
     if (self)
-        Q_EMIT self->notice(kFailureNoticePrefix + supportAddress(), kFailureNoticeMs);
+        self->messenger().showSnackBar(
+            kFailureNoticePrefix + supportAddress(), std::chrono::milliseconds(kFailureNoticeMs));
 }
 
 void HelpPageModel::openDocumentation()

@@ -21,6 +21,11 @@
 #include <functional>
 #include <memory>
 
+namespace kestrane::authentication
+{
+class ScaffoldMessenger;
+}
+
 namespace kestrane::help
 {
 
@@ -52,6 +57,9 @@ public:
         std::shared_ptr<navigation::INavigator> navigator;
         std::function<QString()> logFilePath; // the current log file
         UrlLauncher launchUrl;
+        // Where the notices go; null: the application's messenger (rootScaffoldMessengerKey()),
+        // so that a notice stays when the page closes.
+        authentication::ScaffoldMessenger *messenger = nullptr;
     };
 
     explicit HelpPageModel(QObject *parent = nullptr);
@@ -81,8 +89,6 @@ Q_SIGNALS:
     void sendingChanged();
     void attemptsChanged();
     void servicesChanged();
-    // A notice at the bottom of the window.
-    void notice(const QString &text, int durationMs);
 
 private:
     struct State {
@@ -92,6 +98,7 @@ private:
 
     std::shared_ptr<ISupportTicketSender> sender() const;
     std::shared_ptr<navigation::INavigator> navigator() const;
+    authentication::ScaffoldMessenger &messenger() const;
 
     Sources m_sources;
     bool m_started = false;

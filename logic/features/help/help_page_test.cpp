@@ -1,6 +1,8 @@
 #include "features/help/help_page_model.h"
 
+#include "async/clock.h"
 #include "async/testing/task_result.h"
+#include "features/authentication/scaffold_messenger.h"
 #include "features/help/log_tail.h"
 #include "features/help/secret_redaction.h"
 #include "features/help/support_ticket_sender.h"
@@ -195,6 +197,21 @@ struct Notice {
     int durationMs;
 };
 
+// Every notice asked of the messenger: the one shown, then those waiting behind it (the clock
+// does not move, so none has gone yet).
+QList<Notice> noticesOf(const authentication::ScaffoldMessenger &messenger)
+{
+    QList<Notice> all;
+    const auto add = [&all](const authentication::ScaffoldMessenger::Notice &n) {
+        all.append({ n.text, int(n.duration.count()) });
+    };
+    if (messenger.current())
+        add(*messenger.current());
+    for (const auto &n : messenger.queue())
+        add(n);
+    return all;
+}
+
 struct HelpPageFixture : ::testing::Test {
     TempFile logFile;
     std::shared_ptr<FakeTicketSender> sender = std::make_shared<FakeTicketSender>();
@@ -202,8 +219,9 @@ struct HelpPageFixture : ::testing::Test {
     std::shared_ptr<fakes::RecordingNavigator> navigator
         = std::make_shared<fakes::RecordingNavigator>(log);
     std::shared_ptr<CapturingAppender> appender = std::make_shared<CapturingAppender>();
+    async::FakeClock clock;
+    authentication::ScaffoldMessenger messenger { &clock };
     std::unique_ptr<HelpPageModel> page;
-    QList<Notice> notices;
 
     void SetUp() override
     {
@@ -211,11 +229,9 @@ struct HelpPageFixture : ::testing::Test {
         logFile.write("2024-05-03 14:22:01.123 | INFO | Starting app version 1.0.0 (1) | \n"
                       "2024-05-03 14:22:02.456 | INFO | token=abc123 | HelpPage\n");
         page = std::make_unique<HelpPageModel>(HelpPageModel::Sources {
-            sender, navigator, [this] { return logFile.path; }, [](const QUrl &) {} });
-        QObject::connect(page.get(), &HelpPageModel::notice, [this](const QString &text, int ms) {
-            notices.append({ text, ms });
-        });
+            sender, navigator, [this] { return logFile.path; }, [](const QUrl &) {}, &messenger });
     }
+    QList<Notice> notices() const { return noticesOf(messenger); }
     void TearDown() override { logging::Logger::root().removeAppender(appender); }
 
     int warningsOnHelpPage() const
@@ -243,11 +259,18 @@ TEST_F(HelpPageFixture, ASuccessfulSendThanksClosesThePageAndCarriesTheRedactedL
     EXPECT_FALSE(logs.contains(QLatin1String("abc123")));
 
     EXPECT_TRUE(page->sending());
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(notices[0].text,
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices()[0].text,
         QStringLiteral("Thank you for your request. We will get back to you shortly."));
-    EXPECT_EQ(notices[0].durationMs, 4000);
+    EXPECT_EQ(notices()[0].durationMs, 4000);
     EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") }));
+
+    // The notice belongs to the window's messenger: it stays when the page goes, for its time.
+    page.reset();
+    clock.advance(std::chrono::milliseconds(3999));
+    EXPECT_TRUE(messenger.showing());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(messenger.showing());
 }
 
 struct RetryCase {
@@ -275,15 +298,15 @@ TEST_P(HelpPageRetryTest, RetriesAFailedCallUpToThreeTimes)
     EXPECT_EQ(sender->requests.front().value(QStringLiteral("message")).toString(), QString());
     EXPECT_EQ(page->attempts(), std::min(c.failures, 3));
     EXPECT_EQ(warningsOnHelpPage(), std::min(c.failures, 3));
-    ASSERT_EQ(notices.size(), 1); // one notice, at the end
+    ASSERT_EQ(notices().size(), 1); // one notice, at the end
     if (c.thanked) {
-        EXPECT_EQ(notices[0].durationMs, 4000);
+        EXPECT_EQ(notices()[0].durationMs, 4000);
         EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") }));
     } else {
-        EXPECT_EQ(notices[0].text,
+        EXPECT_EQ(notices()[0].text,
             QStringLiteral(
                 "Message could not be sent. Please send an email to support@kestrane.com"));
-        EXPECT_EQ(notices[0].durationMs, 15000);
+        EXPECT_EQ(notices()[0].durationMs, 15000);
         EXPECT_TRUE(log->events.isEmpty()); // the page stays
     }
 }
@@ -300,8 +323,8 @@ TEST_F(HelpPageFixture, AfterThreeFailuresASendMakesNoCallAndFailsAtOnce)
     auto second = page->sendRequest(QStringLiteral("b"));
     async::testing::resultOf(second);
     EXPECT_EQ(sender->requests.size(), 3);
-    ASSERT_EQ(notices.size(), 2);
-    EXPECT_EQ(notices[1].durationMs, 15000);
+    ASSERT_EQ(notices().size(), 2);
+    EXPECT_EQ(notices()[1].durationMs, 15000);
 }
 
 TEST_F(HelpPageFixture, AnUnreadableLogEndsTheSendBeforeAnythingHappens)
@@ -313,7 +336,7 @@ TEST_F(HelpPageFixture, AnUnreadableLogEndsTheSendBeforeAnythingHappens)
     EXPECT_FALSE(page->sending());
     EXPECT_EQ(sendingChanged.count(), 0);
     EXPECT_TRUE(sender->requests.isEmpty());
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
 }
 
 TEST_F(HelpPageFixture, AFaultOfTheProgramIsNotRetriedButGoesToTheErrorGuard)
@@ -323,7 +346,7 @@ TEST_F(HelpPageFixture, AFaultOfTheProgramIsNotRetriedButGoesToTheErrorGuard)
     EXPECT_THROW(async::testing::resultOf(send), help::SupportTicketAnswerError);
     EXPECT_EQ(sender->requests.size(), 1);
     EXPECT_EQ(page->attempts(), 0);
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
 }
 
 TEST_F(HelpPageFixture, LeavingThePageDuringASuccessfulCallShowsNothing)
@@ -334,7 +357,7 @@ TEST_F(HelpPageFixture, LeavingThePageDuringASuccessfulCallShowsNothing)
     page.reset();
     sender->gate.open();
     async::testing::resultOf(send);
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
     EXPECT_TRUE(log->events.isEmpty());
 }
 
@@ -347,7 +370,7 @@ TEST_F(HelpPageFixture, LeavingThePageDuringAFailingCallStopsAtTheNextAttempt)
     sender->gate.open();
     async::testing::resultOf(send);
     EXPECT_EQ(sender->requests.size(), 1);
-    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
 }
 
 TEST_F(HelpPageFixture, TwoPressesRunSideBySideOnOneCounter)
@@ -365,22 +388,18 @@ TEST_F(HelpPageFixture, TwoPressesRunSideBySideOnOneCounter)
     // fourth the second.
     EXPECT_EQ(page->attempts(), 4);
     EXPECT_EQ(sender->requests.size(), 4);
-    EXPECT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices().size(), 2);
 }
 
 TEST_F(HelpPageFixture, WithoutASenderEveryAttemptFails)
 {
-    HelpPageModel unwired(
-        HelpPageModel::Sources { nullptr, navigator, [this] { return logFile.path; }, {} });
-    QList<Notice> shown;
-    QObject::connect(&unwired, &HelpPageModel::notice, [&shown](const QString &text, int ms) {
-        shown.append({ text, ms });
-    });
+    HelpPageModel unwired(HelpPageModel::Sources {
+        nullptr, navigator, [this] { return logFile.path; }, {}, &messenger });
     auto send = unwired.sendRequest(QStringLiteral("hello"));
     async::testing::resultOf(send);
     EXPECT_EQ(unwired.attempts(), 3);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].durationMs, 15000);
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices()[0].durationMs, 15000);
 }
 
 TEST(CallableSupportTicketSender, CallsTheNamedFunctionAndExpectsAText)

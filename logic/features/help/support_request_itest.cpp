@@ -1,7 +1,11 @@
 // The support request against kestrane-cloud's "create_support_ticket": what arrives on the server
 // is the request text and the redacted tail of the log.
+#include "features/authentication/scaffold_messenger.h"
 #include "features/help/help_page_model.h"
 #include "features/help/support_ticket_sender.h"
+
+#include "async/clock.h"
+#include "async/testing/run_to_end.h"
 
 #include "firebase/auth/firebase_auth.h"
 #include "firebase/core/testing/local_stack.h"
@@ -17,7 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace kestrane;
-using kestrane::testutil::awaitTask;
+using kestrane::async::testing::runToEnd;
 using kestrane::testutil::LocalStack;
 
 namespace
@@ -36,7 +40,7 @@ protected:
         firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
         a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
         auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        awaitTask(auth->initialize());
+        runToEnd(auth->initialize());
         firebase::FunctionsOptions f = firebase::FunctionsOptions::forApp(*app, u"europe-west1"_qs);
         f.tokenProvider = auth->tokenProvider();
         functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
@@ -68,9 +72,23 @@ protected:
     {
         auto sender = std::make_shared<help::CallableSupportTicketSender>(
             help::functionsCall([this]() -> firebase::FirebaseFunctions & { return *functions; }));
-        return std::make_unique<help::HelpPageModel>(
-            help::HelpPageModel::Sources { sender, nullptr, [this] { return logPath; }, {} });
+        return std::make_unique<help::HelpPageModel>(help::HelpPageModel::Sources {
+            sender, nullptr, [this] { return logPath; }, {}, &messenger });
     }
+
+    // The texts of the notices asked for (the clock stands still, so none has gone).
+    QStringList notices() const
+    {
+        QStringList texts;
+        if (messenger.current())
+            texts.append(messenger.current()->text);
+        for (const auto &notice : messenger.queue())
+            texts.append(notice.text);
+        return texts;
+    }
+
+    async::FakeClock clock;
+    authentication::ScaffoldMessenger messenger { &clock };
 
     std::unique_ptr<firebase::FirebaseApp> app;
     std::unique_ptr<firebase::FirebaseAuth> auth;
@@ -83,15 +101,12 @@ TEST_F(SupportRequestItest, ASignedInUsersRequestArrivesWithTheRedactedLog)
 {
     const QString email = LocalStack::uniqueEmail(QStringLiteral("help"));
     ASSERT_EQ(LocalStack::get().signUp(email, QStringLiteral("secret-pass-1")).status, 200);
-    awaitTask(auth->signInWithEmailAndPassword(email, QStringLiteral("secret-pass-1")));
+    runToEnd(auth->signInWithEmailAndPassword(email, QStringLiteral("secret-pass-1")));
 
     auto model = page();
-    QStringList notices;
-    QObject::connect(model.get(), &help::HelpPageModel::notice,
-        [&notices](const QString &text, int) { notices.append(text); });
     const QString message = QStringLiteral("Day 12 does not play (") + email + QLatin1Char(')');
-    awaitTask(model->sendRequest(message));
-    EXPECT_EQ(notices, QStringList { help::kThankYouNotice });
+    runToEnd(model->sendRequest(message));
+    EXPECT_EQ(notices(), QStringList { help::kThankYouNotice });
     EXPECT_EQ(model->attempts(), 0);
 
     const QList<QJsonObject> kept = tickets();
@@ -108,13 +123,10 @@ TEST_F(SupportRequestItest, ASignedInUsersRequestArrivesWithTheRedactedLog)
 TEST_F(SupportRequestItest, WithoutASignInEveryAttemptIsRefusedAndTheAddressIsShown)
 {
     auto model = page();
-    QStringList notices;
-    QObject::connect(model.get(), &help::HelpPageModel::notice,
-        [&notices](const QString &text, int) { notices.append(text); });
-    awaitTask(model->sendRequest(QStringLiteral("hello")));
+    runToEnd(model->sendRequest(QStringLiteral("hello")));
     EXPECT_EQ(model->attempts(), 3);
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices[0].startsWith(help::kFailureNoticePrefix));
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices()[0].startsWith(help::kFailureNoticePrefix));
 }
 
 } // namespace

@@ -3,24 +3,31 @@
 // empty. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there as PNG files.
 #include "app/routes.h"
 #include "change_notifiers/current_user.h"
+#include "features/authentication/scaffold_messenger.h"
+#include "features/browser/home_page_model.h"
 #include "features/help/help_page_model.h"
 #include "features/navigation/navigation_drawer_model.h"
 #include "features/navigation/testing/gate.h"
 #include "features/navigation/testing/recording_services.h"
 #include "features/onboarding/onboarding_model.h"
+#include "state/change_notifier.h"
 
 #include <QAnimationDriver>
 #include <QDir>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +68,18 @@ QQuickItem *findItem(QQuickItem *root, const QString &objectName)
     return nullptr;
 }
 
+// Every request of the pages goes to a closed port of this machine.
+class LocalOnlyNetwork : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        auto *manager = new QNetworkAccessManager(parent);
+        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+        return manager;
+    }
+};
+
 struct PagesRender : ::testing::Test {
     static inline ManualAnimationDriver *driver = nullptr;
 
@@ -82,16 +101,22 @@ struct PagesRender : ::testing::Test {
         QCoreApplication::processEvents();
     }
 
+    LocalOnlyNetwork localOnly;
     QQmlEngine engine;
     QStringList warnings;
 
     void SetUp() override
     {
+        engine.setNetworkAccessManagerFactory(&localOnly);
         fakes::loadEnglishTexts();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors)
+            for (const QQmlError &error : errors) {
+                // Remote pictures (the product panel's) cannot load: the requests are refused.
+                if (error.toString().contains(QLatin1String("QQuickImage")))
+                    continue;
                 warnings.append(error.toString());
+            }
         });
     }
 
@@ -174,7 +199,7 @@ TEST_F(PagesRender, TheApplicationAssetsAreResources)
 
 TEST_F(PagesRender, TheRoutesShowThePagesOfTheseFeatures)
 {
-    for (const char *path : { "features/help/HelpPage.qml",
+    for (const char *path : { "features/browser/HomePage.qml", "features/help/HelpPage.qml",
              "features/onboarding/OnBoardingPage.qml", "features/splash_screen/SplashScreen.qml",
              "features/error_pages/UseApp.qml", "features/error_pages/SafariNotSupported.qml" }) {
         const router::Page page = app::modulePage(
@@ -240,25 +265,41 @@ TEST_F(PagesRender, HelpPageWhileSending)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(PagesRender, NoticeAtTheBottomOfTheWindow)
+TEST_F(PagesRender, HelpPageWithItsNoticeAtTheBottomOfTheWindow)
 {
-    auto window = show({ 900, 500 },
-        QStringLiteral("SplashScreen { id: splash; anchors.fill: parent }\n"
-                       "property alias splash: splash"));
+    struct AnsweringSender : help::ISupportTicketSender {
+        QCoro::Task<void> createSupportTicket(const QVariantMap &) override { co_return; }
+    };
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("KESTRANE.log"));
+    {
+        QFile file(logPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("2024-05-03 14:22:01.123 | INFO | Starting app version 1.0.0 (1) | \n");
+    }
+    authentication::ScaffoldMessenger &messenger = authentication::rootScaffoldMessengerKey();
+    while (messenger.showing())
+        messenger.hideCurrentSnackBar();
+    auto window = show({ 900, 860 },
+        QStringLiteral("property alias page: helpPage\n"
+                       "HelpPage { id: helpPage; anchors.fill: parent }\n"
+                       "RootNotices {}"));
     ASSERT_TRUE(window);
-    auto *splash = window->property("splash").value<QQuickItem *>();
-    QObject *notice = nullptr;
-    QMetaObject::invokeMethod(
-        engine.singletonInstance<QObject *>(qmlTypeId("Kestrane", 1, 0, "NoticeBoard")), "show",
-        Q_RETURN_ARG(QObject *, notice), Q_ARG(QQuickItem *, splash),
-        Q_ARG(QString, help::kThankYouNotice), Q_ARG(int, help::kThankYouNoticeMs));
-    ASSERT_TRUE(notice);
-    // The notice belongs to the window: the page that showed it can go.
-    delete splash;
+    QObject *page = window->property("page").value<QObject *>();
+    ASSERT_TRUE(page);
+    auto *model = new help::HelpPageModel(help::HelpPageModel::Sources {
+        std::make_shared<AnsweringSender>(), nullptr, [logPath] { return logPath; }, {} });
+    model->setParent(page);
+    page->setProperty("model", QVariant::fromValue<QObject *>(model));
+    model->send(QStringLiteral("The clips of day 12 do not play."));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(notice->property("visible").toBool());
-    EXPECT_EQ(notice->property("duration").toInt(), 4000);
+    QQuickItem *notice = find(*window, "rootNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(find(*window, "rootNoticeText")->property("text").toString(), help::kThankYouNotice);
+    EXPECT_EQ(notice->mapToScene(QPointF(0, notice->height())).y(), 860 - 8);
     shoot(*window, "help_notice");
+    messenger.hideCurrentSnackBar();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -362,6 +403,129 @@ TEST_F(PagesRender, NavigationDrawerAndAboutDialog)
     ASSERT_TRUE(version);
     EXPECT_EQ(version->property("text").toString(), QStringLiteral("1.0.0 (1)"));
     shoot(*window, "about_dialog");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The home page's frame with a model of the given project and a drawer that records where it
+// goes.
+struct HomeFrame {
+    projects::Project project = projects::Project::empty();
+    state::ChangeNotifier changes;
+    std::shared_ptr<fakes::EventLog> log = std::make_shared<fakes::EventLog>();
+    change_notifiers::CurrentUser currentUser;
+    navigation::PackageVersionCache versions { []() -> QCoro::Task<navigation::PackageVersion> {
+        co_return navigation::PackageVersion { QStringLiteral("KESTRANE"), QStringLiteral("1.0.0"),
+            QStringLiteral("1") };
+    } };
+
+    void attach(QObject *page)
+    {
+        auto navigator = std::make_shared<fakes::RecordingNavigator>(log);
+        auto *model
+            = new browser::HomePageModel({ [this] { return project; }, &changes, navigator }, page);
+        page->setProperty("model", QVariant::fromValue<QObject *>(model));
+        users::UserInfo user;
+        user.firstName = QStringLiteral("Ada");
+        user.lastName = QStringLiteral("Lovelace");
+        currentUser.setValue(user);
+        QObject *drawer = page->property("drawer").value<QObject *>();
+        auto *drawerModel = new navigation::NavigationDrawerModel(
+            { &currentUser, nullptr, navigator, nullptr, &versions }, drawer);
+        drawerModel->setPermissions({ QStringLiteral("admin"), QStringLiteral("metadata") });
+        drawer->setProperty("model", QVariant::fromValue<QObject *>(drawerModel));
+    }
+};
+
+projects::Project namedProject(const char *id, const char *name, const char *client)
+{
+    projects::Project project = projects::Project::empty();
+    project.id = QString::fromLatin1(id);
+    project.name = QString::fromLatin1(name);
+    project.client = QString::fromLatin1(client);
+    return project;
+}
+
+void click(QQuickWindow &window, QQuickItem *item)
+{
+    ASSERT_TRUE(item);
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+TEST_F(PagesRender, HomePageFrame)
+{
+    struct Case {
+        const char *name;
+        bool project;
+        bool badge;
+    };
+    for (const Case c :
+        { Case { "home_page_project", true, false }, Case { "home_page_no_project", false, false },
+            Case { "home_page_demo_badge", true, true } }) {
+        SCOPED_TRACE(c.name);
+        HomeFrame frame;
+        if (c.project)
+            frame.project = namedProject("p1", "Northern Lights", "Brennholt Pictures");
+        auto window = show({ 1100, 720 },
+            QStringLiteral("property alias page: home\n"
+                           "HomePage { id: home; anchors.fill: parent; signUpBadge: %1 }")
+                .arg(c.badge ? QStringLiteral("true") : QStringLiteral("false")));
+        ASSERT_TRUE(window);
+        QObject *page = window->property("page").value<QObject *>();
+        ASSERT_TRUE(page);
+        frame.attach(page);
+        settle();
+
+        EXPECT_EQ(find(*window, "homeTitle")->property("text").toString(),
+            c.project ? QStringLiteral("Northern Lights") : QStringLiteral("KESTRANE"));
+        EXPECT_EQ(find(*window, "homeProjectName")->isVisible(), c.project);
+        EXPECT_EQ(find(*window, "homeClient")->isVisible(), c.project);
+        QQuickItem *pick = find(*window, "homePickProject");
+        EXPECT_EQ(pick->isVisible(), !c.project);
+        EXPECT_EQ(find(*window, "signUpBadge") != nullptr, c.badge);
+        shoot(*window, c.name);
+        if (!c.project) {
+            click(*window, pick);
+            EXPECT_EQ(frame.log->events, QStringList { QStringLiteral("go:/projects") });
+        }
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(PagesRender, HomePageFollowsTheProjectAndItsMenuOpensTheDrawer)
+{
+    HomeFrame frame;
+    auto window = show({ 1100, 720 },
+        QStringLiteral("property alias page: home\nHomePage { id: home; anchors.fill: parent }"));
+    ASSERT_TRUE(window);
+    QObject *page = window->property("page").value<QObject *>();
+    frame.attach(page);
+    QQuickItem *title = find(*window, "homeTitle");
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("KESTRANE"));
+    frame.project = namedProject("p2", "Harbour", "");
+    frame.changes.notifyListeners();
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Harbour"));
+    settle();
+    EXPECT_FALSE(find(*window, "homeClient")->isVisible()); // no client, no second line
+
+    QObject *drawer = page->property("drawer").value<QObject *>();
+    EXPECT_FALSE(drawer->property("opened").toBool());
+    // The window's own animations are not driven here: the drawer moves without them.
+    drawer->setProperty("enter", QVariant());
+    drawer->setProperty("exit", QVariant());
+    click(*window, find(*window, "homeMenuButton"));
+    settle();
+    EXPECT_TRUE(drawer->property("opened").toBool());
+    auto *content = drawer->property("contentItem").value<QQuickItem *>();
+    EXPECT_TRUE(findItem(content, QStringLiteral("drawerEntry:help")));
+    EXPECT_FALSE(findItem(content, QStringLiteral("drawerEntry:transfers")));
+    shoot(*window, "home_page_drawer_open");
+
+    // An entry closes the drawer and goes to its page.
+    click(*window, findItem(content, QStringLiteral("drawerEntry:help")));
+    settle();
+    EXPECT_EQ(frame.log->events, QStringList { QStringLiteral("go:/help") });
+    EXPECT_FALSE(drawer->property("opened").toBool());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -4,8 +4,8 @@
 #include "async/tasks.h"
 #include "change_notifiers/current_user.h"
 #include "features/authentication/login_cubit.h"
+#include "features/onboarding/user_document_writer.h"
 #include "main.h"
-#include "repositories/database_repository.h"
 
 #include <stdexcept>
 
@@ -63,8 +63,7 @@ OnBoardingModel::Sources runningSources()
             sources.user = std::make_shared<RunningSignedInUser>(*state);
         sources.writer = state->providers().find<IUserDocumentWriter>();
         if (!sources.writer)
-            sources.writer
-                = std::dynamic_pointer_cast<IUserDocumentWriter>(state->databaseRepository);
+            sources.writer = std::make_shared<DocumentStoreUserWriter>();
     }
     sources.navigator = navigation::runningNavigator();
     sources.nowUtc = &utils::DateTime::nowUtc;

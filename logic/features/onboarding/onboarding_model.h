@@ -3,8 +3,8 @@
 // signed-in user's record, and the done step that stores them in the user's document.
 //
 // Made in QML, it takes the running application's current user, session and router, and the
-// user-document writer that the composition root provides by type (or the database repository
-// when it implements IUserDocumentWriter). Tests give theirs through the C++ constructor, or, in
+// user-document writer that the composition root provides by type (else one over the application's
+// document store). Tests give theirs through the C++ constructor, or, in
 // QML, an object implementing ISignedInUser, IUserDocumentWriter and navigation::INavigator as
 // "services".
 

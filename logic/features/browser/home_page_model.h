@@ -1,0 +1,77 @@
+#pragma once
+// The face of the home page's frame: the current project's name and client for the title and
+// the quiet body, and the way to the projects page when no project is chosen.
+//
+// Made in QML, it follows the running application's current project. Tests give their own
+// through the C++ constructor, or, in QML, an object implementing navigation::INavigator as
+// "services".
+
+#include "features/navigation/navigator.h"
+#include "features/projects/project.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace kestrane::state
+{
+class ChangeNotifier;
+}
+
+namespace kestrane::browser
+{
+
+class HomePageModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    // Whether a project is chosen (its id is not empty).
+    Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
+    Q_PROPERTY(QString projectName READ projectName NOTIFY projectChanged)
+    Q_PROPERTY(QString projectClient READ projectClient NOTIFY projectChanged)
+    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
+
+public:
+    struct Sources {
+        // The current project, read again whenever `changes` notifies.
+        std::function<projects::Project()> project;
+        state::ChangeNotifier *changes = nullptr;
+        std::shared_ptr<navigation::INavigator> navigator;
+    };
+
+    explicit HomePageModel(QObject *parent = nullptr);
+    HomePageModel(Sources sources, QObject *parent = nullptr);
+    ~HomePageModel() override;
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    bool hasProject() const { return !m_project.id.isEmpty(); }
+    QString projectName() const { return m_project.name; }
+    QString projectClient() const { return m_project.client; }
+    QObject *servicesObject() const { return m_services; }
+    void setServicesObject(QObject *services);
+
+    // Goes to the projects page.
+    Q_INVOKABLE void openProjects();
+
+Q_SIGNALS:
+    void projectChanged();
+    void servicesChanged();
+
+private:
+    void start();
+    void readProject();
+
+    Sources m_sources;
+    bool m_started = false;
+    QPointer<QObject> m_services;
+    projects::Project m_project = projects::Project::empty();
+};
+
+} // namespace kestrane::browser

@@ -206,7 +206,7 @@ QCoro::Task<void> MfaSettingsCubit::completeMfaChallenge(
     if (!*alive)
         co_return;
     if (accepted) {
-        async::startDetached(m_loginCubit->logout());
+        signOut();
         co_return;
     }
     emit(MfaSettingsState::mfaChallenge(sessionInfo, phoneNumber));
@@ -224,7 +224,7 @@ QCoro::Task<void> MfaSettingsCubit::mfaWithdraw(MfaInfo info)
         co_return;
     if (answer.success) {
         log().info(QStringLiteral("MFA withdraw success"));
-        async::startDetached(m_loginCubit->logout());
+        signOut();
         co_return;
     }
     const QString error = answer.errorCode();
@@ -237,6 +237,13 @@ QCoro::Task<void> MfaSettingsCubit::sendEmailVerification()
     const std::shared_ptr<IMfaAccount> account = m_account;
     auto sending = account->sendEmailVerification();
     co_await std::move(sending);
+}
+
+void MfaSettingsCubit::signOut()
+{
+    // Outside a running application there may be no session to end.
+    if (m_loginCubit)
+        async::startDetached(m_loginCubit->logout());
 }
 
 void MfaSettingsCubit::showNotice(const QString &text)

@@ -60,6 +60,7 @@ private:
     void onTick();
     QCoro::Task<void> emitUserLoaded(firebase::User user);
     QCoro::Task<QList<MfaInfo>> getMfaInfo(firebase::User user);
+    void signOut();
     void showNotice(const QString &text);
 
     std::shared_ptr<navigation::ISignOut> m_loginCubit;

@@ -1,0 +1,340 @@
+// The second-factor screens drawn in a window, in English and German: each state of the
+// settings, the two withdrawal dialogs, the lock screen and the product information. Checks that
+// each loads without QML warnings, shows its texts in the locale and is not an empty picture.
+// With KESTRANE_SCREENSHOT_DIR set, the pictures are written there as PNG files.
+
+#include "features/authentication/mfa_settings/mfa_settings_model.h"
+#include "features/authentication/mfa_settings/product_carousel.h"
+#include "features/authentication/mfa_settings/product_info.h"
+#include "features/authentication/mfa_settings/testing/fake_mfa_account.h"
+#include "features/authentication/mfa_settings/testing/qml_fake_mfa_services.h"
+#include "features/authentication/scaffold_messenger.h"
+
+#include "async/testing/run_to_end.h"
+#include "config/settings.h"
+
+#include <QAnimationDriver>
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrane::authentication
+{
+namespace
+{
+
+using testing::factor;
+using testing::FakeMfaAccount;
+using testing::lookupAnswer;
+using testing::verifiedUser;
+
+// The time of Qt Quick's animations, moved by the test: fades and dialog transitions end
+// without waiting.
+class SteppedAnimationDriver : public QAnimationDriver
+{
+public:
+    qint64 elapsed() const override { return m_elapsed; }
+    void step(int ms)
+    {
+        m_elapsed += ms;
+        advance();
+    }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
+class MfaSettingsRender : public ::testing::TestWithParam<const char *>
+{
+protected:
+    static inline SteppedAnimationDriver *driver = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        if (!driver) {
+            driver = new SteppedAnimationDriver;
+            driver->install();
+        }
+    }
+
+    // Half a second of animation frames.
+    static void settle()
+    {
+        for (int frame = 0; frame < 30; ++frame) {
+            QCoreApplication::processEvents();
+            driver->step(16);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void SetUp() override
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
+            for (const QQmlError &error : errors) {
+                // The pictures of an address that does not answer.
+                if (unreachablePictures && error.description().contains(u"QQuickImage"_qs))
+                    continue;
+                warnings.append(error.toString());
+            }
+        });
+        account->authTime = async::toLocalDateTime(clock.now()).addSecs(-10);
+    }
+
+    QString locale() const { return QString::fromLatin1(GetParam()); }
+
+    std::unique_ptr<QQuickWindow> show(
+        const QString &body, const QVariantMap &properties, QSize size = QSize(720, 560))
+    {
+        const QString qml = QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrane
+ApplicationWindow {
+    id: window
+    width: %1; height: %2; visible: true
+    Material.theme: Material.Dark
+    Material.primary: KestraneTheme.primary
+    Material.accent: KestraneTheme.accent
+    Material.background: KestraneTheme.background
+    Material.foreground: KestraneTheme.onSurface
+    color: KestraneTheme.background
+    Component.onCompleted: S.load("%3")
+    %4
+})")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(locale(), body);
+        QQmlComponent component(&engine);
+        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/test/MfaRender.qml")));
+        QObject *object = component.createWithInitialProperties(properties);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(object);
+        if (!window) {
+            delete object;
+            return nullptr;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return std::unique_ptr<QQuickWindow>(window);
+    }
+
+    std::unique_ptr<QQuickWindow> showWidget(MfaSettingsModel &model)
+    {
+        return show(QStringLiteral("property MfaSettingsModel settingsModel\n"
+                                   "MfaSettingsWidget { anchors.fill: parent; anchors.margins: 24;"
+                                   " model: window.settingsModel }"),
+            { { QStringLiteral("settingsModel"), QVariant::fromValue(&model) } });
+    }
+
+    std::unique_ptr<MfaSettingsModel> model()
+    {
+        return std::make_unique<MfaSettingsModel>(MfaSettingsModel::Sources {
+            std::make_shared<testing::CountingSignOut>(), account, { &messenger, &clock } });
+    }
+
+    // The texts shown in the window's items (list rows have no QObject parent: the visual tree)
+    // and the titles of its dialogs.
+    static void collectTexts(QQuickItem *item, QStringList &list)
+    {
+        const QVariant text = item->property("text");
+        if (text.isValid() && !text.toString().isEmpty())
+            list << text.toString();
+        for (QQuickItem *child : item->childItems())
+            collectTexts(child, list);
+    }
+    static QStringList texts(QQuickWindow &window)
+    {
+        QStringList list;
+        collectTexts(window.contentItem(), list);
+        for (QObject *o : window.findChildren<QObject *>()) {
+            const QVariant title = o->property("title");
+            if (o->inherits("QQuickPopup") && title.isValid())
+                list << title.toString();
+        }
+        return list;
+    }
+
+    void shoot(QQuickWindow &window, const QString &name)
+    {
+        settle();
+        const QImage image = window.grabWindow();
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        const QRgb first = image.pixel(0, 0);
+        int differing = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                differing += image.pixel(x, y) != first;
+        EXPECT_GT(differing, 20) << name.toStdString() << " looks empty";
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        const QString dir = qEnvironmentVariable("KESTRANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + QLatin1Char('/') + name + QLatin1Char('_') + locale()
+                + QStringLiteral(".png"));
+        }
+    }
+
+    async::FakeClock clock;
+    ScaffoldMessenger messenger { &clock };
+    std::shared_ptr<FakeMfaAccount> account = std::make_shared<FakeMfaAccount>();
+    QQmlEngine engine;
+    QStringList warnings;
+    bool unreachablePictures = false;
+};
+
+TEST_P(MfaSettingsRender, SettingsStates)
+{
+    const MfaInfo phone = factor(QStringLiteral("f-1"), QStringLiteral("+*******1234"));
+    struct Row {
+        const char *name;
+        bool verified;
+        bool enrolled;
+        int secondsAgo;
+        const char *expectedText;
+    } rows[] = {
+        { "mfa_phone_entry", true, false, 10, "Email Verified" },
+        { "mfa_email_not_verified", false, false, 10, "Email Not Verified" },
+        { "mfa_login_too_old", true, false, 600, "Login is too old" },
+        { "mfa_enrolled", true, true, 10, "+*******1234" },
+    };
+    for (const Row &row : rows) {
+        account->user = verifiedUser(row.verified);
+        account->mfaClaim = row.enrolled;
+        account->lookup = ApiResponse::ok(
+            lookupAnswer(row.enrolled ? QList<MfaInfo> { phone } : QList<MfaInfo> {}));
+        account->authTime = async::toLocalDateTime(clock.now()).addSecs(-row.secondsAgo);
+        auto settings = model();
+        auto window = showWidget(*settings);
+        ASSERT_TRUE(window);
+        shoot(*window, QString::fromLatin1(row.name));
+        EXPECT_TRUE(texts(*window).contains(QString::fromLatin1(row.expectedText))) << row.name;
+        if (locale() == u"de"_qs && row.verified && !row.enrolled && row.secondsAgo < 180)
+            EXPECT_TRUE(texts(*window).contains(u"Speichern"_qs)) << "the German save button";
+    }
+}
+
+TEST_P(MfaSettingsRender, CodeViewAndDialogs)
+{
+    auto settings = model();
+    auto enrolling = settings->cubit()->mfaEnroll(QStringLiteral("+15550001234"));
+    async::testing::runToEnd(std::move(enrolling));
+    auto window = showWidget(*settings);
+    ASSERT_TRUE(window);
+    shoot(*window, QStringLiteral("mfa_code_view"));
+    EXPECT_TRUE(texts(*window).contains(u"Enter the code sent to +15550001234. You will be logged "
+                                        u"out after entering the correct code."_qs));
+    window.reset();
+
+    account->mfaClaim = true;
+    account->lookup = ApiResponse::ok(lookupAnswer({ factor(u"f-1"_qs, u"+*******1234"_qs) }));
+    for (int secondsAgo : { 10, 600 }) {
+        account->authTime = async::toLocalDateTime(clock.now()).addSecs(-secondsAgo);
+        auto enrolled = model();
+        auto shown = showWidget(*enrolled);
+        ASSERT_TRUE(shown);
+        QObject *widget = shown->findChild<QObject *>(u"mfaSettingsWidget"_qs);
+        ASSERT_TRUE(widget);
+        QMetaObject::invokeMethod(widget, "startWithdrawal", Q_ARG(QVariant, u"f-1"_qs));
+        const bool tooOld = secondsAgo > 180;
+        QObject *dialog
+            = shown->findChild<QObject *>(tooOld ? u"mfaTooOldDialog"_qs : u"mfaDisableDialog"_qs);
+        ASSERT_TRUE(dialog);
+        settle();
+        ASSERT_TRUE(dialog->property("opened").toBool());
+        shoot(*shown, tooOld ? u"mfa_too_old_dialog"_qs : u"mfa_disable_dialog"_qs);
+    }
+}
+
+TEST_P(MfaSettingsRender, LockScreenAndProductInformation)
+{
+    fakes::QmlFakeMfaServices services;
+    auto window
+        = show(QStringLiteral("property QtObject services\n"
+                              "EnforceMfa { anchors.fill: parent; services: window.services }"),
+            { { QStringLiteral("services"), QVariant::fromValue<QObject *>(&services) } },
+            QSize(900, 760));
+    ASSERT_TRUE(window);
+    shoot(*window, QStringLiteral("enforce_mfa"));
+    EXPECT_TRUE(texts(*window).contains(u"This project requires Multi-Factor Authentication"_qs));
+    window.reset();
+
+    // The pictures of a stack that does not answer: what a picture shows when it cannot load.
+    unreachablePictures = true;
+    ProductCarousel carousel({ QUrl(u"http://127.0.0.1:9/product_info/1.jpg"_qs),
+                                 QUrl(u"http://127.0.0.1:9/product_info/2.jpg"_qs) },
+        clock);
+    auto panel = show(
+        QStringLiteral("property ProductCarousel pictures\n"
+                       "LoginWithProductInfo { anchors.fill: parent; carousel: window.pictures }"),
+        { { QStringLiteral("pictures"), QVariant::fromValue<QObject *>(&carousel) } },
+        QSize(1000, 760));
+    ASSERT_TRUE(panel);
+    shoot(*panel, QStringLiteral("product_info_unreachable"));
+    EXPECT_TRUE(texts(*panel).contains(u"More info"_qs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MfaSettingsRender, ::testing::Values("en", "de"));
+
+TEST(ProductCarouselTest, MovesEveryFourSecondsAndWraps)
+{
+    async::FakeClock clock;
+    QVariantList images;
+    for (int i = 0; i < 6; ++i)
+        images << QUrl(QStringLiteral("https://example.com/%1.jpg").arg(i));
+    ProductCarousel carousel(images, clock);
+    clock.advance(std::chrono::milliseconds(3999));
+    EXPECT_EQ(carousel.currentIndex(), 0);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(carousel.currentIndex(), 1);
+    clock.advance(std::chrono::seconds(4 * 4));
+    EXPECT_EQ(carousel.currentIndex(), 5);
+    clock.advance(std::chrono::seconds(4));
+    EXPECT_EQ(carousel.currentIndex(), 0) << "wraps around";
+    // A picture chosen by hand stays a whole interval.
+    clock.advance(std::chrono::seconds(2));
+    carousel.setCurrentIndex(3);
+    clock.advance(std::chrono::milliseconds(3999));
+    EXPECT_EQ(carousel.currentIndex(), 3);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(carousel.currentIndex(), 4);
+}
+
+TEST(ProductInfoTest, AddressesAreSettingsAndOnlyWebAddressesAreTaken)
+{
+    qunsetenv("KESTRANE_CLOUD_URL");
+    const QList<QUrl> defaults = productImageUrls();
+    ASSERT_EQ(defaults.size(), 6);
+    EXPECT_EQ(defaults[0], QUrl(u"https://brennholt.io/kestrane/images/product-1.jpg"_qs));
+    EXPECT_EQ(productPageUrl(), QUrl(u"https://brennholt.io/kestrane"_qs));
+
+    qputenv("KESTRANE_CLOUD_URL", "http://127.0.0.1:4100");
+    EXPECT_EQ(productImageUrls()[5], QUrl(u"http://127.0.0.1:4100/product_info/6.jpg"_qs));
+    qunsetenv("KESTRANE_CLOUD_URL");
+
+    struct Row {
+        const char *value;
+        bool taken;
+    } rows[] = { { "https://cdn.example.com/a.jpg", true }, { "http://127.0.0.1:1/a.jpg", true },
+        { "file:///etc/passwd", false }, { "javascript:alert(1)", false }, { "not a url", false } };
+    for (const Row &row : rows) {
+        config::setOverride(u"productInfo.image2"_qs, QString::fromLatin1(row.value));
+        config::setOverride(u"productInfo.pageUrl"_qs, QString::fromLatin1(row.value));
+        EXPECT_EQ(productImageUrls()[1].isValid(), row.taken) << row.value;
+        EXPECT_EQ(productPageUrl().isValid(), row.taken) << row.value;
+    }
+    config::clearOverrides();
+}
+
+} // namespace
+} // namespace kestrane::authentication

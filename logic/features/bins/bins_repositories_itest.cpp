@@ -18,6 +18,10 @@ protected:
     void SetUp() override
     {
         CloudTest::SetUp();
+        // The rules read the project (its second-factor switch) for everything below it.
+        put(QStringLiteral("projects/p"),
+            { { QStringLiteral("name"), QStringLiteral("P") },
+                { QStringLiteral("users"), QStringList { QStringLiteral("alice") } } });
         put(QStringLiteral("projects/p/users/alice"),
             { { QStringLiteral("permissions"), QVariantMap {} } });
     }

@@ -39,14 +39,14 @@ Page {
         }
 
         ColumnLayout {
+            readonly property real room: Math.max(0, parent.width - 2 * (menuButton.width + 16))
             anchors.centerIn: parent
-            width: Math.min(parent.width - 2 * (menuButton.width + 16), implicitWidth)
             spacing: 0
 
             Label {
                 objectName: "homeTitle"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: parent.width
+                Layout.maximumWidth: parent.room
                 text: page.model.hasProject ? page.model.projectName : "KESTRANE"
                 font.pixelSize: 18
                 font.weight: Font.Medium
@@ -55,7 +55,7 @@ Page {
             Label {
                 objectName: "homeClient"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: parent.width
+                Layout.maximumWidth: parent.room
                 visible: page.model.hasProject && page.model.projectClient !== ""
                 text: page.model.projectClient
                 font.pixelSize: 12

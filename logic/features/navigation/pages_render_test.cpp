@@ -496,7 +496,9 @@ TEST_F(PagesRender, HomePageFollowsTheProjectAndItsMenuOpensTheDrawer)
 {
     HomeFrame frame;
     auto window = show({ 1100, 720 },
-        QStringLiteral("property alias page: home\nHomePage { id: home; anchors.fill: parent }"));
+        QStringLiteral("property alias page: home\n"
+                       "HomePage { id: home; anchors.fill: parent\n"
+                       "    drawer.enter: Transition {}\n    drawer.exit: Transition {} }"));
     ASSERT_TRUE(window);
     QObject *page = window->property("page").value<QObject *>();
     frame.attach(page);
@@ -510,9 +512,6 @@ TEST_F(PagesRender, HomePageFollowsTheProjectAndItsMenuOpensTheDrawer)
 
     QObject *drawer = page->property("drawer").value<QObject *>();
     EXPECT_FALSE(drawer->property("opened").toBool());
-    // The window's own animations are not driven here: the drawer moves without them.
-    drawer->setProperty("enter", QVariant());
-    drawer->setProperty("exit", QVariant());
     click(*window, find(*window, "homeMenuButton"));
     settle();
     EXPECT_TRUE(drawer->property("opened").toBool());

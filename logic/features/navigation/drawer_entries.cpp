@@ -1,11 +1,31 @@
 #include "features/navigation/drawer_entries.h"
 
+#include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
+#include "intl/locale_id.h"
+#include "intl/message_lookup.h"
+
+#include <stdexcept>
 
 namespace kestrane::navigation
 {
 namespace
 {
+
+// The loaded texts; when nothing has loaded them yet, those of the supported locale nearest to
+// the current one (every loader completes at once), so that the drawer never ends the program.
+std::shared_ptr<l10n::S> texts()
+{
+    try {
+        return l10n::S::current();
+    } catch (const std::logic_error &) {
+    }
+    const intl::LocaleId locale = l10n::AppLocalizationDelegate::resolve(
+        { intl::LocaleId::fromName(intl::currentLocale()) });
+    auto load = l10n::S::load(locale);
+    (void)load;
+    return l10n::S::current();
+}
 
 QString glyph(char16_t codePoint)
 {
@@ -23,7 +43,7 @@ QList<DrawerEntry> drawerEntries(
     const QList<users::Permission> &permissions, const QString &applicationName)
 {
     using users::Permission;
-    const auto s = l10n::S::current();
+    const auto s = texts();
     const bool admin = permissions.contains(Permission::admin);
     QList<DrawerEntry> entries;
     if (permissions.contains(Permission::metadata))

@@ -126,6 +126,18 @@ TEST(DrawerEntries, TitlesRoutesAndActions)
     EXPECT_EQ(s->navigationLogout(), QStringLiteral("Logout"));
 }
 
+TEST(DrawerEntries, TextsNotYetLoadedAreLoadedForTheCurrentLocaleInsteadOfEndingTheProgram)
+{
+    l10n::S::resetCurrentForTesting();
+    QList<DrawerEntry> entries;
+    EXPECT_NO_THROW(entries = navigation::drawerEntries({}, QStringLiteral("KESTRANE")));
+    ASSERT_EQ(entries.size(), 4);
+    for (const DrawerEntry &entry : entries)
+        EXPECT_FALSE(entry.title.isEmpty()) << entry.key.toStdString();
+    EXPECT_NO_THROW(l10n::S::current());
+    fakes::loadEnglishTexts();
+}
+
 TEST(NamedLocation, FollowsTheRouteTable)
 {
     const std::pair<const char *, const char *> names[] = { { "home", "/" }, { "login", "/login" },

@@ -9,7 +9,6 @@
 //   }
 
 #include "async/testing/run_to_end.h"
-#include "http/testing/await_task.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

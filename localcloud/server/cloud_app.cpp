@@ -8,6 +8,7 @@
 #include "functions.h"
 #include "identity_toolkit.h"
 #include "object_store.h"
+#include "project_cascade.h"
 #include "push_relay.h"
 #include "seed.h"
 #include "storage_service.h"
@@ -179,6 +180,7 @@ int run(QCoreApplication &app)
     // The documents, as the emulator's administrator.
     std::unique_ptr<firebase::Firestore> documents;
     std::unique_ptr<ClipsBasicFollower> follower;
+    std::unique_ptr<ProjectCascade> cascade;
     if (!firestoreHost.isEmpty()) {
         firebase::FirestoreOptions options = firebase::FirestoreOptions::fromSettings();
         options.projectId = parser.value(projectOption);
@@ -188,6 +190,9 @@ int run(QCoreApplication &app)
         addDocumentFunctions(services->functions, *documents, services->accounts);
         follower = std::make_unique<ClipsBasicFollower>(*documents);
         follower->start();
+        cascade = std::make_unique<ProjectCascade>(
+            *documents, firestoreHost, parser.value(projectOption));
+        cascade->start();
     } else {
         std::printf("kestrane-cloud: no --firestore: the functions on documents and the clip "
                     "lists are off\n");

@@ -1,0 +1,171 @@
+#include "project_cascade.h"
+
+#include <QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace kestrane::cloud
+{
+
+ProjectCascade::ProjectCascade(
+    firebase::Firestore &db, QString emulatorHost, QString projectId, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_host(std::move(emulatorHost))
+    , m_projectId(std::move(projectId))
+{
+}
+
+ProjectCascade::~ProjectCascade()
+{
+    *m_alive = false;
+}
+
+void ProjectCascade::start()
+{
+    follow();
+}
+
+QString ProjectCascade::documentsRoot() const
+{
+    return QStringLiteral("projects/%1/databases/(default)/documents").arg(m_projectId);
+}
+
+void ProjectCascade::follow()
+{
+    QPointer<ProjectCascade> self(this);
+    m_projects = m_db.collection(QStringLiteral("projects"))
+                     .addSnapshotListener(
+                         [self](const firebase::QuerySnapshot &snapshot) {
+                             if (!self)
+                                 return;
+                             QSet<QString> present;
+                             for (const firebase::DocumentSnapshot &d : snapshot.documents)
+                                 present.insert(d.id());
+                             const bool removed = !(self->m_present - present).isEmpty();
+                             self->m_present = present;
+                             if (removed || self->m_first) {
+                                 self->m_first = false;
+                                 static_cast<void>(self->sweep());
+                             }
+                         },
+                         [self](const firebase::FirestoreException &e) {
+                             qWarning("kestrane-cloud: following the projects for deletions failed "
+                                      "(%s); again in 2 s",
+                                 e.what());
+                             QTimer::singleShot(2000, self, [self] {
+                                 if (self)
+                                     self->follow();
+                             });
+                         });
+}
+
+QCoro::Task<QJsonObject> ProjectCascade::request(QByteArray verb, QString path, QByteArray body)
+{
+    QUrl url(QStringLiteral("http://%1/v1/%2").arg(m_host, path));
+    QNetworkRequest req(url);
+    req.setRawHeader("Authorization", "Bearer owner");
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = m_network.sendCustomRequest(req, verb, body);
+    co_await qCoro(reply, &QNetworkReply::finished);
+    reply->deleteLater();
+    const QByteArray answer = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError)
+        throw std::runtime_error(QStringLiteral("%1 %2: %3 %4")
+                                     .arg(QString::fromLatin1(verb), url.path(),
+                                         reply->errorString(), QString::fromUtf8(answer.left(300)))
+                                     .toStdString());
+    co_return QJsonDocument::fromJson(answer).object();
+}
+
+QCoro::Task<> ProjectCascade::sweep()
+{
+    if (m_sweeping) {
+        m_again = true;
+        co_return;
+    }
+    m_sweeping = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    do {
+        m_again = false;
+        try {
+            // The project documents that are gone but have collections below them.
+            QString pageToken;
+            QStringList gone;
+            do {
+                QUrlQuery query;
+                query.addQueryItem(QStringLiteral("showMissing"), QStringLiteral("true"));
+                query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
+                if (!pageToken.isEmpty())
+                    query.addQueryItem(QStringLiteral("pageToken"), pageToken);
+                auto listing = request("GET",
+                    documentsRoot() + QStringLiteral("/projects?")
+                        + query.toString(QUrl::FullyEncoded));
+                const QJsonObject page = co_await std::move(listing);
+                if (!*alive)
+                    co_return;
+                for (const QJsonValue &d : page.value(QStringLiteral("documents")).toArray()) {
+                    const QJsonObject doc = d.toObject();
+                    if (!doc.contains(QStringLiteral("createTime")))
+                        gone.append(doc.value(QStringLiteral("name")).toString());
+                }
+                pageToken = page.value(QStringLiteral("nextPageToken")).toString();
+            } while (!pageToken.isEmpty());
+            for (const QString &name : gone) {
+                auto removal = removeBelow(name);
+                co_await std::move(removal);
+                if (!*alive)
+                    co_return;
+                qInfo("kestrane-cloud: removed what lay below the deleted %s",
+                    qPrintable(name.section(QLatin1Char('/'), -2)));
+            }
+        } catch (const std::exception &e) {
+            qWarning(
+                "kestrane-cloud: removing the documents of deleted projects failed: %s", e.what());
+        }
+        if (!*alive)
+            co_return;
+        ++m_sweeps;
+        Q_EMIT swept();
+    } while (m_again);
+    m_sweeping = false;
+}
+
+QCoro::Task<> ProjectCascade::removeBelow(QString documentName)
+{
+    // documentName: "projects/<p>/databases/(default)/documents/projects/<id>/..."
+    const QString path = documentName;
+    auto listingIds = request("POST", path + QStringLiteral(":listCollectionIds"), "{}");
+    const QJsonObject ids = co_await std::move(listingIds);
+    for (const QJsonValue &idValue : ids.value(QStringLiteral("collectionIds")).toArray()) {
+        const QString collection = path + QLatin1Char('/') + idValue.toString();
+        QString pageToken;
+        do {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("showMissing"), QStringLiteral("true"));
+            query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
+            if (!pageToken.isEmpty())
+                query.addQueryItem(QStringLiteral("pageToken"), pageToken);
+            auto listing = request(
+                "GET", collection + QLatin1Char('?') + query.toString(QUrl::FullyEncoded));
+            const QJsonObject page = co_await std::move(listing);
+            for (const QJsonValue &d : page.value(QStringLiteral("documents")).toArray()) {
+                const QString child = d.toObject().value(QStringLiteral("name")).toString();
+                auto deeper = removeBelow(child);
+                co_await std::move(deeper);
+                if (d.toObject().contains(QStringLiteral("createTime"))) {
+                    auto removing = request("DELETE", child);
+                    co_await std::move(removing);
+                }
+            }
+            pageToken = page.value(QStringLiteral("nextPageToken")).toString();
+        } while (!pageToken.isEmpty());
+    }
+}
+
+} // namespace kestrane::cloud

@@ -1,0 +1,58 @@
+#pragma once
+// Deleting a project document removes everything below it: whenever a project disappears from the
+// "projects" collection (and once at start), kestrane-cloud lists the project documents that are
+// gone but still have collections below them ("missing" documents) and deletes those documents,
+// depth first, through the emulator's REST endpoint as its administrator.
+
+#include "firebase/firestore/firestore.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace kestrane::cloud
+{
+
+class ProjectCascade : public QObject
+{
+    Q_OBJECT
+public:
+    // db: the documents as their administrator; emulatorHost "host:port"; projectId the cloud
+    // project whose documents these are.
+    ProjectCascade(firebase::Firestore &db, QString emulatorHost, QString projectId,
+        QObject *parent = nullptr);
+    ~ProjectCascade() override;
+
+    void start();
+    // Sweeps finished (tests, diagnostics).
+    int sweeps() const { return m_sweeps; }
+
+Q_SIGNALS:
+    void swept();
+
+private:
+    void follow();
+    QCoro::Task<> sweep();
+    QCoro::Task<> removeBelow(QString documentName);
+    QCoro::Task<QJsonObject> request(QByteArray verb, QString path, QByteArray body = {});
+    QString documentsRoot() const;
+
+    firebase::Firestore &m_db;
+    QString m_host;
+    QString m_projectId;
+    QNetworkAccessManager m_network;
+    firebase::ListenerRegistration m_projects;
+    QSet<QString> m_present;
+    bool m_first = true;
+    bool m_sweeping = false;
+    bool m_again = false;
+    int m_sweeps = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace kestrane::cloud

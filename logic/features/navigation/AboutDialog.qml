@@ -12,6 +12,11 @@ Dialog {
     property NavigationDrawerModel model
 
     objectName: "aboutDialog"
+    // A popup takes its style from the window, not from the page: the application's dark one.
+    Material.theme: Material.Dark
+    Material.primary: KestraneTheme.primary
+    Material.accent: KestraneTheme.accent
+    Material.foreground: KestraneTheme.onSurface
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 400, 420)
     height: Math.min(parent ? parent.height - 48 : 520, pages.currentIndex === 0 ? 300 : 520)

@@ -12,6 +12,11 @@ Drawer {
     property NavigationDrawerModel model: NavigationDrawerModel {}
 
     objectName: "navigationDrawer"
+    // A popup takes its style from the window, not from the page: the application's dark one.
+    Material.theme: Material.Dark
+    Material.primary: KestraneTheme.primary
+    Material.accent: KestraneTheme.accent
+    Material.foreground: KestraneTheme.onSurface
     width: 304
     padding: 0
 

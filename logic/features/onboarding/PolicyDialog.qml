@@ -13,6 +13,11 @@ Popup {
     property string fileName
 
     objectName: "policyDialog"
+    // A popup takes its style from the window, not from the page: the application's dark one.
+    Material.theme: Material.Dark
+    Material.primary: KestraneTheme.primary
+    Material.accent: KestraneTheme.accent
+    Material.foreground: KestraneTheme.onSurface
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 500, 500)

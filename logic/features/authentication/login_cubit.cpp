@@ -122,6 +122,9 @@ QCoro::Task<void> LoginCubit::onAuthStateChanged(AuthUserInfo identity)
         co_await std::move(t);
         co_return;
     }
+    // Signed out (also when not through logout()): a user record still on its way is out of date.
+    ++m_session;
+    m_userRecord.cancel();
     emit(LoginState::loggedOut());
     auto t = checkSavedCredentials();
     co_await std::move(t);
@@ -237,6 +240,11 @@ QCoro::Task<void> LoginCubit::onUserRecord(users::UserInfo user, quint64 session
     try {
         auto asking = m_authFacade.mfaEnabled();
         mfaEnabled = co_await std::move(asking);
+    } catch (const firebase::FirebaseAuthException &e) {
+        // The user is gone before the identity stream has said so: the record is out of date.
+        if (!*alive || session != m_session || e.code() == QStringLiteral("no-current-user"))
+            co_return;
+        throw;
     } catch (...) {
         if (!*alive || session != m_session)
             co_return; // signed out meanwhile

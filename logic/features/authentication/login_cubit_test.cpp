@@ -5,6 +5,7 @@
 
 #include "async/clock.h"
 #include "async/testing/task_result.h"
+#include "async/uncaught_error.h"
 #include "features/authentication/mfa/apple_app_verification.h"
 #include "features/authentication/testing/session_fakes.h"
 #include "features/authentication/vault.h"
@@ -456,6 +457,24 @@ TEST(LoginCubit, RecordArrivingAfterLogoutDoesNotSignBackIn)
     s.run(s.cubit->logout());
     s.database.push(QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1")));
     EXPECT_TRUE(s.cubit->state().is<LoginState::LoggedOut>());
+}
+
+TEST(LoginCubit, RecordOfAUserSignedOutElsewhereIsDroppedQuietly)
+{
+    Session s;
+    std::vector<std::exception_ptr> uncaught;
+    auto previous = async::setUncaughtErrorHandler(
+        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    signIn(s);
+    // The session ends outside logout() while the record is on its way.
+    s.facade.noCurrentUser = true;
+    s.database.push(QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1")));
+    s.facade.report({});
+    s.database.push(QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1")));
+    async::setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(s.cubit->state().is<LoginState::LoggedOut>());
+    EXPECT_TRUE(s.currentUser.value().id.isEmpty());
 }
 
 } // namespace

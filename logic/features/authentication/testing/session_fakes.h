@@ -55,7 +55,16 @@ public:
     QCoro::Task<QString> startMFAEnrollment(QString) override { co_return QString(); }
     QCoro::Task<void> finalizeMFAEnrollment(QString, QString, QString) override { co_return; }
     QCoro::Task<QString> token() override { co_return QStringLiteral("token"); }
-    QCoro::Task<bool> mfaEnabled() override { co_return mfaClaim; }
+    // The user is gone from the authentication client (signed out elsewhere) before the
+    // identity stream says so.
+    bool noCurrentUser = false;
+    QCoro::Task<bool> mfaEnabled() override
+    {
+        if (noCurrentUser)
+            throw firebase::FirebaseAuthException(
+                QStringLiteral("no-current-user"), QStringLiteral("No user is signed in."));
+        co_return mfaClaim;
+    }
     QCoro::Task<void> sendPasswordResetEmail(QString email) override
     {
         calls << QStringLiteral("reset ") + email;

@@ -8,6 +8,10 @@
 #include "embedding/platform_services.h"
 #include "features/settings/local_settings_repository.h"
 #include "firebase_options.h"
+#include "generated/l10n/app_localization_delegate.h"
+#include "generated/l10n/l10n.h"
+#include "intl/locale_id.h"
+#include "intl/message_lookup.h"
 #include "logging/console_appender.h"
 #include "logging/logger.h"
 #include "logging/rotating_file_appender.h"
@@ -101,6 +105,12 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
     }
     QObject::connect(&view.engine(), &QQmlEngine::warnings, &view, &recordError);
     async::setUncaughtErrorHandler(&guardError);
+
+    // The texts of the supported locale nearest to the system's, before the first page reads them.
+    const intl::LocaleId locale = l10n::AppLocalizationDelegate::resolve(
+        { intl::LocaleId::fromName(intl::currentLocale()) });
+    auto loadTexts = l10n::S::load(locale);
+    co_await std::move(loadTexts);
 
     g_appState = std::make_unique<AppState>();
     // The application lives as long as its view; the document store's connection closes with it,

@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "features/authentication/login_cubit.h"
+#include "generated/l10n/l10n.h"
 #include "logging/logger.h"
 
 #include <QCoreApplication>
@@ -10,9 +11,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace kestrane;
 
-namespace {
+namespace
+{
 
 bool waitUntil(const std::function<bool()> &condition)
 {
@@ -29,11 +33,34 @@ bool hasLaunchScreen(QQuickWindow &window)
     return false;
 }
 
+// Points the cloud clients at a closed port on the loopback for the test's life, so that a
+// start in a test never reaches a production host.
+struct LoopbackServices {
+    static constexpr const char *kVariables[]
+        = { "FIRESTORE_EMULATOR_HOST", "FIREBASE_AUTH_EMULATOR_HOST", "FUNCTIONS_EMULATOR_HOST",
+              "FIREBASE_STORAGE_EMULATOR_HOST" };
+    LoopbackServices()
+    {
+        for (const char *name : kVariables)
+            if (qEnvironmentVariableIsEmpty(name)) {
+                qputenv(name, QByteArrayLiteral("127.0.0.1:9"));
+                set.push_back(name);
+            }
+    }
+    ~LoopbackServices()
+    {
+        for (const char *name : set)
+            qunsetenv(name);
+    }
+    std::vector<const char *> set;
+};
+
 } // namespace
 
 // The whole start on a fresh machine: the application-support folder does not exist yet.
 TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
 {
+    LoopbackServices loopback;
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     QCoreApplication::setApplicationName(QStringLiteral("KESTRANE-test"));
@@ -53,12 +80,12 @@ TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
     EXPECT_TRUE(waitUntil([&] { return !hasLaunchScreen(window); }));
     EXPECT_TRUE(view.rootItem()->isVisible());
     EXPECT_FALSE(view.firstFrameDeferred());
+    EXPECT_NO_THROW(l10n::S::current()); // the pages' texts were loaded before the first page
 
     // The session left its initial state for logged out; the redirect keeps the login page.
     auto *state = app::runningAppState();
-    EXPECT_TRUE(waitUntil([&] {
-        return state->loginCubit->state().is<authentication::LoginState::LoggedOut>();
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return state->loginCubit->state().is<authentication::LoginState::LoggedOut>(); }));
     EXPECT_EQ(app::appRouter().location(), QStringLiteral("/login"));
 
     QFile log(support + QStringLiteral("/KESTRANE.log"));

@@ -65,9 +65,19 @@ Page {
         }
     }
 
+    // A project that requires a second factor the user does not use shows the lock screen
+    // instead; its state holder goes with it.
+    Loader {
+        objectName: "homeLock"
+        anchors.fill: parent
+        active: page.model.locked
+        sourceComponent: EnforceMfa {}
+    }
+
     // The quiet body: the project's name, or the way to pick one.
     ColumnLayout {
         objectName: "homeBody"
+        visible: !page.model.locked
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 500)
         spacing: 16

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "change_notifiers/current_project.h"
+#include "change_notifiers/current_user.h"
 #include "main.h"
 
 namespace kestrane::browser
@@ -16,6 +17,10 @@ HomePageModel::Sources runningSources()
         if (change_notifiers::CurrentProject *current = state->currentProject.get()) {
             sources.project = [current] { return current->project(); };
             sources.changes = current;
+        }
+        if (change_notifiers::CurrentUser *user = state->currentUser.get()) {
+            sources.userUsesSecondFactor = [user] { return user->value().mfaEnabled; };
+            sources.userChanges = user;
         }
     }
     sources.navigator = navigation::runningNavigator();
@@ -52,6 +57,9 @@ void HomePageModel::start()
     if (m_sources.changes)
         connect(
             m_sources.changes, &state::ChangeNotifier::changed, this, &HomePageModel::readProject);
+    if (m_sources.userChanges)
+        connect(
+            m_sources.userChanges, &state::ChangeNotifier::changed, this, &HomePageModel::readLock);
     readProject();
 }
 
@@ -63,6 +71,18 @@ void HomePageModel::readProject()
         return;
     m_project = std::move(project);
     Q_EMIT projectChanged();
+    readLock();
+}
+
+void HomePageModel::readLock()
+{
+    const bool usesSecondFactor
+        = m_sources.userUsesSecondFactor && m_sources.userUsesSecondFactor();
+    const bool locked = hasProject() && m_project.mfaRequired && !usesSecondFactor;
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    Q_EMIT lockedChanged();
 }
 
 void HomePageModel::setServicesObject(QObject *services)

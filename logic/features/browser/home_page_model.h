@@ -34,6 +34,9 @@ class HomePageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
     Q_PROPERTY(QString projectName READ projectName NOTIFY projectChanged)
     Q_PROPERTY(QString projectClient READ projectClient NOTIFY projectChanged)
+    // The project requires a second factor that the signed-in user does not use: the page shows
+    // the lock screen instead of the project.
+    Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
     Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 
 public:
@@ -42,6 +45,10 @@ public:
         std::function<projects::Project()> project;
         state::ChangeNotifier *changes = nullptr;
         std::shared_ptr<navigation::INavigator> navigator;
+        // Whether the signed-in user's record says a second factor is in use, read again
+        // whenever `userChanges` notifies.
+        std::function<bool()> userUsesSecondFactor;
+        state::ChangeNotifier *userChanges = nullptr;
     };
 
     explicit HomePageModel(QObject *parent = nullptr);
@@ -54,6 +61,7 @@ public:
     bool hasProject() const { return !m_project.id.isEmpty(); }
     QString projectName() const { return m_project.name; }
     QString projectClient() const { return m_project.client; }
+    bool locked() const { return m_locked; }
     QObject *servicesObject() const { return m_services; }
     void setServicesObject(QObject *services);
 
@@ -62,16 +70,19 @@ public:
 
 Q_SIGNALS:
     void projectChanged();
+    void lockedChanged();
     void servicesChanged();
 
 private:
     void start();
     void readProject();
+    void readLock();
 
     Sources m_sources;
     bool m_started = false;
     QPointer<QObject> m_services;
     projects::Project m_project = projects::Project::empty();
+    bool m_locked = false;
 };
 
 } // namespace kestrane::browser

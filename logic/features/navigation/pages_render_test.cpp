@@ -528,6 +528,23 @@ TEST_F(PagesRender, HomePageFollowsTheProjectAndItsMenuOpensTheDrawer)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(PagesRender, HomePageOfALockedProjectShowsTheLockScreen)
+{
+    HomeFrame frame;
+    frame.project = namedProject("p3", "Quiet Harbour", "");
+    frame.project.mfaRequired = true;
+    auto window = show({ 1100, 720 },
+        QStringLiteral("property alias page: home\n"
+                       "HomePage { id: home; anchors.fill: parent }"));
+    ASSERT_TRUE(window);
+    frame.attach(window->property("page").value<QObject *>());
+    settle();
+    EXPECT_TRUE(find(*window, "enforceMfa"));
+    EXPECT_FALSE(find(*window, "homeBody")->isVisible());
+    shoot(*window, "home_page_locked");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(PagesRender, BrowserNotices)
 {
     auto safari

@@ -102,6 +102,7 @@ Page {
                     spacing: 18
                     ChoiceTile {
                         objectName: "silverstackTile"
+                        Layout.fillHeight: true
                         label: "Silverstack Link"
                         line: "All metadata is synced instantly"
                         chosen: !page.ale
@@ -109,6 +110,7 @@ Page {
                     }
                     ChoiceTile {
                         objectName: "aleTile"
+                        Layout.fillHeight: true
                         label: "ALE"
                         line: "I will upload ALEs by adding them to the watchfolder"
                         chosen: page.ale

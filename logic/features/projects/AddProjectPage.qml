@@ -87,6 +87,8 @@ Page {
                 objectName: "detailsContent"
                 visible: page.model.step === 0
                 Layout.fillWidth: true
+                // Without a child that fills, a layout is no wider than its contents.
+                Layout.maximumWidth: Number.POSITIVE_INFINITY
                 Layout.topMargin: 24
                 spacing: 0
 

@@ -11,6 +11,7 @@
 #include "features/navigation/testing/recording_services.h"
 #include "features/onboarding/onboarding_model.h"
 #include "state/change_notifier.h"
+#include "utils/testing/stepped_animations.h"
 
 #include <QAnimationDriver>
 #include <QDir>
@@ -39,21 +40,6 @@ using namespace kestrane;
 namespace
 {
 
-// The time of Qt Quick's animations, moved by the test: transitions end without waiting.
-class ManualAnimationDriver : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-    void step(int ms)
-    {
-        m_elapsed += ms;
-        advance();
-    }
-
-private:
-    qint64 m_elapsed = 0;
-};
-
 // Searches the visual tree (list delegates have no QObject parent).
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
@@ -81,25 +67,11 @@ public:
 };
 
 struct PagesRender : ::testing::Test {
-    static inline ManualAnimationDriver *driver = nullptr;
-
-    static void SetUpTestSuite()
-    {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        driver = new ManualAnimationDriver;
-        driver->install();
-    }
+    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
 
     // One second of animations, in frames.
-    static void settle()
-    {
-        for (int frame = 0; frame < 60; ++frame) {
-            QCoreApplication::processEvents();
-            driver->step(16);
-        }
-        QCoreApplication::processEvents();
-    }
+    static void settle() { quick_testing::SteppedAnimations::settle(60); }
 
     LocalOnlyNetwork localOnly;
     QQmlEngine engine;

@@ -10,6 +10,7 @@
 #include "features/projects/testing/project_samples.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/testing/stepped_animations.h"
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
@@ -31,20 +32,6 @@ namespace
 {
 
 using testing::sampleProject;
-
-class ManualAnimationDriver : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-    void step(int ms)
-    {
-        m_elapsed += ms;
-        advance();
-    }
-
-private:
-    qint64 m_elapsed = 0;
-};
 
 void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &out)
 {
@@ -86,33 +73,16 @@ public:
 class ProjectsScreens : public ::testing::Test
 {
 protected:
-    static inline ManualAnimationDriver *driver = nullptr;
-
     static void SetUpTestSuite()
     {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        driver = new ManualAnimationDriver;
-        driver->install();
+        quick_testing::SteppedAnimations::install(
+            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
         auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
         while (!loading.isReady())
             QCoreApplication::processEvents();
     }
-    static void TearDownTestSuite()
-    {
-        driver->uninstall();
-        delete driver;
-        driver = nullptr;
-    }
-    static void settle()
-    {
-        for (int frame = 0; frame < 40; ++frame) {
-            QCoreApplication::processEvents();
-            driver->step(16);
-        }
-        QCoreApplication::processEvents();
-    }
+    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void settle() { quick_testing::SteppedAnimations::settle(40); }
 
     void SetUp() override
     {

@@ -8,6 +8,7 @@
 #include "features/authentication/scaffold_messenger.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/testing/stepped_animations.h"
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
@@ -29,20 +30,6 @@ namespace kestrane::authentication::login
 {
 namespace
 {
-
-class ManualAnimationDriver : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-    void step(int ms)
-    {
-        m_elapsed += ms;
-        advance();
-    }
-
-private:
-    qint64 m_elapsed = 0;
-};
 
 QQuickItem *findVisible(QQuickItem *root, const QString &name)
 {
@@ -72,30 +59,10 @@ struct LoginRenderCase {
 class LoginScreensRender : public ::testing::TestWithParam<LoginRenderCase>
 {
 protected:
-    static inline ManualAnimationDriver *driver = nullptr;
+    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
 
-    static void SetUpTestSuite()
-    {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        driver = new ManualAnimationDriver;
-        driver->install();
-    }
-    static void TearDownTestSuite()
-    {
-        driver->uninstall();
-        delete driver;
-        driver = nullptr;
-    }
-
-    static void settle()
-    {
-        for (int frame = 0; frame < 60; ++frame) {
-            QCoreApplication::processEvents();
-            driver->step(16);
-        }
-        QCoreApplication::processEvents();
-    }
+    static void settle() { quick_testing::SteppedAnimations::settle(60); }
 
     void SetUp() override
     {

@@ -12,6 +12,7 @@
 
 #include "async/testing/run_to_end.h"
 #include "config/settings.h"
+#include "utils/testing/stepped_animations.h"
 
 #include <QAnimationDriver>
 #include <QDir>
@@ -36,46 +37,14 @@ using testing::FakeMfaAccount;
 using testing::lookupAnswer;
 using testing::verifiedUser;
 
-// The time of Qt Quick's animations, moved by the test: fades and dialog transitions end
-// without waiting.
-class SteppedAnimationDriver : public QAnimationDriver
-{
-public:
-    qint64 elapsed() const override { return m_elapsed; }
-    void step(int ms)
-    {
-        m_elapsed += ms;
-        advance();
-    }
-
-private:
-    qint64 m_elapsed = 0;
-};
-
 class MfaSettingsRender : public ::testing::TestWithParam<const char *>
 {
 protected:
-    static inline SteppedAnimationDriver *driver = nullptr;
-
-    static void SetUpTestSuite()
-    {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        if (!driver) {
-            driver = new SteppedAnimationDriver;
-            driver->install();
-        }
-    }
+    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
 
     // Half a second of animation frames.
-    static void settle()
-    {
-        for (int frame = 0; frame < 30; ++frame) {
-            QCoreApplication::processEvents();
-            driver->step(16);
-        }
-        QCoreApplication::processEvents();
-    }
+    static void settle() { quick_testing::SteppedAnimations::settle(30); }
 
     void SetUp() override
     {

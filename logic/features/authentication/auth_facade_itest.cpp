@@ -57,7 +57,11 @@ protected:
         options.projectId = stack.projectId();
         options.apiKey = QStringLiteral("test");
         app = std::make_unique<firebase::FirebaseApp>(options);
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, firebase::AuthOptions::forApp(*app));
+        // Each test keeps its session to itself: a kept session on disk would be shared by
+        // the tests that run at the same time.
+        firebase::AuthOptions authOptions = firebase::AuthOptions::forApp(*app);
+        authOptions.sessionStore = std::make_shared<firebase::MemorySessionStore>();
+        auth = std::make_unique<firebase::FirebaseAuth>(*app, authOptions);
         runToEnd(auth->initialize());
 
         firebase::MessagingOptions m;

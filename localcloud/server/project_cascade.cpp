@@ -29,6 +29,9 @@ ProjectCascade::~ProjectCascade()
 void ProjectCascade::start()
 {
     follow();
+    m_periodic.setInterval(std::chrono::seconds(2));
+    connect(&m_periodic, &QTimer::timeout, this, [this] { static_cast<void>(sweep()); });
+    m_periodic.start();
 }
 
 QString ProjectCascade::documentsRoot() const

@@ -2,7 +2,9 @@
 // Deleting a project document removes everything below it: whenever a project disappears from the
 // "projects" collection (and once at start), kestrane-cloud lists the project documents that are
 // gone but still have collections below them ("missing" documents) and deletes those documents,
-// depth first, through the emulator's REST endpoint as its administrator.
+// depth first, through the emulator's REST endpoint as its administrator. A sweep also runs every
+// two seconds, for a deletion that the emulator's listen stream does not report (under heavy load
+// it now and then stops sending on one stream).
 
 #include "firebase/firestore/firestore.h"
 
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -46,6 +49,7 @@ private:
     QString m_host;
     QString m_projectId;
     QNetworkAccessManager m_network;
+    QTimer m_periodic;
     firebase::ListenerRegistration m_projects;
     QSet<QString> m_present;
     bool m_first = true;

@@ -17,6 +17,7 @@
 #include "firebase/messaging/firebase_messaging.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "logging/logger.h"
 #include "repositories/database_repository.h"
 
 #include <QJsonArray>
@@ -57,6 +58,17 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// What the application logged during the test, for the message of a failure.
+class LogLines : public logging::Appender
+{
+public:
+    void append(const logging::LogRecord &record) override
+    {
+        lines << record.loggerName + QStringLiteral(": ") + record.message;
+    }
+    QStringList lines;
+};
+
 bool until(const std::function<bool()> &done)
 {
     return firebase::testing::processEventsUntil(done, std::chrono::seconds(30));
@@ -68,6 +80,7 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
+        logging::Logger::root().addAppender(logLines);
         QString error;
         ASSERT_TRUE(firebase::testing::loadLocalStack(&error)) << error.toStdString();
         const LocalStack &stack = LocalStack::get();
@@ -143,6 +156,7 @@ protected:
 
     void TearDown() override
     {
+        logging::Logger::root().removeAppender(logLines);
         window.reset();
         model.reset();
         if (cubit) {
@@ -216,6 +230,18 @@ protected:
 
     bool isState(const QString &name) { return stateName(cubit->state()) == name; }
 
+    // Waits for the session state; a failure names the state it stopped in and the notices shown.
+    ::testing::AssertionResult reaches(const QString &name)
+    {
+        if (until([&] { return isState(name); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "the session stayed in " << stateName(cubit->state()).toStdString()
+            << " instead of " << name.toStdString() << "; notices: "
+            << notices.join(QStringLiteral(" | ")).toStdString() << "; log:\n"
+            << logLines->lines.join(QLatin1Char('\n')).toStdString();
+    }
+
     void signIn(const QString &email, const QString &password)
     {
         type(QStringLiteral("emailField"), email);
@@ -226,7 +252,7 @@ protected:
     void signOut()
     {
         firebase::testing::wait(cubit->logout());
-        ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedOut")); }));
+        ASSERT_TRUE(reaches(QStringLiteral("loggedOut")));
     }
 
     QString newAccount(const QString &password)
@@ -263,6 +289,7 @@ protected:
         return types;
     }
 
+    std::shared_ptr<LogLines> logLines = std::make_shared<LogLines>();
     std::unique_ptr<firebase::FirebaseApp> app;
     std::unique_ptr<firebase::FirebaseAuth> auth;
     std::unique_ptr<firebase::FirebaseMessaging> messaging;
@@ -307,7 +334,7 @@ TEST_F(LoginScreens, RegistrationThenSignInAndAWrongPassword)
     ASSERT_TRUE(until([&] {
         return navigator->locations == QStringList { QStringLiteral("/login") };
     })) << notices.join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedIn")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
     EXPECT_EQ(currentUser.value().firstName, QStringLiteral("Ada"));
     EXPECT_EQ(currentUser.value().lastName, QStringLiteral("Lovelace"));
     EXPECT_EQ(currentUser.value().email, email);
@@ -320,13 +347,13 @@ TEST_F(LoginScreens, RegistrationThenSignInAndAWrongPassword)
     signOut();
     showLoginPage(false);
     signIn(email, QStringLiteral("engine-no-1"));
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedIn")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
 
     // A wrong password: "Login denied" for 8 seconds with its reset action.
     signOut();
     showLoginPage(false);
     signIn(email, QStringLiteral("engine-no-2"));
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("wrongCredentials")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("wrongCredentials")));
     ASSERT_TRUE(until([&] { return messenger.text() == QStringLiteral("Login denied"); }));
     EXPECT_EQ(messenger.current()->duration, std::chrono::seconds(8));
     EXPECT_EQ(messenger.actionLabel(), QStringLiteral("Reset password"));
@@ -365,12 +392,11 @@ TEST_F(LoginScreens, CodeRoundOfAnAccountWithASecondFactor)
     firebase::testing::wait(facade->finalizeMFAEnrollment(
         LocalStack::get().verificationCode(session), QStringLiteral("+15550001234"), session));
     firebase::testing::wait(facade->signOut());
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedOut")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("loggedOut")));
 
     showLoginPage(false);
     signIn(email, password);
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("mfaChallenge")); }))
-        << notices.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(reaches(QStringLiteral("mfaChallenge")));
     const auto *challenge = cubit->state().as<LoginState::MfaChallenge>();
     ASSERT_TRUE(challenge && challenge->mfaInfoWithCredential.sessionInfo());
     const QString code
@@ -386,12 +412,11 @@ TEST_F(LoginScreens, CodeRoundOfAnAccountWithASecondFactor)
         = code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     type(QStringLiteral("mfaCodeField"), wrong, false);
     ASSERT_TRUE(until([&] { return notices.contains(QStringLiteral("Code invalid")); }));
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("mfaChallenge")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("mfaChallenge")));
 
     // The sixth character of the right code sends it.
     type(QStringLiteral("mfaCodeField"), code, false);
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedIn")); }))
-        << notices.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
     EXPECT_TRUE(firebase::testing::wait(facade->mfaEnabled()));
 }
 
@@ -401,7 +426,7 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
 
     // The reset page, opened from the sign-in form with the typed address.
     showLoginPage(false);
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedOut")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("loggedOut")));
     type(QStringLiteral("emailField"), email);
     click(QStringLiteral("forgotPasswordButton"));
     EXPECT_EQ(
@@ -416,7 +441,7 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
 
     // The change, on the form of the settings page, for the signed-in user.
     signIn(email, QStringLiteral("old-secret"));
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedIn")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
     const QString uid = auth->currentUser()->uid;
     firebase::testing::wait(accountsAsOwner()
                                 .document(QStringLiteral("users/") + uid)
@@ -455,9 +480,9 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
     signOut();
     showLoginPage(false);
     signIn(email, QStringLiteral("old-secret"));
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("wrongCredentials")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("wrongCredentials")));
     signIn(email, QStringLiteral("new secret 2"));
-    ASSERT_TRUE(until([&] { return isState(QStringLiteral("loggedIn")); }));
+    ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
 }
 
 } // namespace

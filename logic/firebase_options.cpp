@@ -19,8 +19,11 @@ FirebaseOptions common()
     FirebaseOptions o;
     o.messagingSenderId = s("firebase.messagingSenderId", "100000000001");
     o.projectId = s("firebase.projectId", "kestrane-dailies");
-    o.databaseURL = s("firebase.databaseURL", "https://kestrane-dailies.firebaseio.com");
-    o.storageBucket = s("firebase.storageBucket", "kestrane-dailies.appspot.com");
+    // The database and the bucket follow the project unless they are set themselves.
+    o.databaseURL = config::setting(QStringLiteral("firebase.databaseURL"),
+        QStringLiteral("https://") + o.projectId + QStringLiteral(".firebaseio.com"));
+    o.storageBucket = config::setting(
+        QStringLiteral("firebase.storageBucket"), o.projectId + QStringLiteral(".appspot.com"));
     return o;
 }
 
@@ -71,6 +74,24 @@ FirebaseOptions DefaultFirebaseOptions::forPlatform(app::TargetPlatform platform
 FirebaseOptions DefaultFirebaseOptions::currentPlatform()
 {
     return forPlatform(app::currentPlatform());
+}
+
+firebase::FirebaseOptions cloudOptions(const FirebaseOptions &options, app::TargetPlatform platform)
+{
+    firebase::FirebaseOptions o;
+    o.apiKey = options.apiKey;
+    o.appId = options.appId;
+    o.messagingSenderId = options.messagingSenderId;
+    o.projectId = options.projectId;
+    o.databaseUrl = options.databaseURL;
+    o.storageBucket = options.storageBucket;
+    o.androidClientId = options.androidClientId;
+    o.iosClientId = options.iosClientId;
+    o.iosBundleId = options.iosBundleId;
+    o.macosBundleId = platform == app::TargetPlatform::MacOS
+        ? options.iosBundleId
+        : options.iosBundleId + QStringLiteral(".mac");
+    return o;
 }
 
 } // namespace kestrane

@@ -3,6 +3,7 @@
 // defaults name the deployment's project.
 
 #include "app/target_platform.h"
+#include "firebase/core/firebase_options.h"
 
 #include <QString>
 
@@ -29,5 +30,10 @@ public:
     static FirebaseOptions currentPlatform();
     static FirebaseOptions forPlatform(app::TargetPlatform platform);
 };
+
+// The options as the cloud clients take them, for the default cloud app that every client of the
+// running application uses. On macOS the record's bundle identifier is the desktop application's.
+firebase::FirebaseOptions cloudOptions(
+    const FirebaseOptions &options, app::TargetPlatform platform);
 
 } // namespace kestrane

@@ -7,6 +7,7 @@
 #include "async/uncaught_error.h"
 #include "embedding/platform_services.h"
 #include "features/settings/local_settings_repository.h"
+#include "firebase/core/firebase_app.h"
 #include "firebase_options.h"
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
@@ -171,6 +172,14 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
     view.addPostFrameCallback([&view] { async::invokeGuarded([&view] { precacheImages(view); }); });
     co_await configureLogging(&view);
     g_firebaseOptions = DefaultFirebaseOptions::currentPlatform();
+    // Every cloud client of the application takes the default app's options.
+    try {
+        firebase::FirebaseApp::initializeApp(cloudOptions(g_firebaseOptions, currentPlatform()));
+    } catch (const std::logic_error &e) {
+        root().warning(QStringLiteral("The cloud app was in use before the start; it keeps its "
+                                      "options: ")
+            + QString::fromUtf8(e.what()));
+    }
     async::startDetached(secondStage(view));
 }
 

@@ -1,5 +1,7 @@
 #include "repositories/document_store.h"
 
+#include "firebase/core/firebase_app.h"
+
 #include <QCoreApplication>
 
 #include <mutex>
@@ -30,7 +32,9 @@ firebase::Firestore &defaultFirestore()
     if (!slot) {
         static std::once_flag closingWithTheApplication;
         std::call_once(closingWithTheApplication, [] { qAddPostRoutine(&closeDefaultFirestore); });
-        slot.emplace(firebase::FirestoreOptions::fromSettings(), &documentStoreToken);
+        firebase::FirestoreOptions options = firebase::FirestoreOptions::fromSettings();
+        options.projectId = firebase::FirebaseApp::defaultApp().options().projectId;
+        slot.emplace(options, &documentStoreToken);
     }
     return *slot;
 }

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "features/authentication/auth_facade.h"
+#include "firebase/core/firebase_app.h"
 #include "logging/logger.h"
 
 #include <QJsonDocument>
@@ -59,7 +60,7 @@ GcloudApiOptions GcloudApiOptions::fromSettings()
         config::setting(QStringLiteral("gcloud.identityToolkitHost"),
             QStringLiteral("identitytoolkit.googleapis.com")));
     options.apiKey = config::setting(QStringLiteral("gcloud.apiKey"), QString());
-    options.bundleIdentifier = firebase::FirebaseOptions::currentPlatform().macosBundleId;
+    options.bundleIdentifier = firebase::FirebaseApp::defaultApp().options().macosBundleId;
     return options;
 }
 

@@ -3,7 +3,7 @@
 // the exchange for a custom token and withdrawal.
 #include "firebase/auth/firebase_auth.h"
 #include "firebase/core/testing/local_stack.h"
-#include "firebase/functions/firebase_functions.h"
+#include "firebase/functions/testing/cloud_session.h"
 #include "firebase/messaging/firebase_messaging.h"
 
 #include <QJsonArray>
@@ -28,22 +28,12 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
-        LocalStack::get().applyToEnvironment();
-        FirebaseOptions options = FirebaseOptions::currentPlatform();
-        options.projectId = LocalStack::get().projectId();
-        app = std::make_unique<FirebaseApp>(options);
-        AuthOptions a = AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<MemorySessionStore>();
-        auth = std::make_unique<FirebaseAuth>(*app, a);
-        runToEnd(auth->initialize());
-        FunctionsOptions f = FunctionsOptions::forApp(*app, u"europe-west1"_qs);
-        f.tokenProvider = auth->tokenProvider();
-        functions = std::make_unique<FirebaseFunctions>(*app, f);
+        cloud.emplace();
         MessagingOptions m;
         m.relayHost = LocalStack::get().value(u"KESTRANE_PUSH_RELAY_HOST"_qs);
         m.tokenFile = dir.filePath(u"token.json"_qs);
         m.pollSeconds = 5;
-        messaging = std::make_unique<FirebaseMessaging>(*app, m);
+        messaging = std::make_unique<FirebaseMessaging>(*cloud->app, m);
         subscription = messaging->onMessage().listen([this](const RemoteMessage &message) {
             const QJsonObject proof = QJsonDocument::fromJson(
                 message.data.value(u"com.google.firebase.auth"_qs).toUtf8())
@@ -85,16 +75,14 @@ protected:
 
     QString signUpVerified(const QString &email)
     {
-        runToEnd(auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
-        LocalStack::get().verifyEmail(runToEnd(auth->getIdToken()));
-        runToEnd(auth->reload());
-        return runToEnd(auth->getIdToken(true));
+        runToEnd(cloud->auth->createUserWithEmailAndPassword(email, u"secret-1"_qs));
+        LocalStack::get().verifyEmail(runToEnd(cloud->auth->getIdToken()));
+        runToEnd(cloud->auth->reload());
+        return runToEnd(cloud->auth->getIdToken(true));
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<FirebaseApp> app;
-    std::unique_ptr<FirebaseAuth> auth;
-    std::unique_ptr<FirebaseFunctions> functions;
+    std::optional<testutil::CloudSession> cloud;
     std::unique_ptr<FirebaseMessaging> messaging;
     async::Subscription subscription;
     std::vector<QJsonObject> proofs;
@@ -130,11 +118,11 @@ TEST_F(SecondFactor, EnrolSignInWithTheCodeRefuseAWrongCodeAndWithdraw)
     EXPECT_EQ(wrongEnrol.status, 400);
     EXPECT_EQ(reason(wrongEnrol), u"INVALID_CODE"_qs);
     ASSERT_EQ(finalizeEnrolment(enrolCode).status, 200);
-    runToEnd(auth->signOut());
+    runToEnd(cloud->auth->signOut());
 
     // The client's own password sign-in now needs the second factor.
     try {
-        runToEnd(auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
+        runToEnd(cloud->auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
         ADD_FAILURE() << "signed in without the second factor";
     } catch (const FirebaseAuthException &e) {
         EXPECT_EQ(e.code(), u"multi-factor-auth-required"_qs);
@@ -178,15 +166,15 @@ TEST_F(SecondFactor, EnrolSignInWithTheCodeRefuseAWrongCodeAndWithdraw)
 
     // The exchange for a custom token and the client's sign-in with it.
     const QJsonValue custom = runToEnd(
-        functions->httpsCallable(u"get_custom_token"_qs)
+        cloud->functions->httpsCallable(u"get_custom_token"_qs)
             .call(QJsonObject { { u"idToken"_qs, finished.body[u"idToken"_qs].toString() } }));
-    const User user = runToEnd(auth->signInWithCustomToken(custom[u"token"_qs].toString()));
+    const User user = runToEnd(cloud->auth->signInWithCustomToken(custom[u"token"_qs].toString()));
     EXPECT_EQ(user.email, email.toLower());
-    const IdTokenResult result = runToEnd(auth->getIdTokenResult());
+    const IdTokenResult result = runToEnd(cloud->auth->getIdTokenResult());
     EXPECT_TRUE(result.claims[u"mfa_used"_qs].toBool());
 
     // The enrolled factor as the settings list it, and its withdrawal.
-    const QString token = runToEnd(auth->getIdToken(true));
+    const QString token = runToEnd(cloud->auth->getIdToken(true));
     const LocalStack::Answer lookup = identity(u"accounts:lookup"_qs, { { u"idToken"_qs, token } });
     const QJsonObject listed
         = lookup.body[u"users"_qs].toArray().at(0)[u"mfaInfo"_qs].toArray().at(0).toObject();
@@ -204,17 +192,16 @@ TEST_F(SecondFactor, EnrolSignInWithTheCodeRefuseAWrongCodeAndWithdraw)
         200);
     const LocalStack::Answer after = identity(u"accounts:lookup"_qs, { { u"idToken"_qs, token } });
     EXPECT_FALSE(after.body[u"users"_qs].toArray().at(0).toObject().contains(u"mfaInfo"_qs));
-    runToEnd(auth->signOut());
-    const User plain = runToEnd(auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
+    runToEnd(cloud->auth->signOut());
+    const User plain = runToEnd(cloud->auth->signInWithEmailAndPassword(email, u"secret-1"_qs));
     EXPECT_EQ(plain.email, email.toLower());
-    EXPECT_FALSE(runToEnd(auth->getIdTokenResult()).claims.contains(u"mfa_used"_qs));
+    EXPECT_FALSE(runToEnd(cloud->auth->getIdTokenResult()).claims.contains(u"mfa_used"_qs));
 }
 
 TEST_F(SecondFactor, StartRequestsNeedAFreshAppProofAndAVerifiedAddress)
 {
-    runToEnd(
-        auth->createUserWithEmailAndPassword(LocalStack::uniqueEmail(u"proof"_qs), u"secret-1"_qs));
-    const QString unverified = runToEnd(auth->getIdToken());
+    cloud->signUp(u"proof"_qs);
+    const QString unverified = runToEnd(cloud->auth->getIdToken());
     const QJsonObject proof = appProof();
     QJsonObject info { { u"phoneNumber"_qs, kPhone }, { u"iosReceipt"_qs, proof[u"iosReceipt"_qs] },
         { u"iosSecret"_qs, proof[u"iosSecret"_qs] } };
@@ -223,7 +210,7 @@ TEST_F(SecondFactor, StartRequestsNeedAFreshAppProofAndAVerifiedAddress)
                     .startsWith(u"UNVERIFIED_EMAIL"_qs));
 
     LocalStack::get().verifyEmail(unverified);
-    const QString idToken = runToEnd(auth->getIdToken(true));
+    const QString idToken = runToEnd(cloud->auth->getIdToken(true));
     struct Case {
         QJsonObject info;
         QString reason;

@@ -7,6 +7,7 @@
 
 #include "async/testing/run_to_end.h"
 #include "firebase/auth/firebase_auth.h"
+#include "firebase/auth/testing/cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/functions/firebase_functions.h"
 #include "firebase/messaging/firebase_messaging.h"
@@ -51,37 +52,26 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
-        const LocalStack &stack = LocalStack::get();
-        stack.applyToEnvironment();
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = stack.projectId();
-        options.apiKey = QStringLiteral("test");
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        // Each test keeps its session to itself: a kept session on disk would be shared by
-        // the tests that run at the same time.
-        firebase::AuthOptions authOptions = firebase::AuthOptions::forApp(*app);
-        authOptions.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, authOptions);
-        runToEnd(auth->initialize());
+        cloud.emplace(QStringLiteral("test"));
 
         firebase::MessagingOptions m;
-        m.relayHost = stack.cloudUrl().authority();
+        m.relayHost = LocalStack::get().cloudUrl().authority();
         m.pollSeconds = 2;
-        messaging = std::make_unique<firebase::FirebaseMessaging>(*app, m);
+        messaging = std::make_unique<firebase::FirebaseMessaging>(*cloud->app, m);
         messagingClient = std::make_unique<FirebaseMessagingClient>(messaging.get());
         deaf = std::make_unique<DeafMessagingClient>(*messagingClient);
 
         firebase::FunctionsOptions f
-            = firebase::FunctionsOptions::forApp(*app, QStringLiteral("europe-west1"));
+            = firebase::FunctionsOptions::forApp(*cloud->app, QStringLiteral("europe-west1"));
         f.tokenProvider = []() -> QCoro::Task<QString> { co_return QString(); };
-        functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
+        functions = std::make_unique<firebase::FirebaseFunctions>(*cloud->app, f);
         facade = makeFacade(*messagingClient);
     }
 
     std::unique_ptr<FirebaseAuthFacade> makeFacade(IMessagingClient &client)
     {
         FirebaseAuthFacade::Dependencies deps;
-        deps.auth = auth.get();
+        deps.auth = cloud->auth.get();
         GcloudApiOptions g = GcloudApiOptions::fromSettings();
         g.apiKey = QStringLiteral("test");
         deps.gcloud = g;
@@ -121,8 +111,7 @@ protected:
     }
 
     async::FakeClock clock;
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
+    std::optional<testutil::CloudApp> cloud;
     std::unique_ptr<firebase::FirebaseMessaging> messaging;
     std::unique_ptr<FirebaseMessagingClient> messagingClient;
     std::unique_ptr<DeafMessagingClient> deaf;

@@ -7,9 +7,8 @@
 #include "async/clock.h"
 #include "async/testing/run_to_end.h"
 
-#include "firebase/auth/firebase_auth.h"
 #include "firebase/core/testing/local_stack.h"
-#include "firebase/functions/firebase_functions.h"
+#include "firebase/functions/testing/cloud_session.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,17 +32,7 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
-        LocalStack::get().applyToEnvironment();
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = LocalStack::get().projectId();
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        runToEnd(auth->initialize());
-        firebase::FunctionsOptions f = firebase::FunctionsOptions::forApp(*app, u"europe-west1"_qs);
-        f.tokenProvider = auth->tokenProvider();
-        functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
+        cloud.emplace();
 
         logPath = logDir.filePath(QStringLiteral("KESTRANE.log"));
         QFile log(logPath);
@@ -70,8 +59,8 @@ protected:
 
     std::unique_ptr<help::HelpPageModel> page()
     {
-        auto sender = std::make_shared<help::CallableSupportTicketSender>(
-            help::functionsCall([this]() -> firebase::FirebaseFunctions & { return *functions; }));
+        auto sender = std::make_shared<help::CallableSupportTicketSender>(help::functionsCall(
+            [this]() -> firebase::FirebaseFunctions & { return *cloud->functions; }));
         return std::make_unique<help::HelpPageModel>(help::HelpPageModel::Sources {
             sender, nullptr, [this] { return logPath; }, {}, &messenger });
     }
@@ -90,9 +79,7 @@ protected:
     async::FakeClock clock;
     authentication::ScaffoldMessenger messenger { &clock };
 
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
-    std::unique_ptr<firebase::FirebaseFunctions> functions;
+    std::optional<testutil::CloudSession> cloud;
     QTemporaryDir logDir;
     QString logPath;
 };
@@ -101,7 +88,7 @@ TEST_F(SupportRequestItest, ASignedInUsersRequestArrivesWithTheRedactedLog)
 {
     const QString email = LocalStack::uniqueEmail(QStringLiteral("help"));
     ASSERT_EQ(LocalStack::get().signUp(email, QStringLiteral("secret-pass-1")).status, 200);
-    runToEnd(auth->signInWithEmailAndPassword(email, QStringLiteral("secret-pass-1")));
+    runToEnd(cloud->auth->signInWithEmailAndPassword(email, QStringLiteral("secret-pass-1")));
 
     auto model = page();
     const QString message = QStringLiteral("Day 12 does not play (") + email + QLatin1Char(')');

@@ -8,10 +8,10 @@
 #include "features/projects/add_project_page_model.h"
 #include "features/projects/projects_cubit.h"
 #include "features/projects/testing/project_samples.h"
-#include "firebase/auth/firebase_auth.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/functions/firebase_functions.h"
+#include "firebase/functions/testing/cloud_session.h"
 #include "repositories/projects_repository.h"
 
 #include <QJsonDocument>
@@ -58,9 +58,7 @@ private:
 
 // One signed-up user with their own clients.
 struct Person {
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
-    std::unique_ptr<firebase::FirebaseFunctions> functions;
+    std::optional<testutil::CloudSession> cloud;
     std::shared_ptr<StackFunctions> calls;
     std::unique_ptr<repositories::ProjectsRepository> projects;
     change_notifiers::CurrentUser currentUser;
@@ -69,26 +67,15 @@ struct Person {
 
     void signUp(const QString &prefix)
     {
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = LocalStack::get().projectId();
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        runToEnd(auth->initialize());
-        uid = runToEnd(auth->createUserWithEmailAndPassword(
-                           LocalStack::uniqueEmail(prefix), QStringLiteral("secret-1")))
-                  .uid;
-        firebase::FunctionsOptions f
-            = firebase::FunctionsOptions::forApp(*app, QStringLiteral("europe-west1"));
-        f.tokenProvider = auth->tokenProvider();
-        functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
-        calls = std::make_shared<StackFunctions>(*functions);
+        cloud.emplace();
+        uid = cloud->signUp(prefix);
+        calls = std::make_shared<StackFunctions>(*cloud->functions);
         firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-        fo.projectId = options.projectId;
+        fo.projectId = LocalStack::get().projectId();
         fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
         projects = std::make_unique<repositories::ProjectsRepository>(
-            firebase::Firestore(fo, auth->tokenProvider()), calls, QStringLiteral("MACHINE"));
+            firebase::Firestore(fo, cloud->auth->tokenProvider()), calls,
+            QStringLiteral("MACHINE"));
         users::UserInfo me;
         me.id = uid;
         currentUser.setValue(me);

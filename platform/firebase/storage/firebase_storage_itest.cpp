@@ -1,5 +1,5 @@
 // The object-storage client against kestrane-cloud.
-#include "firebase/auth/firebase_auth.h"
+#include "firebase/auth/testing/cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/storage/firebase_storage.h"
 #include "http/http_client.h"
@@ -9,7 +9,6 @@
 using namespace kestrane;
 using namespace kestrane::firebase;
 using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
 
 namespace
 {
@@ -20,20 +19,11 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
-        LocalStack::get().applyToEnvironment();
-        FirebaseOptions options = FirebaseOptions::currentPlatform();
-        options.projectId = LocalStack::get().projectId();
-        app = std::make_unique<FirebaseApp>(options);
-        AuthOptions a = AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<MemorySessionStore>();
-        auth = std::make_unique<FirebaseAuth>(*app, a);
-        runToEnd(auth->initialize());
-        StorageOptions s = StorageOptions::forApp(*app);
-        s.tokenProvider = auth->tokenProvider();
-        storage = std::make_unique<FirebaseStorage>(*app, s);
-        uid = runToEnd(auth->createUserWithEmailAndPassword(
-                           LocalStack::uniqueEmail(u"storage"_qs), u"secret-1"_qs))
-                  .uid;
+        cloud.emplace();
+        StorageOptions s = StorageOptions::forApp(*cloud->app);
+        s.tokenProvider = cloud->auth->tokenProvider();
+        storage = std::make_unique<FirebaseStorage>(*cloud->app, s);
+        uid = cloud->signUp(u"storage"_qs);
     }
 
     StorageException failureOf(QCoro::Task<StorageMetadata> task)
@@ -47,8 +37,7 @@ protected:
         return StorageException(QString(), QString());
     }
 
-    std::unique_ptr<FirebaseApp> app;
-    std::unique_ptr<FirebaseAuth> auth;
+    std::optional<testutil::CloudApp> cloud;
     std::unique_ptr<FirebaseStorage> storage;
     QString uid;
 };
@@ -86,7 +75,7 @@ TEST_F(StorageItest, UploadedBytesComeBackByteForByteFromTheDownloadAddress)
     EXPECT_EQ(runToEnd(plain.send(http::HttpRequest::get(forged))).status, 403);
 
     // The upload request as the uploader sends it, without a content type.
-    const QString token = runToEnd(auth->getIdToken());
+    const QString token = runToEnd(cloud->auth->getIdToken());
     const http::HttpResponse lut = runToEnd(plain.send(
         storage->uploadRequest(uid + u"/project-1/luts/look.cube"_qs, "LUT_3D_SIZE 2", token)));
     EXPECT_EQ(lut.status, 200);
@@ -98,7 +87,7 @@ TEST_F(StorageItest, UploadsNeedASignedInOwnerOfTheNamesFirstSegment)
 {
     EXPECT_EQ(failureOf(storage->ref(u"someone-else/project-1/x.bin"_qs).putData("x")).code(),
         u"unauthorized"_qs);
-    runToEnd(auth->signOut());
+    runToEnd(cloud->auth->signOut());
     EXPECT_EQ(failureOf(storage->ref(uid + u"/project-1/x.bin"_qs).putData("x")).code(),
         u"unauthenticated"_qs);
 }

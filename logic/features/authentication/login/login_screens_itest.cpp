@@ -10,7 +10,7 @@
 #include "features/authentication/login_cubit.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/authentication/testing/session_fakes.h"
-#include "firebase/auth/firebase_auth.h"
+#include "firebase/auth/testing/cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/testing/local_stack.h"
 #include "firebase/functions/firebase_functions.h"
@@ -84,32 +84,21 @@ protected:
         QString error;
         ASSERT_TRUE(firebase::testing::loadLocalStack(&error)) << error.toStdString();
         const LocalStack &stack = LocalStack::get();
-        stack.applyToEnvironment();
+        cloud.emplace(QStringLiteral("test"));
         firebase::testing::wait(l10n::S::load(intl::LocaleId(QStringLiteral("en"))));
-
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = stack.projectId();
-        options.apiKey = QStringLiteral("test");
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        // Each test keeps its session to itself: a kept session on disk would be shared by
-        // the tests that run at the same time.
-        firebase::AuthOptions authOptions = firebase::AuthOptions::forApp(*app);
-        authOptions.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, authOptions);
-        firebase::testing::wait(auth->initialize());
 
         firebase::MessagingOptions m;
         m.relayHost = stack.cloudUrl().authority();
         m.pollSeconds = 1;
-        messaging = std::make_unique<firebase::FirebaseMessaging>(*app, m);
+        messaging = std::make_unique<firebase::FirebaseMessaging>(*cloud->app, m);
         messagingClient = std::make_unique<FirebaseMessagingClient>(messaging.get());
         firebase::FunctionsOptions f
-            = firebase::FunctionsOptions::forApp(*app, QStringLiteral("europe-west1"));
+            = firebase::FunctionsOptions::forApp(*cloud->app, QStringLiteral("europe-west1"));
         f.tokenProvider = []() -> QCoro::Task<QString> { co_return QString(); };
-        functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
+        functions = std::make_unique<firebase::FirebaseFunctions>(*cloud->app, f);
 
         FirebaseAuthFacade::Dependencies deps;
-        deps.auth = auth.get();
+        deps.auth = cloud->auth.get();
         GcloudApiOptions g = GcloudApiOptions::fromSettings();
         g.apiKey = QStringLiteral("test");
         deps.gcloud = g;
@@ -124,7 +113,7 @@ protected:
         facade = std::make_unique<FirebaseAuthFacade>(std::move(deps));
 
         db = std::make_unique<firebase::Firestore>(
-            firebase::testing::emulatorOptions(stack.projectId()), auth->tokenProvider());
+            firebase::testing::emulatorOptions(stack.projectId()), cloud->auth->tokenProvider());
         database = std::make_unique<repositories::DatabaseRepository>(*db);
         currentProject = std::make_unique<change_notifiers::CurrentProject>(projects);
 
@@ -145,7 +134,7 @@ protected:
 
         firebase::Firestore *store = db.get();
         accounts = std::make_shared<FirebaseAccountClient>(
-            auth.get(), [store](QString path, QVariantMap fields) -> QCoro::Task<void> {
+            cloud->auth.get(), [store](QString path, QVariantMap fields) -> QCoro::Task<void> {
                 auto writing = store->document(path).set(fields, firebase::SetOption::Merge);
                 co_await std::move(writing);
             });
@@ -160,7 +149,7 @@ protected:
         window.reset();
         model.reset();
         if (cubit) {
-            if (auth && auth->currentUser())
+            if (cloud && cloud->auth->currentUser())
                 firebase::testing::wait(cubit->logout());
             cubit->close();
         }
@@ -290,8 +279,7 @@ protected:
     }
 
     std::shared_ptr<LogLines> logLines = std::make_shared<LogLines>();
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
+    std::optional<testutil::CloudApp> cloud;
     std::unique_ptr<firebase::FirebaseMessaging> messaging;
     std::unique_ptr<FirebaseMessagingClient> messagingClient;
     std::unique_ptr<firebase::FirebaseFunctions> functions;
@@ -338,8 +326,8 @@ TEST_F(LoginScreens, RegistrationThenSignInAndAWrongPassword)
     EXPECT_EQ(currentUser.value().firstName, QStringLiteral("Ada"));
     EXPECT_EQ(currentUser.value().lastName, QStringLiteral("Lovelace"));
     EXPECT_EQ(currentUser.value().email, email);
-    ASSERT_TRUE(auth->currentUser());
-    EXPECT_EQ(auth->currentUser()->displayName, QStringLiteral("Ada Lovelace"));
+    ASSERT_TRUE(cloud->auth->currentUser());
+    EXPECT_EQ(cloud->auth->currentUser()->displayName, QStringLiteral("Ada Lovelace"));
     EXPECT_TRUE(oobRequests(email).contains(QStringLiteral("VERIFY_EMAIL")));
     EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
 
@@ -378,7 +366,7 @@ TEST_F(LoginScreens, RegistrationWithAnAddressInUseShowsTheServiceMessage)
     EXPECT_EQ(notices,
         QStringList { QStringLiteral("The email address is already in use by another account.") });
     EXPECT_TRUE(navigator->locations.isEmpty());
-    EXPECT_FALSE(auth->currentUser());
+    EXPECT_FALSE(cloud->auth->currentUser());
 }
 
 TEST_F(LoginScreens, CodeRoundOfAnAccountWithASecondFactor)
@@ -442,7 +430,7 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
     // The change, on the form of the settings page, for the signed-in user.
     signIn(email, QStringLiteral("old-secret"));
     ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
-    const QString uid = auth->currentUser()->uid;
+    const QString uid = cloud->auth->currentUser()->uid;
     firebase::testing::wait(accountsAsOwner()
                                 .document(QStringLiteral("users/") + uid)
                                 .set({ { QStringLiteral("needsToChangePassword"), true } },

@@ -8,9 +8,7 @@
 //   const QString uid = cloud.signUp(u"invite"_qs);
 //   co_await cloud.functions->httpsCallable(u"leave_project"_qs).call(...);
 
-#include "async/testing/run_to_end.h"
-#include "firebase/auth/firebase_auth.h"
-#include "firebase/core/testing/local_stack.h"
+#include "firebase/auth/testing/cloud_app.h"
 #include "firebase/functions/firebase_functions.h"
 
 #include <memory>
@@ -18,40 +16,18 @@
 namespace kestrane::testutil
 {
 
-class CloudSession
+class CloudSession : public CloudApp
 {
 public:
     // Needs the stack (KESTRANE_REQUIRE_LOCAL_STACK first): puts its addresses in the environment.
     CloudSession()
     {
-        const LocalStack &stack = LocalStack::get();
-        stack.applyToEnvironment();
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = stack.projectId();
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        async::testing::runToEnd(auth->initialize());
         firebase::FunctionsOptions f
             = firebase::FunctionsOptions::forApp(*app, QStringLiteral("europe-west1"));
         f.tokenProvider = auth->tokenProvider();
         functions = std::make_unique<firebase::FirebaseFunctions>(*app, f);
     }
 
-    // A new account with a unique address, signed in; its uid.
-    QString signUp(const QString &prefix, QString *email = nullptr)
-    {
-        const QString address = LocalStack::uniqueEmail(prefix);
-        if (email)
-            *email = address;
-        return async::testing::runToEnd(
-            auth->createUserWithEmailAndPassword(address, QStringLiteral("secret-1")))
-            .uid;
-    }
-
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
     std::unique_ptr<firebase::FirebaseFunctions> functions;
 };
 

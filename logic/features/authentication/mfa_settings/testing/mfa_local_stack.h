@@ -6,7 +6,7 @@
 
 #include "async/testing/run_to_end.h"
 #include "features/authentication/auth_facade.h"
-#include "firebase/auth/firebase_auth.h"
+#include "firebase/auth/testing/cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/functions/firebase_functions.h"
 #include "firebase/messaging/firebase_messaging.h"
@@ -20,25 +20,15 @@
 namespace kestrane::authentication::testing
 {
 
-class MfaLocalStack
+class MfaLocalStack : public testutil::CloudApp
 {
 public:
     // Call after KESTRANE_REQUIRE_LOCAL_STACK().
     MfaLocalStack()
+        : CloudApp(QStringLiteral("test"))
     {
-        const testutil::LocalStack &stack = testutil::LocalStack::get();
-        stack.applyToEnvironment();
-        firebase::FirebaseOptions options = firebase::FirebaseOptions::currentPlatform();
-        options.projectId = stack.projectId();
-        options.apiKey = QStringLiteral("test");
-        app = std::make_unique<firebase::FirebaseApp>(options);
-        firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
-        auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        async::testing::runToEnd(auth->initialize());
-
         firebase::MessagingOptions m;
-        m.relayHost = stack.value(QStringLiteral("KESTRANE_PUSH_RELAY_HOST"));
+        m.relayHost = testutil::LocalStack::get().value(QStringLiteral("KESTRANE_PUSH_RELAY_HOST"));
         m.tokenFile = dir.filePath(QStringLiteral("token.json"));
         m.pollSeconds = 2;
         messaging = std::make_unique<firebase::FirebaseMessaging>(*app, m);
@@ -95,8 +85,6 @@ public:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<firebase::FirebaseApp> app;
-    std::unique_ptr<firebase::FirebaseAuth> auth;
     std::unique_ptr<firebase::FirebaseMessaging> messaging;
     std::unique_ptr<FirebaseMessagingClient> messagingClient;
     std::unique_ptr<firebase::FirebaseFunctions> functions;

@@ -1,11 +1,12 @@
 // The server functions on the documents and the clip lists that kestrane-cloud keeps in step.
-#include "firebase/auth/firebase_auth.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
-#include "firebase/functions/firebase_functions.h"
+#include "firebase/functions/testing/cloud_session.h"
 #include "http/http_client.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace kestrane;
 using namespace kestrane::firebase;
@@ -23,29 +24,14 @@ protected:
         KESTRANE_REQUIRE_LOCAL_STACK();
         if (LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs).isEmpty())
             GTEST_SKIP() << "no Firestore emulator in the local stack";
-        LocalStack::get().applyToEnvironment();
-        FirebaseOptions options = FirebaseOptions::currentPlatform();
-        options.projectId = LocalStack::get().projectId();
-        app = std::make_unique<FirebaseApp>(options);
-        AuthOptions a = AuthOptions::forApp(*app);
-        a.sessionStore = std::make_shared<MemorySessionStore>();
-        auth = std::make_unique<FirebaseAuth>(*app, a);
-        runToEnd(auth->initialize());
-        FunctionsOptions f = FunctionsOptions::forApp(*app, u"europe-west1"_qs);
-        f.tokenProvider = auth->tokenProvider();
-        functions = std::make_unique<FirebaseFunctions>(*app, f);
+        cloud.emplace();
         FirestoreOptions fo = FirestoreOptions::fromSettings();
-        fo.projectId = options.projectId;
+        fo.projectId = LocalStack::get().projectId();
         fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
         admin = std::make_unique<Firestore>(fo, fixedToken(u"owner"_qs));
     }
 
-    QString signUp(const QString &prefix)
-    {
-        return runToEnd(
-            auth->createUserWithEmailAndPassword(LocalStack::uniqueEmail(prefix), u"secret-1"_qs))
-            .uid;
-    }
+    QString signUp(const QString &prefix) { return cloud->signUp(prefix); }
     QString newCompany(const QString &adminUid)
     {
         const QString id = generateDocumentId();
@@ -70,9 +56,7 @@ protected:
         return u"(none)"_qs;
     }
 
-    std::unique_ptr<FirebaseApp> app;
-    std::unique_ptr<FirebaseAuth> auth;
-    std::unique_ptr<FirebaseFunctions> functions;
+    std::optional<testutil::CloudSession> cloud;
     std::unique_ptr<Firestore> admin;
 };
 
@@ -82,8 +66,8 @@ TEST_F(Documents, CreateAndLeaveAProject)
 {
     const QString owner = signUp(u"owner"_qs);
     const QString companyId = newCompany(owner);
-    const QJsonValue created
-        = runToEnd(functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId)));
+    const QJsonValue created = runToEnd(
+        cloud->functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId)));
     const QString projectId = created[u"projectId"_qs].toString();
     ASSERT_FALSE(projectId.isEmpty());
 
@@ -99,12 +83,12 @@ TEST_F(Documents, CreateAndLeaveAProject)
     EXPECT_TRUE(member.data()[u"permissions"_qs].toMap()[u"admin"_qs].toBool());
 
     // The last administrator cannot leave; a second member can.
-    EXPECT_EQ(failureCode(functions->httpsCallable(u"leave_project"_qs)
+    EXPECT_EQ(failureCode(cloud->functions->httpsCallable(u"leave_project"_qs)
                               .call(QJsonObject { { u"projectId"_qs, projectId } })),
         u"failed-precondition"_qs);
-    runToEnd(auth->signOut());
+    runToEnd(cloud->auth->signOut());
     const QString guest = signUp(u"guest"_qs);
-    EXPECT_EQ(failureCode(functions->httpsCallable(u"leave_project"_qs)
+    EXPECT_EQ(failureCode(cloud->functions->httpsCallable(u"leave_project"_qs)
                               .call(QJsonObject { { u"projectId"_qs, projectId } })),
         u"failed-precondition"_qs)
         << "not a member";
@@ -112,7 +96,7 @@ TEST_F(Documents, CreateAndLeaveAProject)
                  .update(QVariantMap { { u"users"_qs, QVariantList { owner, guest } } }));
     runToEnd(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, guest))
                  .set({ { u"permissions"_qs, QVariantMap { { u"user"_qs, true } } } }));
-    runToEnd(functions->httpsCallable(u"leave_project"_qs)
+    runToEnd(cloud->functions->httpsCallable(u"leave_project"_qs)
                  .call(QJsonObject { { u"projectId"_qs, projectId } }));
     const DocumentSnapshot after = runToEnd(admin->document(u"projects/"_qs + projectId).get());
     EXPECT_EQ(after.data()[u"users"_qs].toList(), QVariantList { owner });
@@ -137,18 +121,20 @@ TEST_F(Documents, ProjectCreationRefusesBadArgumentsAndStrangers)
     for (const Case &c : cases) {
         QJsonObject args = projectArgs(companyId);
         args.insert(QLatin1String(c.key), c.value);
-        EXPECT_EQ(
-            failureCode(functions->httpsCallable(u"create_new_project"_qs).call(args)), c.code)
+        EXPECT_EQ(failureCode(cloud->functions->httpsCallable(u"create_new_project"_qs).call(args)),
+            c.code)
             << c.key;
     }
-    runToEnd(auth->signOut());
+    runToEnd(cloud->auth->signOut());
     signUp(u"stranger"_qs);
-    EXPECT_EQ(failureCode(
-                  functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
+    EXPECT_EQ(
+        failureCode(
+            cloud->functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
         u"permission-denied"_qs);
-    runToEnd(auth->signOut());
-    EXPECT_EQ(failureCode(
-                  functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
+    runToEnd(cloud->auth->signOut());
+    EXPECT_EQ(
+        failureCode(
+            cloud->functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
         u"unauthenticated"_qs);
 }
 
@@ -207,8 +193,8 @@ TEST_F(Documents, DemoDataIsSeeded)
 {
     if (qEnvironmentVariableIsSet("KESTRANE_NO_SEED"))
         GTEST_SKIP() << "the stack was started without the demo data (KESTRANE_NO_SEED)";
-    const User demo
-        = runToEnd(auth->signInWithEmailAndPassword(u"demo@kestrane.app"_qs, u"kestrane-demo"_qs));
+    const User demo = runToEnd(
+        cloud->auth->signInWithEmailAndPassword(u"demo@kestrane.app"_qs, u"kestrane-demo"_qs));
     EXPECT_EQ(demo.uid, u"kestrane-demo-user"_qs);
     const DocumentSnapshot user = runToEnd(admin->document(u"users/"_qs + demo.uid).get());
     ASSERT_TRUE(user.exists());
@@ -252,7 +238,7 @@ TEST_F(Documents, RulesKnowTheSignedInUserByTheIdToken)
     FirestoreOptions fo = FirestoreOptions::fromSettings();
     fo.projectId = LocalStack::get().projectId();
     fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
-    Firestore asUser(fo, auth->tokenProvider());
+    Firestore asUser(fo, cloud->auth->tokenProvider());
     runToEnd(asUser.document(u"users/"_qs + uid)
                  .set({ { u"firstName"_qs, u"Rule"_qs } }, SetOption::Merge));
     EXPECT_EQ(

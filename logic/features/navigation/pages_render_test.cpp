@@ -11,22 +11,18 @@
 #include "features/navigation/testing/recording_services.h"
 #include "features/onboarding/onboarding_model.h"
 #include "state/change_notifier.h"
+#include "utils/testing/scene_windows.h"
 #include "utils/testing/stepped_animations.h"
 
-#include <QAnimationDriver>
-#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QQmlComponent>
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,18 +36,11 @@ using namespace kestrane;
 namespace
 {
 
-// Searches the visual tree (list delegates have no QObject parent).
+// Searches the visual tree (list delegates have no QObject parent), hidden items too.
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
+    return quick_testing::SceneWindows::find(
+        root, objectName, quick_testing::SceneWindows::Items::All);
 }
 
 // Every request of the pages goes to a closed port of this machine.
@@ -74,21 +63,16 @@ struct PagesRender : ::testing::Test {
     static void settle() { quick_testing::SteppedAnimations::settle(60); }
 
     LocalOnlyNetwork localOnly;
-    QQmlEngine engine;
-    QStringList warnings;
+    quick_testing::SceneWindows scene { 60 };
+    const QStringList &warnings = scene.warnings();
 
     void SetUp() override
     {
-        engine.setNetworkAccessManagerFactory(&localOnly);
+        scene.engine().setNetworkAccessManagerFactory(&localOnly);
         fakes::loadEnglishTexts();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors) {
-                // Remote pictures (the product panel's) cannot load: the requests are refused.
-                if (error.toString().contains(QLatin1String("QQuickImage")))
-                    continue;
-                warnings.append(error.toString());
-            }
+        // Remote pictures (the product panel's) cannot load: the requests are refused.
+        scene.ignoreWarnings([](const QQmlError &error) {
+            return error.toString().contains(QLatin1String("QQuickImage"));
         });
     }
 
@@ -97,36 +81,12 @@ struct PagesRender : ::testing::Test {
     std::unique_ptr<QQuickWindow> show(
         const QSize &size, const QString &body, const QVariantMap &properties = {})
     {
-        const QString qml = QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Kestrane
-ApplicationWindow {
-    width: %1; height: %2; visible: true
-    Material.theme: Material.Dark
-    Material.primary: KestraneTheme.primary
-    Material.accent: KestraneTheme.accent
-    Material.background: KestraneTheme.background
-    Material.foreground: KestraneTheme.onSurface
-    color: KestraneTheme.background
-    Rectangle { anchors.fill: parent; color: KestraneTheme.background }
-    %3
-})")
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(body);
-        QQmlComponent component(&engine);
-        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/test/Shot.qml")));
-        QObject *object = component.createWithInitialProperties(properties);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
+        auto window = scene.show(size,
+            QStringLiteral("Rectangle { anchors.fill: parent; color: KestraneTheme.background }\n")
+                + body,
+            properties);
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
-        auto *window = qobject_cast<QQuickWindow *>(object);
-        if (!window) {
-            delete object;
-            return nullptr;
-        }
-        return std::unique_ptr<QQuickWindow>(window);
+        return window;
     }
 
     // Draws the window; checks that the picture has more than one colour; writes it.
@@ -139,20 +99,7 @@ ApplicationWindow {
                 QQmlProperty(object, QStringLiteral("Material.elevation"), qmlContext(&window))
                     .write(0);
         }
-        settle();
-        const QImage image = window.grabWindow();
-        ASSERT_FALSE(image.isNull()) << name;
-        const QRgb first = image.pixel(0, 0);
-        int differing = 0;
-        for (int y = 0; y < image.height(); y += 7)
-            for (int x = 0; x < image.width(); x += 7)
-                differing += image.pixel(x, y) != first;
-        EXPECT_GT(differing, 20) << name << " looks empty";
-        const QString dir = qEnvironmentVariable("KESTRANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-        }
+        scene.shoot(window, QLatin1String(name));
     }
 
     QQuickItem *find(QQuickWindow &window, const char *objectName)

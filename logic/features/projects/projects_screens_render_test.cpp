@@ -10,18 +10,12 @@
 #include "features/projects/testing/project_samples.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/testing/scene_windows.h"
 #include "utils/testing/stepped_animations.h"
 
-#include <QAnimationDriver>
 #include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,20 +29,13 @@ using testing::sampleProject;
 
 void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &out)
 {
-    if (!root || !root->isVisible())
-        return;
-    if (root->objectName() == name)
-        out.append(root);
-    for (QQuickItem *child : root->childItems())
-        collect(child, name, out);
+    out.append(quick_testing::SceneWindows::findAll(root, name));
 }
 
 QList<QQuickItem *> visibleItems(QQuickWindow &window, const QString &name)
 {
-    QList<QQuickItem *> out;
-    collect(window.contentItem(), name, out);
     // Popups live in the overlay.
-    return out;
+    return quick_testing::SceneWindows::findAll(window.contentItem(), name);
 }
 
 struct Navigator : navigation::INavigator {
@@ -86,65 +73,25 @@ protected:
 
     void SetUp() override
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors)
-                warnings.append(error.toString());
-        });
         while (authentication::rootScaffoldMessengerKey().showing())
             authentication::rootScaffoldMessengerKey().hideCurrentSnackBar();
     }
 
     std::unique_ptr<QQuickWindow> show(const QString &body, QObject *model, int height = 760)
     {
-        const QString qml = QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Kestrane
-ApplicationWindow {
-    id: window
-    property QtObject pageModel
-    width: 1100; height: %2; visible: true
-    Material.theme: Material.Dark
-    Material.primary: KestraneTheme.primary
-    Material.accent: KestraneTheme.accent
-    Material.background: KestraneTheme.background
-    Material.foreground: KestraneTheme.onSurface
-    color: KestraneTheme.background
-    %1
-    RootNotices {}
-})")
-                                .arg(body)
-                                .arg(height);
-        QQmlComponent component(&engine);
-        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/test/ProjectsShot.qml")));
-        if (component.isError()) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        QObject *object = component.createWithInitialProperties(
-            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } });
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        auto *window = qobject_cast<QQuickWindow *>(object);
-        if (!window) {
-            delete object;
-            return nullptr;
-        }
-        settle();
-        return std::unique_ptr<QQuickWindow>(window);
+        auto window = scene.show(QSize(1100, height),
+            QStringLiteral("property QtObject pageModel\n%1\nRootNotices {}").arg(body),
+            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
+            QUrl(QStringLiteral("qrc:/test/ProjectsShot.qml")));
+        if (window)
+            settle();
+        return window;
     }
 
+    // These pictures are not checked for colours: only drawn and written.
     void shoot(QQuickWindow &window, const QString &name)
     {
-        settle();
-        const QImage image = window.grabWindow();
-        ASSERT_FALSE(image.isNull());
-        const QString dir = qEnvironmentVariable("KESTRANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
+        scene.shoot(window, name, {}, quick_testing::SceneWindows::Picture::Any);
     }
 
     void click(QQuickWindow &window, QQuickItem *item)
@@ -155,8 +102,8 @@ ApplicationWindow {
         settle();
     }
 
-    QQmlEngine engine;
-    QStringList warnings;
+    quick_testing::SceneWindows scene { 40 };
+    const QStringList &warnings = scene.warnings();
 };
 
 TEST_F(ProjectsScreens, ProjectsListWithCardsMenusAndTheTypedNameDialog)

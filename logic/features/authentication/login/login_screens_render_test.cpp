@@ -8,19 +8,13 @@
 #include "features/authentication/scaffold_messenger.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/testing/scene_windows.h"
 #include "utils/testing/stepped_animations.h"
 
-#include <QAnimationDriver>
 #include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <gtest/gtest.h>
 
@@ -33,14 +27,7 @@ namespace
 
 QQuickItem *findVisible(QQuickItem *root, const QString &name)
 {
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findVisible(child, name))
-            return found;
-    return nullptr;
+    return quick_testing::SceneWindows::find(root, name);
 }
 
 struct LoginRenderCase {
@@ -66,11 +53,6 @@ protected:
 
     void SetUp() override
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors)
-                warnings.append(error.toString());
-        });
         while (rootScaffoldMessengerKey().showing())
             rootScaffoldMessengerKey().hideCurrentSnackBar();
     }
@@ -84,62 +66,20 @@ protected:
 
     std::unique_ptr<QQuickWindow> show(const QSize &size, const QString &body)
     {
-        const QString qml = QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Kestrane
-ApplicationWindow {
-    id: window
-    property QtObject pageModel
-    property QtObject changeModel
-    width: %1; height: %2; visible: true
-    Material.theme: Material.Dark
-    Material.primary: KestraneTheme.primary
-    Material.accent: KestraneTheme.accent
-    Material.background: KestraneTheme.background
-    Material.foreground: KestraneTheme.onSurface
-    color: KestraneTheme.background
-    %3
-    RootNotices {}
-})")
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(body);
-        QQmlComponent component(&engine);
-        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/test/LoginShot.qml")));
-        QObject *object = component.createWithInitialProperties(
+        return scene.show(size,
+            QStringLiteral("property QtObject pageModel\n"
+                           "property QtObject changeModel\n%1\n"
+                           "RootNotices {}")
+                .arg(body),
             { { QStringLiteral("pageModel"), QVariant::fromValue<QObject *>(model.get()) },
-                { QStringLiteral("changeModel"), QVariant::fromValue<QObject *>(change.get()) } });
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        auto *window = qobject_cast<QQuickWindow *>(object);
-        if (!window) {
-            delete object;
-            return nullptr;
-        }
-        return std::unique_ptr<QQuickWindow>(window);
+                { QStringLiteral("changeModel"), QVariant::fromValue<QObject *>(change.get()) } },
+            QUrl(QStringLiteral("qrc:/test/LoginShot.qml")));
     }
 
-    void shoot(QQuickWindow &window, const QString &name)
-    {
-        settle();
-        const QImage image = window.grabWindow();
-        ASSERT_FALSE(image.isNull());
-        const QRgb first = image.pixel(0, 0);
-        int differing = 0;
-        for (int y = 0; y < image.height(); y += 7)
-            for (int x = 0; x < image.width(); x += 7)
-                differing += image.pixel(x, y) != first;
-        EXPECT_GT(differing, 20) << name.toStdString() << " looks empty";
-        const QString dir = qEnvironmentVariable("KESTRANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
+    void shoot(QQuickWindow &window, const QString &name) { scene.shoot(window, name); }
 
-    QQmlEngine engine;
-    QStringList warnings;
+    quick_testing::SceneWindows scene { 60 };
+    const QStringList &warnings = scene.warnings();
     std::shared_ptr<testing::FakeLoginServices> fake
         = std::make_shared<testing::FakeLoginServices>();
     std::unique_ptr<LoginPageModel> model;

@@ -12,17 +12,11 @@
 
 #include "async/testing/run_to_end.h"
 #include "config/settings.h"
+#include "utils/testing/scene_windows.h"
 #include "utils/testing/stepped_animations.h"
 
-#include <QAnimationDriver>
-#include <QDir>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,14 +42,9 @@ protected:
 
     void SetUp() override
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors) {
-                // The pictures of an address that does not answer.
-                if (unreachablePictures && error.description().contains(u"QQuickImage"_qs))
-                    continue;
-                warnings.append(error.toString());
-            }
+        // The pictures of an address that does not answer.
+        scene.ignoreWarnings([this](const QQmlError &error) {
+            return unreachablePictures && error.description().contains(u"QQuickImage"_qs);
         });
         account->authTime = async::toLocalDateTime(clock.now()).addSecs(-10);
     }
@@ -65,37 +54,13 @@ protected:
     std::unique_ptr<QQuickWindow> show(
         const QString &body, const QVariantMap &properties, QSize size = QSize(720, 560))
     {
-        const QString qml = QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Kestrane
-ApplicationWindow {
-    id: window
-    width: %1; height: %2; visible: true
-    Material.theme: Material.Dark
-    Material.primary: KestraneTheme.primary
-    Material.accent: KestraneTheme.accent
-    Material.background: KestraneTheme.background
-    Material.foreground: KestraneTheme.onSurface
-    color: KestraneTheme.background
-    Component.onCompleted: S.load("%3")
-    %4
-})")
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(locale(), body);
-        QQmlComponent component(&engine);
-        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/test/MfaRender.qml")));
-        QObject *object = component.createWithInitialProperties(properties);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        auto *window = qobject_cast<QQuickWindow *>(object);
-        if (!window) {
-            delete object;
-            return nullptr;
+        auto window = scene.show(size,
+            QStringLiteral("Component.onCompleted: S.load(\"%1\")\n%2").arg(locale(), body),
+            properties, QUrl(QStringLiteral("qrc:/test/MfaRender.qml")));
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         }
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        return std::unique_ptr<QQuickWindow>(window);
+        return window;
     }
 
     std::unique_ptr<QQuickWindow> showWidget(MfaSettingsModel &model)
@@ -136,30 +101,16 @@ ApplicationWindow {
 
     void shoot(QQuickWindow &window, const QString &name)
     {
-        settle();
-        const QImage image = window.grabWindow();
-        ASSERT_FALSE(image.isNull()) << name.toStdString();
-        const QRgb first = image.pixel(0, 0);
-        int differing = 0;
-        for (int y = 0; y < image.height(); y += 7)
-            for (int x = 0; x < image.width(); x += 7)
-                differing += image.pixel(x, y) != first;
-        EXPECT_GT(differing, 20) << name.toStdString() << " looks empty";
+        scene.shoot(window, name, name + QLatin1Char('_') + locale());
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
-        const QString dir = qEnvironmentVariable("KESTRANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name + QLatin1Char('_') + locale()
-                + QStringLiteral(".png"));
-        }
     }
 
     async::FakeClock clock;
     ScaffoldMessenger messenger { &clock };
     std::shared_ptr<FakeMfaAccount> account = std::make_shared<FakeMfaAccount>();
-    QQmlEngine engine;
-    QStringList warnings;
     bool unreachablePictures = false;
+    quick_testing::SceneWindows scene { 30 };
+    const QStringList &warnings = scene.warnings();
 };
 
 TEST_P(MfaSettingsRender, SettingsStates)

@@ -86,6 +86,29 @@ QCoro::Task<QJsonObject> ProjectCascade::request(QByteArray verb, QString path, 
     co_return QJsonDocument::fromJson(answer).object();
 }
 
+QCoro::Task<QJsonArray> ProjectCascade::listWithMissing(QString collection)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QJsonArray documents;
+    QString pageToken;
+    do {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("showMissing"), QStringLiteral("true"));
+        query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
+        if (!pageToken.isEmpty())
+            query.addQueryItem(QStringLiteral("pageToken"), pageToken);
+        auto listing
+            = request("GET", collection + QLatin1Char('?') + query.toString(QUrl::FullyEncoded));
+        const QJsonObject page = co_await std::move(listing);
+        if (!*alive)
+            co_return QJsonArray();
+        for (const QJsonValue &d : page.value(QStringLiteral("documents")).toArray())
+            documents.append(d);
+        pageToken = page.value(QStringLiteral("nextPageToken")).toString();
+    } while (!pageToken.isEmpty());
+    co_return documents;
+}
+
 QCoro::Task<> ProjectCascade::sweep()
 {
     if (m_sweeping) {
@@ -98,27 +121,16 @@ QCoro::Task<> ProjectCascade::sweep()
         m_again = false;
         try {
             // The project documents that are gone but have collections below them.
-            QString pageToken;
+            auto listing = listWithMissing(documentsRoot() + QStringLiteral("/projects"));
+            const QJsonArray projects = co_await std::move(listing);
+            if (!*alive)
+                co_return;
             QStringList gone;
-            do {
-                QUrlQuery query;
-                query.addQueryItem(QStringLiteral("showMissing"), QStringLiteral("true"));
-                query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
-                if (!pageToken.isEmpty())
-                    query.addQueryItem(QStringLiteral("pageToken"), pageToken);
-                auto listing = request("GET",
-                    documentsRoot() + QStringLiteral("/projects?")
-                        + query.toString(QUrl::FullyEncoded));
-                const QJsonObject page = co_await std::move(listing);
-                if (!*alive)
-                    co_return;
-                for (const QJsonValue &d : page.value(QStringLiteral("documents")).toArray()) {
-                    const QJsonObject doc = d.toObject();
-                    if (!doc.contains(QStringLiteral("createTime")))
-                        gone.append(doc.value(QStringLiteral("name")).toString());
-                }
-                pageToken = page.value(QStringLiteral("nextPageToken")).toString();
-            } while (!pageToken.isEmpty());
+            for (const QJsonValue &d : projects) {
+                const QJsonObject doc = d.toObject();
+                if (!doc.contains(QStringLiteral("createTime")))
+                    gone.append(doc.value(QStringLiteral("name")).toString());
+            }
             for (const QString &name : gone) {
                 auto removal = removeBelow(name);
                 co_await std::move(removal);
@@ -146,28 +158,17 @@ QCoro::Task<> ProjectCascade::removeBelow(QString documentName)
     auto listingIds = request("POST", path + QStringLiteral(":listCollectionIds"), "{}");
     const QJsonObject ids = co_await std::move(listingIds);
     for (const QJsonValue &idValue : ids.value(QStringLiteral("collectionIds")).toArray()) {
-        const QString collection = path + QLatin1Char('/') + idValue.toString();
-        QString pageToken;
-        do {
-            QUrlQuery query;
-            query.addQueryItem(QStringLiteral("showMissing"), QStringLiteral("true"));
-            query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
-            if (!pageToken.isEmpty())
-                query.addQueryItem(QStringLiteral("pageToken"), pageToken);
-            auto listing = request(
-                "GET", collection + QLatin1Char('?') + query.toString(QUrl::FullyEncoded));
-            const QJsonObject page = co_await std::move(listing);
-            for (const QJsonValue &d : page.value(QStringLiteral("documents")).toArray()) {
-                const QString child = d.toObject().value(QStringLiteral("name")).toString();
-                auto deeper = removeBelow(child);
-                co_await std::move(deeper);
-                if (d.toObject().contains(QStringLiteral("createTime"))) {
-                    auto removing = request("DELETE", child);
-                    co_await std::move(removing);
-                }
+        auto listing = listWithMissing(path + QLatin1Char('/') + idValue.toString());
+        const QJsonArray documents = co_await std::move(listing);
+        for (const QJsonValue &d : documents) {
+            const QString child = d.toObject().value(QStringLiteral("name")).toString();
+            auto deeper = removeBelow(child);
+            co_await std::move(deeper);
+            if (d.toObject().contains(QStringLiteral("createTime"))) {
+                auto removing = request("DELETE", child);
+                co_await std::move(removing);
             }
-            pageToken = page.value(QStringLiteral("nextPageToken")).toString();
-        } while (!pageToken.isEmpty());
+        }
     }
 }
 

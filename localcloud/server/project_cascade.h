@@ -9,6 +9,7 @@
 #include "firebase/firestore/firestore.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -42,6 +43,8 @@ private:
     void follow();
     QCoro::Task<> sweep();
     QCoro::Task<> removeBelow(QString documentName);
+    // Every document of the collection (a path below the REST root), the missing ones included.
+    QCoro::Task<QJsonArray> listWithMissing(QString collection);
     QCoro::Task<QJsonObject> request(QByteArray verb, QString path, QByteArray body = {});
     QString documentsRoot() const;
 

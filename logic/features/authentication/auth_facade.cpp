@@ -66,6 +66,16 @@ FirebaseAuthFacade::FirebaseAuthFacade()
 {
 }
 
+CallFunction callFunctionsOf(firebase::FirebaseFunctions &functions)
+{
+    firebase::FirebaseFunctions *fns = &functions;
+    return [fns](QString name, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
+        const firebase::HttpsCallable callable = fns->httpsCallable(name);
+        auto calling = callable.call(QJsonValue(arguments));
+        co_return co_await std::move(calling);
+    };
+}
+
 FirebaseAuthFacade::FirebaseAuthFacade(Dependencies deps)
     : d(new Impl { deps.auth ? *deps.auth : firebase::FirebaseAuth::instance(),
         std::move(deps.gcloud), nullptr,
@@ -73,13 +83,8 @@ FirebaseAuthFacade::FirebaseAuthFacade(Dependencies deps)
         std::move(deps.callFunction), deps.clock, deps.platform, {}, {} })
 {
     if (!d->callFunction) {
-        d->callFunction = [](QString name, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
-            const firebase::HttpsCallable callable
-                = firebase::FirebaseFunctions::instanceFor(QStringLiteral("europe-west1"))
-                      .httpsCallable(name);
-            auto calling = callable.call(QJsonValue(arguments));
-            co_return co_await std::move(calling);
-        };
+        d->callFunction = callFunctionsOf(
+            firebase::FirebaseFunctions::instanceFor(QStringLiteral("europe-west1")));
     }
     Impl *impl = d.get();
     d->authStates = d->auth.authStateChanges().listen(

@@ -27,6 +27,7 @@
 namespace kestrane::firebase
 {
 class FirebaseAuth;
+class FirebaseFunctions;
 }
 
 namespace kestrane::authentication
@@ -71,6 +72,8 @@ public:
 
 // Calls a server function of "europe-west1" with its arguments and gives its result.
 using CallFunction = std::function<QCoro::Task<QJsonValue>(QString name, QJsonObject arguments)>;
+// Calls the server functions through `functions` (which must outlive the returned function).
+CallFunction callFunctionsOf(firebase::FirebaseFunctions &functions);
 
 class FirebaseAuthFacade : public IAuthFacade
 {

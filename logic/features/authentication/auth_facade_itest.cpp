@@ -78,12 +78,7 @@ protected:
         deps.messaging = &client;
         deps.clock = &clock;
         deps.platform = app::TargetPlatform::MacOS;
-        firebase::FirebaseFunctions *fns = functions.get();
-        deps.callFunction = [fns](QString name, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
-            const firebase::HttpsCallable callable = fns->httpsCallable(name);
-            auto calling = callable.call(QJsonValue(arguments));
-            co_return co_await std::move(calling);
-        };
+        deps.callFunction = callFunctionsOf(*functions);
         return std::make_unique<FirebaseAuthFacade>(std::move(deps));
     }
 

@@ -2,6 +2,7 @@
 
 #include "async/testing/task_result.h"
 #include "change_notifiers/value_notifier.h"
+#include "features/navigation/testing/recording_services.h"
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/projects/testing/project_samples.h"
 
@@ -62,23 +63,13 @@ protected:
         return std::make_unique<AddProjectPageModel>(s);
     }
 
-    struct Navigator : navigation::INavigator {
-        explicit Navigator(QStringList &events)
-            : events(events)
-        {
-        }
-        void go(const QString &location) override
-        {
-            events.append(QStringLiteral("go:") + location);
-        }
-        QStringList &events;
-    };
-
     std::shared_ptr<FakeFunctions> functions = std::make_shared<FakeFunctions>();
     testing::FakeProjectsRepository repository;
     change_notifiers::ValueNotifier<QString> current { QStringLiteral("old") };
-    QStringList events;
-    std::shared_ptr<Navigator> navigator = std::make_shared<Navigator>(events);
+    std::shared_ptr<fakes::EventLog> eventLog = std::make_shared<fakes::EventLog>();
+    QStringList &events = eventLog->events;
+    std::shared_ptr<fakes::RecordingNavigator> navigator
+        = std::make_shared<fakes::RecordingNavigator>(eventLog);
 };
 
 TEST_F(AddProjectPageTest, AleProjectIsCreatedAwaitedMadeCurrentAndConfirmed)

@@ -50,81 +50,56 @@ void ProjectsCubit::followUser()
         [this](const QList<Project> &list) { emit(ProjectsState::loadSuccess(list)); });
 }
 
+struct ProjectsCubit::Action {
+    QCoro::Task<void> (repositories::IProjectsRepository::*call)(const Project &);
+    const char *failure;
+    ProjectsState (*done)(Project);
+};
+
 QCoro::Task<void> ProjectsCubit::archive(Project project)
 {
-    return run(Operation::Archive, std::move(project));
+    static const Action action { &repositories::IProjectsRepository::archive,
+        "Could not archive project: ", &ProjectsState::projectArchived };
+    return run(action, std::move(project));
 }
 
 QCoro::Task<void> ProjectsCubit::restore(Project project)
 {
-    return run(Operation::Restore, std::move(project));
+    static const Action action { &repositories::IProjectsRepository::restore,
+        "Could not restore project: ", &ProjectsState::projectRestored };
+    return run(action, std::move(project));
 }
 
 QCoro::Task<void> ProjectsCubit::leave(Project project)
 {
-    return run(Operation::Leave, std::move(project));
+    static const Action action { &repositories::IProjectsRepository::leave,
+        "Could not leave project: ", &ProjectsState::projectLeft };
+    return run(action, std::move(project));
 }
 
 QCoro::Task<void> ProjectsCubit::remove(Project project)
 {
-    return run(Operation::Delete, std::move(project));
+    static const Action action { &repositories::IProjectsRepository::remove,
+        "Could not delete project: ", &ProjectsState::projectDeleted };
+    return run(action, std::move(project));
 }
 
-QCoro::Task<void> ProjectsCubit::run(Operation operation, Project project)
+QCoro::Task<void> ProjectsCubit::run(const Action &action, Project project)
 {
     const QPointer<ProjectsCubit> self(this);
     repositories::IProjectsRepository &repository = m_projects;
-    const char *prefix = nullptr;
     try {
-        switch (operation) {
-        case Operation::Archive: {
-            prefix = "Could not archive project: ";
-            auto task = repository.archive(project);
-            co_await std::move(task);
-            break;
-        }
-        case Operation::Restore: {
-            prefix = "Could not restore project: ";
-            auto task = repository.restore(project);
-            co_await std::move(task);
-            break;
-        }
-        case Operation::Leave: {
-            prefix = "Could not leave project: ";
-            auto task = repository.leave(project);
-            co_await std::move(task);
-            break;
-        }
-        case Operation::Delete: {
-            prefix = "Could not delete project: ";
-            auto task = repository.remove(project);
-            co_await std::move(task);
-            break;
-        }
-        }
+        auto task = (repository.*action.call)(project);
+        co_await std::move(task);
     } catch (const std::logic_error &) {
         throw;
     } catch (const std::exception &) {
         const std::exception_ptr error = std::current_exception();
-        log().severe(QLatin1String(prefix) + async::describeError(error).text, error);
+        log().severe(QLatin1String(action.failure) + async::describeError(error).text, error);
         co_return;
     }
-    if (!self)
-        co_return;
-    switch (operation) {
-    case Operation::Archive:
-        self->emit(ProjectsState::projectArchived(std::move(project)));
-        break;
-    case Operation::Restore:
-        self->emit(ProjectsState::projectRestored(std::move(project)));
-        break;
-    case Operation::Leave:
-        self->emit(ProjectsState::projectLeft(std::move(project)));
-        break;
-    case Operation::Delete:
-        self->emit(ProjectsState::projectDeleted(std::move(project)));
-        break;
-    }
+    if (self)
+        self->emit(action.done(std::move(project)));
 }
 
 void ProjectsCubit::close()

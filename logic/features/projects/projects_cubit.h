@@ -39,8 +39,9 @@ public:
 
 private:
     void followUser();
-    enum class Operation { Archive, Restore, Leave, Delete };
-    QCoro::Task<void> run(Operation operation, Project project);
+    // A change of one project: its repository call, the log text of its failure, its state.
+    struct Action;
+    QCoro::Task<void> run(const Action &action, Project project);
 
     change_notifiers::CurrentUser &m_currentUser;
     repositories::IProjectsRepository &m_projects;

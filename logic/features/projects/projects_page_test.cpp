@@ -1,5 +1,6 @@
 #include "async/clock.h"
 #include "features/authentication/scaffold_messenger.h"
+#include "features/navigation/testing/recording_services.h"
 #include "features/projects/project_menu.h"
 #include "features/projects/projects_page_model.h"
 #include "features/projects/testing/fake_projects_repository.h"
@@ -125,18 +126,6 @@ protected:
         return std::make_unique<ProjectsPageModel>(sources);
     }
 
-    struct Navigator : navigation::INavigator {
-        explicit Navigator(QStringList &events)
-            : events(events)
-        {
-        }
-        void go(const QString &location) override
-        {
-            events.append(QStringLiteral("go:") + location);
-        }
-        QStringList &events;
-    };
-
     QVariant role(ProjectsPageModel &page, int row, int role)
     {
         return page.data(page.index(row), role);
@@ -155,8 +144,10 @@ protected:
     change_notifiers::CurrentUser currentUser;
     testing::FakeProjectsRepository repository;
     std::unique_ptr<ProjectsCubit> cubit;
-    QStringList events;
-    std::shared_ptr<Navigator> navigator = std::make_shared<Navigator>(events);
+    std::shared_ptr<fakes::EventLog> eventLog = std::make_shared<fakes::EventLog>();
+    QStringList &events = eventLog->events;
+    std::shared_ptr<fakes::RecordingNavigator> navigator
+        = std::make_shared<fakes::RecordingNavigator>(eventLog);
     const Project mine = sampleProject(
         QStringLiteral("p1"), QStringLiteral("Night Shoot"), { QStringLiteral("me") });
     const Project theirs = sampleProject(QStringLiteral("p2"), QStringLiteral("Day Shoot"),

@@ -103,12 +103,7 @@ protected:
         g.apiKey = QStringLiteral("test");
         deps.gcloud = g;
         deps.messaging = messagingClient.get();
-        firebase::FirebaseFunctions *fns = functions.get();
-        deps.callFunction = [fns](QString name, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
-            const firebase::HttpsCallable callable = fns->httpsCallable(name);
-            auto calling = callable.call(QJsonValue(arguments));
-            co_return co_await std::move(calling);
-        };
+        deps.callFunction = callFunctionsOf(*functions);
         deps.platform = app::TargetPlatform::MacOS;
         facade = std::make_unique<FirebaseAuthFacade>(std::move(deps));
 

@@ -51,12 +51,7 @@ public:
         deps.messaging = messagingClient.get();
         deps.clock = clock;
         deps.platform = app::TargetPlatform::MacOS;
-        firebase::FirebaseFunctions *fns = functions.get();
-        deps.callFunction = [fns](QString name, QJsonObject arguments) -> QCoro::Task<QJsonValue> {
-            const firebase::HttpsCallable callable = fns->httpsCallable(name);
-            auto calling = callable.call(QJsonValue(arguments));
-            co_return co_await std::move(calling);
-        };
+        deps.callFunction = callFunctionsOf(*functions);
         return deps;
     }
 

@@ -184,7 +184,7 @@ struct FakeTicketSender : help::ISupportTicketSender {
         if (waitAtGate)
             co_await gate.pass();
         if (programFault)
-            throw help::SupportTicketAnswerError("answered with a map");
+            throw std::logic_error("a fault of the program");
         if (failures > 0) {
             --failures;
             throw std::runtime_error("functions/unavailable: the service is unavailable");
@@ -343,7 +343,7 @@ TEST_F(HelpPageFixture, AFaultOfTheProgramIsNotRetriedButGoesToTheErrorGuard)
 {
     sender->programFault = true;
     auto send = page->sendRequest(QStringLiteral("hello"));
-    EXPECT_THROW(async::testing::resultOf(send), help::SupportTicketAnswerError);
+    EXPECT_THROW(async::testing::resultOf(send), std::logic_error);
     EXPECT_EQ(sender->requests.size(), 1);
     EXPECT_EQ(page->attempts(), 0);
     EXPECT_TRUE(notices().isEmpty());
@@ -402,27 +402,34 @@ TEST_F(HelpPageFixture, WithoutASenderEveryAttemptFails)
     EXPECT_EQ(notices()[0].durationMs, 15000);
 }
 
-TEST(CallableSupportTicketSender, CallsTheNamedFunctionAndExpectsAText)
+// Whatever the server function answers, the call has succeeded: the page thanks and closes.
+TEST_F(HelpPageFixture, AnyAnswerOfTheServerFunctionEndsTheRequest)
 {
-    QString calledName;
-    QVariantMap calledWith;
-    QVariant answer = QStringLiteral("ticket 17");
-    help::CallableSupportTicketSender sender(
-        [&](const QString &name, const QVariantMap &arguments) -> QCoro::Task<QVariant> {
-            calledName = name;
-            calledWith = arguments;
-            co_return answer;
-        });
-    const QVariantMap request { { QStringLiteral("message"), QStringLiteral("m") },
-        { QStringLiteral("logs"), QStringLiteral("l") } };
-    auto ok = sender.createSupportTicket(request);
-    EXPECT_NO_THROW(async::testing::resultOf(ok));
-    EXPECT_EQ(calledName, QStringLiteral("create_support_ticket"));
-    EXPECT_EQ(calledWith, request);
-
-    answer = QVariantMap {};
-    auto wrongType = sender.createSupportTicket(request);
-    EXPECT_THROW(async::testing::resultOf(wrongType), help::SupportTicketAnswerError);
+    const QVariant answers[] = { QStringLiteral("ticket 17"),
+        QVariantMap { { QStringLiteral("id"), 17 } }, QVariantList { 1, 2 }, 17, true, QVariant() };
+    for (const QVariant &answer : answers) {
+        SCOPED_TRACE(answer.isValid() ? answer.typeName() : "nothing");
+        QString calledName;
+        QVariantMap calledWith;
+        auto callable = std::make_shared<help::CallableSupportTicketSender>(
+            [&](const QString &name, const QVariantMap &arguments) -> QCoro::Task<QVariant> {
+                calledName = name;
+                calledWith = arguments;
+                co_return answer;
+            });
+        log->events.clear();
+        authentication::ScaffoldMessenger notices { &clock };
+        HelpPageModel help(HelpPageModel::Sources {
+            callable, navigator, [this] { return logFile.path; }, {}, &notices });
+        auto send = help.sendRequest(QStringLiteral("m"));
+        EXPECT_NO_THROW(async::testing::resultOf(send));
+        EXPECT_EQ(calledName, QStringLiteral("create_support_ticket"));
+        EXPECT_EQ(calledWith.value(QStringLiteral("message")).toString(), QStringLiteral("m"));
+        EXPECT_EQ(help.attempts(), 0);
+        ASSERT_EQ(noticesOf(notices).size(), 1);
+        EXPECT_EQ(noticesOf(notices)[0].text, help::kThankYouNotice);
+        EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") })) << "the page closed";
+    }
 }
 
 } // namespace

@@ -10,10 +10,8 @@ namespace kestrane::help
 QCoro::Task<void> CallableSupportTicketSender::createSupportTicket(const QVariantMap &request)
 {
     const Call call = m_call;
-    const QVariant answer = co_await call(QString::fromLatin1(kCreateSupportTicket), request);
-    if (answer.typeId() != QMetaType::QString)
-        throw SupportTicketAnswerError(std::string("\"create_support_ticket\" answered with ")
-            + (answer.isValid() ? answer.typeName() : "nothing") + " instead of a text");
+    // Any answer ends the request: the ticket's id that the server sends back is of no use here.
+    co_await call(QString::fromLatin1(kCreateSupportTicket), request);
 }
 
 CallableSupportTicketSender::Call functionsCall(

@@ -24,22 +24,14 @@ class ISupportTicketSender
 {
 public:
     virtual ~ISupportTicketSender() = default;
-    // Calls "create_support_ticket" with {"message", "logs"}; completes when the server answered.
-    // A failed call throws the functions client's error (an exception that is not a
-    // std::logic_error).
+    // Calls "create_support_ticket" with {"message", "logs"}; completes when the server answered,
+    // whatever the answer holds (it is not used). A failed call throws the functions client's
+    // error (an exception that is not a std::logic_error).
     virtual QCoro::Task<void> createSupportTicket(const QVariantMap &request) = 0;
 };
 
-// The answer of the server function is not a text: a fault of the program or of the server, not a
-// failed call, so it is not retried.
-class SupportTicketAnswerError : public std::logic_error
-{
-public:
-    using std::logic_error::logic_error;
-};
-
 // Sends through a named-function call of the cloud functions client (region "europe-west1",
-// 60-second time-out): `call(name, arguments)` gives the function's answer.
+// 60-second time-out): `call(name, arguments)` gives the function's answer, which is dropped.
 class CallableSupportTicketSender : public ISupportTicketSender
 {
 public:

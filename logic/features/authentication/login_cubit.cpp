@@ -4,11 +4,11 @@
 #include "async/error_text.h"
 #include "async/tasks.h"
 #include "channels/method_channel.h"
-#include "config/settings.h"
 #include "features/authentication/device_id.h"
 #include "features/authentication/mfa/apple_app_verification.h"
 #include "features/authentication/vault.h"
 #include "firebase/auth/auth_exception.h"
+#include "generated/intl/messages_all.h"
 #include "logging/logger.h"
 
 #include <coroutine>
@@ -86,8 +86,7 @@ LoginCubit::LoginCubit(change_notifiers::CurrentUser &currentUser,
     if (!m_env.demoUserId)
         m_env.demoUserId = app::demoAccount().userId;
     if (!m_env.supportEmail)
-        m_env.supportEmail = config::setting(
-            QStringLiteral("support.email"), QStringLiteral("support@kestrane.app"));
+        m_env.supportEmail = messages::supportContactAddress();
 
     m_identities = m_authFacade.onAuthStateChanged().listen([this](const AuthUserInfo &identity) {
         async::startDetached(onAuthStateChanged(identity));

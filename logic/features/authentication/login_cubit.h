@@ -42,7 +42,7 @@ public:
         ICollectionSwitches *switches = nullptr; // null: the default app's switches
         app::TargetPlatform platform = app::currentPlatform();
         std::optional<QString> demoUserId; // none: the setting "demo.userId"
-        std::optional<QString> supportEmail; // none: the setting "support.email"
+        std::optional<QString> supportEmail; // none: the setting "supportAddress"
     };
 
     LoginCubit(change_notifiers::CurrentUser &currentUser,

@@ -6,9 +6,11 @@
 #include "async/clock.h"
 #include "async/testing/task_result.h"
 #include "async/uncaught_error.h"
+#include "config/settings.h"
 #include "features/authentication/mfa/apple_app_verification.h"
 #include "features/authentication/testing/session_fakes.h"
 #include "features/authentication/vault.h"
+#include "features/help/help_page_model.h"
 #include "logging/logger.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +55,9 @@ const MFAInfoWithCredential kPending(QStringLiteral("pending"),
     QJsonObject { { QStringLiteral("phoneInfo"), QStringLiteral("+1***9") } });
 
 struct Session {
-    explicit Session(app::TargetPlatform platform = app::TargetPlatform::MacOS)
+    // supportEmail: none takes the application's setting.
+    explicit Session(app::TargetPlatform platform = app::TargetPlatform::MacOS,
+        std::optional<QString> supportEmail = QStringLiteral("help@example.com"))
         : currentProject(projects)
     {
         messenger.setMounted(true);
@@ -69,7 +73,7 @@ struct Session {
         env.switches = &switches;
         env.platform = platform;
         env.demoUserId = QStringLiteral("demo-uid");
-        env.supportEmail = QStringLiteral("help@example.com");
+        env.supportEmail = std::move(supportEmail);
         cubit = std::make_unique<LoginCubit>(currentUser, currentProject, currentCompany, facade,
             database, companies, messaging, localAuth, env);
         states = cubit->stream().listen([this](const LoginState &s) { seen << nameOf(s); });
@@ -475,6 +479,31 @@ TEST(LoginCubit, RecordOfAUserSignedOutElsewhereIsDroppedQuietly)
     EXPECT_TRUE(uncaught.empty());
     EXPECT_TRUE(s.cubit->state().is<LoginState::LoggedOut>());
     EXPECT_TRUE(s.currentUser.value().id.isEmpty());
+}
+
+// The sign-in time-out notice and the help page name one support address: one setting, one
+// default.
+TEST(LoginCubit, TheTimeOutNoticeNamesTheSupportAddressOfTheHelpPage)
+{
+    const auto timeOutNotice = [] {
+        Session s(app::TargetPlatform::MacOS, std::nullopt);
+        s.facade.onSignIn = [](const QString &, const QString &) -> AuthUserInfo {
+            throw TimeoutException(QStringLiteral("late"));
+        };
+        signIn(s);
+        return s.noticeTexts().value(0);
+    };
+    const QString prefix = QStringLiteral("The expected app verification notification wasn't "
+                                          "received within the time limit. Please contact our "
+                                          "support team at ");
+    const QString suffix = QStringLiteral(" if this issue persists. (30 s)");
+    EXPECT_EQ(help::supportAddress(), QStringLiteral("support@kestrane.com"));
+    EXPECT_EQ(timeOutNotice(), prefix + help::supportAddress() + suffix);
+
+    config::setOverride(QStringLiteral("supportAddress"), QStringLiteral("desk@example.org"));
+    EXPECT_EQ(help::supportAddress(), QStringLiteral("desk@example.org"));
+    EXPECT_EQ(timeOutNotice(), prefix + QStringLiteral("desk@example.org") + suffix);
+    config::clearOverrides();
 }
 
 } // namespace

@@ -71,18 +71,28 @@ Page binPage(
 {
     const QString projectId = state.pathParameters.value(QStringLiteral("projectId"));
     const QString binId = state.pathParameters.value(QStringLiteral("binId"));
-    auto cubit = std::make_shared<bins::BinCubit>(
-        binId, services.fullScreenNotifier(), playClipId, projectId, services.currentUserId());
     Page page = modulePage(QStringLiteral("BinPage"), QStringLiteral("features/bins/BinPage.qml"),
         { { QStringLiteral("projectId"), projectId }, { QStringLiteral("binId"), binId },
             { QStringLiteral("playClipId"), playClipId.value_or(QString()) } },
         kDefault);
-    // The page's state holder closes when the page leaves.
-    page.attachment
-        = std::shared_ptr<bins::BinCubit>(cubit.get(), [cubit](bins::BinCubit *c) mutable {
-              c->close();
-              cubit.reset();
-          });
+    page.attachment = router::PageHolder<bins::BinCubit>::create(
+        [services, binId, playClipId, projectId] {
+            return std::make_unique<bins::BinCubit>(binId, services.fullScreenNotifier(),
+                playClipId, projectId, services.currentUserId());
+        },
+        [](bins::BinCubit &cubit) { cubit.close(); });
+    return page;
+}
+
+Page missingFilesPage(const RouterState &state)
+{
+    const QString projectId = state.pathParameters.value(QStringLiteral("projectId"));
+    Page page = modulePage(QStringLiteral("VellixMissingFilesPage"),
+        QStringLiteral("features/vellix/VellixMissingFilesPage.qml"),
+        { { QStringLiteral("projectId"), projectId } }, kDefault);
+    page.attachment = router::PageHolder<vellix::VellixMissingFilesCubit>::create(
+        [projectId] { return std::make_unique<vellix::VellixMissingFilesCubit>(projectId); },
+        [](vellix::VellixMissingFilesCubit &cubit) { cubit.close(); });
     return page;
 }
 
@@ -163,21 +173,8 @@ std::vector<Route> Routes::table(const RouteServices &services)
                     kDefault)),
             route(vellix, vellix,
                 page("VellixDashboardPage", "features/vellix/VellixDashboardPage.qml", kDefault),
-                { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
-                    [](const RouterState &s) {
-                        const QString projectId
-                            = s.pathParameters.value(QStringLiteral("projectId"));
-                        Page p = modulePage(QStringLiteral("VellixMissingFilesPage"),
-                            QStringLiteral("features/vellix/VellixMissingFilesPage.qml"),
-                            { { QStringLiteral("projectId"), projectId } }, kDefault);
-                        auto cubit = std::make_shared<vellix::VellixMissingFilesCubit>(projectId);
-                        p.attachment = std::shared_ptr<vellix::VellixMissingFilesCubit>(
-                            cubit.get(), [cubit](vellix::VellixMissingFilesCubit *c) mutable {
-                                c->close();
-                                cubit.reset();
-                            });
-                        return p;
-                    }) }),
+                { route(
+                    QStringLiteral(":projectId/missingFiles"), missingFiles, &missingFilesPage) }),
             route(projects, projects,
                 restorablePage("ProjectsPage", "features/projects/ProjectsPage.qml", kSlideFromTop),
                 { route(createNewProject, createNewProject,

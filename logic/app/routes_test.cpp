@@ -2,7 +2,11 @@
 
 #include "features/bins/bin_cubit.h"
 #include "features/player/full_screen_notifier.h"
+#include "features/vellix/vellix_missing_files_cubit.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace kestrane;
@@ -27,18 +31,40 @@ struct RouteFixture {
         router->setWindowSize(window);
     }
 
-    std::shared_ptr<bins::BinCubit> binCubit() const
+    // The top page's bin state holder (made on its first lookup).
+    bins::BinCubit *binCubit() const
     {
-        return std::static_pointer_cast<bins::BinCubit>(router->pages().back().attachment);
+        return router::lookUpHolder<bins::BinCubit>(router->pages().back());
     }
 };
 
-QStringList titles(const Router &r)
+// A page as the table names it: the page's name, its QML file in the module and its properties.
+struct ExpectedPage {
+    const char *name;
+    const char *file; // inside the module "Kestrane"
+    QVariantMap properties;
+    bool landed; // the page's feature has brought its QML: it must be the real page
+};
+
+const QString kModule = QStringLiteral("qrc:/qt/qml/Kestrane/");
+
+// The real page where its QML is in the module, else the placeholder titled with its name that
+// lists the properties the real page would get.
+void expectPage(const router::Page &page, const ExpectedPage &e, const char *location)
 {
-    QStringList out;
-    for (const auto &p : r.pages())
-        out << p.properties.value(QStringLiteral("title")).toString();
-    return out;
+    SCOPED_TRACE(std::string(location) + " " + e.name);
+    const QUrl real(kModule + QString::fromLatin1(e.file));
+    if (e.landed || QFile::exists(QLatin1Char(':') + real.path())) {
+        EXPECT_EQ(page.component, real);
+        EXPECT_EQ(page.properties, e.properties);
+    } else {
+        EXPECT_EQ(page.component, QUrl(kModule + QStringLiteral("app/PlaceholderPage.qml")));
+        EXPECT_EQ(
+            page.properties.value(QStringLiteral("title")).toString(), QString::fromLatin1(e.name));
+        EXPECT_EQ(page.properties.value(QStringLiteral("details")).toString(),
+            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(e.properties))
+                                  .toJson(QJsonDocument::Compact)));
+    }
 }
 
 } // namespace
@@ -46,55 +72,88 @@ QStringList titles(const Router &r)
 TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
 {
     using router::TransitionKind;
+    const QVariantMap none;
+    const ExpectedPage home { "HomePage", "features/browser/HomePage.qml", none, true };
+    const ExpectedPage projects { "ProjectsPage", "features/projects/ProjectsPage.qml", none,
+        true };
+    const auto child = [](const char *name, const char *file) {
+        return ExpectedPage { name, file, {}, false };
+    };
     struct Case {
         const char *location;
-        QStringList pages;
+        std::vector<ExpectedPage> pages;
         TransitionKind topTransition;
     } cases[] = {
-        { "/splashScreen", { QStringLiteral("SplashScreen") }, TransitionKind::None },
-        { "/", { QStringLiteral("HomePage") }, TransitionKind::Fade },
-        { "/login", { QStringLiteral("LoginPage") }, TransitionKind::Fade },
-        { "/demo", { QStringLiteral("HomePage") }, TransitionKind::Fade },
-        { "/hello", { QStringLiteral("OnBoardingPage") }, TransitionKind::Platform },
-        { "/signUp", { QStringLiteral("LoginPage") }, TransitionKind::Platform },
-        { "/useApp", { QStringLiteral("UseApp") }, TransitionKind::Platform },
-        { "/safariNotSupported", { QStringLiteral("SafariNotSupported") },
+        { "/splashScreen",
+            { { "SplashScreen", "features/splash_screen/SplashScreen.qml", none, true } },
+            TransitionKind::None },
+        { "/", { home }, TransitionKind::Fade },
+        { "/login",
+            { { "LoginPage", "features/authentication/LoginPage.qml",
+                { { QStringLiteral("signUp"), false } }, true } },
+            TransitionKind::Fade },
+        { "/demo",
+            { { "HomePage", "features/browser/HomePage.qml",
+                { { QStringLiteral("signUpBadge"), true } }, true } },
+            TransitionKind::Fade },
+        { "/hello", { { "OnBoardingPage", "features/onboarding/OnBoardingPage.qml", none, true } },
             TransitionKind::Platform },
-        { "/projects", { QStringLiteral("HomePage"), QStringLiteral("ProjectsPage") },
-            TransitionKind::SlideFromTop },
+        { "/signUp",
+            { { "LoginPage", "features/authentication/LoginPage.qml",
+                { { QStringLiteral("signUp"), true } }, true } },
+            TransitionKind::Platform },
+        { "/useApp", { { "UseApp", "features/error_pages/UseApp.qml", none, true } },
+            TransitionKind::Platform },
+        { "/safariNotSupported",
+            { { "SafariNotSupported", "features/error_pages/SafariNotSupported.qml", none, true } },
+            TransitionKind::Platform },
+        { "/projects", { home, projects }, TransitionKind::SlideFromTop },
         { "/projects/createNewProject",
-            { QStringLiteral("HomePage"), QStringLiteral("ProjectsPage"),
-                QStringLiteral("AddProjectPage") },
+            { home, projects,
+                { "AddProjectPage", "features/projects/AddProjectPage.qml", none, true } },
             TransitionKind::Dialog },
         { "/VELLIX/p1/missingFiles",
-            { QStringLiteral("HomePage"), QStringLiteral("VellixDashboardPage"),
-                QStringLiteral("VellixMissingFilesPage") },
+            { home, child("VellixDashboardPage", "features/vellix/VellixDashboardPage.qml"),
+                { "VellixMissingFilesPage", "features/vellix/VellixMissingFilesPage.qml",
+                    { { QStringLiteral("projectId"), QStringLiteral("p1") } }, false } },
             TransitionKind::Platform },
-        { "/reports", { QStringLiteral("HomePage"), QStringLiteral("ReportsPage") },
+        { "/projects/p1/bins/b1",
+            { home,
+                { "BinPage", "features/bins/BinPage.qml",
+                    { { QStringLiteral("projectId"), QStringLiteral("p1") },
+                        { QStringLiteral("binId"), QStringLiteral("b1") },
+                        { QStringLiteral("playClipId"), QString() } },
+                    false } },
             TransitionKind::Platform },
-        { "/transfers", { QStringLiteral("HomePage"), QStringLiteral("TransfersPage") },
+        { "/reports", { home, child("ReportsPage", "features/reports/ReportsPage.qml") },
             TransitionKind::Platform },
-        { "/jobs", { QStringLiteral("HomePage"), QStringLiteral("JobsPage") },
+        { "/transfers", { home, child("TransfersPage", "features/transfer/TransfersPage.qml") },
             TransitionKind::Platform },
-        { "/help", { QStringLiteral("HomePage"), QStringLiteral("HelpPage") },
+        { "/jobs", { home, child("JobsPage", "features/jobs/JobsPage.qml") },
             TransitionKind::Platform },
-        { "/settings", { QStringLiteral("HomePage"), QStringLiteral("SettingsPage") },
+        { "/help", { home, { "HelpPage", "features/help/HelpPage.qml", none, true } },
             TransitionKind::Platform },
-        { "/statistics", { QStringLiteral("HomePage"), QStringLiteral("ProjectStatisticsPage") },
+        { "/settings", { home, child("SettingsPage", "features/settings/SettingsPage.qml") },
             TransitionKind::Platform },
-        { "/nowhere", { QStringLiteral("ErrorPage") }, TransitionKind::Platform },
+        { "/statistics",
+            { home,
+                child("ProjectStatisticsPage", "features/statistics/ProjectStatisticsPage.qml") },
+            TransitionKind::Platform },
+        { "/nowhere",
+            { { "ErrorPage", "features/error_pages/ErrorPage.qml",
+                { { QStringLiteral("errorText"),
+                    QStringLiteral("no routes for location: /nowhere") } },
+                true } },
+            TransitionKind::Platform },
     };
     for (const Case &c : cases) {
         RouteFixture f({ 800, 600 });
         f.router->go(QString::fromLatin1(c.location));
-        // A page that has not arrived shows the placeholder titled with its name; a real page
-        // keeps its own properties, so compare the names only where the placeholder stands.
-        const QStringList shown = titles(*f.router);
-        for (qsizetype i = 0; i < c.pages.size() && i < shown.size(); ++i)
-            if (!shown[i].isEmpty())
-                EXPECT_EQ(shown[i], c.pages[i]) << c.location;
-        EXPECT_EQ(f.router->pages().size(), size_t(c.pages.size())) << c.location;
-        EXPECT_EQ(f.router->pages().back().transition.kind, c.topTransition) << c.location;
+        const std::vector<router::Page> &shown = f.router->pages();
+        ASSERT_EQ(shown.size(), c.pages.size()) << c.location;
+        for (size_t i = 0; i < shown.size(); ++i)
+            expectPage(shown[i], c.pages[i], c.location);
+        EXPECT_EQ(shown.back().transition.kind, c.topTransition) << c.location;
     }
 }
 
@@ -125,16 +184,53 @@ TEST(Routes, BinClipPlaysInTheBinOnWideWindows)
     }
 }
 
-TEST(Routes, PageStateHoldersCloseWhenThePageLeaves)
+// The state holders of the bin and missing-files pages: one per page, made on the page's first
+// lookup; evaluations of the routes (every session change refreshes them) make and close none;
+// the holder closes when its page leaves.
+TEST(Routes, PageStateHoldersAreMadeOncePerPageAndCloseWhenThePageLeaves)
 {
-    RouteFixture f({ 800, 600 });
+    struct Case {
+        const char *location;
+        const char *holder;
+        std::function<const void *(const router::Page &)> lookUp;
+    } cases[] = {
+        { "/projects/p1/bins/b1", "BinCubit",
+            [](const router::Page &p) -> const void * {
+                return router::lookUpHolder<bins::BinCubit>(p);
+            } },
+        { "/VELLIX/p1/missingFiles", "VellixMissingFilesCubit",
+            [](const router::Page &p) -> const void * {
+                return router::lookUpHolder<vellix::VellixMissingFilesCubit>(p);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
+        const QString closed = QString::fromLatin1(c.holder) + QStringLiteral(".close");
+        const auto closes = [&] { return app::lifecycleTrace().count(closed); };
+        RouteFixture f({ 800, 600 });
+        f.router->go(QString::fromLatin1(c.location));
+        const int before = closes();
+        const void *holder = c.lookUp(f.router->pages().back());
+        ASSERT_NE(holder, nullptr);
+        for (int i = 0; i < 5; ++i)
+            f.router->refresh();
+        EXPECT_EQ(c.lookUp(f.router->pages().back()), holder) << "the same holder";
+        EXPECT_EQ(closes(), before) << "no holder was made and closed by the evaluations";
+        f.router->go(QStringLiteral("/"));
+        EXPECT_EQ(closes(), before + 1);
+    }
+}
+
+TEST(Routes, TheBinPageKeepsItsHolderUnderTheClipPageAndAcrossRefreshes)
+{
+    RouteFixture f({ 600, 400 });
     f.router->go(QStringLiteral("/projects/p1/bins/b1"));
-    std::weak_ptr<bins::BinCubit> cubit = f.binCubit();
-    bins::BinCubit *raw = cubit.lock().get();
-    ASSERT_NE(raw, nullptr);
-    EXPECT_FALSE(raw->isClosed());
-    const int before = app::lifecycleTrace().count(QStringLiteral("BinCubit.close"));
-    f.router->go(QStringLiteral("/"));
-    EXPECT_TRUE(cubit.expired());
-    EXPECT_EQ(app::lifecycleTrace().count(QStringLiteral("BinCubit.close")), before + 1);
+    bins::BinCubit *bin = f.binCubit();
+    ASSERT_NE(bin, nullptr);
+    f.router->go(QStringLiteral("/projects/p1/bins/b1/clips/c1"));
+    f.router->refresh();
+    ASSERT_EQ(f.router->pages().size(), 3u);
+    EXPECT_EQ(router::lookUpHolder<bins::BinCubit>(f.router->pages()[1]), bin);
+    EXPECT_EQ(bin->playClipId, std::nullopt);
+    EXPECT_EQ(f.binCubit()->playClipId, std::optional<QString>(QStringLiteral("c1")));
 }

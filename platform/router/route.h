@@ -41,6 +41,53 @@ struct RouterState {
     QString error; // set for the error page
 };
 
+// What a route gives its page besides its properties (a state holder); it goes with the page.
+class PageAttachment
+{
+public:
+    virtual ~PageAttachment() = default;
+};
+
+// A state holder of a page: made on the page's first lookup (get), closed when the page leaves
+// (when the last copy of the page goes). Building the page makes nothing, so that evaluating the
+// routes again costs no holder.
+template <typename T> class PageHolder final : public PageAttachment
+{
+public:
+    using Make = std::function<std::unique_ptr<T>()>;
+    using Close = std::function<void(T &)>;
+
+    static std::shared_ptr<PageHolder> create(Make make, Close close = {})
+    {
+        return std::make_shared<PageHolder>(std::move(make), std::move(close));
+    }
+    PageHolder(Make make, Close close)
+        : m_make(std::move(make))
+        , m_close(std::move(close))
+    {
+    }
+    ~PageHolder() override
+    {
+        if (m_value && m_close)
+            m_close(*m_value);
+    }
+    PageHolder(const PageHolder &) = delete;
+    PageHolder &operator=(const PageHolder &) = delete;
+
+    T &get()
+    {
+        if (!m_value)
+            m_value = m_make();
+        return *m_value;
+    }
+    bool made() const { return m_value != nullptr; }
+
+private:
+    Make m_make;
+    Close m_close;
+    std::unique_ptr<T> m_value;
+};
+
 // A page to show: a QML component with its initial properties.
 struct Page {
     QUrl component;
@@ -48,9 +95,17 @@ struct Page {
     Transition transition;
     QString key;
     QString restorationId;
-    // Kept alive exactly as long as the page is shown (state holders that the route made).
-    std::shared_ptr<void> attachment;
+    // Kept alive exactly as long as the page is shown (the state holder that the route gives).
+    std::shared_ptr<PageAttachment> attachment;
 };
+
+// The page's state holder of type T, made on this first lookup; null when the page has none of
+// that type.
+template <typename T> T *lookUpHolder(const Page &page)
+{
+    auto *holder = dynamic_cast<PageHolder<T> *>(page.attachment.get());
+    return holder ? &holder->get() : nullptr;
+}
 
 struct Route {
     QString path; // absolute for top-level routes, relative for children; ":name" marks a parameter

@@ -192,12 +192,19 @@ void Router::resolveAndShow(const QString &requested)
     }
 
     const QString newLocation = location.toString();
-    bool changed = pages.size() != m_pages.size();
-    for (size_t i = 0; !changed && i < pages.size(); ++i)
-        changed = pages[i].key != m_pages[i].key || pages[i].properties != m_pages[i].properties;
+    // The pages that stay are kept as they are, with what their routes gave them (state holders);
+    // only the pages from the first difference on are taken from this evaluation.
+    size_t same = 0;
+    while (same < pages.size() && same < m_pages.size() && pages[same].key == m_pages[same].key
+        && pages[same].properties == m_pages[same].properties)
+        ++same;
+    const bool changed = same != pages.size() || same != m_pages.size();
     m_state = state;
-    if (changed)
+    if (changed) {
+        for (size_t i = 0; i < same; ++i)
+            pages[i] = std::move(m_pages[i]);
         m_pages = std::move(pages);
+    }
     const bool locationChangedNow = newLocation != m_location;
     m_location = newLocation;
     if (changed)

@@ -208,4 +208,64 @@ TEST(Router, RefreshSignalReevaluatesAndReentrantRefreshIsNotLost)
     EXPECT_EQ(pages.count(), 1);
 }
 
+// A page's state holder: one per page, made on its first lookup, never by an evaluation of the
+// routes, and closed when the page leaves.
+TEST(Router, PageHoldersAreMadeOnFirstLookupAndLiveAsLongAsTheirPage)
+{
+    struct Holder {
+        QString binId;
+    };
+    int made = 0;
+    QStringList closed;
+    std::vector<Route> routes = table();
+    routes[1].builder = [](const RouterState &s) {
+        Page p;
+        p.properties = { { QStringLiteral("name"), s.name } }; // the same on every location
+        return p;
+    };
+    Route &bin = routes[1].routes[1];
+    bin.builder = [&](const RouterState &s) {
+        const QString binId = s.pathParameters.value(QStringLiteral("binId"));
+        Page p;
+        p.properties = { { QStringLiteral("name"), s.name }, { QStringLiteral("binId"), binId } };
+        p.attachment = PageHolder<Holder>::create(
+            [&made, binId] {
+                ++made;
+                return std::make_unique<Holder>(Holder { binId });
+            },
+            [&closed](Holder &h) { closed << h.binId; });
+        return p;
+    };
+    Router::Options o;
+    o.routes = std::move(routes);
+    o.initialLocation = QStringLiteral("/projects/p1/bins/b1");
+    Router r(o);
+    EXPECT_EQ(made, 0) << "building the page makes no holder";
+    EXPECT_EQ(lookUpHolder<int>(r.pages().back()), nullptr) << "no holder of another type";
+    Holder *first = lookUpHolder<Holder>(r.pages().back());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->binId, QStringLiteral("b1"));
+
+    // Evaluations of the routes (every session change) and a page pushed on top keep it.
+    for (int i = 0; i < 3; ++i)
+        r.refresh();
+    r.go(QStringLiteral("/projects/p1/bins/b1/clips/c1"));
+    ASSERT_EQ(names(r),
+        (QStringList { QStringLiteral("home"), QStringLiteral("bin"), QStringLiteral("binClip") }));
+    EXPECT_EQ(lookUpHolder<Holder>(r.pages()[1]), first);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(closed.isEmpty());
+
+    // Another bin is another page: the first one's holder closes with it.
+    r.go(QStringLiteral("/projects/p1/bins/b2"));
+    EXPECT_EQ(closed, QStringList { QStringLiteral("b1") });
+    EXPECT_EQ(lookUpHolder<Holder>(r.pages().back())->binId, QStringLiteral("b2"));
+    EXPECT_EQ(made, 2);
+    // A page whose holder was never looked up closes nothing.
+    r.go(QStringLiteral("/projects/p1/bins/b3"));
+    r.go(QStringLiteral("/"));
+    EXPECT_EQ(closed, (QStringList { QStringLiteral("b1"), QStringLiteral("b2") }));
+    EXPECT_EQ(made, 2);
+}
+
 #include "router_test.moc"

@@ -71,9 +71,11 @@ async::Stream<QList<ClipBasic>> ClipsRepository::clips(const projects::Project &
     if (!allClips)
         query = query.where(QStringLiteral("hasVideo"), firebase::Query::Operator::Equal, true);
 
+    // One live query for all listeners; a listener that comes after all others left gets the
+    // last list at once while the query opens again.
     auto stream = throttleWindows(queryStream(query), kThrottleWindow, m_clock)
                       .map(&ClipsRepository::parseClips)
-                      .shareReplayLatest();
+                      .shareKeepLatest();
     m_cache.insert(key, stream);
     return stream;
 }

@@ -169,6 +169,36 @@ TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
         untilWithWindows([&] { return !again.values.empty() && again.last().size() == 2; }));
 }
 
+// After every listener left, a new one gets the last list at once, from inside its subscription,
+// before the query that opens again has answered; the query's lists follow.
+TEST_F(ClipsRepositoryTest, ALateListenerGetsTheLastListAtOnceWhileTheQueryOpensAgain)
+{
+    putClip(QStringLiteral("A001C001"), true);
+    ClipsRepository repo(as(QStringLiteral("alice")), &clock);
+    const Project p = project(QStringLiteral("p"), { users::Permission::metadata });
+    Recorder<QList<ClipBasic>> first;
+    first.listen(repo.clips(p));
+    ASSERT_TRUE(until([&] { return !first.values.empty(); }));
+    first.subscription.cancel();
+
+    // The collection changes while nobody listens.
+    putClip(QStringLiteral("C003C001"), true);
+    log->records.clear();
+    Recorder<QList<ClipBasic>> late;
+    late.listen(repo.clips(p));
+    ASSERT_EQ(late.values.size(), 1u) << "the last list, at once";
+    EXPECT_EQ(names(late.values[0]), QStringList { QStringLiteral("A001C001") })
+        << "the last list, not an answer of the document store";
+    EXPECT_EQ(log->messages(QStringLiteral("ClipsRepository")),
+        QStringList { QStringLiteral("Using cached stream") })
+        << "the cached stream serves it; no new stream was opened";
+
+    // The query opened again and brings the current list after it.
+    ASSERT_TRUE(until([&] { return late.values.size() >= 2; }));
+    EXPECT_EQ(names(late.values[1]),
+        (QStringList { QStringLiteral("A001C001"), QStringLiteral("C003C001") }));
+}
+
 TEST_F(ClipsRepositoryTest, LiveChangesAreThrottledToFourSecondWindows)
 {
     putClip(QStringLiteral("A001C001"), true);

@@ -61,6 +61,9 @@
 //                               a new one. Upstream done ends every current subscriber.
 //   shareReplayLatest()       - share() that also gives a new subscriber the latest value at once.
 //                               The value is forgotten when the upstream subscription ends.
+//   shareKeepLatest()         - shareReplayLatest() that keeps the latest value when the upstream
+//                               subscription ends: a subscriber that comes after all earlier ones
+//                               left gets it at once, while a new upstream subscription starts.
 
 #include "async/clock.h"
 #include "async/subscription.h"
@@ -206,6 +209,8 @@ public:
     bool isClosed() const { return m_closed; }
     bool hasListeners() const { return !m_entries.empty(); }
     const std::optional<T> &latest() const { return m_latest; }
+    // The value a replaying hub gives its next subscribers until a newer one comes.
+    void setLatest(T value) { m_latest = std::move(value); }
 
 private:
     struct Entry {
@@ -419,11 +424,13 @@ public:
     // f: const T & -> Stream<R>.
     template <typename F> auto switchMap(F f) const -> std::invoke_result_t<F &, const T &>;
 
-    Stream share() const { return shareImpl(false); }
-    Stream shareReplayLatest() const { return shareImpl(true); }
+    Stream share() const { return shareImpl(Replay::None); }
+    Stream shareReplayLatest() const { return shareImpl(Replay::WhileConnected); }
+    Stream shareKeepLatest() const { return shareImpl(Replay::Kept); }
 
 private:
-    Stream shareImpl(bool replayLatest) const;
+    enum class Replay { None, WhileConnected, Kept };
+    Stream shareImpl(Replay replay) const;
 
     std::shared_ptr<const SubscribeFunction> m_subscribe;
 };
@@ -789,18 +796,21 @@ auto Stream<T>::switchMap(F f) const -> std::invoke_result_t<F &, const T &>
     });
 }
 
-template <typename T> Stream<T> Stream<T>::shareImpl(bool replayLatest) const
+template <typename T> Stream<T> Stream<T>::shareImpl(Replay replay) const
 {
     struct Shared {
         Stream<T> source;
-        bool replayLatest;
+        Replay replay;
         std::shared_ptr<detail::Hub<T>> hub;
         Subscription upstream;
+        std::optional<T> kept; // Replay::Kept: the latest value, across upstream subscriptions
     };
-    auto shared = std::make_shared<Shared>(Shared { *this, replayLatest, nullptr, {} });
+    auto shared = std::make_shared<Shared>(Shared { *this, replay, nullptr, {}, std::nullopt });
     return Stream<T>([shared](Observer<T> observer) {
         if (!shared->hub) {
-            auto hub = std::make_shared<detail::Hub<T>>(shared->replayLatest);
+            auto hub = std::make_shared<detail::Hub<T>>(shared->replay != Replay::None);
+            if (shared->kept)
+                hub->setLatest(*shared->kept);
             // The last subscriber left: end the upstream subscription and forget its values.
             hub->onLastListener = [weakShared = std::weak_ptr<Shared>(shared),
                                       weakHub = std::weak_ptr<detail::Hub<T>>(hub)] {
@@ -818,23 +828,25 @@ template <typename T> Stream<T> Stream<T>::shareImpl(bool replayLatest) const
         Subscription result = hub->subscribe(std::move(observer));
         if (connect && shared->hub == hub) {
             std::weak_ptr<detail::Hub<T>> weakHub = hub;
-            Subscription upstream
-                = shared->source.subscribe(Observer<T> { [weakHub](const T &value) {
-                                                            if (auto h = weakHub.lock())
-                                                                h->add(value);
-                                                        },
-                    [weakHub](std::exception_ptr error) {
-                        if (auto h = weakHub.lock())
-                            h->addError(error);
-                    },
-                    [weakShared = std::weak_ptr<Shared>(shared), weakHub] {
-                        auto h = weakHub.lock();
-                        if (!h)
-                            return;
-                        if (auto s = weakShared.lock(); s && s->hub == h)
-                            s->hub.reset();
-                        h->close();
-                    } });
+            Subscription upstream = shared->source.subscribe(Observer<T> {
+                [weakHub, weakShared = std::weak_ptr<Shared>(shared)](const T &value) {
+                    if (auto s = weakShared.lock(); s && s->replay == Replay::Kept)
+                        s->kept = value;
+                    if (auto h = weakHub.lock())
+                        h->add(value);
+                },
+                [weakHub](std::exception_ptr error) {
+                    if (auto h = weakHub.lock())
+                        h->addError(error);
+                },
+                [weakShared = std::weak_ptr<Shared>(shared), weakHub] {
+                    auto h = weakHub.lock();
+                    if (!h)
+                        return;
+                    if (auto s = weakShared.lock(); s && s->hub == h)
+                        s->hub.reset();
+                    h->close();
+                } });
             if (shared->hub == hub)
                 shared->upstream = std::move(upstream);
         }

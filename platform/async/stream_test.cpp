@@ -360,6 +360,32 @@ TEST(Share, ReplayLatestToNewSubscribersUntilUpstreamEnds)
     EXPECT_EQ(b.events(), (Events { "2", "3" }));
 }
 
+TEST(Share, KeepLatestGivesItToASubscriberAfterAllLeft)
+{
+    CountedSource source;
+    Stream<int> shared = source.controller.stream().shareKeepLatest();
+    Recorder<int> a, b, c;
+    Subscription sa = a.listenTo(shared);
+    EXPECT_TRUE(a.events().empty()); // nothing to replay yet
+    source.controller.add(1);
+    source.controller.add(2);
+    Subscription sb = b.listenTo(shared);
+    EXPECT_EQ(b.events(), (Events { "2" }));
+    sa.cancel();
+    sb.cancel();
+    EXPECT_EQ(source.cancels, 1);
+    // The latest value outlives the upstream subscription; a new one starts behind it.
+    Subscription sc = c.listenTo(shared);
+    EXPECT_EQ(c.events(), (Events { "2" }));
+    EXPECT_EQ(source.listens, 2);
+    source.controller.add(3);
+    EXPECT_EQ(c.events(), (Events { "2", "3" }));
+    sc.cancel();
+    Recorder<int> d;
+    Subscription sd = d.listenTo(shared);
+    EXPECT_EQ(d.events(), (Events { "3" }));
+}
+
 TEST(Share, UpstreamThatAnswersDuringSubscribe)
 {
     int subscriptions = 0;

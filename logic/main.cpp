@@ -8,6 +8,7 @@
 #include "embedding/platform_services.h"
 #include "features/settings/local_settings_repository.h"
 #include "firebase/core/firebase_app.h"
+#include "firebase/crashlytics/firebase_crashlytics.h"
 #include "firebase_options.h"
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
@@ -26,8 +27,6 @@
 
 namespace kestrane::app
 {
-
-const QString kUncaughtErrorPrefix = QStringLiteral("Uncaught error: ");
 
 namespace
 {
@@ -51,25 +50,6 @@ QString applicationSupportPath()
     if (auto paths = service<embedding::IPathProvider>())
         return paths->applicationSupportPath();
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-// The framework's error handler: QML errors while building screens.
-void recordError(const QList<QQmlError> &errors)
-{
-    for (const QQmlError &error : errors) {
-        const logging::LogError logError { QStringLiteral("QQmlError"), error.toString(),
-            QString() };
-        root().severe(QString(), logError);
-        reportCrash(logError, true);
-    }
-}
-
-// The error guard: errors left uncaught by asynchronous work.
-void guardError(std::exception_ptr error)
-{
-    const logging::LogError logError = logging::LogError::fromException(error);
-    root().severe(kUncaughtErrorPrefix + logError.text, logError, logError.stackTrace);
-    reportCrash(logError, false);
 }
 
 void precacheImages(embedding::EmbeddedView &view)
@@ -104,7 +84,7 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
             });
         }
     }
-    QObject::connect(&view.engine(), &QQmlEngine::warnings, &view, &recordError);
+    QObject::connect(&view.engine(), &QQmlEngine::warnings, &view, &recordFrameworkErrors);
     async::setUncaughtErrorHandler(&guardError);
 
     // The texts of the supported locale nearest to the system's, before the first page reads them.
@@ -180,6 +160,11 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
                                       "options: ")
             + QString::fromUtf8(e.what()));
     }
+    // The crash-report client: reports are kept beside the log while the signed-in user's consent
+    // has its collection on.
+    auto &crashlytics = firebase::FirebaseCrashlytics::instance();
+    crashlytics.setReportsFolder(applicationSupportPath() + QStringLiteral("/crash_reports"));
+    installCrashReporter(crashlytics);
     async::startDetached(secondStage(view));
 }
 

@@ -21,7 +21,4 @@ QCoro::Task<void> configureLogging(embedding::EmbeddedView *view);
 // The composition root of the running application (null before the second stage ran it).
 AppState *runningAppState();
 
-// The prefix of the records of errors that the error guard catches.
-extern const QString kUncaughtErrorPrefix;
-
 } // namespace kestrane::app

@@ -1,11 +1,17 @@
 #include "main.h"
 
+#include "async/tasks.h"
 #include "features/authentication/login_cubit.h"
+#include "firebase/crashlytics/firebase_crashlytics.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,6 +29,13 @@ bool waitUntil(const std::function<bool()> &condition)
     for (int i = 0; i < 500 && !condition(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
+}
+
+QJsonObject reportAt(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
 }
 
 bool hasLaunchScreen(QQuickWindow &window)
@@ -95,5 +108,39 @@ TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
     EXPECT_TRUE(first.contains(QStringLiteral(" | INFO | Starting app version ")))
         << first.toStdString();
     EXPECT_TRUE(first.trimmed().endsWith(QStringLiteral(") |"))) << first.toStdString();
+
+    // The start installed the crash-report client: with the user's consent (collection on) a
+    // thrown error and a QML error each leave a report beside the log.
+    auto &crashlytics = firebase::FirebaseCrashlytics::instance();
+    EXPECT_EQ(crashlytics.reportsFolder(), support + QStringLiteral("/crash_reports"));
+    crashlytics.setCrashlyticsCollectionEnabled(true);
+    QObject trigger;
+    async::startDetached([&trigger]() -> QCoro::Task<void> {
+        co_await qCoro(&trigger, &QObject::objectNameChanged);
+        throw std::runtime_error("thrown in a test");
+    });
+    trigger.setObjectName(QStringLiteral("go"));
+    ASSERT_TRUE(waitUntil([&] { return crashlytics.reports().size() == 1; }));
+    const QJsonObject nonFatal = reportAt(crashlytics.reports().front());
+    EXPECT_EQ(
+        nonFatal.value(QStringLiteral("reason")).toString(), QStringLiteral("thrown in a test"));
+    EXPECT_FALSE(nonFatal.value(QStringLiteral("fatal")).toBool(true));
+
+    QQmlComponent broken(&view.engine());
+    broken.setData("import QtQuick\nItem { property var record: null; width: record.width }\n",
+        QUrl(QStringLiteral("qrc:/broken.qml")));
+    std::unique_ptr<QObject> brokenItem(broken.create());
+    ASSERT_TRUE(waitUntil([&] { return crashlytics.reports().size() == 2; }));
+    bool fatalFrameworkError = false;
+    for (const QString &path : crashlytics.reports()) {
+        const QJsonObject report = reportAt(path);
+        fatalFrameworkError |= report.value(QStringLiteral("fatal")).toBool()
+            && report.value(QStringLiteral("type")).toString() == QStringLiteral("QQmlError")
+            && report.value(QStringLiteral("reason"))
+                   .toString()
+                   .contains(QLatin1String("TypeError"));
+    }
+    EXPECT_TRUE(fatalFrameworkError);
+    crashlytics.setCrashlyticsCollectionEnabled(false);
     logging::Logger::root().clearAppenders();
 }

@@ -32,6 +32,8 @@ public:
         const QString &type, const QString &reason, const QString &stackTrace, bool fatal);
 
     const QString &reportsFolder() const { return m_folder; }
+    // Where later reports go (the application's start sets its application-support folder).
+    void setReportsFolder(QString folder) { m_folder = std::move(folder); }
     QStringList reports() const;
 
 private:

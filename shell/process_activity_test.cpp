@@ -16,6 +16,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -259,6 +260,80 @@ TEST_F(PrivateBus, OptionsWithoutIdleSleepNeedNoInhibitor)
     EXPECT_TRUE(calls.inhibits.isEmpty());
 }
 
+// Sets an environment variable for the life of the object (unset: removed), then restores it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, std::optional<QString> value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        set(value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    void set(const std::optional<QString> &value)
+    {
+        if (value)
+            qputenv(m_name, value->toUtf8());
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
+// The service of the program takes the machine's system bus and the session bus only where one
+// runs. The machine's buses are found through the environment, which points both at the private
+// bus here: the system bus by its address, the session bus by the user's bus socket in the
+// runtime folder. The bus library reads the environment once, at the first connection; this is
+// the only test of the program that makes the process-wide bus connections.
+TEST_F(PrivateBus, TheProgramsServiceTakesTheSystemBusAndARunningSessionBus)
+{
+    ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", address);
+    ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", dir.path()); // the private bus is <dir>/bus
+    offerPowerManager();
+
+    // The user's bus socket in the runtime folder: the session bus is taken.
+    auto byPowerManager = DBusActivityService().beginActivity(
+        activity_options::UserInitiated, QStringLiteral("Doing important stuff"));
+    ASSERT_NE(byPowerManager, nullptr);
+    EXPECT_EQ(byPowerManager->mechanism(), QStringLiteral("power manager"));
+
+    // No bus socket in the runtime folder and no address: no session bus is started, and the
+    // power manager is not asked.
+    QTemporaryDir noBus;
+    runtime.set(noBus.path());
+    EXPECT_EQ(DBusActivityService().beginActivity(
+                  activity_options::UserInitiated, QStringLiteral("Doing important stuff")),
+        nullptr);
+    {
+        std::lock_guard lock(calls.mutex);
+        EXPECT_EQ(calls.inhibits.size(), 1);
+    }
+
+    // logind on the system bus comes first.
+    offerLogind();
+    auto byLogind = DBusActivityService().beginActivity(
+        activity_options::UserInitiated, QStringLiteral("Doing important stuff"));
+    ASSERT_NE(byLogind, nullptr);
+    EXPECT_EQ(byLogind->mechanism(), QStringLiteral("logind"));
+    std::lock_guard lock(calls.mutex);
+    EXPECT_EQ(calls.inhibits,
+        (QStringList { QStringLiteral("KESTRANE|Doing important stuff"),
+            QStringLiteral("idle:sleep|KESTRANE|Doing important stuff|block") }));
+}
+
 TEST(NoBus, GoesOnWithoutAnInhibitor)
 {
     const QDBusConnection none = QDBusConnection::connectToBus(
@@ -269,12 +344,6 @@ TEST(NoBus, GoesOnWithoutAnInhibitor)
                   activity_options::UserInitiated, QStringLiteral("Doing important stuff")),
         nullptr);
     QDBusConnection::disconnectFromBus(QStringLiteral("none"));
-
-    // The machine's own buses: whatever they offer, beginning the activity never fails.
-    DBusActivityService machine;
-    auto activity = machine.beginActivity(
-        activity_options::UserInitiated, QStringLiteral("Doing important stuff"));
-    SUCCEED() << (activity ? activity->mechanism().toStdString() : "no inhibitor");
 }
 
 #include "process_activity_test.moc"

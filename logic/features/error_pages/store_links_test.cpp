@@ -2,6 +2,8 @@
 
 #include "config/settings.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace kestrane;
@@ -22,12 +24,15 @@ TEST(StoreLinks, StoreAddressesAreSettings)
     config::clearOverrides();
 }
 
-TEST(StoreLinks, TheProductPanelIsTheLoginPagesOnceItExists)
+// The accounts feature has brought the login page's product panel: the notices show it, not the
+// stand-in.
+TEST(StoreLinks, TheProductPanelIsTheLoginPagesPanel)
 {
     const QUrl panel = error_pages::productPanelComponent();
-    const bool real = panel.path().endsWith(QLatin1String("LoginWithProductInfo.qml"));
-    const bool standIn = panel.path().endsWith(QLatin1String("ProductPanelStandIn.qml"));
-    EXPECT_TRUE(real || standIn) << panel.toString().toStdString();
+    EXPECT_EQ(panel,
+        QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/features/authentication/mfa_settings/"
+                            "LoginWithProductInfo.qml")));
+    EXPECT_TRUE(QFile::exists(QLatin1Char(':') + panel.path())) << "the panel is in the module";
 }
 
 } // namespace

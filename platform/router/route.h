@@ -39,6 +39,8 @@ struct RouterState {
     QString pageKey; // unique per page: the route's pattern with its parameters
     QSizeF windowSize; // of the window the router shows its pages in
     QString error; // set for the error page
+    // The evaluation was asked for by the refresh signal, not by a navigation.
+    bool refresh = false;
 };
 
 // A page to show: a QML component with its initial properties.

@@ -12,8 +12,6 @@
 #include "firebase_options.h"
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
-#include "intl/locale_id.h"
-#include "intl/message_lookup.h"
 #include "logging/console_appender.h"
 #include "logging/logger.h"
 #include "logging/rotating_file_appender.h"
@@ -87,10 +85,8 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
     QObject::connect(&view.engine(), &QQmlEngine::warnings, &view, &recordFrameworkErrors);
     async::setUncaughtErrorHandler(&guardError);
 
-    // The texts of the supported locale nearest to the system's, before the first page reads them.
-    const intl::LocaleId locale = l10n::AppLocalizationDelegate::resolve(
-        { intl::LocaleId::fromName(intl::currentLocale()) });
-    auto loadTexts = l10n::S::load(locale);
+    // The texts of the offered locale nearest to the system's, before the first page reads them.
+    auto loadTexts = l10n::S::load(l10n::AppLocalizationDelegate::resolveSystemLocale());
     co_await std::move(loadTexts);
 
     g_appState = std::make_unique<AppState>();

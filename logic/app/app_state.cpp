@@ -1,10 +1,8 @@
 #include "app/app_state.h"
 
-#include "app/demo_account.h"
 #include "app/routes.h"
 #include "app/sign_in_redirect.h"
 #include "app/target_platform.h"
-#include "async/tasks.h"
 #include "change_notifiers/current_company.h"
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
@@ -195,11 +193,7 @@ void AppState::initializeRouter()
     options.initialLocation = QStringLiteral("/splashScreen");
     options.refreshListenable = authStateNotifier.get();
     options.refreshSignal = SIGNAL(changed());
-    options.redirect = [this](const router::RouterState &state) -> std::optional<QString> {
-        return signInRedirect(
-            { state.location.toString(), loginCubit->state(), currentUser->value(),
-                [this] { async::startDetached(loginCubit->login(demoAccount().credentials())); } });
-    };
+    options.redirect = sessionRedirect(*loginCubit, *currentUser);
     m_router = std::make_unique<router::Router>(std::move(options));
     g_router = m_router.get();
 }

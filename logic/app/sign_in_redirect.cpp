@@ -1,5 +1,10 @@
 #include "app/sign_in_redirect.h"
 
+#include "app/demo_account.h"
+#include "async/tasks.h"
+#include "change_notifiers/current_user.h"
+#include "features/authentication/login_cubit.h"
+
 namespace kestrane::app
 {
 
@@ -13,9 +18,12 @@ std::optional<QString> signInRedirect(const RedirectInput &in)
     // 1. The launch page is never redirected.
     if (location == QStringLiteral("/splashScreen"))
         return std::nullopt;
-    // 2. The demo page signs the demo account in while nobody is (or is being) signed in.
+    // 2. Opening the demo page signs the demo account in while nobody is (or is being) signed
+    //    in. A change of the session while the page stays open starts none: signing out on the
+    //    page (its sign-up badge) stays signed out, and a failed demo sign-in, whose notice the
+    //    session has shown, waits for the person instead of starting again and again.
     if (location == QStringLiteral("/demo") && !loggedIn && !signingIn) {
-        if (in.startDemoSignIn)
+        if (!in.refresh && in.startDemoSignIn)
             in.startDemoSignIn();
         return std::nullopt;
     }
@@ -39,6 +47,16 @@ std::optional<QString> signInRedirect(const RedirectInput &in)
     if (loggedIn && location == QStringLiteral("/login"))
         return QStringLiteral("/");
     return std::nullopt;
+}
+
+router::Router::Redirect sessionRedirect(
+    authentication::LoginCubit &session, const change_notifiers::CurrentUser &currentUser)
+{
+    return [&session, &currentUser](const router::RouterState &state) {
+        return signInRedirect({ state.location.toString(), session.state(), currentUser.value(),
+            [&session] { async::startDetached(session.login(demoAccount().credentials())); },
+            state.refresh });
+    };
 }
 
 } // namespace kestrane::app

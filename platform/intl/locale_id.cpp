@@ -234,4 +234,18 @@ LocaleId resolveLocale(const QList<LocaleId> &preferred, const QList<LocaleId> &
     return languageMatch ? *languageMatch : supported.first();
 }
 
+QList<LocaleId> systemPreferredLocales()
+{
+    const QLocale system = QLocale::system();
+    QList<LocaleId> preferred;
+    for (const QString &name : system.uiLanguages()) {
+        const LocaleId locale = LocaleId::fromName(name);
+        if (!locale.languageCode().isEmpty() && !preferred.contains(locale))
+            preferred.append(locale);
+    }
+    if (preferred.isEmpty())
+        preferred.append(LocaleId::fromQLocale(system));
+    return preferred;
+}
+
 } // namespace kestrane::intl

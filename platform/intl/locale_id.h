@@ -51,4 +51,9 @@ private:
 // has the same language); when nothing matches, the first supported locale.
 LocaleId resolveLocale(const QList<LocaleId> &preferred, const QList<LocaleId> &supported);
 
+// The user's preferred locales as the system states them, most preferred first: the UI languages
+// of the system locale (which follow LANGUAGE, LC_ALL, LC_MESSAGES and LANG), else the system
+// locale itself.
+QList<LocaleId> systemPreferredLocales();
+
 } // namespace kestrane::intl

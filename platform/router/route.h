@@ -39,6 +39,8 @@ struct RouterState {
     QString pageKey; // unique per page: the route's pattern with its parameters
     QSizeF windowSize; // of the window the router shows its pages in
     QString error; // set for the error page
+    // The evaluation was asked for by the refresh signal, not by a navigation.
+    bool refresh = false;
 };
 
 // What a route gives its page besides its properties (a state holder); it goes with the page.

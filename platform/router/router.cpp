@@ -85,10 +85,12 @@ std::optional<Match> Router::match(const QString &path) const
     return std::nullopt;
 }
 
-RouterState Router::stateFor(const Location &location, const std::optional<Match> &m) const
+RouterState Router::stateFor(
+    const Location &location, const std::optional<Match> &m, bool refresh) const
 {
     RouterState state;
     state.location = location;
+    state.refresh = refresh;
     state.windowSize = m_windowSize;
     if (m) {
         state.matchedPath = m->matchedPath;
@@ -110,10 +112,10 @@ void Router::refresh()
         m_refreshPending = true;
         return;
     }
-    navigate(m_location);
+    navigate(m_location, true);
 }
 
-void Router::navigate(const QString &requested)
+void Router::navigate(const QString &requested, bool refresh)
 {
     if (m_navigating) {
         // Work started by a redirect navigated; go there once this evaluation ends.
@@ -125,18 +127,21 @@ void Router::navigate(const QString &requested)
     for (int rounds = 0; rounds < 100; ++rounds) {
         m_pendingLocation.reset();
         m_refreshPending = false;
-        resolveAndShow(target);
-        if (m_pendingLocation)
+        resolveAndShow(target, refresh);
+        if (m_pendingLocation) {
             target = *m_pendingLocation;
-        else if (m_refreshPending)
+            refresh = false;
+        } else if (m_refreshPending) {
             target = m_location;
-        else
+            refresh = true;
+        } else {
             break;
+        }
     }
     m_navigating = false;
 }
 
-void Router::resolveAndShow(const QString &requested)
+void Router::resolveAndShow(const QString &requested, bool refresh)
 {
     Location location = Location::parse(requested);
     std::optional<Match> m = match(location.path);
@@ -147,7 +152,7 @@ void Router::resolveAndShow(const QString &requested)
             m.reset();
             break;
         }
-        const RouterState state = stateFor(location, m);
+        const RouterState state = stateFor(location, m, refresh);
         std::optional<QString> next;
         if (m_options.redirect)
             next = m_options.redirect(state);
@@ -164,7 +169,7 @@ void Router::resolveAndShow(const QString &requested)
     }
 
     std::vector<Page> pages;
-    RouterState state = stateFor(location, m);
+    RouterState state = stateFor(location, m, refresh);
     if (m && error.isEmpty()) {
         QString pattern;
         for (const Route *route : m->chain) {

@@ -39,7 +39,7 @@ public:
     // Navigates to a location (path and query). Redirects may change where it ends.
     void go(const QString &location);
 public Q_SLOTS:
-    // Evaluates the redirects again for the current location.
+    // Evaluates the redirects again for the current location (RouterState::refresh is set).
     void refresh();
 
 public:
@@ -58,9 +58,10 @@ Q_SIGNALS:
     void locationChanged(const QString &location);
 
 private:
-    void navigate(const QString &requested);
-    void resolveAndShow(const QString &requested);
-    RouterState stateFor(const Location &location, const std::optional<Match> &m) const;
+    void navigate(const QString &requested, bool refresh = false);
+    void resolveAndShow(const QString &requested, bool refresh);
+    RouterState stateFor(
+        const Location &location, const std::optional<Match> &m, bool refresh = false) const;
 
     Options m_options;
     QString m_location;

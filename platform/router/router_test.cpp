@@ -268,4 +268,33 @@ TEST(Router, PageHoldersAreMadeOnFirstLookupAndLiveAsLongAsTheirPage)
     EXPECT_EQ(made, 2);
 }
 
+// A redirect can tell a person's navigation from a refresh: work that a navigation starts (and
+// that refreshes the router while it runs) is not started again by the refresh.
+TEST(Router, RedirectsTellNavigationsFromRefreshes)
+{
+    Refresher refresher;
+    QStringList evaluations;
+    Router::Options o;
+    o.routes = table();
+    o.refreshListenable = &refresher;
+    o.refreshSignal = SIGNAL(changed());
+    o.initialLocation = QStringLiteral("/login");
+    o.redirect = [&](const RouterState &s) -> std::optional<QString> {
+        evaluations << (s.refresh ? QStringLiteral("refresh ") : QStringLiteral("go "))
+                + s.location.toString();
+        if (!s.refresh && s.location.toString() == QStringLiteral("/projects"))
+            refresher.fire(); // from inside the navigation
+        return std::nullopt;
+    };
+    Router r(o);
+    EXPECT_FALSE(r.state().refresh);
+    refresher.fire();
+    EXPECT_TRUE(r.state().refresh);
+    r.go(QStringLiteral("/projects"));
+    EXPECT_EQ(evaluations,
+        (QStringList { QStringLiteral("go /login"), QStringLiteral("refresh /login"),
+            QStringLiteral("go /projects"), QStringLiteral("refresh /projects") }));
+    EXPECT_TRUE(r.state().refresh);
+}
+
 #include "router_test.moc"

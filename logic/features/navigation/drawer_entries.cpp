@@ -2,8 +2,6 @@
 
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
-#include "intl/locale_id.h"
-#include "intl/message_lookup.h"
 
 #include <stdexcept>
 
@@ -12,17 +10,15 @@ namespace kestrane::navigation
 namespace
 {
 
-// The loaded texts; when nothing has loaded them yet, those of the supported locale nearest to
-// the current one (every loader completes at once), so that the drawer never ends the program.
+// The loaded texts; when nothing has loaded them yet, those of the offered locale nearest to
+// the system's (every loader completes at once), so that the drawer never ends the program.
 std::shared_ptr<l10n::S> texts()
 {
     try {
         return l10n::S::current();
     } catch (const std::logic_error &) {
     }
-    const intl::LocaleId locale = l10n::AppLocalizationDelegate::resolve(
-        { intl::LocaleId::fromName(intl::currentLocale()) });
-    auto load = l10n::S::load(locale);
+    auto load = l10n::S::load(l10n::AppLocalizationDelegate::resolveSystemLocale());
     (void)load;
     return l10n::S::current();
 }

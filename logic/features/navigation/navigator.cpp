@@ -88,7 +88,9 @@ QString namedLocation(const QString &routeName)
 
 void RouterNavigator::go(const QString &location)
 {
-    if (app::hasAppRouter())
+    if (m_router)
+        m_router->go(location);
+    else if (app::hasAppRouter())
         app::appRouter().go(location);
 }
 

@@ -11,6 +11,11 @@
 
 class QObject;
 
+namespace kestrane::router
+{
+class Router;
+}
+
 namespace kestrane::navigation
 {
 
@@ -42,11 +47,19 @@ public:
     virtual QCoro::Task<void> logout() = 0;
 };
 
-// The application's router (app::appRouter()); does nothing while no router exists.
+// A router's navigation: by default the application's router (app::appRouter()), doing nothing
+// while no router exists.
 class RouterNavigator : public INavigator
 {
 public:
+    explicit RouterNavigator(router::Router *router = nullptr)
+        : m_router(router)
+    {
+    }
     void go(const QString &location) override;
+
+private:
+    router::Router *m_router;
 };
 
 // The services of the running application, or null outside of it (tests without a running

@@ -40,6 +40,11 @@ intl::LocaleId AppLocalizationDelegate::resolve(const QList<intl::LocaleId> &pre
     return intl::resolveLocale(preferred, offeredLocales());
 }
 
+intl::LocaleId AppLocalizationDelegate::resolveSystemLocale()
+{
+    return resolve(intl::systemPreferredLocales());
+}
+
 bool AppLocalizationDelegate::isSupported(const intl::LocaleId &locale) const
 {
     const QString language = intl::currentLanguageCode(locale.languageCode());

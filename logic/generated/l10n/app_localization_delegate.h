@@ -24,6 +24,8 @@ public:
 
     // The offered locale for the user's preferred locales (English when none matches).
     static intl::LocaleId resolve(const QList<intl::LocaleId> &preferred);
+    // The offered locale for the system's preferred locales: the one the texts are loaded for.
+    static intl::LocaleId resolveSystemLocale();
 
     // True when the locale's language is that of a supported locale; script and country play no
     // part.

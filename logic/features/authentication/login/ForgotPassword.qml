@@ -80,7 +80,10 @@ Rectangle {
                     flat: true
                     Material.foreground: KestraneTheme.primary
                     text: S.button_cancel_material
-                    onClicked: page.closed(undefined)
+                    onClicked: {
+                        page.model.cancelPasswordReset()
+                        page.closed(undefined)
+                    }
                 }
                 RaisedButton {
                     objectName: "forgotPasswordSend"

@@ -103,7 +103,7 @@ void LoginPageModel::start()
     const std::shared_ptr<ILoginSession> s = session();
     if (!s)
         return;
-    onState(s->state());
+    onState(s->state(), false);
     m_states = s->states().listen([this](const LoginState &state) { onState(state); });
 }
 
@@ -138,7 +138,7 @@ ScaffoldMessenger &LoginPageModel::messenger() const
     return m_sources.messenger ? *m_sources.messenger : rootScaffoldMessengerKey();
 }
 
-void LoginPageModel::onState(const LoginState &state)
+void LoginPageModel::onState(const LoginState &state, bool announce)
 {
     if (const auto *challenge = state.as<LoginState::MfaChallenge>())
         m_pendingCredential = challenge->mfaInfoWithCredential;
@@ -146,7 +146,7 @@ void LoginPageModel::onState(const LoginState &state)
     m_state = state;
     if (changed)
         Q_EMIT stateChanged();
-    if (state.is<LoginState::WrongCredentials>()) {
+    if (announce && state.is<LoginState::WrongCredentials>()) {
         const auto s = l10n::S::current();
         showNotice(s->login_login_denied(), kLoginDeniedNoticeMs,
             s->login_reset_password_action_label(), [self = QPointer<LoginPageModel>(this)] {
@@ -285,6 +285,7 @@ QCoro::Task<void> LoginPageModel::requestPasswordResetTask(QString email)
     if (busy->sendingReset || !s)
         co_return;
     const QString address = email.trimmed();
+    const quint64 request = ++m_resetRequests;
     busy->sendingReset = true;
     Q_EMIT busyChanged();
     std::exception_ptr failure;
@@ -300,9 +301,16 @@ QCoro::Task<void> LoginPageModel::requestPasswordResetTask(QString email)
     Q_EMIT busyChanged();
     if (failure)
         std::rethrow_exception(failure); // the page stays open; the error guard logs it
+    if (m_resetRequests != request)
+        co_return; // the page was cancelled meanwhile
     messenger().hideCurrentSnackBar();
     showNotice(l10n::S::current()->login_password_reset_link_has_been_sent(address), kNoticeMs);
     Q_EMIT passwordResetSent(address);
+}
+
+void LoginPageModel::cancelPasswordReset()
+{
+    ++m_resetRequests;
 }
 
 void LoginPageModel::signUp(const QString &firstName, const QString &lastName, const QString &email,

@@ -102,9 +102,12 @@ public:
     Q_INVOKABLE void showDemoProject();
     // Before a paste into the code field.
     Q_INVOKABLE void allowPaste();
-    // SEND of the password-reset page; passwordResetSent follows unless the request failed.
+    // SEND of the password-reset page; passwordResetSent follows unless the request failed or
+    // the page was cancelled meanwhile.
     Q_INVOKABLE void requestPasswordReset(const QString &email);
     QCoro::Task<void> requestPasswordResetTask(QString email);
+    // CANCEL of the password-reset page: a request still running ends without its notice.
+    Q_INVOKABLE void cancelPasswordReset();
     // "Sign up" of the registration form (the fields already checked). Starts nothing while a
     // registration is running.
     Q_INVOKABLE void signUp(const QString &firstName, const QString &lastName, const QString &email,
@@ -130,7 +133,9 @@ private:
     };
 
     void start();
-    void onState(const LoginState &state);
+    // `announce`: whether the state is new to the page (and shows its notice), not the one the
+    // session was in when the page was built.
+    void onState(const LoginState &state, bool announce = true);
     void showNotice(const QString &text, int ms, const QString &actionLabel = {},
         std::function<void()> action = {});
     std::shared_ptr<ILoginSession> session() const;
@@ -148,6 +153,9 @@ private:
     QString m_email;
     QString m_password;
     std::shared_ptr<Busy> m_busy = std::make_shared<Busy>();
+    // Counts the reset requests and the cancellations: a request answers only while it is the
+    // latest of them.
+    quint64 m_resetRequests = 0;
     std::shared_ptr<Registration> m_registration;
     async::Subscription m_states;
 };

@@ -217,6 +217,21 @@ Item {
             verify(!ScaffoldMessenger.showing)
         }
 
+        // A page built while the session already is in wrong credentials (the router showing the
+        // login page anew) draws the form without a second "Login denied"; a new rejection does.
+        function test_aPageBuiltInWrongCredentialsDoesNotShowLoginDeniedAgain() {
+            fake.setState("wrongCredentials")
+            open()
+            tryVerify(() => find("loginContent").item !== null)
+            compare(find("loginContent").item.objectName, "signInForm")
+            compare(page.model.state, "wrongCredentials")
+            compare(noticeTexts(), [])
+            verify(!ScaffoldMessenger.showing)
+            fake.setState("signingIn")
+            fake.setState("wrongCredentials")
+            compare(noticeTexts(), ["Login denied (8000 ms)"])
+        }
+
         function test_loginDeniedNoticeLeavesAfterEightSeconds() {
             open()
             fake.setState("wrongCredentials")
@@ -353,6 +368,35 @@ Item {
             compare(find("emailField").text, "")
             compare(page.model.email, "")
             compare(fake.calls, [])
+        }
+
+        // CANCEL while the request runs: the page closes at once, and the request's answer later
+        // shows no notice and does not reopen or refill anything.
+        function test_cancelWhileAResetRunsShowsNoNotice() {
+            open()
+            find("emailField").text = "typed@b.c"
+            click("forgotPasswordButton")
+            tryVerify(() => find("forgotPasswordSend") !== null)
+            fake.hold = true
+            click("forgotPasswordSend")
+            compare(fake.calls, ["resetPassword typed@b.c"])
+            click("forgotPasswordCancel")
+            tryVerify(() => find("forgotPasswordPage") === null)
+            compare(find("emailField").text, "")
+            fake.release()
+            tryCompare(page.model, "sendingReset", false)
+            compare(noticeTexts(), [])
+            verify(!ScaffoldMessenger.showing)
+            compare(find("emailField").text, "")
+            compare(page.model.email, "")
+            // The next request, not cancelled, answers as usual.
+            fake.hold = false
+            click("forgotPasswordButton")
+            tryVerify(() => find("forgotPasswordEmailField") !== null)
+            find("forgotPasswordEmailField").text = "again@b.c"
+            click("forgotPasswordSend")
+            tryVerify(() => find("forgotPasswordPage") === null)
+            compare(noticeTexts(), ["A password reset link has been sent to again@b.c. (4000 ms)"])
         }
 
         // The registration form.

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "main_menu.h"
 #include "main_window.h"
+#include "platform_termination.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     kestrane::shell::Application application;
+    kestrane::shell::PlatformTermination termination(application);
     kestrane::shell::AppDelegate delegate(kestrane::shell::AppDelegate::systemServices());
     application.setDelegate(&delegate);
 

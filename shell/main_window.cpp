@@ -11,6 +11,7 @@ MainWindow::MainWindow(const QRect &contentRect, Application &application)
     : m_application(application)
 {
     setGeometry(contentRect);
+    connect(&m_application, &Application::willTerminate, this, &MainWindow::releaseViewController);
 }
 
 MainWindow::~MainWindow() = default;
@@ -26,6 +27,11 @@ void MainWindow::awakeFromNib()
     // The entry point runs on the next turn of the event loop, after the plugins are registered.
     registerPlugins(m_viewController->pluginRegistry());
     m_isOwnDelegate = true;
+}
+
+void MainWindow::releaseViewController()
+{
+    m_viewController.reset();
 }
 
 bool MainWindow::windowShouldClose()

@@ -31,6 +31,10 @@ public:
 
     embedding::EmbeddedView *viewController() const { return m_viewController.get(); }
 
+    // When the program ends: the view goes first, and with it what the logic made (it disposes
+    // its providers as its view goes); the window itself stays until main returns.
+    void releaseViewController();
+
 protected:
     bool event(QEvent *event) override;
 

@@ -107,15 +107,16 @@ quint16 portOf(const LocalStack &cloud)
 
 const QByteArray kSignUp = "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=test";
 
-// A kestrane-cloud of the test's own with a short time limit and a small upload limit.
+// A kestrane-cloud of the test's own with a small upload limit.
 class RequestLimits : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { start(u"20"_qs); }
+    void start(const QString &timeLimitSeconds)
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
         cloud = LocalStack::startPrivateCloud(
-            { QStringLiteral("--request-time-limit"), QStringLiteral("0.3"),
+            { QStringLiteral("--request-time-limit"), timeLimitSeconds,
                 QStringLiteral("--max-upload-bytes"), QString::number(kUploadLimit) });
         ASSERT_TRUE(cloud) << "cannot start a kestrane-cloud of the test's own";
         functions = QByteArray("/") + cloud->projectId().toUtf8() + "/europe-west1/";
@@ -124,6 +125,13 @@ protected:
     static constexpr qint64 kUploadLimit = 1000000;
     std::unique_ptr<LocalStack> cloud;
     QByteArray functions;
+};
+
+// One with a time limit of 0.3 seconds.
+class RequestTimeLimit : public RequestLimits
+{
+protected:
+    void SetUp() override { start(u"0.3"_qs); }
 };
 
 } // namespace
@@ -198,8 +206,9 @@ TEST_F(RequestLimits, HeadsThatCannotBeTakenAreRefused)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         RawClient client(portOf(*cloud), c.request, 0);
-        ASSERT_TRUE(processEventsUntil([&] { return client.closed(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(processEventsUntil([&] { return client.answered() || client.closed(); }));
         EXPECT_EQ(client.status(), c.status) << client.answer().left(300).toStdString();
+        EXPECT_TRUE(client.answer().contains("connection: close"));
     }
     // A head that is fine gets its answer, and the connection stays open for the next one.
     RawClient fine(portOf(*cloud), "GET / HTTP/1.1\r\nhost: 127.0.0.1\r\n\r\n", 0);
@@ -208,7 +217,7 @@ TEST_F(RequestLimits, HeadsThatCannotBeTakenAreRefused)
     EXPECT_FALSE(fine.closed());
 }
 
-TEST_F(RequestLimits, RequestsThatDoNotArriveWholeInTimeAreEnded)
+TEST_F(RequestTimeLimit, RequestsThatDoNotArriveWholeInTimeAreEnded)
 {
     struct Case {
         const char *what;

@@ -4,6 +4,28 @@
 
 namespace kestrane::cloud
 {
+namespace
+{
+
+// A ticket carries the tail of the program's log, at most 8,388,608 characters of it, and a
+// message typed by hand.
+constexpr qsizetype kMaxTicketLogs = 8388608;
+constexpr qsizetype kMaxTicketMessage = 100000;
+// The request of a full ticket: up to three bytes of UTF-8 per character, with room for escapes.
+constexpr qint64 kMaxTicketRequest = 32 * 1024 * 1024;
+
+QString limitedText(const CallContext &call, const QString &key, qsizetype maxLength)
+{
+    const QString text = call.text(key);
+    if (text.size() > maxLength)
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"%1\" may have at most %2 characters.")
+                .arg(key)
+                .arg(maxLength));
+    return text;
+}
+
+} // namespace
 
 void addAccountFunctions(Functions &functions, IdentityToolkit &identity, const DataFolder &folder,
     const ServerClock &clock)
@@ -25,11 +47,12 @@ void addAccountFunctions(Functions &functions, IdentityToolkit &identity, const 
                 identity.tokens().customToken(uid, { { QStringLiteral("mfa_used"), true } }) } };
         });
 
-    functions.add(QStringLiteral("create_support_ticket"),
+    functions.add(
+        QStringLiteral("create_support_ticket"),
         [&folder, &clock, &identity](CallContext call) -> QCoro::Task<QJsonValue> {
             const QString uid = call.requireUid();
-            const QString message = call.text(QStringLiteral("message"));
-            const QString logs = call.text(QStringLiteral("logs"));
+            const QString message = limitedText(call, QStringLiteral("message"), kMaxTicketMessage);
+            const QString logs = limitedText(call, QStringLiteral("logs"), kMaxTicketLogs);
             const Account *account = identity.accounts().byId(uid);
             const QString id
                 = clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss-")) + randomId(8);
@@ -42,7 +65,8 @@ void addAccountFunctions(Functions &functions, IdentityToolkit &identity, const 
             qInfo("kestrane-cloud: support ticket %s from %s (%lld characters of logs)",
                 qPrintable(id), qPrintable(uid), static_cast<long long>(logs.size()));
             co_return QJsonValue(id);
-        });
+        },
+        kMaxTicketRequest);
 }
 
 } // namespace kestrane::cloud

@@ -7,6 +7,7 @@
 #include "documents.h"
 #include "functions.h"
 #include "identity_toolkit.h"
+#include "log_text.h"
 #include "object_store.h"
 #include "project_cascade.h"
 #include "push_relay.h"
@@ -15,6 +16,7 @@
 #include "token_service.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QHostAddress>
 #include <QSaveFile>
 #include <QTimer>
@@ -29,9 +31,21 @@ namespace kestrane::cloud
 namespace
 {
 
+// The limits with the folder where uploads arrive: "uploads/" of the data folder, emptied of what
+// an earlier run left there.
+ServerLimits withUploadFolder(const DataFolder &folder, ServerLimits limits)
+{
+    QDir uploads(folder.root() + QStringLiteral("/uploads"));
+    if (uploads.exists())
+        uploads.removeRecursively();
+    QDir().mkpath(uploads.path());
+    limits.uploadFolder = uploads.path();
+    return limits;
+}
+
 struct Services {
     Services(const QString &dataDir, const QString &projectId, int tokenLifetime,
-        IdentityOptions identityOptions)
+        IdentityOptions identityOptions, ServerLimits limits)
         : folder(dataDir)
         , accounts(folder, clock)
         , tokens(folder, clock, projectId, tokenLifetime)
@@ -40,7 +54,7 @@ struct Services {
         , storage(folder, clock, identity)
         , objects(folder, clock)
         , functions(projectId, QStringLiteral("europe-west1"), identity)
-        , server(clock)
+        , server(clock, withUploadFolder(folder, std::move(limits)))
     {
         accounts.load();
         tokens.load();
@@ -75,6 +89,7 @@ void fail(const QString &message)
 
 int run(QCoreApplication &app)
 {
+    installLogHandler();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The local cloud services of Kestrane."));
     parser.addHelpOption();
@@ -105,8 +120,18 @@ int run(QCoreApplication &app)
         QStringLiteral("host:port"));
     const QCommandLineOption urlOption(QStringLiteral("url"),
         QStringLiteral("seed: the address of the running kestrane-cloud."), QStringLiteral("url"));
+    const ServerLimits defaults;
+    const QCommandLineOption uploadLimitOption(QStringLiteral("max-upload-bytes"),
+        QStringLiteral("The largest upload taken."), QStringLiteral("bytes"),
+        QString::number(defaults.maxUploadBytes));
+    const QCommandLineOption timeLimitOption(QStringLiteral("request-time-limit"),
+        QStringLiteral("Seconds a request may take to arrive whole (and a connection may stay "
+                       "idle)."),
+        QStringLiteral("seconds"),
+        QString::number(double(defaults.requestTimeLimit.count()) / 1000.0));
     parser.addOptions({ dataOption, hostOption, portOption, portFileOption, projectOption,
-        lifetimeOption, iterationsOption, enumerationOption, firestoreOption, urlOption });
+        lifetimeOption, iterationsOption, enumerationOption, firestoreOption, urlOption,
+        uploadLimitOption, timeLimitOption });
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -161,8 +186,18 @@ int run(QCoreApplication &app)
     const int port = parser.value(portOption).toInt(&ok);
     const int lifetime = parser.value(lifetimeOption).toInt();
     const int iterations = parser.value(iterationsOption).toInt();
+    bool uploadOk = false;
+    bool timeOk = false;
+    ServerLimits limits;
+    limits.maxUploadBytes = parser.value(uploadLimitOption).toLongLong(&uploadOk);
+    const double timeLimit = parser.value(timeLimitOption).toDouble(&timeOk);
+    limits.requestTimeLimit = std::chrono::milliseconds(qint64(timeLimit * 1000.0));
     if (!ok || port < 0 || port > 65535 || lifetime <= 0 || iterations < 1000) {
         fail(QStringLiteral("bad --port, --token-lifetime or --pbkdf2-iterations"));
+        return 2;
+    }
+    if (!uploadOk || limits.maxUploadBytes < 0 || !timeOk || limits.requestTimeLimit.count() <= 0) {
+        fail(QStringLiteral("bad --max-upload-bytes or --request-time-limit"));
         return 2;
     }
     IdentityOptions identityOptions;
@@ -171,8 +206,8 @@ int run(QCoreApplication &app)
 
     std::unique_ptr<Services> services;
     try {
-        services = std::make_unique<Services>(
-            parser.value(dataOption), parser.value(projectOption), lifetime, identityOptions);
+        services = std::make_unique<Services>(parser.value(dataOption), parser.value(projectOption),
+            lifetime, identityOptions, limits);
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
         return 1;
@@ -188,6 +223,7 @@ int run(QCoreApplication &app)
         documents = std::make_unique<firebase::Firestore>(
             options, firebase::fixedToken(QStringLiteral("owner")));
         addDocumentFunctions(services->functions, *documents, services->accounts);
+        services->storage.setMembership(projectMembership(*documents));
         follower = std::make_unique<ClipsBasicFollower>(*documents);
         follower->start();
         cascade = std::make_unique<ProjectCascade>(

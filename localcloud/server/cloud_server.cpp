@@ -38,24 +38,17 @@ QByteArray methodName(QHttpServerRequest::Method method)
 void write(QHttpServerResponder &responder, const Response &response)
 {
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
-    bool hasType = false;
-    for (const auto &[name, value] : response.headers) {
+    for (const auto &[name, value] : response.wireHeaders())
         responder.writeHeader(name, value);
-        hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
-    }
-    if (!hasType && !response.body.isEmpty())
-        responder.writeHeader(
-            QByteArrayLiteral("content-type"), QByteArrayLiteral("application/octet-stream"));
-    responder.writeHeader(
-        QByteArrayLiteral("content-length"), QByteArray::number(response.body.size()));
     responder.writeBody(response.body);
 }
 
 } // namespace
 
-CloudServer::CloudServer(ServerClock &clock, QObject *parent)
+CloudServer::CloudServer(ServerClock &clock, ServerLimits limits, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_limits(std::move(limits))
 {
     m_server.setMissingHandler(
         [this](const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder) {
@@ -71,28 +64,35 @@ CloudServer::CloudServer(ServerClock &clock, QObject *parent)
         });
 }
 
+QCoro::Task<Response> CloudServer::dispatch(Request request)
+{
+    bool pathMatched = false;
+    const Handler *handler = m_router.match(request, &pathMatched);
+    if (!handler)
+        co_return pathMatched ? googleError(405, QStringLiteral("Method not allowed"))
+                              : googleError(404, QStringLiteral("Not Found: ") + request.path);
+    const Handler h = *handler;
+    Response response;
+    try {
+        response = co_await h(std::move(request));
+    } catch (const std::exception &e) {
+        qWarning("kestrane-cloud: %s", e.what());
+        response = googleError(500, QString::fromUtf8(e.what()));
+    }
+    co_return response;
+}
+
 QCoro::Task<> CloudServer::respond(
     CloudServer *self, Request request, std::shared_ptr<QHttpServerResponder> responder)
 {
     QPointer<QTcpSocket> socket(responder->socket());
     QPointer<CloudServer> alive(self);
-    Response response;
-    bool pathMatched = false;
-    const Handler *handler = self->m_router.match(request, &pathMatched);
-    if (!handler) {
-        response = pathMatched ? googleError(405, QStringLiteral("Method not allowed"))
-                               : googleError(404, QStringLiteral("Not Found: ") + request.path);
-    } else {
-        const Handler h = *handler;
-        try {
-            response = co_await h(std::move(request));
-        } catch (const std::exception &e) {
-            qWarning("kestrane-cloud: %s", e.what());
-            response = googleError(500, QString::fromUtf8(e.what()));
-        }
-    }
-    if (alive && socket && socket->state() == QAbstractSocket::ConnectedState)
+    QCoro::Task<Response> answering = self->dispatch(std::move(request));
+    const Response response = co_await std::move(answering);
+    if (alive && socket && socket->state() == QAbstractSocket::ConnectedState) {
         write(*responder, response);
+        HttpGate::answered(socket);
+    }
 }
 
 void CloudServer::addOwnRoutes()
@@ -113,7 +113,7 @@ void CloudServer::addOwnRoutes()
         });
     m_router.add("POST", QStringLiteral("/emulator/v1/clock"),
         [this](Request request) -> QCoro::Task<Response> {
-            if (request.authorization("Bearer") != QStringLiteral("owner"))
+            if (!request.fromOwner())
                 co_return googleError(
                     403, QStringLiteral("Only the administrator moves the clock"));
             const QJsonObject body = request.jsonBody().value_or(QJsonObject());
@@ -127,7 +127,20 @@ void CloudServer::addOwnRoutes()
 
 quint16 CloudServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    auto *gate = new HttpGate(
+        m_limits,
+        [this](const QByteArray &method, const QString &path) {
+            return m_router.bodyPolicy(method, path);
+        },
+        [this](Request request) { return dispatch(std::move(request)); }, &m_server);
+    if (!gate->listen(address, port)) {
+        qWarning("kestrane-cloud: cannot listen: %s", qPrintable(gate->errorString()));
+        delete gate;
+        return 0;
+    }
+    // QHttpServer takes the gate as its child and its connections from it.
+    m_server.bind(gate);
+    return gate->serverPort();
 }
 
 } // namespace kestrane::cloud

@@ -1,7 +1,9 @@
 #pragma once
-// kestrane-cloud's HTTP side: one QHttpServer on a loopback address, every request dispatched
-// through one routing table to the services, answered when the service's task ends.
+// kestrane-cloud's HTTP side: one QHttpServer on a loopback address behind the gate that checks
+// the size and the time of every request (http_gate.h), every request dispatched through one
+// routing table to the services, answered when the service's task ends.
 
+#include "http_gate.h"
 #include "http_types.h"
 #include "server_clock.h"
 
@@ -16,7 +18,7 @@ class CloudServer : public QObject
 {
     Q_OBJECT
 public:
-    explicit CloudServer(ServerClock &clock, QObject *parent = nullptr);
+    explicit CloudServer(ServerClock &clock, ServerLimits limits = {}, QObject *parent = nullptr);
 
     Router &router() { return m_router; }
     // Adds the server's own routes: "GET /" (a health answer) and
@@ -26,6 +28,10 @@ public:
     // Listens on address:port (0 = a free port); returns the port, 0 when listening failed.
     quint16 listen(const QHostAddress &address, quint16 port);
 
+    // The routing table's answer to a request: the handler's, 404 or 405 without one, 500 when
+    // the handler throws.
+    QCoro::Task<Response> dispatch(Request request);
+
 private:
     static QCoro::Task<> respond(
         CloudServer *self, Request request, std::shared_ptr<QHttpServerResponder> responder);
@@ -33,6 +39,7 @@ private:
     QHttpServer m_server;
     Router m_router;
     ServerClock &m_clock;
+    ServerLimits m_limits;
 };
 
 } // namespace kestrane::cloud

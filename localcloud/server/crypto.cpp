@@ -1,10 +1,15 @@
 #include "crypto.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QtConcurrent>
+
+#include <stdexcept>
 
 namespace kestrane::cloud
 {
@@ -104,9 +109,53 @@ QByteArray base64Url(const QByteArray &data)
     return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QByteArray fromBase64Url(const QByteArray &data)
+QCoro::Task<FileDigests> digestFileInBackground(QString path)
 {
-    return QByteArray::fromBase64(data, QByteArray::Base64UrlEncoding);
+    // (The lambda is named first: GCC 12 destroys a lambda written inside a co_await twice.)
+    auto work = [path] { return digestFile(path); };
+    QFuture<FileDigests> future = QtConcurrent::run(work);
+    co_return co_await future;
+}
+
+std::optional<QByteArray> fromBase64Url(const QByteArray &data)
+{
+    // One character short of a byte (a length of 4n + 1) encodes nothing.
+    if (data.contains('=') || data.size() % 4 == 1)
+        return std::nullopt;
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        data, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    // Unused bits set in the last character make another text for the same bytes.
+    if (base64Url(decoded.decoded) != data)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+FileDigests digestFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            "Cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    FileDigests digests;
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), piece.size());
+        if (n < 0)
+            throw std::runtime_error(
+                "Cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+        if (n == 0)
+            break;
+        md5.addData(QByteArrayView(piece.constData(), n));
+        sha256.addData(QByteArrayView(piece.constData(), n));
+        digests.size += n;
+    }
+    digests.md5 = md5.result();
+    digests.sha256 = sha256.result();
+    return digests;
 }
 
 QString signJwt(const QJsonObject &claims, const QByteArray &key)
@@ -122,8 +171,11 @@ namespace
 
 std::optional<QJsonObject> decodePart(const QByteArray &part)
 {
+    const std::optional<QByteArray> json = fromBase64Url(part);
+    if (!json)
+        return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(fromBase64Url(part), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
@@ -147,8 +199,8 @@ std::optional<QJsonObject> verifyJwt(const QString &token, const QByteArray &key
     const std::optional<QJsonObject> header = decodePart(parts[0]);
     if (!header || header->value(QStringLiteral("alg")).toString() != QStringLiteral("HS256"))
         return std::nullopt;
-    const QByteArray expected = hmacSha256(key, parts[0] + '.' + parts[1]);
-    if (!constantTimeEquals(expected, fromBase64Url(parts[2])))
+    const QByteArray expected = base64Url(hmacSha256(key, parts[0] + '.' + parts[1]));
+    if (!constantTimeEquals(expected, parts[2]))
         return std::nullopt;
     return decodePart(parts[1]);
 }

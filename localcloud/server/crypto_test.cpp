@@ -59,6 +59,38 @@ TEST(Jwt, SignatureCoversHeaderAndClaims)
         EXPECT_FALSE(verifyJwt(bad, key).has_value()) << bad.toStdString();
 }
 
+// Only the one text that encodes the signature is taken: no padding, no characters outside the
+// alphabet, nothing after it, no other unused bits.
+TEST(Jwt, SignatureMustBeExactlyItsEncoding)
+{
+    const QByteArray key(32, 'k');
+    const QJsonObject claims { { u"sub"_qs, u"u1"_qs } };
+    const QString token = signJwt(claims, key);
+    ASSERT_TRUE(verifyJwt(token, key).has_value());
+    const QString signature = token.section(QLatin1Char('.'), 2);
+    ASSERT_EQ(signature.size(), 43); // 32 bytes, unpadded
+    // The last character carries two unused bits: another character with other unused bits
+    // decodes (leniently) to the same bytes.
+    const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const qsizetype last = alphabet.indexOf(signature.back().toLatin1());
+    const QString otherBits
+        = token.left(token.size() - 1) + QLatin1Char(alphabet.at((last & ~3) | ((last + 1) & 3)));
+    for (const QString &forged :
+        { token + u"~"_qs, token + u"!!"_qs, token + u"="_qs, token + u" "_qs, token + u"%00"_qs,
+            token + u"AA"_qs, otherBits, token.left(token.size() - 1) }) {
+        EXPECT_FALSE(verifyJwt(forged, key).has_value()) << forged.toStdString();
+    }
+}
+
+TEST(Base64Url, StrictDecoding)
+{
+    EXPECT_EQ(fromBase64Url("aGk"), QByteArray("hi"));
+    EXPECT_EQ(fromBase64Url(""), QByteArray());
+    for (const QByteArray &bad : { QByteArray("aGk="), QByteArray("aG k"), QByteArray("aGk!"),
+             QByteArray("aGl"), QByteArray("a"), QByteArray("aGk+"), QByteArray("aGk/") })
+        EXPECT_FALSE(fromBase64Url(bad).has_value()) << bad.toStdString();
+}
+
 TEST(PhoneNumber, MaskKeepsThePlusAndTheLastFourDigits)
 {
     EXPECT_EQ(maskPhoneNumber(u"+4915112345678"_qs), u"+*********5678"_qs);

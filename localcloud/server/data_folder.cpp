@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace kestrane::cloud
@@ -72,6 +75,14 @@ std::optional<QJsonObject> DataFolder::readJson(const QString &relative) const
 bool DataFolder::remove(const QString &relative) const
 {
     return QFile::remove(m_root + QLatin1Char('/') + relative);
+}
+
+void DataFolder::adopt(const QString &relative, const QString &file) const
+{
+    const QString full = path(relative);
+    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(full).constData()) != 0)
+        throw std::runtime_error("Cannot move " + file.toStdString() + " to " + full.toStdString()
+            + ": " + std::strerror(errno));
 }
 
 QByteArray DataFolder::secret() const

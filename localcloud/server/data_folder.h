@@ -32,6 +32,9 @@ public:
     // for an empty one).
     std::optional<QJsonObject> readJson(const QString &relative) const;
     bool remove(const QString &relative) const;
+    // Moves file (on the data folder's file system) to relative, replacing what is there in one
+    // step. Throws std::runtime_error with the reason when that fails.
+    void adopt(const QString &relative, const QString &file) const;
 
     // The folder's signing secret (32 random bytes), made at the first call and kept in
     // "secret.key" (mode 0600).

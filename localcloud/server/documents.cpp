@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace kestrane::cloud
@@ -34,12 +35,24 @@ CallableError denied(const QString &message)
     return CallableError(QStringLiteral("PERMISSION_DENIED"), message);
 }
 
+// A text argument that names a document of a collection: one path segment that the store takes
+// as a document id.
+QString documentIdArgument(const CallContext &call, const QString &key, const QString &what)
+{
+    const QString id = call.text(key);
+    if (!isDocumentId(id))
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("The argument \"%1\" must name %2.").arg(key, what));
+    return id;
+}
+
 QCoro::Task<QJsonValue> createNewProject(Firestore *db, CallContext call)
 {
     const QString uid = call.requireUid();
     const QJsonObject args = call.object();
     const QString name = call.text(QStringLiteral("name")).trimmed();
-    const QString companyId = call.text(QStringLiteral("companyId"));
+    const QString companyId
+        = documentIdArgument(call, QStringLiteral("companyId"), QStringLiteral("a company"));
     if (name.isEmpty())
         throw CallableError(
             QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The project needs a name."));
@@ -68,15 +81,22 @@ QCoro::Task<QJsonValue> createNewProject(Firestore *db, CallContext call)
     if (!company.exists())
         throw CallableError(
             QStringLiteral("NOT_FOUND"), QStringLiteral("There is no company %1.").arg(companyId));
-    QCoro::Task<DocumentSnapshot> readingUser = db->document(QStringLiteral("users/") + uid).get();
-    const DocumentSnapshot user = co_await std::move(readingUser);
+    // Membership is what the company itself holds: its lists of administrators and staff, and
+    // its own "users" collection. The user can write none of these; the company id in the user's
+    // own record proves nothing.
     const QVariantMap companyData = company.data();
-    const QVariantMap userData = user.exists() ? user.data() : QVariantMap();
-    const bool belongs = textList(companyData.value(QStringLiteral("admins"))).contains(uid)
-        || textList(companyData.value(QStringLiteral("staff"))).contains(uid)
-        || userData.value(QStringLiteral("companyId")).toString() == companyId;
+    bool belongs = textList(companyData.value(QStringLiteral("admins"))).contains(uid)
+        || textList(companyData.value(QStringLiteral("staff"))).contains(uid);
+    if (!belongs) {
+        QCoro::Task<DocumentSnapshot> readingListed
+            = db->document(QStringLiteral("companies/%1/users/%2").arg(companyId, uid)).get();
+        belongs = (co_await std::move(readingListed)).exists();
+    }
     if (!belongs)
         throw denied(QStringLiteral("Only members of the company create its projects."));
+    QCoro::Task<DocumentSnapshot> readingUser = db->document(QStringLiteral("users/") + uid).get();
+    const DocumentSnapshot user = co_await std::move(readingUser);
+    const QVariantMap userData = user.exists() ? user.data() : QVariantMap();
 
     const firebase::DocumentReference project
         = db->collection(QStringLiteral("projects")).document();
@@ -124,10 +144,8 @@ QCoro::Task<QJsonValue> createNewProject(Firestore *db, CallContext call)
 QCoro::Task<QJsonValue> leaveProject(Firestore *db, CallContext call)
 {
     const QString uid = call.requireUid();
-    const QString projectId = call.text(QStringLiteral("projectId"));
-    if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
-        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
-            QStringLiteral("The argument \"projectId\" must name a project."));
+    const QString projectId
+        = documentIdArgument(call, QStringLiteral("projectId"), QStringLiteral("a project"));
     const firebase::DocumentReference project
         = db->document(QStringLiteral("projects/") + projectId);
     QCoro::Task<DocumentSnapshot> reading = project.get();
@@ -162,10 +180,8 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
 {
     const QString uid = call.requireUid();
     const QJsonObject args = call.object();
-    const QString projectId = call.text(QStringLiteral("projectId"));
-    if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
-        throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
-            QStringLiteral("The argument \"projectId\" must name a project."));
+    const QString projectId
+        = documentIdArgument(call, QStringLiteral("projectId"), QStringLiteral("a project"));
     const QJsonValue infoValue = args.value(QStringLiteral("userInfo"));
     if (!infoValue.isObject())
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
@@ -256,6 +272,9 @@ template <typename F> CallableFunction storeErrors(Firestore *db, F f)
         } catch (const firebase::FirestoreException &e) {
             failure = e;
         }
+        // The store refuses an argument that got past the checks: the caller's fault.
+        if (failure && failure->code() == firebase::FirestoreException::Code::InvalidArgument)
+            throw CallableError(QStringLiteral("INVALID_ARGUMENT"), failure->message());
         if (failure)
             throw CallableError(QStringLiteral("UNAVAILABLE"),
                 QStringLiteral("The documents cannot be reached: ")
@@ -265,6 +284,32 @@ template <typename F> CallableFunction storeErrors(Firestore *db, F f)
 }
 
 } // namespace
+
+bool isDocumentId(const QString &id)
+{
+    static const QRegularExpression reserved(QStringLiteral("^__.*__$"));
+    return !id.isEmpty() && id.toUtf8().size() <= 1500 && !id.contains(QLatin1Char('/'))
+        && id != QStringLiteral(".") && id != QStringLiteral("..")
+        && !reserved.match(id).hasMatch();
+}
+
+StorageService::Membership projectMembership(Firestore &db)
+{
+    return [db = &db](QString projectId, QString uid) -> QCoro::Task<bool> {
+        if (!isDocumentId(projectId) || !isDocumentId(uid))
+            co_return false;
+        bool member = false;
+        try {
+            QCoro::Task<DocumentSnapshot> reading
+                = db->document(QStringLiteral("projects/%1/users/%2").arg(projectId, uid)).get();
+            member = (co_await std::move(reading)).exists();
+        } catch (const firebase::FirestoreException &e) {
+            qWarning("kestrane-cloud: cannot read the members of project %s: %s",
+                qPrintable(projectId), e.what());
+        }
+        co_return member;
+    };
+}
 
 const QStringList &permissionNames()
 {

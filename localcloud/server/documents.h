@@ -10,6 +10,7 @@
 
 #include "accounts.h"
 #include "functions.h"
+#include "storage_service.h"
 
 #include "firebase/firestore/firestore.h"
 
@@ -24,6 +25,14 @@ namespace kestrane::cloud
 
 // The list item of a clip document (id: the document's id).
 QVariantMap clipListItem(const QString &id, const QVariantMap &clip);
+
+// Whether id is one path segment that the document store takes as a document id: not empty, at
+// most 1500 bytes, no "/", not "." or "..", not of the reserved form "__...__".
+bool isDocumentId(const QString &id);
+
+// The membership of a project as the object storage asks for it: whether
+// "projects/<project>/users/<uid>" exists.
+StorageService::Membership projectMembership(firebase::Firestore &db);
 
 // The permission names of a project member.
 const QStringList &permissionNames();

@@ -4,6 +4,9 @@
 #include "firebase/functions/testing/cloud_session.h"
 #include "http/http_client.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -25,12 +28,16 @@ protected:
         if (LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs).isEmpty())
             GTEST_SKIP() << "no Firestore emulator in the local stack";
         cloud.emplace();
+        admin = std::make_unique<Firestore>(emulator(), fixedToken(u"owner"_qs));
+    }
+
+    static FirestoreOptions emulator()
+    {
         FirestoreOptions fo = FirestoreOptions::fromSettings();
         fo.projectId = LocalStack::get().projectId();
         fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
-        admin = std::make_unique<Firestore>(fo, fixedToken(u"owner"_qs));
+        return fo;
     }
-
     QString signUp(const QString &prefix) { return cloud->signUp(prefix); }
     QString newCompany(const QString &adminUid)
     {
@@ -138,6 +145,118 @@ TEST_F(Documents, ProjectCreationRefusesBadArgumentsAndStrangers)
         u"unauthenticated"_qs);
 }
 
+// Membership of a company is what the company holds (its administrators, its staff, its own
+// "users" collection), not what a user writes into their own record.
+TEST_F(Documents, ACompanyIsNotJoinedByClaimingIt)
+{
+    const QString owner = signUp(u"owner"_qs);
+    const QString companyId = newCompany(owner);
+    runToEnd(cloud->auth->signOut());
+    const QString claimer = signUp(u"claimer"_qs);
+    Firestore asClaimer(emulator(), cloud->auth->tokenProvider());
+    const DocumentReference record = asClaimer.document(u"users/"_qs + claimer);
+
+    // The rules keep the field out of the user's hands, at creation and later.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            runToEnd(
+                record.set({ { u"firstName"_qs, u"Claire"_qs }, { u"companyId"_qs, companyId } },
+                    SetOption::Merge));
+            ADD_FAILURE() << "the user wrote their company (attempt " << attempt << ")";
+        } catch (const FirestoreException &e) {
+            EXPECT_EQ(e.code(), FirestoreException::Code::PermissionDenied);
+        }
+        runToEnd(record.set({ { u"firstName"_qs, u"Claire"_qs } }, SetOption::Merge));
+    }
+    // Nor does the field count where it was written by someone else (as it was for every user of
+    // an older data folder).
+    runToEnd(admin->document(u"users/"_qs + claimer)
+                 .set({ { u"companyId"_qs, companyId } }, SetOption::Merge));
+    EXPECT_EQ(
+        failureCode(
+            cloud->functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(companyId))),
+        u"permission-denied"_qs);
+    // The user's own later writes leave the field as it is.
+    runToEnd(record.set({ { u"lastName"_qs, u"Claim"_qs } }, SetOption::Merge));
+
+    // The company's own list of its users makes a member; so do its staff.
+    runToEnd(admin->document(u"companies/%1/users/%2"_qs.arg(companyId, claimer))
+                 .set({ { u"email"_qs, u"claimer@example.test"_qs } }));
+    EXPECT_EQ(runToEnd(cloud->functions->httpsCallable(u"create_new_project"_qs)
+                           .call(projectArgs(companyId)))[u"projectId"_qs]
+                  .toString()
+                  .isEmpty(),
+        false);
+    const QString staff = newCompany(owner);
+    runToEnd(admin->document(u"companies/"_qs + staff)
+                 .update(QVariantMap { { u"staff"_qs, QVariantList { claimer } } }));
+    EXPECT_FALSE(runToEnd(cloud->functions->httpsCallable(u"create_new_project"_qs)
+                              .call(projectArgs(staff)))[u"projectId"_qs]
+                     .toString()
+                     .isEmpty());
+}
+
+TEST_F(Documents, IdsThatNameNoDocumentAreInvalidArguments)
+{
+    signUp(u"ids"_qs);
+    const QString badIds[] = { u""_qs, u"a/b"_qs, u".."_qs, u"."_qs, u"__reserved__"_qs,
+        QString(1000000, QLatin1Char('i')) };
+    for (const QString &id : badIds) {
+        SCOPED_TRACE(id.left(20).toStdString());
+        EXPECT_EQ(
+            failureCode(
+                cloud->functions->httpsCallable(u"create_new_project"_qs).call(projectArgs(id))),
+            u"invalid-argument"_qs);
+        EXPECT_EQ(failureCode(cloud->functions->httpsCallable(u"leave_project"_qs)
+                                  .call(QJsonObject { { u"projectId"_qs, id } })),
+            u"invalid-argument"_qs);
+        EXPECT_EQ(
+            failureCode(cloud->functions->httpsCallable(u"invite_user"_qs)
+                            .call(QJsonObject { { u"projectId"_qs, id },
+                                { u"userInfo"_qs,
+                                    QJsonObject { { u"email"_qs, u"x@example.test"_qs } } } })),
+            u"invalid-argument"_qs);
+    }
+}
+
+// A name from a request cannot forge a line of kestrane-cloud's log.
+TEST_F(Documents, AProjectNameWithALineBreakStaysInItsLogLine)
+{
+    const QString owner = signUp(u"logger"_qs);
+    const QString companyId = newCompany(owner);
+    QJsonObject args = projectArgs(companyId);
+    args[u"name"_qs] = u"Night\nkestrane-cloud: forged line\r\x1b[2K"_qs;
+    const QString projectId = runToEnd(
+        cloud->functions->httpsCallable(u"create_new_project"_qs).call(args))[u"projectId"_qs]
+                                  .toString();
+    ASSERT_FALSE(projectId.isEmpty());
+    // The shared stack's kestrane-cloud writes its log beside the env file.
+    QFile log(QFileInfo(qEnvironmentVariable("KESTRANE_LOCAL_STACK_ENV")).absolutePath()
+        + u"/cloud.log"_qs);
+    QStringList lines;
+    async::testing::processEventsUntil(
+        [&] {
+            if (!log.isOpen() && !log.open(QIODevice::ReadOnly))
+                return false;
+            log.seek(0);
+            lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+            return std::any_of(lines.begin(), lines.end(),
+                [&](const QString &line) { return line.contains(projectId); });
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(log.isOpen()) << log.fileName().toStdString();
+    const auto line = std::find_if(
+        lines.begin(), lines.end(), [&](const QString &l) { return l.contains(projectId); });
+    ASSERT_NE(line, lines.end()) << "the project's creation is not in the log";
+    EXPECT_TRUE(line->contains(u"(Night\\nkestrane-cloud: forged line\\r\\x1b[2K)"_qs))
+        << line->toStdString();
+    for (const QString &l : lines) {
+        EXPECT_FALSE(l.startsWith(u"kestrane-cloud: forged line"_qs));
+        EXPECT_FALSE(l.contains(QChar(0x1b)));
+        EXPECT_FALSE(l.contains(QLatin1Char('\r')));
+    }
+}
+
 TEST_F(Documents, ClipListFollowsTheClips)
 {
     const QString projectId = generateDocumentId();
@@ -235,10 +354,7 @@ TEST_F(Documents, DemoDataIsSeeded)
 TEST_F(Documents, RulesKnowTheSignedInUserByTheIdToken)
 {
     const QString uid = signUp(u"rules"_qs);
-    FirestoreOptions fo = FirestoreOptions::fromSettings();
-    fo.projectId = LocalStack::get().projectId();
-    fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
-    Firestore asUser(fo, cloud->auth->tokenProvider());
+    Firestore asUser(emulator(), cloud->auth->tokenProvider());
     runToEnd(asUser.document(u"users/"_qs + uid)
                  .set({ { u"firstName"_qs, u"Rule"_qs } }, SetOption::Merge));
     EXPECT_EQ(

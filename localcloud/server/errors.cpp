@@ -16,10 +16,17 @@ QString rpcStatusName(int httpStatus)
         return QStringLiteral("PERMISSION_DENIED");
     case 404:
         return QStringLiteral("NOT_FOUND");
+    case 408:
+        return QStringLiteral("DEADLINE_EXCEEDED");
     case 409:
         return QStringLiteral("ALREADY_EXISTS");
+    case 411:
+    case 431:
+        return QStringLiteral("INVALID_ARGUMENT");
     case 412:
         return QStringLiteral("FAILED_PRECONDITION");
+    case 413:
+        return QStringLiteral("RESOURCE_EXHAUSTED");
     case 429:
         return QStringLiteral("RESOURCE_EXHAUSTED");
     case 501:

@@ -52,13 +52,22 @@ Functions::Functions(QString projectId, QString region, IdentityToolkit &identit
 {
 }
 
-void Functions::add(const QString &name, CallableFunction function)
+void Functions::add(const QString &name, CallableFunction function, qint64 maxBodyBytes)
 {
-    m_functions.insert_or_assign(name, std::move(function));
+    m_functions.insert_or_assign(name, Entry { std::move(function), maxBodyBytes });
 }
 
 void Functions::addRoutes(Router &router)
 {
+    // A function that takes larger requests has a route of its own, for its body limit.
+    for (const auto &[name, entry] : m_functions) {
+        if (entry.maxBodyBytes > 0)
+            router.add(
+                "POST",
+                QStringLiteral("/([^/]+)/([^/]+)/(%1)").arg(QRegularExpression::escape(name)),
+                [this](Request r) { return call(std::move(r)); },
+                BodyPolicy::upTo(entry.maxBodyBytes));
+    }
     router.add("POST", QStringLiteral("/([^/]+)/([^/]+)/([^/]+)"),
         [this](Request r) { return call(std::move(r)); });
 }
@@ -110,7 +119,7 @@ QCoro::Task<Response> Functions::call(Request request)
                 QStringLiteral("UNAUTHENTICATED"), QStringLiteral("Unauthenticated"));
         context.auth = std::get<QJsonObject>(verified);
     }
-    CallableFunction function = it->second;
+    CallableFunction function = it->second.function;
     try {
         const QJsonValue result = co_await function(std::move(context));
         co_return Response::json(QJsonObject { { QStringLiteral("result"), result } });

@@ -56,8 +56,10 @@ class Functions
 public:
     Functions(QString projectId, QString region, IdentityToolkit &identity);
 
-    void add(const QString &name, CallableFunction function);
-    // Goes last in the router: its path pattern takes any three segments.
+    // maxBodyBytes: the largest request the function takes (0: the server's limit for ordinary
+    // requests).
+    void add(const QString &name, CallableFunction function, qint64 maxBodyBytes = 0);
+    // Goes last in the router: its last path pattern takes any three segments.
     void addRoutes(Router &router);
 
     static int httpStatus(const QString &status);
@@ -68,7 +70,11 @@ private:
     QString m_projectId;
     QString m_region;
     IdentityToolkit &m_identity;
-    std::map<QString, CallableFunction> m_functions;
+    struct Entry {
+        CallableFunction function;
+        qint64 maxBodyBytes = 0;
+    };
+    std::map<QString, Entry> m_functions;
 };
 
 } // namespace kestrane::cloud

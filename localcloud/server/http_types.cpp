@@ -30,6 +30,11 @@ QString Request::authorization(const QByteArray &scheme) const
     return QString::fromUtf8(value.mid(space + 1).trimmed());
 }
 
+bool Request::fromOwner() const
+{
+    return authorization(QByteArrayLiteral("Bearer")) == QStringLiteral("owner");
+}
+
 std::optional<QJsonObject> Request::jsonBody() const
 {
     QJsonParseError error;
@@ -68,10 +73,38 @@ void Response::setHeader(const QByteArray &name, const QByteArray &value)
     headers.append({ name, value });
 }
 
-void Router::add(QByteArray method, const QString &pattern, Handler handler)
+QList<QPair<QByteArray, QByteArray>> Response::wireHeaders() const
+{
+    QList<QPair<QByteArray, QByteArray>> out;
+    bool hasType = false;
+    for (const auto &[name, value] : headers) {
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+            continue;
+        out.append({ name, value });
+        hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasType && !body.isEmpty())
+        out.append(
+            { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/octet-stream") });
+    out.append({ QByteArrayLiteral("content-length"), QByteArray::number(body.size()) });
+    return out;
+}
+
+void Router::add(QByteArray method, const QString &pattern, Handler handler, BodyPolicy body)
 {
     m_routes.push_back(Route { std::move(method),
-        QRegularExpression(QRegularExpression::anchoredPattern(pattern)), std::move(handler) });
+        QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+            QRegularExpression::DotMatchesEverythingOption),
+        std::move(handler), body });
+}
+
+BodyPolicy Router::bodyPolicy(const QByteArray &method, const QString &path) const
+{
+    for (const Route &route : m_routes) {
+        if (route.method == method && route.pattern.match(path).hasMatch())
+            return route.body;
+    }
+    return {};
 }
 
 const Handler *Router::match(Request &request, bool *pathMatched) const

@@ -25,6 +25,10 @@ struct Request {
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // For a route whose body goes to a file (BodyPolicy::upload): the file that holds the body,
+    // whole, and body stays empty. The handler may move the file away; what is left of it is
+    // removed once the request is answered.
+    QString bodyFile;
     // The parts of the path that the route's pattern captured.
     QStringList captures;
 
@@ -33,6 +37,8 @@ struct Request {
     // The bearer credential of "authorization: <scheme> <credential>" when the scheme matches
     // (case-insensitively); empty otherwise.
     QString authorization(const QByteArray &scheme) const;
+    // Whether the request carries the administrator's credential ("authorization: Bearer owner").
+    bool fromOwner() const;
     // The body as a JSON object; nullopt when it is not one.
     std::optional<QJsonObject> jsonBody() const;
 };
@@ -46,6 +52,22 @@ struct Response {
     static Response bytes(QByteArray body, QByteArray contentType, int status = 200);
     static Response text(const QString &text, int status);
     void setHeader(const QByteArray &name, const QByteArray &value);
+    // The headers as they go out: these, "content-type" for a body without one, and
+    // "content-length".
+    QList<QPair<QByteArray, QByteArray>> wireHeaders() const;
+};
+
+// How a route takes the body of its requests. A larger body is refused with 413 before it is
+// read.
+struct BodyPolicy {
+    // The largest body; 0: the server's limit for ordinary requests.
+    qint64 maxBytes = 0;
+    // The body is written to a file as it arrives (Request::bodyFile), up to the server's upload
+    // limit, instead of being held in memory.
+    bool toFile = false;
+
+    static BodyPolicy upTo(qint64 bytes) { return { bytes, false }; }
+    static BodyPolicy upload() { return { 0, true }; }
 };
 
 using Handler = std::function<QCoro::Task<Response>(Request)>;
@@ -53,18 +75,21 @@ using Handler = std::function<QCoro::Task<Response>(Request)>;
 class Router
 {
 public:
-    // pattern is matched against the whole decoded path; its capture groups become
-    // Request::captures.
-    void add(QByteArray method, const QString &pattern, Handler handler);
+    // pattern is matched against the whole decoded path (line breaks included); its capture
+    // groups become Request::captures.
+    void add(QByteArray method, const QString &pattern, Handler handler, BodyPolicy body = {});
     // The handler for the request, with its captures filled in; nullptr when no route matches
     // (methodAllowed tells whether the path matched with another method).
     const Handler *match(Request &request, bool *pathMatched = nullptr) const;
+    // The body policy of the route for method and path; the default one when no route takes them.
+    BodyPolicy bodyPolicy(const QByteArray &method, const QString &path) const;
 
 private:
     struct Route {
         QByteArray method;
         QRegularExpression pattern;
         Handler handler;
+        BodyPolicy body;
     };
     std::vector<Route> m_routes;
 };

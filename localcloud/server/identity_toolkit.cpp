@@ -15,6 +15,11 @@ namespace
 {
 
 const QString kItPrefix = QStringLiteral("/identitytoolkit.googleapis.com");
+// What an account keeps: an address as long as the mail system allows, a password and a name of
+// a reasonable length.
+constexpr qsizetype kMaxEmailLength = 254;
+constexpr qsizetype kMaxPasswordLength = 4096;
+constexpr qsizetype kMaxDisplayNameLength = 256;
 
 QString str(const QJsonObject &o, const char *key)
 {
@@ -24,7 +29,30 @@ QString str(const QJsonObject &o, const char *key)
 bool isValidEmail(const QString &email)
 {
     static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    return pattern.match(email).hasMatch();
+    return email.size() <= kMaxEmailLength && pattern.match(email).hasMatch();
+}
+
+// The refusal of a new password, or nullopt when it is acceptable.
+std::optional<Response> refusedPassword(const QString &password)
+{
+    if (password.size() < 6)
+        return identityError(
+            QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
+    if (password.size() > kMaxPasswordLength)
+        return identityError(QStringLiteral("PASSWORD_DOES_NOT_MEET_REQUIREMENTS : Missing "
+                                            "password requirements: [Password may contain at "
+                                            "most %1 characters]")
+                                 .arg(kMaxPasswordLength));
+    return std::nullopt;
+}
+
+std::optional<Response> refusedDisplayName(const QString &name)
+{
+    if (name.size() > kMaxDisplayNameLength)
+        return identityError(QStringLiteral("INVALID_DISPLAY_NAME : The display name may have at "
+                                            "most %1 characters.")
+                                 .arg(kMaxDisplayNameLength));
+    return std::nullopt;
 }
 
 bool isValidPhoneNumber(const QString &number)
@@ -248,9 +276,10 @@ QCoro::Task<Response> IdentityToolkit::signUp(Request request)
         co_return identityError(QStringLiteral("INVALID_EMAIL"));
     if (password.isEmpty())
         co_return identityError(QStringLiteral("MISSING_PASSWORD"));
-    if (password.size() < 6)
-        co_return identityError(
-            QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
+    if (std::optional<Response> refused = refusedPassword(password))
+        co_return std::move(*refused);
+    if (std::optional<Response> refused = refusedDisplayName(str(*body, "displayName")))
+        co_return std::move(*refused);
     if (m_accounts.byEmail(email))
         co_return identityError(QStringLiteral("EMAIL_EXISTS"));
     PasswordHash hash = co_await hashPassword(password, m_options.passwordIterations);
@@ -306,14 +335,15 @@ QCoro::Task<Response> IdentityToolkit::update(Request request)
     std::optional<PasswordHash> newHash;
     if (body.contains(QStringLiteral("password"))) {
         const QString password = str(body, "password");
-        if (password.size() < 6)
-            co_return identityError(
-                QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
+        if (std::optional<Response> refused = refusedPassword(password))
+            co_return std::move(*refused);
         if (claims.value(QStringLiteral("auth_time")).toInteger() + m_options.recentLoginSeconds
             < m_clock.nowSeconds())
             co_return identityError(QStringLiteral("CREDENTIAL_TOO_OLD_LOGIN_AGAIN"));
         newHash = co_await hashPassword(password, m_options.passwordIterations);
     }
+    if (std::optional<Response> refused = refusedDisplayName(str(body, "displayName")))
+        co_return std::move(*refused);
     Account *account = m_accounts.byId(localId);
     if (!account)
         co_return identityError(QStringLiteral("USER_NOT_FOUND"));
@@ -442,15 +472,14 @@ std::optional<Response> IdentityToolkit::checkAppProof(const QJsonObject &phoneI
     if (receipt.isEmpty() && secret.isEmpty() && str(phoneInfo, "recaptchaToken").isEmpty()
         && str(phoneInfo, "safetyNetToken").isEmpty())
         return identityError(QStringLiteral("MISSING_APP_CREDENTIAL"));
-    if (!receipt.isEmpty() || !secret.isEmpty()) {
-        auto it = m_verifications.find(receipt);
-        if (it == m_verifications.end() || it->second.expiresAt < m_clock.nowSeconds()
-            || !constantTimeEquals(it->second.secret.toUtf8(), secret.toUtf8()))
-            return identityError(QStringLiteral("INVALID_APP_CREDENTIAL"));
-        m_verifications.erase(it);
-        return std::nullopt;
-    }
-    // The phone builds' proofs (reCAPTCHA, attestation) are not checked here.
+    // The proof is the receipt and secret of this service's silent push (verifyIosClient); it
+    // cannot check the proofs of other verifiers (reCAPTCHA, attestation), so it takes none.
+    auto it = m_verifications.find(receipt);
+    if (receipt.isEmpty() || it == m_verifications.end()
+        || it->second.expiresAt < m_clock.nowSeconds()
+        || !constantTimeEquals(it->second.secret.toUtf8(), secret.toUtf8()))
+        return identityError(QStringLiteral("INVALID_APP_CREDENTIAL"));
+    m_verifications.erase(it);
     return std::nullopt;
 }
 
@@ -645,8 +674,10 @@ QCoro::Task<Response> IdentityToolkit::secureToken(Request request)
         { QStringLiteral("project_id"), m_tokens.projectId() } });
 }
 
-QCoro::Task<Response> IdentityToolkit::emulatorCodes(Request)
+QCoro::Task<Response> IdentityToolkit::emulatorCodes(Request request)
 {
+    if (!request.fromOwner())
+        co_return googleError(403, QStringLiteral("Only the administrator reads the codes sent"));
     QJsonArray codes;
     for (const auto &[sessionInfo, session] : m_phoneSessions) {
         if (session.expiresAt < m_clock.nowSeconds())
@@ -658,8 +689,10 @@ QCoro::Task<Response> IdentityToolkit::emulatorCodes(Request)
     co_return Response::json({ { QStringLiteral("verificationCodes"), codes } });
 }
 
-QCoro::Task<Response> IdentityToolkit::emulatorOobCodes(Request)
+QCoro::Task<Response> IdentityToolkit::emulatorOobCodes(Request request)
 {
+    if (!request.fromOwner())
+        co_return googleError(403, QStringLiteral("Only the administrator reads the codes sent"));
     QJsonArray codes;
     for (const auto &[code, oob] : m_oobCodes) {
         const QString mode = oob.requestType == QStringLiteral("VERIFY_EMAIL")
@@ -675,7 +708,7 @@ QCoro::Task<Response> IdentityToolkit::emulatorOobCodes(Request)
 
 QCoro::Task<Response> IdentityToolkit::emulatorClearAccounts(Request request)
 {
-    if (request.authorization("Bearer") != QStringLiteral("owner"))
+    if (!request.fromOwner())
         co_return googleError(403, QStringLiteral("Only the administrator may clear the accounts"));
     m_accounts.clear();
     saveAccounts();
@@ -704,9 +737,8 @@ QCoro::Task<Response> IdentityToolkit::emulatorAction(Request request)
     if (mode == QStringLiteral("resetPassword")
         && it->second.requestType == QStringLiteral("PASSWORD_RESET")) {
         const QString password = request.queryValue(QStringLiteral("newPassword"));
-        if (password.size() < 6)
-            co_return identityError(
-                QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
+        if (std::optional<Response> refused = refusedPassword(password))
+            co_return std::move(*refused);
         const QString localId = account->localId;
         m_oobCodes.erase(it);
         PasswordHash hash = co_await hashPassword(password, m_options.passwordIterations);
@@ -727,15 +759,19 @@ QCoro::Task<Response> IdentityToolkit::emulatorAction(Request request)
 // replaces the account with this id (the seed's demo account).
 QCoro::Task<Response> IdentityToolkit::emulatorUpsertAccount(Request request)
 {
-    if (request.authorization("Bearer") != QStringLiteral("owner"))
+    if (!request.fromOwner())
         co_return googleError(403, QStringLiteral("Only the administrator sets up accounts"));
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const QString localId = str(body, "localId");
     const QString email = str(body, "email").trimmed();
     const QString password = str(body, "password");
-    if (localId.isEmpty() || !isValidEmail(email) || password.size() < 6)
-        co_return identityError(QStringLiteral("INVALID_ARGUMENT : Give localId, a valid email and "
-                                               "a password of 6 or more characters."));
+    if (localId.isEmpty() || localId.size() > 128 || !isValidEmail(email)
+        || refusedPassword(password) || refusedDisplayName(str(body, "displayName")))
+        co_return identityError(QStringLiteral("INVALID_ARGUMENT : Give localId, a valid email, "
+                                               "a password of 6 to %1 characters and a display "
+                                               "name of at most %2.")
+                                    .arg(kMaxPasswordLength)
+                                    .arg(kMaxDisplayNameLength));
     QCoro::Task<> upserting = upsertAccount(localId, email, password, str(body, "displayName"),
         body.value(QStringLiteral("emailVerified")).toBool());
     co_await std::move(upserting);

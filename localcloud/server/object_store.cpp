@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 #include "errors.h"
+#include "log_text.h"
 
 #include <QJsonObject>
 
@@ -31,7 +32,7 @@ QByteArray signature(
 
 bool validKey(const QString &key)
 {
-    if (key.isEmpty() || key.size() > 1024)
+    if (key.isEmpty() || key.toUtf8().size() > 1024 || containsControlCharacter(key))
         return false;
     for (const QString &segment : key.split(QLatin1Char('/'))) {
         if (segment.isEmpty() || segment == QStringLiteral(".") || segment == QStringLiteral(".."))
@@ -51,7 +52,8 @@ ObjectStore::ObjectStore(const DataFolder &folder, const ServerClock &clock)
 void ObjectStore::addRoutes(Router &router)
 {
     router.add(
-        "PUT", kPrefix + QStringLiteral("(.+)"), [this](Request r) { return put(std::move(r)); });
+        "PUT", kPrefix + QStringLiteral("(.+)"), [this](Request r) { return put(std::move(r)); },
+        BodyPolicy::upload());
     router.add(
         "GET", kPrefix + QStringLiteral("(.+)"), [this](Request r) { return get(std::move(r)); });
     router.add("POST", QStringLiteral("/emulator/v1/objectstore:sign"),
@@ -104,14 +106,21 @@ QCoro::Task<Response> ObjectStore::put(Request request)
 {
     if (std::optional<Response> refused = check(request))
         co_return std::move(*refused);
+    if (request.bodyFile.isEmpty())
+        co_return xmlError(500, QStringLiteral("InternalError"),
+            QStringLiteral("The upload came without its body."));
+    std::optional<QByteArray> etag;
     try {
-        m_folder.write(file(request.captures.value(0)), request.body);
+        QCoro::Task<FileDigests> digesting = digestFileInBackground(request.bodyFile);
+        const FileDigests digests = co_await std::move(digesting);
+        m_folder.adopt(file(request.captures.value(0)), request.bodyFile);
+        etag = digests.sha256.toHex().left(32);
     } catch (const std::exception &e) {
         co_return xmlError(500, QStringLiteral("InternalError"), QString::fromUtf8(e.what()));
     }
     Response done;
     done.status = 200;
-    done.setHeader("etag", '"' + sha256Hex(request.body).left(32) + '"');
+    done.setHeader("etag", '"' + *etag + '"');
     co_return done;
 }
 
@@ -128,7 +137,7 @@ QCoro::Task<Response> ObjectStore::get(Request request)
 
 QCoro::Task<Response> ObjectStore::sign(Request request)
 {
-    if (request.authorization("Bearer") != QStringLiteral("owner"))
+    if (!request.fromOwner())
         co_return googleError(403, QStringLiteral("Only the administrator signs addresses"));
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const QByteArray method = body.value(QStringLiteral("method")).toString().toUpper().toLatin1();

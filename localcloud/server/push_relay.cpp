@@ -137,7 +137,7 @@ QCoro::Task<Response> PushRelay::poll(Request request)
 
 QCoro::Task<Response> PushRelay::sendRoute(Request request)
 {
-    if (request.authorization("Bearer") != QStringLiteral("owner"))
+    if (!request.fromOwner())
         co_return googleError(
             403, QStringLiteral("The push relay takes messages from its administrator only"));
     const std::optional<QJsonObject> body = request.jsonBody();

@@ -106,6 +106,12 @@ TEST_F(SecondFactor, EnrolSignInWithTheCodeRefuseAWrongCodeAndWithdraw)
     const QString enrolSession = started.body[u"phoneSessionInfo"_qs][u"sessionInfo"_qs].toString();
     const QString enrolCode = LocalStack::get().verificationCode(enrolSession);
     ASSERT_EQ(enrolCode.size(), 6);
+    // The codes sent are for the administrator only: any other local process would pass every
+    // second factor with them.
+    const LocalStack::Answer withoutOwner = LocalStack::get().get(
+        u"/emulator/v1/projects/%1/verificationCodes"_qs.arg(LocalStack::get().projectId()), false);
+    EXPECT_EQ(withoutOwner.status, 403);
+    EXPECT_FALSE(withoutOwner.body.contains(u"verificationCodes"_qs));
     const QString wrongEnrolCode = enrolCode == u"000000"_qs ? u"111111"_qs : u"000000"_qs;
     auto finalizeEnrolment = [&](const QString &code) {
         return identity(u"mfaEnrollment:finalize"_qs,
@@ -218,6 +224,13 @@ TEST_F(SecondFactor, StartRequestsNeedAFreshAppProofAndAVerifiedAddress)
         { { { u"phoneNumber"_qs, kPhone } }, u"MISSING_APP_CREDENTIAL"_qs },
         { { { u"phoneNumber"_qs, kPhone }, { u"iosReceipt"_qs, proof[u"iosReceipt"_qs] },
               { u"iosSecret"_qs, u"guessed"_qs } },
+            u"INVALID_APP_CREDENTIAL"_qs },
+        // Proofs of verifiers this service cannot check are no proof.
+        { { { u"phoneNumber"_qs, kPhone }, { u"recaptchaToken"_qs, u"any text"_qs } },
+            u"INVALID_APP_CREDENTIAL"_qs },
+        { { { u"phoneNumber"_qs, kPhone }, { u"safetyNetToken"_qs, u"any text"_qs } },
+            u"INVALID_APP_CREDENTIAL"_qs },
+        { { { u"phoneNumber"_qs, kPhone }, { u"iosSecret"_qs, proof[u"iosSecret"_qs] } },
             u"INVALID_APP_CREDENTIAL"_qs },
         { { { u"phoneNumber"_qs, u"0151 1234"_qs }, { u"iosReceipt"_qs, proof[u"iosReceipt"_qs] },
               { u"iosSecret"_qs, proof[u"iosSecret"_qs] } },

@@ -2,12 +2,21 @@
 
 #include "crypto.h"
 #include "errors.h"
+#include "log_text.h"
 
-#include <QCryptographicHash>
 #include <QUuid>
 
 namespace kestrane::cloud
 {
+namespace
+{
+
+Response invalidName()
+{
+    return googleError(400, QStringLiteral("Invalid object name."));
+}
+
+} // namespace
 
 StorageService::StorageService(
     const DataFolder &folder, const ServerClock &clock, IdentityToolkit &identity)
@@ -19,12 +28,21 @@ StorageService::StorageService(
 
 void StorageService::addRoutes(Router &router)
 {
-    router.add("POST", QStringLiteral("/v0/b/([^/]+)/o/?"),
-        [this](Request r) { return upload(std::move(r)); });
+    router.add(
+        "POST", QStringLiteral("/v0/b/([^/]+)/o/?"),
+        [this](Request r) { return upload(std::move(r)); }, BodyPolicy::upload());
     router.add("GET", QStringLiteral("/v0/b/([^/]+)/o/(.+)"),
         [this](Request r) { return get(std::move(r)); });
     router.add("DELETE", QStringLiteral("/v0/b/([^/]+)/o/(.+)"),
         [this](Request r) { return remove(std::move(r)); });
+}
+
+bool StorageService::isValidObjectName(const QString &name)
+{
+    if (name.isEmpty() || name.toUtf8().size() > 1024 || name == QStringLiteral(".")
+        || name == QStringLiteral(".."))
+        return false;
+    return !containsControlCharacter(name);
 }
 
 QString StorageService::objectKey(const QString &bucket, const QString &name) const
@@ -41,7 +59,7 @@ std::optional<QJsonObject> StorageService::metadata(
 
 std::variant<QString, Response> StorageService::caller(const Request &request)
 {
-    if (request.authorization("Bearer") == QStringLiteral("owner"))
+    if (request.fromOwner())
         return QString();
     QString token = request.authorization("Firebase");
     if (token.isEmpty())
@@ -56,9 +74,25 @@ std::variant<QString, Response> StorageService::caller(const Request &request)
     return uid;
 }
 
-QJsonObject StorageService::put(
-    const QString &bucket, const QString &name, const QByteArray &bytes, const QString &contentType)
+QCoro::Task<bool> StorageService::mayReadMetadata(QString uid, QString name) const
 {
+    if (uid.isEmpty() || name.startsWith(uid + QLatin1Char('/')))
+        co_return true;
+    const QString projectId = name.section(QLatin1Char('/'), 1, 1);
+    if (!m_membership || projectId.isEmpty())
+        co_return false;
+    Membership membership = m_membership;
+    QCoro::Task<bool> asking = membership(projectId, uid);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<QJsonObject> StorageService::store(
+    QString bucket, QString name, QString file, QString contentType)
+{
+    QCoro::Task<FileDigests> digesting = digestFileInBackground(file);
+    const FileDigests digests = co_await std::move(digesting);
+    // From here to the end nothing waits, so the bytes and the metadata of the object change
+    // together.
     const QString key = objectKey(bucket, name);
     const QString now = m_clock.now().toString(Qt::ISODateWithMs);
     const std::optional<QJsonObject> previous = metadata(bucket, name);
@@ -76,20 +110,18 @@ QJsonObject StorageService::put(
             previous ? previous->value(QStringLiteral("timeCreated")).toString() : now },
         { QStringLiteral("updated"), now },
         { QStringLiteral("storageClass"), QStringLiteral("STANDARD") },
-        { QStringLiteral("size"), QString::number(bytes.size()) },
-        { QStringLiteral("md5Hash"),
-            QString::fromLatin1(
-                QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toBase64()) },
+        { QStringLiteral("size"), QString::number(digests.size) },
+        { QStringLiteral("md5Hash"), QString::fromLatin1(digests.md5.toBase64()) },
         { QStringLiteral("contentEncoding"), QStringLiteral("identity") },
         { QStringLiteral("contentDisposition"),
             QStringLiteral("inline; filename*=utf-8''")
                 + QString::fromLatin1(
                     QUrl::toPercentEncoding(name.section(QLatin1Char('/'), -1))) },
-        { QStringLiteral("etag"), QString::fromLatin1(sha256Hex(bytes).left(24)) },
+        { QStringLiteral("etag"), QString::fromLatin1(digests.sha256.toHex().left(24)) },
         { QStringLiteral("downloadTokens"), downloadToken } };
-    m_folder.write(key + QStringLiteral(".bin"), bytes);
+    m_folder.adopt(key + QStringLiteral(".bin"), file);
     m_folder.writeJson(key + QStringLiteral(".json"), meta);
-    return meta;
+    co_return meta;
 }
 
 QCoro::Task<Response> StorageService::upload(Request request)
@@ -98,18 +130,20 @@ QCoro::Task<Response> StorageService::upload(Request request)
     const QString name = request.queryValue(QStringLiteral("name"));
     if (name.isEmpty())
         co_return googleError(400, QStringLiteral("Invalid request. Missing object name."));
+    if (!isValidObjectName(name))
+        co_return invalidName();
     const auto who = caller(request);
     if (const Response *refused = std::get_if<Response>(&who))
         co_return *refused;
     const QString uid = std::get<QString>(who);
     if (!uid.isEmpty() && !name.startsWith(uid + QLatin1Char('/')))
         co_return googleError(403, QStringLiteral("Permission denied. No WRITE permission."));
-    const QByteArray declared = request.header(QByteArrayLiteral("content-length"));
-    if (!declared.isEmpty() && declared.toLongLong() != request.body.size())
-        co_return googleError(400, QStringLiteral("The content length does not match the body."));
+    if (request.bodyFile.isEmpty())
+        co_return googleError(500, QStringLiteral("The upload came without its body."));
     try {
-        co_return Response::json(put(bucket, name, request.body,
-            QString::fromUtf8(request.header(QByteArrayLiteral("content-type")))));
+        QCoro::Task<QJsonObject> storing = store(bucket, name, request.bodyFile,
+            QString::fromUtf8(request.header(QByteArrayLiteral("content-type"))));
+        co_return Response::json(co_await std::move(storing));
     } catch (const std::exception &e) {
         co_return googleError(500, QString::fromUtf8(e.what()));
     }
@@ -119,36 +153,48 @@ QCoro::Task<Response> StorageService::get(Request request)
 {
     const QString bucket = request.captures.value(0);
     const QString name = request.captures.value(1);
-    const std::optional<QJsonObject> meta = metadata(bucket, name);
+    if (!isValidObjectName(name))
+        co_return invalidName();
     const bool media = request.queryValue(QStringLiteral("alt")) == QStringLiteral("media");
-    const QString token = request.queryValue(QStringLiteral("token"));
-    if (media && !token.isEmpty()) {
-        if (!meta
-            || !constantTimeEquals(
-                meta->value(QStringLiteral("downloadTokens")).toString().toUtf8(), token.toUtf8()))
-            co_return googleError(meta ? 403 : 404,
-                meta ? QStringLiteral("Permission denied.") : QStringLiteral("Not Found."));
-    } else {
-        const auto who = caller(request);
-        if (const Response *refused = std::get_if<Response>(&who))
-            co_return *refused;
+    std::optional<QJsonObject> meta;
+    if (media) {
+        // The bytes: for the holder of the download token.
+        const QString token = request.queryValue(QStringLiteral("token"));
+        if (token.isEmpty() && !request.fromOwner())
+            co_return googleError(
+                403, QStringLiteral("Permission denied. The object's bytes need its token."));
+        meta = metadata(bucket, name);
         if (!meta)
             co_return googleError(404, QStringLiteral("Not Found."));
+        if (!request.fromOwner()
+            && !constantTimeEquals(
+                meta->value(QStringLiteral("downloadTokens")).toString().toUtf8(), token.toUtf8()))
+            co_return googleError(403, QStringLiteral("Permission denied."));
+        const std::optional<QByteArray> bytes
+            = m_folder.read(objectKey(bucket, name) + QStringLiteral(".bin"));
+        if (!bytes)
+            co_return googleError(404, QStringLiteral("Not Found."));
+        co_return Response::bytes(
+            *bytes, meta->value(QStringLiteral("contentType")).toString().toUtf8());
     }
-    if (!media)
-        co_return Response::json(*meta);
-    const std::optional<QByteArray> bytes
-        = m_folder.read(objectKey(bucket, name) + QStringLiteral(".bin"));
-    if (!bytes)
+    const auto who = caller(request);
+    if (const Response *refused = std::get_if<Response>(&who))
+        co_return *refused;
+    QCoro::Task<bool> asking = mayReadMetadata(std::get<QString>(who), name);
+    if (!co_await std::move(asking))
+        co_return googleError(403, QStringLiteral("Permission denied. No READ permission."));
+    meta = metadata(bucket, name);
+    if (!meta)
         co_return googleError(404, QStringLiteral("Not Found."));
-    co_return Response::bytes(
-        *bytes, meta->value(QStringLiteral("contentType")).toString().toUtf8());
+    co_return Response::json(*meta);
 }
 
 QCoro::Task<Response> StorageService::remove(Request request)
 {
     const QString bucket = request.captures.value(0);
     const QString name = request.captures.value(1);
+    if (!isValidObjectName(name))
+        co_return invalidName();
     const auto who = caller(request);
     if (const Response *refused = std::get_if<Response>(&who))
         co_return *refused;

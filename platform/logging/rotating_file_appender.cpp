@@ -66,8 +66,17 @@ bool RotatingFileAppender::ensureOpen()
         return true;
     m_file.setFileName(m_path);
     // Unbuffered: each record goes to the file at once, and a failed write leaves nothing behind
-    // in a buffer to be written twice.
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    // in a buffer to be written twice. The log is the user's alone: a new file is made owner-only,
+    // and a file that others could read becomes so.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, ownerOnly))
+        return false;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
+    if ((m_file.permissions() & others) && !m_file.setPermissions(ownerOnly))
+        report(QStringLiteral("Could not make the log file %1 owner-only").arg(m_path));
+    return true;
 }
 
 bool RotatingFileAppender::writeBytes(const QByteArray &bytes)

@@ -91,6 +91,38 @@ TEST_F(RotatingFileAppenderTest, OpensAtTheFirstRecordAndAppends)
     EXPECT_TRUE(problems.empty());
 }
 
+// The log tells what the user did: nobody else on the machine reads it, neither a new file, nor
+// one that an earlier version left readable, nor the files it rotates into.
+TEST_F(RotatingFileAppenderTest, LogFilesAreOwnerOnly)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
+    const QString older = dir.filePath(QStringLiteral("older.log"));
+    {
+        QFile readable(older);
+        ASSERT_TRUE(readable.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(readable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    for (const QString &file : { path, older }) {
+        SCOPED_TRACE(file.toStdString());
+        path = file;
+        auto appender = make(100);
+        appender->append(record(QStringLiteral("private")));
+        EXPECT_EQ(QFile(file).permissions() & others, QFileDevice::Permissions());
+        EXPECT_TRUE(QFile(file).permissions() & QFileDevice::ReadOwner);
+        // Rotated, and a new file made.
+        appender->append(record(QString(200, QLatin1Char('x'))));
+        clock.advance(std::chrono::seconds(301));
+        appender->append(record(QStringLiteral("after")));
+        ASSERT_TRUE(QFile::exists(file + QStringLiteral(".1")));
+        EXPECT_EQ(
+            QFile(file + QStringLiteral(".1")).permissions() & others, QFileDevice::Permissions());
+        EXPECT_EQ(QFile(file).permissions() & others, QFileDevice::Permissions());
+    }
+}
+
 TEST_F(RotatingFileAppenderTest, ClosesAfter120IdleSecondsAndReopensForTheNextRecord)
 {
     auto appender = make();

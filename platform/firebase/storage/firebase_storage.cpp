@@ -278,8 +278,9 @@ QCoro::Task<QByteArray> StorageReference::getData() const
 {
     std::shared_ptr<FirebaseStorage::Impl> storage = m_storage;
     const QString path = m_path;
-    QUrl url = storage->objectUrl(m_bucket, path);
-    url.setQuery(QStringLiteral("alt=media"));
+    // The bytes come from the download address, which carries the object's token.
+    QCoro::Task<QUrl> asking = getDownloadURL();
+    const QUrl url = co_await std::move(asking);
     QCoro::Task<http::HttpResponse> sending
         = FirebaseStorage::Impl::send(storage, http::HttpRequest::get(url), path);
     const http::HttpResponse response = co_await std::move(sending);

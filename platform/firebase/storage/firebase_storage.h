@@ -109,6 +109,7 @@ public:
     QCoro::Task<StorageMetadata> getMetadata() const;
     // The address with the object's download token.
     QCoro::Task<QUrl> getDownloadURL() const;
+    // The bytes, through the download address (the metadata's token).
     QCoro::Task<QByteArray> getData() const;
     QCoro::Task<> deleteObject() const;
 

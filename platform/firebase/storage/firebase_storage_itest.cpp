@@ -69,6 +69,7 @@ TEST_F(StorageItest, UploadedBytesComeBackByteForByteFromTheDownloadAddress)
     EXPECT_EQ(download.status, 200);
     EXPECT_TRUE(download.body == bytes) << "the downloaded bytes differ";
     EXPECT_EQ(storage->refFromUrl(url.toString()).fullPath(), ref.fullPath());
+    EXPECT_TRUE(runToEnd(ref.getData()) == bytes) << "getData's bytes differ";
 
     // A wrong token is refused.
     QUrl forged = storage->downloadUrl(ref.fullPath(), u"not-the-token"_qs);

@@ -52,7 +52,12 @@ LocalStack::~LocalStack()
     }
 }
 
-std::unique_ptr<LocalStack> LocalStack::startPrivateCloud()
+qint64 LocalStack::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+std::unique_ptr<LocalStack> LocalStack::startPrivateCloud(const QStringList &arguments)
 {
     const LocalStack *shared = find();
     const QString program
@@ -65,11 +70,11 @@ std::unique_ptr<LocalStack> LocalStack::startPrivateCloud()
     stack->m_process = std::make_unique<QProcess>();
     stack->m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     stack->m_process->setStandardOutputFile(QProcess::nullDevice());
-    stack->m_process->start(program,
-        { QStringLiteral("serve"), QStringLiteral("--data"),
-            stack->m_dataFolder->filePath(QStringLiteral("data")), QStringLiteral("--port-file"),
-            portFile, QStringLiteral("--project"), shared->projectId(),
-            QStringLiteral("--pbkdf2-iterations"), QStringLiteral("10000") });
+    const QStringList serve { QStringLiteral("serve"), QStringLiteral("--data"),
+        stack->m_dataFolder->filePath(QStringLiteral("data")), QStringLiteral("--port-file"),
+        portFile, QStringLiteral("--project"), shared->projectId(),
+        QStringLiteral("--pbkdf2-iterations"), QStringLiteral("10000") };
+    stack->m_process->start(program, serve + arguments);
     if (!stack->m_process->waitForStarted(10000))
         return nullptr;
     QByteArray port;
@@ -157,10 +162,12 @@ LocalStack::Answer LocalStack::post(
     return answerOf(async::testing::runToEnd(client().send(request)));
 }
 
-LocalStack::Answer LocalStack::get(const QString &path) const
+LocalStack::Answer LocalStack::get(const QString &path, bool asOwner) const
 {
-    return answerOf(
-        async::testing::runToEnd(client().send(http::HttpRequest::get(cloudUrl(path)))));
+    http::HttpRequest request = http::HttpRequest::get(cloudUrl(path));
+    if (asOwner)
+        request.setHeader(QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer owner"));
+    return answerOf(async::testing::runToEnd(client().send(request)));
 }
 
 LocalStack::Answer LocalStack::signUp(const QString &email, const QString &password) const

@@ -36,15 +36,18 @@ public:
 
     // A kestrane-cloud of the test's own (the stack's program, KESTRANE_CLOUD_BIN of the env
     // file), on a free 127.0.0.1 port with a fresh data folder, stopped when the object goes.
-    // For tests that move the server's clock, which would disturb the other tests that share the
-    // stack. nullptr when it cannot be started.
-    static std::unique_ptr<LocalStack> startPrivateCloud();
+    // For tests that move the server's clock or change its limits, which would disturb the other
+    // tests that share the stack; arguments go to its "serve" command (such as
+    // "--request-time-limit", "0.3"). nullptr when it cannot be started.
+    static std::unique_ptr<LocalStack> startPrivateCloud(const QStringList &arguments = {});
     LocalStack();
     ~LocalStack();
     LocalStack(const LocalStack &) = delete;
     LocalStack &operator=(const LocalStack &) = delete;
 
     QString value(const QString &key) const { return m_values.value(key); }
+    // The process id of a private kestrane-cloud; 0 for the shared stack.
+    qint64 processId() const;
     QString projectId() const;
     // http://127.0.0.1:<port> of kestrane-cloud.
     QUrl cloudUrl(const QString &path = QString()) const;
@@ -54,14 +57,14 @@ public:
     // A new, unique e-mail address for a test account.
     static QString uniqueEmail(const QString &prefix);
 
-    // POST of a JSON body to kestrane-cloud with "authorization: Bearer owner"; the answer's status
-    // and JSON body.
+    // POST or GET to kestrane-cloud with "authorization: Bearer owner" (unless asOwner is false);
+    // the answer's status and JSON body.
     struct Answer {
         int status = 0;
         QJsonObject body;
     };
     Answer post(const QString &path, const QJsonObject &body, bool asOwner = true) const;
-    Answer get(const QString &path) const;
+    Answer get(const QString &path, bool asOwner = true) const;
 
     // Identity service shortcuts.
     Answer signUp(const QString &email, const QString &password) const;

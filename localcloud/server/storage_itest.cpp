@@ -1,0 +1,143 @@
+// Who reads what of kestrane-cloud's object storage: the metadata for the owner of the name and
+// the members of the project it belongs to, the bytes for whoever holds the object's token.
+#include "firebase/auth/testing/cloud_app.h"
+#include "firebase/core/testing/local_stack.h"
+#include "firebase/firestore/firestore.h"
+#include "firebase/storage/firebase_storage.h"
+#include "http/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace kestrane;
+using namespace kestrane::firebase;
+using kestrane::async::testing::runToEnd;
+using kestrane::testutil::LocalStack;
+
+namespace
+{
+
+// A signed-in user with a storage client of their own.
+struct Person {
+    void signUp(const QString &prefix)
+    {
+        cloud.emplace();
+        uid = cloud->signUp(prefix);
+        StorageOptions s = StorageOptions::forApp(*cloud->app);
+        s.tokenProvider = cloud->auth->tokenProvider();
+        storage = std::make_unique<FirebaseStorage>(*cloud->app, s);
+    }
+    QString idToken() { return runToEnd(cloud->auth->getIdToken()); }
+    // The failure's code, "ok" without one.
+    QString metadataRead(const QString &name)
+    {
+        try {
+            runToEnd(storage->ref(name).getMetadata());
+        } catch (const StorageException &e) {
+            return e.code();
+        }
+        return u"ok"_qs;
+    }
+
+    std::optional<testutil::CloudApp> cloud;
+    std::unique_ptr<FirebaseStorage> storage;
+    QString uid;
+};
+
+class StorageAccess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        if (LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs).isEmpty())
+            GTEST_SKIP() << "no Firestore emulator in the local stack";
+        FirestoreOptions fo = FirestoreOptions::fromSettings();
+        fo.projectId = LocalStack::get().projectId();
+        fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
+        admin = std::make_unique<Firestore>(fo, fixedToken(u"owner"_qs));
+        owner.signUp(u"owner"_qs);
+        stranger.signUp(u"stranger"_qs);
+    }
+
+    http::HttpResponse get(const QUrl &url, const QString &idToken = QString())
+    {
+        http::HttpRequest request = http::HttpRequest::get(url);
+        if (!idToken.isEmpty())
+            request.setHeader("authorization", "Firebase " + idToken.toUtf8());
+        return runToEnd(plain.send(request));
+    }
+
+    std::unique_ptr<Firestore> admin;
+    Person owner;
+    Person stranger;
+    http::HttpClient plain;
+};
+
+} // namespace
+
+TEST_F(StorageAccess, AStrangerReadsNeitherTheMetadataNorTheBytesWithoutTheToken)
+{
+    const QString projectId = generateDocumentId();
+    const QString name = owner.uid + u"/"_qs + projectId + u"/thumbs/A001C001.jpg"_qs;
+    const QByteArray bytes("\xff\xd8 thumbnail of A001C001");
+    const StorageMetadata stored
+        = runToEnd(owner.storage->ref(name).putData(bytes, u"image/jpeg"_qs));
+    const QUrl withToken = owner.storage->downloadUrl(name, stored.downloadTokens);
+    QUrl withoutToken = withToken;
+    withoutToken.setQuery(u"alt=media"_qs);
+
+    // The owner reads both; the metadata gives the download address.
+    EXPECT_EQ(owner.metadataRead(name), u"ok"_qs);
+    EXPECT_EQ(runToEnd(owner.storage->ref(name).getData()), bytes);
+    EXPECT_EQ(runToEnd(owner.storage->ref(name).getDownloadURL()), withToken);
+
+    // A stranger, signed in: no metadata (so no token), no bytes without the token, signed in or
+    // not, owner's name or a name that does not exist.
+    EXPECT_EQ(stranger.metadataRead(name), u"unauthorized"_qs);
+    EXPECT_EQ(stranger.metadataRead(owner.uid + u"/"_qs + projectId + u"/none.jpg"_qs),
+        u"unauthorized"_qs);
+    EXPECT_EQ(get(withoutToken, stranger.idToken()).status, 403);
+    EXPECT_EQ(get(withoutToken).status, 403);
+    EXPECT_EQ(get(owner.storage->downloadUrl(name, u"guessed"_qs)).status, 403);
+    // Whoever holds the address with the token gets the bytes (the player, the image cache).
+    const http::HttpResponse fetched = get(withToken);
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.body, bytes);
+
+    // Made a member of the project, the stranger reads its objects' metadata and so their bytes.
+    runToEnd(admin->document(u"projects/%1/users/%2"_qs.arg(projectId, stranger.uid))
+                 .set({ { u"permissions"_qs, QVariantMap { { u"user"_qs, true } } } }));
+    EXPECT_EQ(stranger.metadataRead(name), u"ok"_qs);
+    EXPECT_EQ(runToEnd(stranger.storage->ref(name).getData()), bytes);
+    // Still not a writer of the owner's names.
+    try {
+        runToEnd(stranger.storage->ref(name).deleteObject());
+        ADD_FAILURE() << "a member deleted the owner's object";
+    } catch (const StorageException &e) {
+        EXPECT_EQ(e.code(), u"unauthorized"_qs);
+    }
+}
+
+TEST_F(StorageAccess, NamesWithControlCharactersAreRefused)
+{
+    for (const QString &bad : { u"a\nb.jpg"_qs, u"a\rb.jpg"_qs, u"tab\t.jpg"_qs, u"esc\x1b.jpg"_qs,
+             u"sep\u2028.jpg"_qs }) {
+        const QString name = owner.uid + u"/p1/"_qs + bad;
+        SCOPED_TRACE(name.toStdString());
+        try {
+            runToEnd(owner.storage->ref(name).putData("x"));
+            ADD_FAILURE() << "stored";
+        } catch (const StorageException &e) {
+            EXPECT_EQ(e.httpStatus(), 400);
+        }
+        EXPECT_EQ(get(owner.storage->objectUrl(name), owner.idToken()).status, 400);
+    }
+    // A name without them is stored, read and deleted.
+    const QString good = owner.uid + u"/p1/Take 1 — Tag 2.jpg"_qs;
+    runToEnd(owner.storage->ref(good).putData("x"));
+    EXPECT_EQ(owner.metadataRead(good), u"ok"_qs);
+    runToEnd(owner.storage->ref(good).deleteObject());
+    EXPECT_EQ(owner.metadataRead(good), u"object-not-found"_qs);
+}

@@ -30,6 +30,19 @@ struct ListenRetryPolicy {
     double jitter = 0.2;
 };
 
+// How long the listeners' stream may keep a listener waiting before it is taken for stuck: it is
+// then cancelled and opened again, every target resuming from its last consistent state (as
+// after any broken stream). A stream can stop delivering without ending: a server that writes a
+// message out of step leaves the reader waiting for the rest of a message that never comes.
+struct ListenGuard {
+    // A target that was sent must hear its answer (its addition, its documents, then that it is
+    // current) with no gap longer than this.
+    std::chrono::milliseconds answerTimeout { 60000 };
+    // A stream on which some target waits (not current yet, or changes not yet consistent) and
+    // nothing at all arrives for this long is stuck.
+    std::chrono::milliseconds silenceTimeout { 60000 };
+};
+
 // Runs a task after a delay on the client's event loop. Tests pass their own to run the
 // listeners' back-off on a clock they control; empty means a QTimer.
 using Scheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> task)>;
@@ -42,6 +55,8 @@ struct FirestoreOptions {
     QString emulatorHost;
     std::chrono::milliseconds callTimeout { 60000 }; // for each one-shot call
     ListenRetryPolicy listenRetry;
+    ListenGuard listenGuard;
+    // Runs the listeners' timers: back-off, the guard above, closing an idle stream.
     Scheduler scheduler;
 
     // The settings "firebase.projectId" (default "demo-kestrane"), "firestore.databaseId"

@@ -4,8 +4,14 @@
 // doubling a change.
 #include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/itest_fixture.h"
+#include "firebase/firestore/testing/snapshot_recorder.h"
 #include "firebase/firestore/testing/tcp_proxy.h"
 #include "firebase/firestore/write_batch.h"
+
+#include <QTimer>
+
+#include <iostream>
+#include <map>
 
 namespace kestrane::firebase
 {
@@ -59,42 +65,8 @@ QStringList list(std::initializer_list<const char *> l)
     return out;
 }
 
-struct QueryRecorder {
-    std::vector<QuerySnapshot> snapshots;
-    std::optional<FirestoreException> error;
-    QueryListener next()
-    {
-        return [this](const QuerySnapshot &s) { snapshots.push_back(s); };
-    }
-    ErrorListener failed()
-    {
-        return [this](const FirestoreException &e) { error = e; };
-    }
-    bool waitFor(size_t n)
-    {
-        return testing::processEventsUntil([&] { return snapshots.size() >= n || error; })
-            && snapshots.size() >= n;
-    }
-    const QuerySnapshot &last() const { return snapshots.back(); }
-};
-
-struct DocumentRecorder {
-    std::vector<DocumentSnapshot> snapshots;
-    std::optional<FirestoreException> error;
-    DocumentListener next()
-    {
-        return [this](const DocumentSnapshot &s) { snapshots.push_back(s); };
-    }
-    ErrorListener failed()
-    {
-        return [this](const FirestoreException &e) { error = e; };
-    }
-    bool waitFor(size_t n)
-    {
-        return testing::processEventsUntil([&] { return snapshots.size() >= n || error; })
-            && snapshots.size() >= n;
-    }
-};
+using QueryRecorder = testing::SnapshotRecorder<QuerySnapshot>;
+using DocumentRecorder = testing::SnapshotRecorder<DocumentSnapshot>;
 
 using FirestoreListen = EmulatorTest;
 
@@ -288,6 +260,10 @@ protected:
         ASSERT_TRUE(proxy->listen());
         FirestoreOptions options = testing::emulatorOptions(projectId, proxy->address());
         options.scheduler = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+            // The guard's checks and the close of an idle stream lie seconds ahead: this test
+            // runs the reconnections alone and ends before those times.
+            if (delay >= std::chrono::seconds(1))
+                return;
             delays.push_back(delay);
             retries.push_back(std::move(task));
         };
@@ -389,6 +365,263 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
     EXPECT_FALSE(q.error);
     EXPECT_FALSE(d.error);
     EXPECT_GE(proxy->acceptedConnections(), 3);
+}
+
+// One client under the load of a screen-heavy session: long listeners, listeners that come and
+// go every 30 ms, and writers. Every listener catches up with every acknowledged write, within
+// the bound of the stream's guard, without a change lost, doubled or out of order. Each write
+// sets v, which only grows: a listener that sees v stand still or go back saw a change twice or
+// out of order.
+class LoadChecker
+{
+public:
+    // A snapshot of the query over the writers' documents; checks it against the last one.
+    void query(const QuerySnapshot &s)
+    {
+        for (const auto &c : s.changes) {
+            const QString id = c.document.id();
+            const qint64 n = c.document.data().value(QStringLiteral("v")).toLongLong();
+            switch (c.type) {
+            case Type::Added:
+                if (m_values.contains(id))
+                    fault(QStringLiteral("%1 added twice").arg(id));
+                if (c.newIndex < 0 || c.newIndex > m_order.size())
+                    fault(QStringLiteral("%1 added at %2").arg(id).arg(c.newIndex));
+                else
+                    m_order.insert(c.newIndex, id);
+                m_values[id] = n;
+                break;
+            case Type::Modified:
+                if (n <= m_values.value(id, -1))
+                    fault(QStringLiteral("%1 modified from v=%2 to v=%3")
+                              .arg(id)
+                              .arg(m_values.value(id, -1))
+                              .arg(n));
+                if (c.oldIndex < 0 || c.oldIndex >= m_order.size() || m_order[c.oldIndex] != id
+                    || c.newIndex < 0 || c.newIndex >= m_order.size()) {
+                    fault(QStringLiteral("%1 moved %2>%3").arg(id).arg(c.oldIndex).arg(c.newIndex));
+                } else {
+                    m_order.move(c.oldIndex, c.newIndex);
+                }
+                m_values[id] = n;
+                break;
+            case Type::Removed:
+                fault(QStringLiteral("%1 removed").arg(id));
+                break;
+            }
+        }
+        if (m_order != ids(s.documents))
+            fault(QStringLiteral("the changes do not lead to the documents"));
+        ++m_snapshots;
+    }
+    // A snapshot of one writer's document.
+    void document(const DocumentSnapshot &s)
+    {
+        const qint64 n = s.exists() ? s.data().value(QStringLiteral("v")).toLongLong() : 0;
+        const QString id = s.id();
+        if (m_snapshots > 0 && n <= m_values.value(id, 0))
+            fault(
+                QStringLiteral("%1 went from v=%2 to v=%3").arg(id).arg(m_values.value(id)).arg(n));
+        m_values[id] = n;
+        ++m_snapshots;
+    }
+    // Whether the listener shows at least the given writes (values of n).
+    bool reached(const std::map<QString, qint64> &writes) const
+    {
+        for (const auto &[id, n] : writes) {
+            if (m_values.value(id, 0) / 10 < n)
+                return false;
+        }
+        return true;
+    }
+    const QStringList &faults() const { return m_faults; }
+    int snapshots() const { return m_snapshots; }
+    const QHash<QString, qint64> &values() const { return m_values; }
+
+private:
+    void fault(const QString &what) { m_faults << what; }
+
+    QHash<QString, qint64> m_values;
+    QStringList m_order;
+    QStringList m_faults;
+    int m_snapshots = 0;
+};
+
+struct LoadListener {
+    LoadChecker checker;
+    std::map<QString, qint64> ackedWhenAdded; // the writes it must show in its first snapshot
+    bool firstChecked = false;
+    ListenerRegistration registration;
+};
+
+// Writes n = 1, 2, ... writes, each once acknowledged. A listen stream that the client ends
+// makes the emulator fail commits that are under way with "cancelled" (the write may have been
+// made or not): such a write is made again, as a change of its own (v counts the attempts too).
+QCoro::Task<void> writeSeries(DocumentReference doc, int writes, std::shared_ptr<qint64> acked,
+    std::shared_ptr<QString> error)
+{
+    for (int n = 1; n <= writes; ++n) {
+        for (int attempt = 0;; ++attempt) {
+            QVariantMap data;
+            data.insert(k("n"), n);
+            data.insert(k("v"), n * 10 + attempt);
+            try {
+                auto written = doc.set(data);
+                co_await std::move(written);
+                break;
+            } catch (const FirestoreException &e) {
+                if (e.code() != FirestoreException::Code::Cancelled || attempt == 9) {
+                    *error = e.message();
+                    co_return;
+                }
+            }
+        }
+        *acked = n;
+    }
+}
+
+TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
+{
+    constexpr int kWriters = 3;
+    constexpr int kWrites = 80; // per writer
+    constexpr int kLong = 6;
+    constexpr int kChurning = 10;
+    const auto kChurnEvery = std::chrono::milliseconds(30);
+    // A stuck stream is seen within two bounds of the guard and opened again at once.
+    const auto kCatchUp = 2 * testing::kTestListenGuard + std::chrono::seconds(2);
+
+    const auto col = db->collection(k("load"));
+    QStringList writerIds;
+    for (int w = 0; w < kWriters; ++w)
+        writerIds << QStringLiteral("w%1").arg(w);
+
+    std::vector<std::shared_ptr<qint64>> acked;
+    std::vector<std::shared_ptr<QString>> errors;
+    const auto ackedNow = [&] {
+        std::map<QString, qint64> m;
+        for (int w = 0; w < kWriters; ++w)
+            m[writerIds[w]] = *acked[w];
+        return m;
+    };
+    // Half of the listeners follow the query, half one writer's document.
+    const auto listen = [&](LoadListener &l, int index) {
+        l.ackedWhenAdded = ackedNow();
+        if (index % 2 == 0) {
+            l.registration
+                = col.addSnapshotListener([&l](const QuerySnapshot &s) { l.checker.query(s); });
+        } else {
+            const QString id = writerIds[(index / 2) % kWriters];
+            l.ackedWhenAdded = { { id, l.ackedWhenAdded[id] } };
+            l.registration = col.document(id).addSnapshotListener(
+                [&l](const DocumentSnapshot &s) { l.checker.document(s); });
+        }
+    };
+    // A listener's first snapshot shows at least what was acknowledged before it was added.
+    QStringList faults;
+    const auto checkFirst = [&](LoadListener &l, const QString &name) {
+        if (l.firstChecked || l.checker.snapshots() == 0)
+            return;
+        l.firstChecked = true;
+        if (!l.checker.reached(l.ackedWhenAdded))
+            faults << name + QStringLiteral(": its first snapshot misses an acknowledged write");
+    };
+
+    for (int w = 0; w < kWriters; ++w) {
+        acked.push_back(std::make_shared<qint64>(0));
+        errors.push_back(std::make_shared<QString>());
+    }
+    std::vector<std::unique_ptr<LoadListener>> longListeners;
+    for (int i = 0; i < kLong; ++i) {
+        longListeners.push_back(std::make_unique<LoadListener>());
+        listen(*longListeners.back(), i);
+    }
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return std::all_of(longListeners.begin(), longListeners.end(),
+            [](const auto &l) { return l->checker.snapshots() > 0; });
+    }));
+
+    // The churn: every 30 ms each of ten listeners is removed and a new one takes its place.
+    std::vector<std::unique_ptr<LoadListener>> churning(kChurning);
+    std::vector<std::unique_ptr<LoadListener>> retired;
+    int added = 0;
+    QTimer churn;
+    QObject::connect(&churn, &QTimer::timeout, [&] {
+        for (int i = 0; i < kChurning; ++i) {
+            if (churning[i]) {
+                checkFirst(*churning[i], QStringLiteral("churning listener"));
+                churning[i]->registration.remove();
+                retired.push_back(std::move(churning[i]));
+            }
+            churning[i] = std::make_unique<LoadListener>();
+            listen(*churning[i], added++);
+        }
+    });
+    churn.start(kChurnEvery);
+
+    std::vector<QCoro::Task<void>> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.push_back(writeSeries(col.document(writerIds[w]), kWrites, acked[w], errors[w]));
+    const bool written = testing::processEventsUntil(
+        [&] {
+            for (int w = 0; w < kWriters; ++w) {
+                if (*acked[w] < kWrites && errors[w]->isEmpty())
+                    return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(60));
+    churn.stop();
+    ASSERT_TRUE(written);
+    for (const auto &e : errors)
+        ASSERT_TRUE(e->isEmpty()) << e->toStdString();
+
+    // Every listener still there, and one added now, shows every write within the bound.
+    const std::map<QString, qint64> final = ackedNow();
+    auto latecomer = std::make_unique<LoadListener>();
+    listen(*latecomer, 0);
+    const auto caughtUp = [&](const LoadListener &l) {
+        std::map<QString, qint64> want;
+        for (const auto &[id, n] : final) {
+            if (l.ackedWhenAdded.count(id))
+                want[id] = n;
+        }
+        return l.checker.reached(want);
+    };
+    std::vector<LoadListener *> live;
+    for (auto &l : longListeners)
+        live.push_back(l.get());
+    for (auto &l : churning)
+        live.push_back(l.get());
+    live.push_back(latecomer.get());
+    const bool allCaughtUp = testing::processEventsUntil(
+        [&] {
+            return std::all_of(
+                live.begin(), live.end(), [&](const LoadListener *l) { return caughtUp(*l); });
+        },
+        kCatchUp);
+
+    const auto &stats = db->client()->watch().stats();
+    RecordProperty("listenersAdded", added + kLong + 1);
+    RecordProperty("streamsOpened", stats.streamsOpened);
+    RecordProperty("brokenStreams", stats.brokenStreams);
+    RecordProperty("stuckStreams", stats.stuckStreams);
+    std::cout << "listeners added " << added + kLong + 1 << ", streams opened "
+              << stats.streamsOpened << ", broken " << stats.brokenStreams << " (stuck "
+              << stats.stuckStreams << ")" << std::endl;
+
+    EXPECT_TRUE(allCaughtUp);
+    for (int i = 0; i < static_cast<int>(live.size()); ++i) {
+        EXPECT_TRUE(caughtUp(*live[i])) << "listener " << i << " is behind";
+        EXPECT_GT(live[i]->checker.snapshots(), 0) << "listener " << i << " was never answered";
+    }
+    for (auto *l : live)
+        checkFirst(*l, QStringLiteral("listener"));
+    for (auto &l : retired)
+        faults << l->checker.faults();
+    for (auto *l : live)
+        faults << l->checker.faults();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(added, kChurning * 5);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ CallEnvironment::CallEnvironment(
     std::shared_ptr<grpc::Channel> channel_, std::shared_ptr<Mailbox> mailbox_, DatabasePath db_)
     : channel(std::move(channel_))
     , stub(v1::Firestore::NewStub(channel))
+    , generic(std::make_unique<grpc::GenericStub>(channel))
     , mailbox(std::move(mailbox_))
     , db(std::move(db_))
 {
@@ -95,6 +96,8 @@ FirestoreException toException(const grpc::Status &status)
 namespace
 {
 
+constexpr int kMaxReceiveMessageSize = 4 * 1024 * 1024;
+
 std::shared_ptr<grpc::Channel> makeChannel(const FirestoreOptions &options)
 {
     grpc::ChannelArguments args;
@@ -102,7 +105,10 @@ std::shared_ptr<grpc::Channel> makeChannel(const FirestoreOptions &options)
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 60'000);
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20'000);
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 30'000);
-    args.SetMaxReceiveMessageSize(16 * 1024 * 1024);
+    // Every answer carries at most one document (1 MiB at most) and a little more: a length
+    // beyond this is a stream out of step, and fails the call at once instead of waiting for
+    // that many bytes.
+    args.SetMaxReceiveMessageSize(kMaxReceiveMessageSize);
     if (!options.emulatorHost.isEmpty()) {
         // The emulator is local: never through an HTTP proxy from the environment.
         args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 #include <qcoro/qcorotask.h>
 
@@ -82,6 +83,8 @@ struct CallEnvironment {
 
     std::shared_ptr<grpc::Channel> channel;
     std::unique_ptr<v1::Firestore::Stub> stub;
+    // For calls whose answers the client reads as bytes and parses itself (the Listen stream).
+    std::unique_ptr<grpc::GenericStub> generic;
     std::shared_ptr<Mailbox> mailbox;
     const DatabasePath db;
     const std::shared_ptr<CallRegistry> calls = std::make_shared<CallRegistry>();

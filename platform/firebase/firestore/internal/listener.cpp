@@ -18,7 +18,11 @@ constexpr std::chrono::milliseconds kIdleClose { 60'000 };
 // A server that does not end a half-closed stream gets it cancelled after this.
 constexpr std::chrono::milliseconds kCloseGrace { 10'000 };
 
-class ListenReactor final : public grpc::ClientBidiReactor<v1::ListenRequest, v1::ListenResponse>,
+// The Listen call. Its answers are read as bytes and parsed here: gRPC, when it cannot parse an
+// answer into the message type, reports a failed read and leaves the call open, so that nothing
+// would end the call nor say why. A parse failure here cancels the call, and its status follows
+// as after any broken stream.
+class ListenReactor final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer>,
                             public StreamControl
 {
 public:
@@ -39,7 +43,9 @@ public:
             delete this;
             return;
         }
-        m_env->stub->async()->Listen(&m_context, this);
+        static const std::string method
+            = std::string("/") + v1::Firestore::service_full_name() + "/Listen";
+        m_env->generic->PrepareBidiStreamingCall(&m_context, method, {}, this);
         // Requests are written from the owner's thread too: the hold keeps the call alive for
         // that until the stream is half-closed or ended by itself.
         AddHold();
@@ -48,7 +54,7 @@ public:
             std::lock_guard lock(m_mutex);
             startNextWriteLocked();
         }
-        StartRead(&m_response);
+        StartRead(&m_received);
         StartCall();
     }
 
@@ -85,7 +91,22 @@ public:
     void OnReadDone(bool ok) override
     {
         if (!ok) {
-            // The stream ended; its status follows in OnDone.
+            // Nothing more comes: the call ended or failed, and its status follows in OnDone.
+            std::lock_guard lock(m_mutex);
+            releaseHoldLocked();
+            return;
+        }
+        const size_t size = m_received.Length();
+        const grpc::Status parsed
+            = grpc::SerializationTraits<v1::ListenResponse>::Deserialize(&m_received, &m_response);
+        if (!parsed.ok()) {
+            // The stream is out of step (or speaks another protocol): what follows cannot be
+            // trusted either. End the call; the owner listens again from the last consistent
+            // state.
+            qCWarning(lcFirestore).noquote()
+                << "A Listen answer of" << size
+                << "bytes could not be read: ending the stream to listen again";
+            m_context.TryCancel();
             std::lock_guard lock(m_mutex);
             releaseHoldLocked();
             return;
@@ -93,10 +114,9 @@ public:
         std::vector<WatchEvent> events;
         appendEvents(m_response, m_env->db, events);
         m_response.Clear();
-        if (!events.empty())
-            m_stream->push(std::move(events));
+        m_stream->push(std::move(events));
         // Last: once the next read is started, OnDone (and deletion) may follow at any time.
-        StartRead(&m_response);
+        StartRead(&m_received);
     }
     void OnDone(const grpc::Status &status) override
     {
@@ -115,9 +135,21 @@ private:
         if (!m_holding || m_writing)
             return;
         if (!m_queue.empty()) {
-            m_writing = true;
-            m_current = std::move(m_queue.front());
+            const v1::ListenRequest request = std::move(m_queue.front());
             m_queue.pop_front();
+            bool ownBuffer = false;
+            m_current.Clear();
+            if (!grpc::SerializationTraits<v1::ListenRequest>::Serialize(
+                    request, &m_current, &ownBuffer)
+                     .ok()) {
+                // Cannot happen for a message built here; never leave the stream half-written.
+                qCWarning(lcFirestore) << "A Listen request could not be encoded";
+                m_queue.clear();
+                m_context.TryCancel();
+                releaseHoldLocked();
+                return;
+            }
+            m_writing = true;
             StartWrite(&m_current);
             return;
         }
@@ -137,10 +169,11 @@ private:
     std::shared_ptr<CallEnvironment> m_env;
     std::shared_ptr<ListenStream> m_stream;
     grpc::ClientContext m_context;
+    grpc::ByteBuffer m_received;
     v1::ListenResponse m_response;
     std::mutex m_mutex;
     std::deque<v1::ListenRequest> m_queue;
-    v1::ListenRequest m_current;
+    grpc::ByteBuffer m_current;
     bool m_holding = true;
     bool m_writing = false;
     bool m_closeRequested = false;
@@ -162,6 +195,9 @@ void ListenStream::push(std::vector<WatchEvent> events)
             && e.type != WatchEvent::Type::DocumentGone;
     });
     std::lock_guard lock(m_mutex);
+    ++m_received;
+    if (events.empty())
+        return;
     if (m_queue.empty()) {
         m_queue = std::move(events);
     } else {
@@ -170,6 +206,12 @@ void ListenStream::push(std::vector<WatchEvent> events)
     }
     if (boundary || m_queue.size() >= kBatch)
         schedule();
+}
+
+std::uint64_t ListenStream::received()
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
 }
 
 void ListenStream::finish(const grpc::Status &status)
@@ -328,6 +370,8 @@ v1::Target Listener::describe(int targetId, bool resume)
 
 WatchTarget::Outcome Listener::apply(const WatchEvent &e)
 {
+    if (e.type != WatchEvent::Type::TargetChange || !e.targetIds.empty())
+        ++m_heard;
     if (e.type == WatchEvent::Type::DocumentUpsert || e.type == WatchEvent::Type::DocumentGone)
         ++m_stats.documentEvents;
     if (e.type == WatchEvent::Type::DocumentUpsert && !e.document.isReadable())
@@ -422,6 +466,7 @@ bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool res
     }
     m_targets[id] = listener;
     m_stream->write(std::move(request));
+    guardTarget(listener);
     return true;
 }
 
@@ -546,6 +591,82 @@ void WatchStream::openStream(const QString &token)
     auto *reactor = new ListenReactor(m_client.environment(), m_stream, std::move(requests));
     m_client.prepareContext(reactor->context(), token, false);
     reactor->start();
+    if (!m_stream)
+        return; // ended at once (the client closes)
+    for (const auto &[id, weak] : m_targets) {
+        if (auto l = weak.lock())
+            guardTarget(l);
+    }
+    guardSilence(0);
+}
+
+bool WatchStream::anyWaiting() const
+{
+    return std::any_of(m_targets.begin(), m_targets.end(), [](const auto &entry) {
+        const auto l = entry.second.lock();
+        return l && l->isActive() && l->waiting();
+    });
+}
+
+void WatchStream::guardTarget(const std::shared_ptr<Listener> &listener)
+{
+    const auto bound = m_client.options().listenGuard.answerTimeout;
+    if (bound.count() <= 0 || !m_stream)
+        return;
+    std::weak_ptr<WatchStream> weak = weak_from_this();
+    std::weak_ptr<ListenStream> stream = m_stream;
+    const int id = listener->targetId();
+    const int heard = listener->heard();
+    m_client.schedule(bound, [weak, stream, id, heard, bound] {
+        auto s = weak.lock();
+        if (!s || !s->m_stream || s->m_stream != stream.lock())
+            return;
+        auto l = s->target(id);
+        if (!l || !l->isActive() || !l->waiting())
+            return;
+        if (l->heard() != heard) {
+            s->guardTarget(l); // answering, in pieces
+            return;
+        }
+        ++s->m_stats.stuckStreams;
+        s->restartStream(
+            QStringLiteral("Target %1 has waited %2 ms for an answer").arg(id).arg(bound.count()));
+    });
+}
+
+void WatchStream::guardSilence(std::uint64_t receivedBefore)
+{
+    const auto bound = m_client.options().listenGuard.silenceTimeout;
+    if (bound.count() <= 0 || !m_stream)
+        return;
+    std::weak_ptr<WatchStream> weak = weak_from_this();
+    std::weak_ptr<ListenStream> stream = m_stream;
+    m_client.schedule(bound, [weak, stream, receivedBefore, bound] {
+        auto s = weak.lock();
+        if (!s || !s->m_stream || s->m_stream != stream.lock())
+            return;
+        const std::uint64_t received = s->m_stream->received();
+        if (received != receivedBefore || !s->anyWaiting()) {
+            s->guardSilence(received);
+            return;
+        }
+        ++s->m_stats.stuckStreams;
+        s->restartStream(
+            QStringLiteral("Nothing came on the Listen stream for %1 ms while a target waited")
+                .arg(bound.count()));
+    });
+}
+
+void WatchStream::restartStream(const QString &why)
+{
+    if (!m_stream)
+        return;
+    qCWarning(lcFirestore).noquote() << why << "- listening again on a new stream";
+    // Cancelled: nothing more of this stream is delivered, its end included.
+    auto stream = std::move(m_stream);
+    stream->abort();
+    ++m_stats.brokenStreams;
+    reconnectLater();
 }
 
 void WatchStream::relisten(const std::shared_ptr<Listener> &listener)
@@ -566,6 +687,7 @@ void WatchStream::handle(
     for (const auto &e : events) {
         if (stream != m_stream.get())
             return;
+        ++m_stats.eventsHandled;
         if (e.type == WatchEvent::Type::TargetChange)
             qCDebug(lcFirestore) << "target change" << e.change << "targets"
                                  << QList<int>(e.targetIds.begin(), e.targetIds.end()) << "cause"

@@ -12,6 +12,7 @@
 #include "firebase/firestore/query.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -51,7 +52,7 @@ public:
     {
     }
 
-    // gRPC's threads.
+    // gRPC's threads. push() takes the events of one answer (none for one of no interest).
     void push(std::vector<WatchEvent> events);
     void finish(const grpc::Status &status);
     void attach(StreamControl *control);
@@ -62,6 +63,8 @@ public:
     // No more events are delivered; the stream is half-closed, or cancelled.
     void close();
     void abort();
+    // The number of answers received so far (delivered or not).
+    std::uint64_t received();
 
 private:
     void schedule(); // with m_mutex held
@@ -71,6 +74,7 @@ private:
     std::shared_ptr<Mailbox> m_mailbox;
     std::mutex m_mutex;
     std::vector<WatchEvent> m_queue;
+    std::uint64_t m_received = 0;
     std::optional<grpc::Status> m_status;
     bool m_drainPosted = false;
     StreamControl *m_control = nullptr;
@@ -109,6 +113,9 @@ public:
     // The target to send, under a new id; throws for a query that cannot be sent.
     v1::Target describe(int targetId, bool resume);
     WatchTarget::Outcome apply(const WatchEvent &event);
+    bool waiting() const { return m_target.waiting(); }
+    // The number of events naming this target so far.
+    int heard() const { return m_heard; }
     void consistentPoint(const std::optional<Timestamp> &readTime);
     void fail(const FirestoreException &error);
     FirestoreException removalError() const { return m_target.error(); }
@@ -128,6 +135,7 @@ private:
     WatchTarget m_target;
     std::optional<QueryView> m_view;
     std::optional<DocumentSnapshot> m_lastDocument;
+    int m_heard = 0;
     Stats m_stats;
 };
 
@@ -138,6 +146,8 @@ public:
     struct Stats {
         int streamsOpened = 0;
         int brokenStreams = 0; // ended with an error and opened again
+        int stuckStreams = 0; // of them, cancelled because they kept a target waiting
+        int eventsHandled = 0; // answers of the streams taken in (one event each)
         std::vector<std::chrono::milliseconds> backoffDelays; // waits asked for, in order
     };
 
@@ -161,6 +171,12 @@ private:
     bool sendTarget(const std::shared_ptr<Listener> &listener, bool resume);
     void relisten(const std::shared_ptr<Listener> &listener);
     void streamEnded(const grpc::Status &status);
+    // Cancels the stream (it is broken in a way gRPC does not see) and opens it again later.
+    void restartStream(const QString &why);
+    // The liveness guard: checks of a target sent and of the stream's silence.
+    void guardTarget(const std::shared_ptr<Listener> &listener);
+    void guardSilence(std::uint64_t receivedBefore);
+    bool anyWaiting() const;
     void reconnectLater();
     void closeWhenIdle();
     void closeStream();

@@ -78,6 +78,12 @@ public:
     // At a consistent point: the documents that differ from the previous consistent state.
     std::vector<DocumentDelta> commit();
     bool hasConsistentState() const { return m_consistentOnce; }
+    // The stream owes this target something: that it is current, or a consistent point for
+    // pieces received (its first state included).
+    bool waiting() const
+    {
+        return !m_current || !m_consistentOnce || m_pendingReset || !m_pending.isEmpty();
+    }
 
     const std::string &resumeToken() const { return m_committedToken; }
     void forgetResumeToken() { m_committedToken.clear(); }

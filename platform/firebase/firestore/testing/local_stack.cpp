@@ -110,6 +110,9 @@ FirestoreOptions emulatorOptions(const QString &projectId, const QString &host)
     o.callTimeout = std::chrono::seconds(30);
     o.listenRetry.initialDelay = std::chrono::milliseconds(10);
     o.listenRetry.maxDelay = std::chrono::milliseconds(100);
+    // The emulator answers a target within milliseconds, even with a dozen tests at work.
+    o.listenGuard.answerTimeout = kTestListenGuard;
+    o.listenGuard.silenceTimeout = kTestListenGuard;
     return o;
 }
 

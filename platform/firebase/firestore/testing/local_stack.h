@@ -27,7 +27,11 @@ QString firestoreEmulatorHost();
 // that run at the same time (ctest -j) never see each other's documents.
 QString uniqueProjectId(const QString &hint);
 
-// Options for the emulator and a project; listeners retry after 10 ms.
+// The bounds of the listeners' guard in tests against the emulator.
+inline constexpr std::chrono::milliseconds kTestListenGuard { 3000 };
+
+// Options for the emulator and a project; listeners retry after 10 ms and take a stream that
+// keeps a target waiting for kTestListenGuard for stuck.
 FirestoreOptions emulatorOptions(const QString &projectId, const QString &host = {});
 
 // Rules that let every caller read and write everything.

@@ -1,0 +1,459 @@
+// The listeners' stream against a Listen server of the test's own on 127.0.0.1 that answers as
+// the real one does, except where a case tells it to misbehave on its first stream: an answer
+// that is no message at all, a target left unanswered, a stream that goes quiet halfway. Each
+// time the stream must be ended and opened again, every target resuming from its last consistent
+// state, and the listener added at the fault must hear its answer. The client's timers run on a
+// fake clock.
+#include "async/clock.h"
+#include "async/testing/run_to_end.h"
+#include "firebase/firestore/firestore.h"
+#include "firebase/firestore/internal/listener.h"
+#include "firebase/firestore/testing/snapshot_recorder.h"
+
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace kestrane::firebase
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+namespace v1 = detail::v1;
+using async::testing::processEventsUntil;
+
+// What the server does with one target it is asked for.
+enum class Answer {
+    Full, // ADD, CURRENT with a resume token, then a consistent point
+    BytesFirst, // bytes that are no ListenResponse, then the full answer
+    Nothing, // no answer at all
+    AddOnly, // ADD, then nothing
+    AddThenRestLater, // ADD now, the rest when the test calls release()
+    FullThenResetFirst, // the full answer, then a RESET of the stream's first target and nothing
+};
+
+struct SentTarget {
+    int stream = 0;
+    int targetId = 0;
+    std::string document;
+    std::string resumeToken;
+};
+
+class ListenServer : public v1::Firestore::WithRawCallbackMethod_Listen<v1::Firestore::Service>
+{
+public:
+    ListenServer()
+    {
+        grpc::ServerBuilder builder;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &m_port);
+        builder.RegisterService(this);
+        m_server = builder.BuildAndStart();
+    }
+    ~ListenServer() override
+    {
+        m_server->Shutdown(std::chrono::system_clock::now() + 5s);
+        m_server->Wait();
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    // How the second target asked for on the first stream is answered (the others: Full).
+    void setSecondTargetAnswer(Answer a)
+    {
+        std::lock_guard lock(m_mutex);
+        m_secondAnswer = a;
+    }
+    void release();
+
+    std::vector<SentTarget> targets()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_targets;
+    }
+    int streams()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_streams;
+    }
+    // Answers (parseable ones) on their way so far, on every stream.
+    int answersWritten()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_answersWritten;
+    }
+
+    grpc::ServerBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> *Listen(
+        grpc::CallbackServerContext *) override;
+
+private:
+    class Stream;
+    friend class Stream;
+
+    std::unique_ptr<grpc::Server> m_server;
+    int m_port = 0;
+    std::mutex m_mutex;
+    Answer m_secondAnswer = Answer::Full;
+    std::vector<SentTarget> m_targets;
+    int m_streams = 0;
+    int m_answersWritten = 0;
+    qint64 m_readTime = 100;
+    Stream *m_held = nullptr; // a stream with the rest of an answer to write
+    int m_heldTarget = 0;
+};
+
+class ListenServer::Stream final
+    : public grpc::ServerBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer>
+{
+public:
+    Stream(ListenServer *server, int index)
+        : m_server(server)
+        , m_index(index)
+    {
+        StartRead(&m_in);
+    }
+
+    void OnReadDone(bool ok) override
+    {
+        if (!ok) {
+            std::lock_guard lock(m_mutex);
+            m_readsDone = true;
+            maybeFinishLocked();
+            return;
+        }
+        v1::ListenRequest request;
+        const bool parsed
+            = grpc::SerializationTraits<v1::ListenRequest>::Deserialize(&m_in, &request).ok();
+        if (parsed && request.has_add_target())
+            answer(request.add_target());
+        StartRead(&m_in);
+    }
+    void OnWriteDone(bool ok) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_writing = false;
+        if (!ok)
+            m_out.clear();
+        writeNextLocked();
+    }
+    void OnCancel() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_readsDone = true;
+        m_out.clear();
+        maybeFinishLocked();
+    }
+    void OnDone() override
+    {
+        {
+            std::lock_guard lock(m_server->m_mutex);
+            if (m_server->m_held == this)
+                m_server->m_held = nullptr;
+        }
+        delete this;
+    }
+
+    // The part of an answer after ADD.
+    void writeRest(int targetId)
+    {
+        v1::ListenResponse current;
+        current.mutable_target_change()->set_target_change_type(v1::TargetChange::CURRENT);
+        current.mutable_target_change()->add_target_ids(targetId);
+        current.mutable_target_change()->set_resume_token("token-" + std::to_string(targetId));
+        send(current);
+        v1::ListenResponse consistent;
+        consistent.mutable_target_change()->set_target_change_type(v1::TargetChange::NO_CHANGE);
+        {
+            std::lock_guard lock(m_server->m_mutex);
+            consistent.mutable_target_change()->mutable_read_time()->set_seconds(
+                ++m_server->m_readTime);
+        }
+        send(consistent);
+    }
+
+private:
+    void answer(const v1::Target &target)
+    {
+        Answer how = Answer::Full;
+        int firstTarget = 0;
+        {
+            std::lock_guard lock(m_server->m_mutex);
+            ++m_added;
+            if (m_index == 0 && m_added == 2)
+                how = m_server->m_secondAnswer;
+            if (how == Answer::AddThenRestLater) {
+                m_server->m_held = this;
+                m_server->m_heldTarget = target.target_id();
+            }
+            if (m_added == 1)
+                m_firstTarget = target.target_id();
+            firstTarget = m_firstTarget;
+        }
+        // Noted once its answer is on its way: a test that sees the target sees the answer's
+        // size in answersWritten() too.
+        struct Note {
+            ListenServer *server;
+            SentTarget sent;
+            ~Note()
+            {
+                std::lock_guard lock(server->m_mutex);
+                server->m_targets.push_back(sent);
+            }
+        } note { m_server,
+            { m_index, target.target_id(),
+                target.documents().documents_size() ? target.documents().documents(0) : "",
+                target.resume_token() } };
+        const int id = target.target_id();
+        if (how == Answer::Nothing)
+            return;
+        if (how == Answer::BytesFirst) {
+            // A length-delimited field 2 (target_change) of 16 bytes, of which one follows.
+            static const char bytes[] = { 0x12, 0x10, 0x01 };
+            grpc::Slice slice(bytes, sizeof bytes);
+            sendRaw(grpc::ByteBuffer(&slice, 1), false);
+        }
+        v1::ListenResponse added;
+        added.mutable_target_change()->set_target_change_type(v1::TargetChange::ADD);
+        added.mutable_target_change()->add_target_ids(id);
+        send(added);
+        if (how == Answer::AddOnly || how == Answer::AddThenRestLater)
+            return;
+        writeRest(id);
+        if (how == Answer::FullThenResetFirst) {
+            v1::ListenResponse reset;
+            reset.mutable_target_change()->set_target_change_type(v1::TargetChange::RESET);
+            reset.mutable_target_change()->add_target_ids(firstTarget);
+            send(reset);
+        }
+    }
+
+    void send(const v1::ListenResponse &response)
+    {
+        grpc::ByteBuffer buffer;
+        bool own = false;
+        grpc::SerializationTraits<v1::ListenResponse>::Serialize(response, &buffer, &own);
+        sendRaw(std::move(buffer), true);
+    }
+    void sendRaw(grpc::ByteBuffer buffer, bool answer)
+    {
+        if (answer) {
+            std::lock_guard lock(m_server->m_mutex);
+            ++m_server->m_answersWritten;
+        }
+        std::lock_guard lock(m_mutex);
+        if (m_finished)
+            return;
+        m_out.push_back({ std::move(buffer), answer });
+        writeNextLocked();
+    }
+    void writeNextLocked()
+    {
+        if (m_writing || m_finished)
+            return;
+        if (m_out.empty()) {
+            maybeFinishLocked();
+            return;
+        }
+        m_current = std::move(m_out.front());
+        m_out.pop_front();
+        m_writing = true;
+        StartWrite(&m_current.first);
+    }
+    void maybeFinishLocked()
+    {
+        if (m_readsDone && !m_writing && !m_finished) {
+            m_finished = true;
+            Finish(grpc::Status::OK);
+        }
+    }
+
+    ListenServer *m_server;
+    const int m_index;
+    grpc::ByteBuffer m_in;
+    int m_added = 0;
+    int m_firstTarget = 0;
+    std::mutex m_mutex;
+    std::deque<std::pair<grpc::ByteBuffer, bool>> m_out;
+    std::pair<grpc::ByteBuffer, bool> m_current;
+    bool m_writing = false;
+    bool m_readsDone = false;
+    bool m_finished = false;
+};
+
+grpc::ServerBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> *ListenServer::Listen(
+    grpc::CallbackServerContext *)
+{
+    std::lock_guard lock(m_mutex);
+    return new Stream(this, m_streams++);
+}
+
+void ListenServer::release()
+{
+    Stream *held = nullptr;
+    int id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        held = std::exchange(m_held, nullptr);
+        id = m_heldTarget;
+    }
+    if (held)
+        held->writeRest(id);
+}
+
+using Recorder = testing::SnapshotRecorder<DocumentSnapshot>;
+
+constexpr auto kGuard = 5s; // both bounds of the guard, in fake time
+constexpr auto kBackOff = 10ms;
+
+class FirestoreListenStream : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FirestoreOptions options;
+        options.projectId = QStringLiteral("demo-listen");
+        options.emulatorHost = server.address();
+        options.listenRetry.initialDelay = kBackOff;
+        options.listenRetry.jitter = 0;
+        options.listenGuard.answerTimeout = kGuard;
+        options.listenGuard.silenceTimeout = kGuard;
+        options.scheduler = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+            timers.push_back(clock.singleShot(delay, std::move(task)));
+        };
+        db.emplace(options);
+    }
+    void TearDown() override
+    {
+        first = {};
+        second = {};
+        db.reset();
+    }
+
+    const detail::WatchStream::Stats &stats() const { return db->client()->watch().stats(); }
+    // Until the client has taken in every answer the server wrote.
+    bool settle()
+    {
+        return processEventsUntil([&] { return stats().eventsHandled == server.answersWritten(); });
+    }
+    void listenToFirst()
+    {
+        first = db->document(QStringLiteral("c/first")).addSnapshotListener(a.next(), a.failed());
+        ASSERT_TRUE(processEventsUntil([&] { return !a.snapshots.empty(); }));
+    }
+    void listenToSecond()
+    {
+        second = db->document(QStringLiteral("c/second")).addSnapshotListener(b.next(), b.failed());
+    }
+    // After a restart: the back-off passes, and both listeners are heard on a second stream,
+    // each resuming from the token of its last consistent state (none for a listener that had
+    // none).
+    void expectResumedOnASecondStream()
+    {
+        const bool secondHadAState = !b.snapshots.empty();
+        const int handled = stats().eventsHandled;
+        clock.advance(kBackOff);
+        // ADD, CURRENT and a consistent point for each of the two.
+        ASSERT_TRUE(processEventsUntil([&] { return stats().eventsHandled >= handled + 6; }));
+        EXPECT_EQ(server.streams(), 2);
+        std::map<std::string, std::string> tokens; // the last consistent state's, by document
+        for (const auto &t : server.targets()) {
+            if (t.stream == 0)
+                tokens[t.document] = "token-" + std::to_string(t.targetId);
+        }
+        int resumed = 0;
+        for (const auto &t : server.targets()) {
+            if (t.stream != 1)
+                continue;
+            ++resumed;
+            if (t.document.ends_with("/c/second") && !secondHadAState)
+                EXPECT_EQ(t.resumeToken, "") << "the second target never had a consistent state";
+            else
+                EXPECT_EQ(t.resumeToken, tokens[t.document]) << t.document;
+        }
+        EXPECT_EQ(resumed, 2);
+        EXPECT_EQ(stats().streamsOpened, 2);
+        EXPECT_EQ(stats().brokenStreams, 1);
+    }
+    void expectOneSnapshotEach()
+    {
+        ASSERT_EQ(a.snapshots.size(), 1u);
+        ASSERT_EQ(b.snapshots.size(), 1u);
+        EXPECT_FALSE(a.snapshots[0].exists());
+        EXPECT_EQ(b.snapshots[0].path(), QStringLiteral("c/second"));
+        EXPECT_FALSE(a.error);
+        EXPECT_FALSE(b.error);
+    }
+
+    ListenServer server;
+    async::FakeClock clock;
+    std::vector<async::TimerHandle> timers;
+    std::optional<Firestore> db;
+    Recorder a, b;
+    ListenerRegistration first, second;
+};
+
+TEST_F(FirestoreListenStream, AnAnswerThatCannotBeParsedEndsTheStreamAndTheNextAnswersAll)
+{
+    server.setSecondTargetAnswer(Answer::BytesFirst);
+    listenToFirst();
+    listenToSecond();
+    // The stream ends by itself (no guard is involved: fake time stands still).
+    ASSERT_TRUE(processEventsUntil([&] { return stats().brokenStreams == 1; }));
+    EXPECT_EQ(stats().stuckStreams, 0);
+    EXPECT_TRUE(b.snapshots.empty());
+    expectResumedOnASecondStream();
+    expectOneSnapshotEach();
+}
+
+struct GuardCase {
+    const char *name;
+    Answer answer;
+    int boundsUntilRestart; // 0: the stream is never restarted
+    int releaseAfterBounds; // when the held rest of the answer comes (AddThenRestLater)
+};
+
+class FirestoreListenGuard : public FirestoreListenStream,
+                             public ::testing::WithParamInterface<GuardCase>
+{
+};
+
+TEST_P(FirestoreListenGuard, AStreamThatKeepsATargetWaitingIsOpenedAgain)
+{
+    const GuardCase &c = GetParam();
+    server.setSecondTargetAnswer(c.answer);
+    listenToFirst();
+    listenToSecond();
+    ASSERT_TRUE(processEventsUntil([&] { return server.targets().size() == 2; }));
+    ASSERT_TRUE(settle());
+    const int steps = c.boundsUntilRestart > 0 ? c.boundsUntilRestart : 3;
+    for (int step = 1; step <= steps; ++step) {
+        EXPECT_EQ(stats().stuckStreams, 0) << "before bound " << step;
+        clock.advance(kGuard);
+        if (step == c.releaseAfterBounds) {
+            server.release();
+            ASSERT_TRUE(processEventsUntil([&] { return !b.snapshots.empty(); }));
+            ASSERT_TRUE(settle());
+        }
+    }
+    if (c.boundsUntilRestart == 0) {
+        EXPECT_EQ(stats().stuckStreams, 0);
+        EXPECT_EQ(stats().streamsOpened, 1);
+        EXPECT_EQ(server.streams(), 1);
+    } else {
+        EXPECT_EQ(stats().stuckStreams, 1);
+        expectResumedOnASecondStream();
+    }
+    expectOneSnapshotEach();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenGuard,
+    ::testing::Values(GuardCase { "NoAnswer", Answer::Nothing, 1, 0 },
+        GuardCase { "AddThenNothing", Answer::AddOnly, 2, 0 },
+        GuardCase { "TheRestWithinTheBound", Answer::AddThenRestLater, 0, 1 },
+        GuardCase { "AResetThenSilence", Answer::FullThenResetFirst, 2, 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kestrane::firebase

@@ -7,9 +7,11 @@
 // - the lost display connection: Qt's platform plugin says so ("The X11 connection broke ...")
 //   and then ends the process with exit(1) on the spot, on whichever thread noticed it. exit()
 //   would run the static destructors under the running render and network threads, with no
-//   shutdown of the logic at all. So as soon as the message is out, the main thread runs the
-//   orderly shutdown itself and ends the process; another thread hands the work to the main
-//   thread and waits. Should the shutdown not end in time, a watchdog ends the process anyway.
+//   shutdown of the logic at all; on the render thread, inside a frame that the main thread waits
+//   for, it could wait for ever. So as soon as the message is out, the main thread runs the
+//   orderly shutdown itself and ends the process. Another thread hands the work to the main
+//   thread: Xlib's render thread goes on with its frame (the exit after Xlib's report is ours),
+//   any other waits. Should the shutdown not end in time, a watchdog ends the process anyway.
 //
 // The desktop session's end is the application's own business (Application::sessionEnding).
 

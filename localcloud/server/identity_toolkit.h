@@ -2,7 +2,9 @@
 // The Identity Toolkit and secure-token subset of kestrane-cloud, under the emulator paths
 // "/identitytoolkit.googleapis.com/v1/...", ".../v2/accounts/...",
 // "/securetoken.googleapis.com/v1/token" and the local endpoints
-// "/emulator/v1/projects/<project>/..." (the codes sent, clearing).
+// "/emulator/v1/projects/<project>/..." (the codes sent, clearing, setting up an account), which
+// answer the administrator only ("authorization: Bearer owner"). Accounts keep an address of at
+// most 254 characters, a password of 6 to 4096 and a display name of at most 256.
 
 #include "accounts.h"
 #include "http_types.h"

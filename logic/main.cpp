@@ -86,7 +86,9 @@ void precacheImages(embedding::EmbeddedView &view)
         }
     }
     view.allowFirstFrame();
-    appRouter().go(QStringLiteral("/login"));
+    if (!g_appState || !g_appState->hasRouter())
+        throw std::logic_error("The router has not been initialised");
+    g_appState->router().go(QStringLiteral("/login"));
 }
 
 // The second stage: update channel, error handlers, then the application itself.
@@ -118,12 +120,14 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
     // before the application object goes.
     QObject::connect(&view, &QObject::destroyed, [] {
         AppRoot::instance().setRouter(nullptr);
+        AppRoot::instance().setScreens(nullptr);
         g_appState.reset();
         repositories::closeDefaultFirestore();
     });
     g_appState->initialize();
     if (g_appState->build()) {
         AppRoot::instance().setRouter(&g_appState->router());
+        AppRoot::instance().setScreens(g_appState->screens());
         view.setRootComponent(QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/App.qml")));
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, &view, [] {
             if (g_appState)
@@ -136,11 +140,6 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
 }
 
 } // namespace
-
-AppState *runningAppState()
-{
-    return g_appState.get();
-}
 
 QCoro::Task<void> configureLogging(embedding::EmbeddedView *)
 {

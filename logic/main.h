@@ -18,9 +18,6 @@ QCoro::Task<void> main(embedding::EmbeddedView &view);
 // folder, made when missing) and writes the start record.
 QCoro::Task<void> configureLogging(embedding::EmbeddedView *view);
 
-// The composition root of the running application (null before the second stage ran it).
-AppState *runningAppState();
-
 // The prefix of the records of errors that the error guard catches.
 extern const QString kUncaughtErrorPrefix;
 

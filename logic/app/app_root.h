@@ -1,7 +1,11 @@
 #pragma once
-// What the root QML item reads of the composition root: the router and the screen padding.
+// What the root QML item and the pages read of the composition root: the router, the screens
+// (each screen's model with its services) and the screen padding.
+
+#include "app/screens.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 
 namespace kestrane::app
@@ -13,6 +17,8 @@ class AppRoot : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QObject *router READ router NOTIFY routerChanged)
+    // Never null: before the composition root hands in its screens, screens over no services.
+    Q_PROPERTY(kestrane::app::Screens *screens READ screens NOTIFY screensChanged)
     Q_PROPERTY(int topPadding READ topPadding CONSTANT)
 public:
     static AppRoot &instance();
@@ -20,15 +26,21 @@ public:
 
     QObject *router() const { return m_router; }
     void setRouter(QObject *router);
+    Screens *screens();
+    // null: back to the screens over no services.
+    void setScreens(Screens *screens);
     // On macOS the pages keep clear of a 22-pixel band at the top of the window.
     int topPadding() const;
 
 Q_SIGNALS:
     void routerChanged();
+    void screensChanged();
 
 private:
     AppRoot() = default;
     QObject *m_router = nullptr;
+    QPointer<Screens> m_screens;
+    Screens m_unwired;
 };
 
 } // namespace kestrane::app

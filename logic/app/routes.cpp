@@ -3,7 +3,6 @@
 #include "features/bins/bin_cubit.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -73,7 +72,7 @@ Page binPage(
     const QString binId = state.pathParameters.value(QStringLiteral("binId"));
     auto cubit = std::make_shared<bins::BinCubit>(
         binId, services.fullScreenNotifier(), playClipId, projectId, services.currentUserId());
-    Page page = modulePage(QStringLiteral("BinPage"), QStringLiteral("features/bins/BinPage.qml"),
+    Page page = placeholderPage(QStringLiteral("BinPage"),
         { { QStringLiteral("projectId"), projectId }, { QStringLiteral("binId"), binId },
             { QStringLiteral("playClipId"), playClipId.value_or(QString()) } },
         kDefault);
@@ -88,22 +87,25 @@ Page binPage(
 
 } // namespace
 
-Page modulePage(const QString &pageName, const QString &modulePath, QVariantMap properties,
-    Transition transition)
+Page modulePage(const QString &modulePath, QVariantMap properties, Transition transition)
 {
     Page page;
     page.transition = transition;
-    if (QFile::exists(QLatin1Char(':') + kModuleRoot + modulePath)) {
-        page.component = QUrl(QStringLiteral("qrc:") + kModuleRoot + modulePath);
-        page.properties = std::move(properties);
-    } else {
-        page.component = QUrl(
-            QStringLiteral("qrc:") + kModuleRoot + QStringLiteral("app/PlaceholderPage.qml"));
-        page.properties = { { QStringLiteral("title"), pageName },
-            { QStringLiteral("details"),
-                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
-                                      .toJson(QJsonDocument::Compact)) } };
-    }
+    page.component = QUrl(QStringLiteral("qrc:") + kModuleRoot + modulePath);
+    page.properties = std::move(properties);
+    return page;
+}
+
+Page placeholderPage(const QString &pageName, const QVariantMap &properties, Transition transition)
+{
+    Page page;
+    page.transition = transition;
+    page.component
+        = QUrl(QStringLiteral("qrc:") + kModuleRoot + QStringLiteral("app/PlaceholderPage.qml"));
+    page.properties = { { QStringLiteral("title"), pageName },
+        { QStringLiteral("details"),
+            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
+                                  .toJson(QJsonDocument::Compact)) } };
     return page;
 }
 
@@ -118,8 +120,7 @@ std::optional<QString> binClipRedirect(const RouterState &state)
 
 Page Routes::errorPage(const RouterState &state)
 {
-    Page page = modulePage(QStringLiteral("ErrorPage"),
-        QStringLiteral("features/error_pages/ErrorPage.qml"),
+    Page page = modulePage(QStringLiteral("features/error_pages/ErrorPage.qml"),
         { { QStringLiteral("errorText"), state.error } }, kDefault);
     page.key = QStringLiteral("error:") + state.location.toString();
     return page;
@@ -127,16 +128,21 @@ Page Routes::errorPage(const RouterState &state)
 
 std::vector<Route> Routes::table(const RouteServices &services)
 {
-    auto page = [](const char *name, const char *path, Transition t, QVariantMap props = {}) {
+    // A page of the module, by its path inside the module.
+    auto page = [](const char *path, Transition t, QVariantMap props = {}) {
         return [=](const RouterState &) {
-            return modulePage(QString::fromLatin1(name), QString::fromLatin1(path), props, t);
+            return modulePage(QString::fromLatin1(path), props, t);
         };
     };
-    auto restorablePage = [](const char *name, const char *path, Transition t,
-                              QVariantMap props = {}) {
+    auto restorablePage = [](const char *path, Transition t, QVariantMap props = {}) {
         return [=](const RouterState &state) {
-            return restorable(
-                modulePage(QString::fromLatin1(name), QString::fromLatin1(path), props, t), state);
+            return restorable(modulePage(QString::fromLatin1(path), props, t), state);
+        };
+    };
+    // The stand-in of a page whose feature has not arrived, titled with the page's name.
+    auto placeholder = [](const char *name, Transition t) {
+        return [=](const RouterState &) {
+            return placeholderPage(QString::fromLatin1(name), {}, t);
         };
     };
     const char *loginPath = "features/authentication/LoginPage.qml";
@@ -148,27 +154,25 @@ std::vector<Route> Routes::table(const RouteServices &services)
           });
     binClipRoute.redirect = binClipRedirect;
 
-    Route homeRoute = route(QStringLiteral("/"), home, restorablePage("HomePage", homePath, kFade),
+    Route homeRoute = route(QStringLiteral("/"), home, restorablePage(homePath, kFade),
         {
             route(reports, reports,
-                page("ReportsPage", "features/reports/ReportsPage.qml", kDefault)),
+                placeholder("ReportsPage", kDefault)),
             route(transfers, transfers,
-                page("TransfersPage", "features/transfer/TransfersPage.qml", kDefault)),
-            route(jobs, jobs, page("JobsPage", "features/jobs/JobsPage.qml", kDefault)),
-            route(help, help, page("HelpPage", "features/help/HelpPage.qml", kDefault)),
+                placeholder("TransfersPage", kDefault)),
+            route(jobs, jobs, placeholder("JobsPage", kDefault)),
+            route(help, help, page("features/help/HelpPage.qml", kDefault)),
             route(settings, settings,
-                page("SettingsPage", "features/settings/SettingsPage.qml", kDefault)),
+                placeholder("SettingsPage", kDefault)),
             route(statistics, statistics,
-                page("ProjectStatisticsPage", "features/statistics/ProjectStatisticsPage.qml",
-                    kDefault)),
+                placeholder("ProjectStatisticsPage", kDefault)),
             route(vellix, vellix,
-                page("VellixDashboardPage", "features/vellix/VellixDashboardPage.qml", kDefault),
+                placeholder("VellixDashboardPage", kDefault),
                 { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
                     [](const RouterState &s) {
                         const QString projectId
                             = s.pathParameters.value(QStringLiteral("projectId"));
-                        Page p = modulePage(QStringLiteral("VellixMissingFilesPage"),
-                            QStringLiteral("features/vellix/VellixMissingFilesPage.qml"),
+                        Page p = placeholderPage(QStringLiteral("VellixMissingFilesPage"),
                             { { QStringLiteral("projectId"), projectId } }, kDefault);
                         auto cubit = std::make_shared<vellix::VellixMissingFilesCubit>(projectId);
                         p.attachment = std::shared_ptr<vellix::VellixMissingFilesCubit>(
@@ -179,10 +183,9 @@ std::vector<Route> Routes::table(const RouteServices &services)
                         return p;
                     }) }),
             route(projects, projects,
-                restorablePage("ProjectsPage", "features/projects/ProjectsPage.qml", kSlideFromTop),
+                restorablePage("features/projects/ProjectsPage.qml", kSlideFromTop),
                 { route(createNewProject, createNewProject,
-                    restorablePage(
-                        "AddProjectPage", "features/projects/AddProjectPage.qml", kDialog)) }),
+                    restorablePage("features/projects/AddProjectPage.qml", kDialog)) }),
             route(QStringLiteral("projects/:projectId/bins/:binId"), bin,
                 [services](const RouterState &s) {
                     std::optional<QString> play;
@@ -195,20 +198,20 @@ std::vector<Route> Routes::table(const RouteServices &services)
 
     std::vector<Route> top;
     top.push_back(route(QStringLiteral("/splashScreen"), splashScreen,
-        page("SplashScreen", "features/splash_screen/SplashScreen.qml", kNone)));
+        page("features/splash_screen/SplashScreen.qml", kNone)));
     top.push_back(std::move(homeRoute));
     top.push_back(route(QStringLiteral("/login"), login,
-        restorablePage("LoginPage", loginPath, kFade, { { QStringLiteral("signUp"), false } })));
+        restorablePage(loginPath, kFade, { { QStringLiteral("signUp"), false } })));
     top.push_back(route(QStringLiteral("/hello"), onBoarding,
-        page("OnBoardingPage", "features/onboarding/OnBoardingPage.qml", kDefault)));
+        page("features/onboarding/OnBoardingPage.qml", kDefault)));
     top.push_back(route(QStringLiteral("/signUp"), signUp,
-        page("LoginPage", loginPath, kDefault, { { QStringLiteral("signUp"), true } })));
+        page(loginPath, kDefault, { { QStringLiteral("signUp"), true } })));
     top.push_back(route(QStringLiteral("/demo"), demo,
-        restorablePage("HomePage", homePath, kFade, { { QStringLiteral("signUpBadge"), true } })));
+        restorablePage(homePath, kFade, { { QStringLiteral("signUpBadge"), true } })));
     top.push_back(route(QStringLiteral("/useApp"), useApp,
-        page("UseApp", "features/error_pages/UseApp.qml", kDefault)));
+        page("features/error_pages/UseApp.qml", kDefault)));
     top.push_back(route(QStringLiteral("/safariNotSupported"), safariNotSupported,
-        page("SafariNotSupported", "features/error_pages/SafariNotSupported.qml", kDefault)));
+        page("features/error_pages/SafariNotSupported.qml", kDefault)));
     return top;
 }
 

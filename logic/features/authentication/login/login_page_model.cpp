@@ -21,12 +21,6 @@ logging::Logger &log()
     return logging::Logger::get(QStringLiteral("LoginPage"));
 }
 
-template <typename Interface> std::shared_ptr<Interface> borrowed(QObject *object)
-{
-    return std::shared_ptr<Interface>(
-        std::shared_ptr<Interface>(), navigation::serviceOf<Interface>(object));
-}
-
 // The text of a failed step for its notice.
 QString failureText(std::exception_ptr error)
 {
@@ -69,33 +63,41 @@ QString stateName(const LoginState &state)
         state.value);
 }
 
-LoginPageModel::LoginPageModel(QObject *parent)
-    : QObject(parent)
+LoginPageModel::State LoginPageModel::stateOf(const LoginState &state)
 {
+    return std::visit(
+        [](const auto &s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, LoginState::Initial>)
+                return State::Initial;
+            else if constexpr (std::is_same_v<S, LoginState::LocalAuthPending>)
+                return State::LocalAuthPending;
+            else if constexpr (std::is_same_v<S, LoginState::LocalAuthenticationFailed>)
+                return State::LocalAuthenticationFailed;
+            else if constexpr (std::is_same_v<S, LoginState::SigningIn>)
+                return State::SigningIn;
+            else if constexpr (std::is_same_v<S, LoginState::LoggedIn>)
+                return State::LoggedIn;
+            else if constexpr (std::is_same_v<S, LoginState::LoggedOut>)
+                return State::LoggedOut;
+            else if constexpr (std::is_same_v<S, LoginState::WrongCredentials>)
+                return State::WrongCredentials;
+            else if constexpr (std::is_same_v<S, LoginState::MfaChallenge>)
+                return State::MfaChallenge;
+            else
+                return State::SigningInWithMfa;
+        },
+        state.value);
 }
 
 LoginPageModel::LoginPageModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
 {
-    m_started = true;
     start();
 }
 
 LoginPageModel::~LoginPageModel() = default;
-
-void LoginPageModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    if (!m_services) {
-        m_sources.session = runningLoginSession();
-        m_sources.accounts = runningAccountClient();
-        m_sources.navigator = navigation::runningNavigator();
-    }
-    start();
-}
 
 void LoginPageModel::start()
 {
@@ -107,30 +109,19 @@ void LoginPageModel::start()
     m_states = s->states().listen([this](const LoginState &state) { onState(state); });
 }
 
-void LoginPageModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    m_registration.reset();
-    if (m_started)
-        start();
-    Q_EMIT servicesChanged();
-}
-
 std::shared_ptr<ILoginSession> LoginPageModel::session() const
 {
-    return m_services ? borrowed<ILoginSession>(m_services) : m_sources.session;
+    return m_sources.session;
 }
 
 std::shared_ptr<IAccountClient> LoginPageModel::accounts() const
 {
-    return m_services ? borrowed<IAccountClient>(m_services) : m_sources.accounts;
+    return m_sources.accounts;
 }
 
 std::shared_ptr<navigation::INavigator> LoginPageModel::navigator() const
 {
-    return m_services ? borrowed<navigation::INavigator>(m_services) : m_sources.navigator;
+    return m_sources.navigator;
 }
 
 ScaffoldMessenger &LoginPageModel::messenger() const

@@ -104,7 +104,8 @@ TEST_P(LoginScreensRender, Screen)
     if (name.startsWith(QLatin1String("change_password")))
         body
             = QStringLiteral("Pane { anchors.centerIn: parent; width: 420\n"
-                             "ChangePassword { width: parent.width; model: window.changeModel } }");
+                             "ChangePassword { width: parent.width; screens: AppRoot.screens;"
+                             " model: window.changeModel } }");
     else
         body = QStringLiteral(
             "LoginPage { id: loginPage; objectName: \"page\"; anchors.fill: parent;"

@@ -89,7 +89,8 @@ TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
     // redirect keeps the login page.
     using authentication::login::LoginPageModel;
     auto pageState = [&] {
-        QObject *page = view.rootItem()->findChild<QObject *>(QStringLiteral("loginPage"));
+        QObject *pages = view.rootItem()->findChild<QObject *>(QStringLiteral("routerView"));
+        QObject *page = pages ? pages->property("currentPage").value<QObject *>() : nullptr;
         auto *model = page ? page->property("model").value<LoginPageModel *>() : nullptr;
         return model ? std::optional(model->state()) : std::nullopt;
     };

@@ -2,9 +2,9 @@
 
 #include "app/app_root.h"
 #include "features/authentication/login/login_page_model.h"
-#include "router/router.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
+#include "router/router.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -119,7 +119,8 @@ void AppState::compose()
     next();
     m_companiesRepository = std::make_shared<repositories::CompaniesRepository>();
     next();
-    m_projectsRepository = std::make_shared<repositories::ProjectsRepository>(*m_companiesRepository);
+    m_projectsRepository
+        = std::make_shared<repositories::ProjectsRepository>(*m_companiesRepository);
     next();
     m_currentUser = std::make_shared<change_notifiers::CurrentUser>();
     next();
@@ -153,11 +154,12 @@ void AppState::compose()
     interceptor::installRetryOnConnectionChange(*m_httpClient, *m_connectivityMonitor);
     next();
     if (isMacOS()) {
-        m_transferManager = std::make_shared<transfer::TransferManager>(*m_authFacade, *m_jobsRepository,
-            *m_transfersRepository, *m_projectsRepository,
+        m_transferManager = std::make_shared<transfer::TransferManager>(*m_authFacade,
+            *m_jobsRepository, *m_transfersRepository, *m_projectsRepository,
             std::make_unique<silverstack::SilverstackRepository>(),
             std::make_unique<repositories::FireStoreSyncRepository>(),
-            std::make_unique<settings::LocalSettingsRepository>(), *m_currentCompany, *m_httpClient);
+            std::make_unique<settings::LocalSettingsRepository>(), *m_currentCompany,
+            *m_httpClient);
     }
     next();
     initializeRouter();
@@ -181,9 +183,9 @@ void AppState::initializeRouter()
     options.refreshListenable = m_authStateNotifier.get();
     options.refreshSignal = SIGNAL(changed());
     options.redirect = [this](const router::RouterState &state) -> std::optional<QString> {
-        return signInRedirect(
-            { state.location.toString(), m_loginCubit->state(), m_currentUser->value(),
-                [this] { async::startDetached(m_loginCubit->login(demoAccount().credentials())); } });
+        return signInRedirect({ state.location.toString(), m_loginCubit->state(),
+            m_currentUser->value(),
+            [this] { async::startDetached(m_loginCubit->login(demoAccount().credentials())); } });
     };
     m_router = std::make_unique<router::Router>(std::move(options));
 }
@@ -238,7 +240,8 @@ bool AppState::build()
         return std::make_shared<reports::ReportsCubit>(*m_clipsRepository, *m_currentProject);
     });
     closeWith<jobs::JobsCubit>(inner, [this] {
-        return std::make_shared<jobs::JobsCubit>(*m_currentProject, *m_jobsRepository, *m_userSettings);
+        return std::make_shared<jobs::JobsCubit>(
+            *m_currentProject, *m_jobsRepository, *m_userSettings);
     });
     closeWith<company::CompanyCubit>(inner, [this] {
         return std::make_shared<company::CompanyCubit>(*m_projectsRepository, *m_currentCompany);
@@ -255,8 +258,8 @@ bool AppState::build()
             *m_currentProject, std::make_unique<vellix::VellixRepository>());
     });
     closeWith<vellix::VellixDashboardCubit>(inner, [this] {
-        return std::make_shared<vellix::VellixDashboardCubit>(
-            *m_currentCompany, *m_currentUser, std::make_unique<vellix::VellixDashboardRepository>());
+        return std::make_shared<vellix::VellixDashboardCubit>(*m_currentCompany, *m_currentUser,
+            std::make_unique<vellix::VellixDashboardRepository>());
     });
     inner.addFactory<transfer::TransfersCubit>(
         [this] {
@@ -272,9 +275,8 @@ bool AppState::build()
     services.currentProject = m_currentProject.get();
     services.currentCompany = m_currentCompany.get();
     services.projectsRepository = m_projectsRepository.get();
-    services.projectsCubit = [this]() -> projects::ProjectsCubit & {
-        return m_inner->get<projects::ProjectsCubit>();
-    };
+    services.projectsCubit
+        = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
     m_screens = std::make_unique<Screens>(std::move(services));
     return true;
 }

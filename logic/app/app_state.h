@@ -96,7 +96,10 @@ public:
 
     // What the composition made so far (checks of the composition order).
     const change_notifiers::CurrentUser *currentUser() const { return m_currentUser.get(); }
-    const change_notifiers::CurrentCompany *currentCompany() const { return m_currentCompany.get(); }
+    const change_notifiers::CurrentCompany *currentCompany() const
+    {
+        return m_currentCompany.get();
+    }
     const settings::UserSettings *userSettings() const { return m_userSettings.get(); }
     const settings::LocalSettingsRepository *localSettingsRepository() const
     {
@@ -130,7 +133,6 @@ private:
     std::shared_ptr<http::HttpClient> m_httpClient;
     std::shared_ptr<interceptor::IConnectivityMonitor> m_connectivityMonitor;
     std::shared_ptr<transfer::TransferManager> m_transferManager;
-
 
     bool m_initialized = false;
     bool m_failed = false;

@@ -130,9 +130,7 @@ std::vector<Route> Routes::table(const RouteServices &services)
 {
     // A page of the module, by its path inside the module.
     auto page = [](const char *path, Transition t, QVariantMap props = {}) {
-        return [=](const RouterState &) {
-            return modulePage(QString::fromLatin1(path), props, t);
-        };
+        return [=](const RouterState &) { return modulePage(QString::fromLatin1(path), props, t); };
     };
     auto restorablePage = [](const char *path, Transition t, QVariantMap props = {}) {
         return [=](const RouterState &state) {
@@ -141,9 +139,8 @@ std::vector<Route> Routes::table(const RouteServices &services)
     };
     // The stand-in of a page whose feature has not arrived, titled with the page's name.
     auto placeholder = [](const char *name, Transition t) {
-        return [=](const RouterState &) {
-            return placeholderPage(QString::fromLatin1(name), {}, t);
-        };
+        return
+            [=](const RouterState &) { return placeholderPage(QString::fromLatin1(name), {}, t); };
     };
     const char *loginPath = "features/authentication/LoginPage.qml";
     const char *homePath = "features/browser/HomePage.qml";
@@ -156,18 +153,13 @@ std::vector<Route> Routes::table(const RouteServices &services)
 
     Route homeRoute = route(QStringLiteral("/"), home, restorablePage(homePath, kFade),
         {
-            route(reports, reports,
-                placeholder("ReportsPage", kDefault)),
-            route(transfers, transfers,
-                placeholder("TransfersPage", kDefault)),
+            route(reports, reports, placeholder("ReportsPage", kDefault)),
+            route(transfers, transfers, placeholder("TransfersPage", kDefault)),
             route(jobs, jobs, placeholder("JobsPage", kDefault)),
             route(help, help, page("features/help/HelpPage.qml", kDefault)),
-            route(settings, settings,
-                placeholder("SettingsPage", kDefault)),
-            route(statistics, statistics,
-                placeholder("ProjectStatisticsPage", kDefault)),
-            route(vellix, vellix,
-                placeholder("VellixDashboardPage", kDefault),
+            route(settings, settings, placeholder("SettingsPage", kDefault)),
+            route(statistics, statistics, placeholder("ProjectStatisticsPage", kDefault)),
+            route(vellix, vellix, placeholder("VellixDashboardPage", kDefault),
                 { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
                     [](const RouterState &s) {
                         const QString projectId
@@ -208,8 +200,8 @@ std::vector<Route> Routes::table(const RouteServices &services)
         page(loginPath, kDefault, { { QStringLiteral("signUp"), true } })));
     top.push_back(route(QStringLiteral("/demo"), demo,
         restorablePage(homePath, kFade, { { QStringLiteral("signUpBadge"), true } })));
-    top.push_back(route(QStringLiteral("/useApp"), useApp,
-        page("features/error_pages/UseApp.qml", kDefault)));
+    top.push_back(route(
+        QStringLiteral("/useApp"), useApp, page("features/error_pages/UseApp.qml", kDefault)));
     top.push_back(route(QStringLiteral("/safariNotSupported"), safariNotSupported,
         page("features/error_pages/SafariNotSupported.qml", kDefault)));
     return top;

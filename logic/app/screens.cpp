@@ -137,10 +137,9 @@ browser::HomePageModel *Screens::homePage(QObject *owner)
 
 navigation::NavigationDrawerModel *Screens::navigationDrawer(QObject *owner)
 {
-    return new navigation::NavigationDrawerModel({ m_wiring->lent.currentUser,
-                                                     m_wiring->lent.currentProject,
-                                                     m_wiring->navigator, m_wiring->signOut,
-                                                     &navigation::PackageVersionCache::process() },
+    return new navigation::NavigationDrawerModel(
+        { m_wiring->lent.currentUser, m_wiring->lent.currentProject, m_wiring->navigator,
+            m_wiring->signOut, &navigation::PackageVersionCache::process() },
         owner);
 }
 

@@ -1,9 +1,9 @@
 #include "features/navigation/navigator.h"
 
 #include "app/routes.h"
-#include "router/router.h"
 #include "features/authentication/login_cubit.h"
 #include "logging/logger.h"
+#include "router/router.h"
 
 #include <QHash>
 

@@ -122,13 +122,13 @@ TEST_F(PagesRender, TheApplicationAssetsAreResources)
 TEST_F(PagesRender, EveryPageOfTheRouteTableIsInTheModule)
 {
     player::FullScreenNotifier fullScreen;
-    const app::RouteServices services {
-        [&fullScreen]() -> player::FullScreenNotifier & { return fullScreen; },
-        [] { return QStringLiteral("user-1"); }
-    };
+    const app::RouteServices services { [&fullScreen]() -> player::FullScreenNotifier & {
+                                           return fullScreen;
+                                       },
+        [] { return QStringLiteral("user-1"); } };
     for (const char *location : { "/splashScreen", "/", "/login", "/signUp", "/demo", "/hello",
-             "/useApp", "/safariNotSupported", "/help", "/projects/createNewProject",
-             "/reports", "/VELLIX/p1/missingFiles", "/projects/p1/bins/b1", "/nowhere" }) {
+             "/useApp", "/safariNotSupported", "/help", "/projects/createNewProject", "/reports",
+             "/VELLIX/p1/missingFiles", "/projects/p1/bins/b1", "/nowhere" }) {
         router::Router::Options options;
         options.routes = app::Routes::table(services);
         options.errorBuilder = &app::Routes::errorPage;
@@ -312,9 +312,10 @@ TEST_F(PagesRender, NavigationDrawerAndAboutDialog)
     model->setPermissions(
         { QStringLiteral("admin"), QStringLiteral("metadata"), QStringLiteral("transfers") });
     auto window = show({ 1000, 760 },
-        QStringLiteral("property alias drawer: drawer\n"
-                       "NavigationDrawer { id: drawer; height: parent.height; screens: AppRoot.screens\n"
-                       "    enter: Transition {} }"));
+        QStringLiteral(
+            "property alias drawer: drawer\n"
+            "NavigationDrawer { id: drawer; height: parent.height; screens: AppRoot.screens\n"
+            "    enter: Transition {} }"));
     ASSERT_TRUE(window);
     QObject *drawer = window->property("drawer").value<QObject *>();
     model->setParent(drawer);

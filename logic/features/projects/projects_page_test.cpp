@@ -206,8 +206,8 @@ TEST_F(ProjectsPageTest, TheListStaysUntilTheNextLoadSuccess)
 TEST_F(ProjectsPageTest, ANewListMovesInsertsAndRemovesRowsWithoutAReset)
 {
     auto project = [](const char *id) {
-        return sampleProject(QString::fromLatin1(id), QStringLiteral("Project ") + QLatin1String(id),
-            { QStringLiteral("me") });
+        return sampleProject(QString::fromLatin1(id),
+            QStringLiteral("Project ") + QLatin1String(id), { QStringLiteral("me") });
     };
     struct Case {
         const char *name;
@@ -313,8 +313,8 @@ TEST_F(ProjectsPageTest, TypedNameConfirmation)
         EXPECT_EQ(page->confirmation()->title(), c.title);
         EXPECT_EQ(page->confirmation()->button(), c.button);
         const QString name = c.row == 0 ? mine.name : theirs.name;
-        EXPECT_EQ(
-            page->confirmation()->hint(), QStringLiteral("Please type '") + name + QStringLiteral("'."));
+        EXPECT_EQ(page->confirmation()->hint(),
+            QStringLiteral("Please type '") + name + QStringLiteral("'."));
         for (const QString &answer : c.typed) {
             EXPECT_TRUE(repository.calls.isEmpty());
             if (answer == QLatin1String("<cancel>")) {

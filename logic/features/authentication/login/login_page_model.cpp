@@ -8,6 +8,8 @@
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
 
+#include <QMetaEnum>
+
 namespace kestrane::authentication::login
 {
 
@@ -36,33 +38,6 @@ QString failureText(std::exception_ptr error)
 
 } // namespace
 
-QString stateName(const LoginState &state)
-{
-    return std::visit(
-        [](const auto &s) -> QString {
-            using S = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<S, LoginState::Initial>)
-                return QStringLiteral("initial");
-            else if constexpr (std::is_same_v<S, LoginState::LocalAuthPending>)
-                return QStringLiteral("localAuthPending");
-            else if constexpr (std::is_same_v<S, LoginState::LocalAuthenticationFailed>)
-                return QStringLiteral("localAuthenticationFailed");
-            else if constexpr (std::is_same_v<S, LoginState::SigningIn>)
-                return QStringLiteral("signingIn");
-            else if constexpr (std::is_same_v<S, LoginState::LoggedIn>)
-                return QStringLiteral("loggedIn");
-            else if constexpr (std::is_same_v<S, LoginState::LoggedOut>)
-                return QStringLiteral("loggedOut");
-            else if constexpr (std::is_same_v<S, LoginState::WrongCredentials>)
-                return QStringLiteral("wrongCredentials");
-            else if constexpr (std::is_same_v<S, LoginState::MfaChallenge>)
-                return QStringLiteral("mfaChallenge");
-            else
-                return QStringLiteral("signingInWithMfa");
-        },
-        state.value);
-}
-
 LoginPageModel::State LoginPageModel::stateOf(const LoginState &state)
 {
     return std::visit(
@@ -88,6 +63,16 @@ LoginPageModel::State LoginPageModel::stateOf(const LoginState &state)
                 return State::SigningInWithMfa;
         },
         state.value);
+}
+
+QString stateName(const LoginState &state)
+{
+    // The enumerator's name with a small first letter: "Initial" -> "initial".
+    QString name = QString::fromLatin1(QMetaEnum::fromType<LoginPageModel::State>().valueToKey(
+        int(LoginPageModel::stateOf(state))));
+    if (!name.isEmpty())
+        name[0] = name[0].toLower();
+    return name;
 }
 
 LoginPageModel::LoginPageModel(Sources sources, QObject *parent)

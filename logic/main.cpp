@@ -120,14 +120,14 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
     // before the application object goes.
     QObject::connect(&view, &QObject::destroyed, [] {
         AppRoot::instance().setRouter(nullptr);
-        AppRoot::instance().setScreens(nullptr);
+        AppRoot::instance().screens()->setServices({});
         g_appState.reset();
         repositories::closeDefaultFirestore();
     });
     g_appState->initialize();
     if (g_appState->build()) {
         AppRoot::instance().setRouter(&g_appState->router());
-        AppRoot::instance().setScreens(g_appState->screens());
+        AppRoot::instance().screens()->setServices(g_appState->screenServices());
         view.setRootComponent(QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/App.qml")));
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, &view, [] {
             if (g_appState)

@@ -25,19 +25,6 @@ void AppRoot::setRouter(QObject *router)
     Q_EMIT routerChanged();
 }
 
-Screens *AppRoot::screens()
-{
-    return m_screens ? m_screens.data() : &m_unwired;
-}
-
-void AppRoot::setScreens(Screens *screens)
-{
-    if (screens == m_screens)
-        return;
-    m_screens = screens;
-    Q_EMIT screensChanged();
-}
-
 int AppRoot::topPadding() const
 {
     return isMacOS() ? 22 : 0;

@@ -5,7 +5,6 @@
 #include "app/screens.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QQmlEngine>
 
 namespace kestrane::app
@@ -17,8 +16,8 @@ class AppRoot : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QObject *router READ router NOTIFY routerChanged)
-    // Never null: before the composition root hands in its screens, screens over no services.
-    Q_PROPERTY(kestrane::app::Screens *screens READ screens NOTIFY screensChanged)
+    // One for the whole run: the composition root lends it its services while it lives.
+    Q_PROPERTY(kestrane::app::Screens *screens READ screens CONSTANT)
     Q_PROPERTY(int topPadding READ topPadding CONSTANT)
 public:
     static AppRoot &instance();
@@ -26,21 +25,17 @@ public:
 
     QObject *router() const { return m_router; }
     void setRouter(QObject *router);
-    Screens *screens();
-    // null: back to the screens over no services.
-    void setScreens(Screens *screens);
+    Screens *screens() { return &m_screens; }
     // On macOS the pages keep clear of a 22-pixel band at the top of the window.
     int topPadding() const;
 
 Q_SIGNALS:
     void routerChanged();
-    void screensChanged();
 
 private:
     AppRoot() = default;
     QObject *m_router = nullptr;
-    QPointer<Screens> m_screens;
-    Screens m_unwired;
+    Screens m_screens;
 };
 
 } // namespace kestrane::app

@@ -267,8 +267,14 @@ bool AppState::build()
                 *m_currentProject, *m_currentUser, *m_transfersRepository);
         },
         [](transfer::TransfersCubit &t) { t.close(); }, Creation::Eager);
+    return true;
+}
 
+Screens::Services AppState::screenServices()
+{
     Screens::Services services;
+    if (!m_inner)
+        return services;
     services.router = m_router.get();
     services.loginCubit = m_loginCubit.get();
     services.currentUser = m_currentUser.get();
@@ -277,8 +283,7 @@ bool AppState::build()
     services.projectsRepository = m_projectsRepository.get();
     services.projectsCubit
         = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
-    m_screens = std::make_unique<Screens>(std::move(services));
-    return true;
+    return services;
 }
 
 void AppState::dispose()

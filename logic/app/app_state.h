@@ -90,8 +90,8 @@ public:
     // Test support: runs before step `step` (1-based) of the composition; may throw.
     static void setStepHook(std::function<void(int step)> hook);
 
-    // The screens' models with the services composed here (null unless built).
-    Screens *screens() const { return m_screens.get(); }
+    // What the screens' models take of the composition (empty unless built).
+    Screens::Services screenServices();
     bool hasRouter() const { return m_router != nullptr; }
 
     // What the composition made so far (checks of the composition order).
@@ -140,7 +140,6 @@ private:
     std::unique_ptr<router::Router> m_router;
     std::unique_ptr<state::ProviderScope> m_outer;
     std::unique_ptr<state::ProviderScope> m_inner;
-    std::unique_ptr<Screens> m_screens;
 };
 
 } // namespace kestrane::app

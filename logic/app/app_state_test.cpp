@@ -54,7 +54,7 @@ TEST_F(AppStateTest, AFailingStepStopsTheCompositionAndLeavesAnEmptyWindow)
     EXPECT_FALSE(state.localSettingsRepository()); // nor anything after it
     EXPECT_FALSE(state.loginCubit());
     EXPECT_FALSE(state.hasRouter());
-    EXPECT_FALSE(state.screens());
+    EXPECT_FALSE(state.screenServices().loginCubit);
 
     int severeOnApp = 0;
     for (const auto &r : appender->records)

@@ -102,6 +102,11 @@ Screens::Screens(Services services, QObject *parent)
 
 Screens::~Screens() = default;
 
+void Screens::setServices(Services services)
+{
+    m_wiring = std::make_unique<Wiring>(std::move(services));
+}
+
 authentication::login::LoginPageModel *Screens::loginPage(QObject *owner)
 {
     return new authentication::login::LoginPageModel(

@@ -4,8 +4,9 @@
 // hands it on to the parts it holds (the drawer, the lock screen, the sign-up badge) as their
 // required property "screens". The model lives as long as the owner it is made for.
 //
-// Without services (no composition root, or before it ran) every model is made over none, as a
-// page shown outside the application. Tests derive from it to hand the screens their fakes.
+// Without services (no composition root, or before it ran, or after it went) every model is made
+// over none, as a page shown outside the application. Tests derive from it to hand the screens
+// their fakes.
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -101,6 +102,9 @@ public:
     explicit Screens(QObject *parent = nullptr);
     explicit Screens(Services services, QObject *parent = nullptr);
     ~Screens() override;
+
+    // The services of the models made from now on; the models made before keep theirs.
+    void setServices(Services services);
 
     Q_INVOKABLE virtual kestrane::authentication::login::LoginPageModel *loginPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::authentication::login::ChangePasswordModel *changePassword(

@@ -73,13 +73,14 @@ QString namedLocation(const QString &routeName)
 }
 
 RouterNavigator::RouterNavigator(router::Router &router)
-    : m_router(router)
+    : m_router(&router)
 {
 }
 
 void RouterNavigator::go(const QString &location)
 {
-    m_router.go(location);
+    if (m_router)
+        m_router->go(location);
 }
 
 LoginCubitSignOut::LoginCubitSignOut(authentication::LoginCubit &cubit)

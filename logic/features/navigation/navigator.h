@@ -4,6 +4,7 @@
 // holder; tests hand in their own.
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -49,7 +50,7 @@ public:
     virtual QCoro::Task<void> logout() = 0;
 };
 
-// Navigation through a router.
+// Navigation through a router; does nothing once the router is gone.
 class RouterNavigator : public INavigator
 {
 public:
@@ -57,7 +58,7 @@ public:
     void go(const QString &location) override;
 
 private:
-    router::Router &m_router;
+    QPointer<router::Router> m_router;
 };
 
 // Signing out through the session state holder.

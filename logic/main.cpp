@@ -64,7 +64,9 @@ void precacheImages(embedding::EmbeddedView &view)
         }
     }
     view.allowFirstFrame();
-    appRouter().go(QStringLiteral("/login"));
+    if (!g_appState || !g_appState->hasRouter())
+        throw std::logic_error("The router has not been initialised");
+    g_appState->router().go(QStringLiteral("/login"));
 }
 
 // The second stage: update channel, error handlers, then the application itself.
@@ -94,12 +96,14 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
     // before the application object goes.
     QObject::connect(&view, &QObject::destroyed, [] {
         AppRoot::instance().setRouter(nullptr);
+        AppRoot::instance().screens()->setServices({});
         g_appState.reset();
         repositories::closeDefaultFirestore();
     });
     g_appState->initialize();
     if (g_appState->build()) {
         AppRoot::instance().setRouter(&g_appState->router());
+        AppRoot::instance().screens()->setServices(g_appState->screenServices());
         view.setRootComponent(QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/App.qml")));
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, &view, [] {
             if (g_appState)
@@ -112,11 +116,6 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
 }
 
 } // namespace
-
-AppState *runningAppState()
-{
-    return g_appState.get();
-}
 
 QCoro::Task<void> configureLogging(embedding::EmbeddedView *)
 {

@@ -18,7 +18,5 @@ QCoro::Task<void> main(embedding::EmbeddedView &view);
 // folder, made when missing) and writes the start record.
 QCoro::Task<void> configureLogging(embedding::EmbeddedView *view);
 
-// The composition root of the running application (null before the second stage ran it).
-AppState *runningAppState();
 
 } // namespace kestrane::app

@@ -1,10 +1,13 @@
 #include "main.h"
 
+#include "app/app_root.h"
+#include "features/authentication/login/login_page_model.h"
 #include "async/tasks.h"
 #include "features/authentication/login_cubit.h"
 #include "firebase/crashlytics/firebase_crashlytics.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
+#include "router/router.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -86,20 +89,27 @@ TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
     embedding::EmbeddedView view;
     view.attachTo(&window);
 
+    // The composition root hands its router to QML through the application root.
+    auto router = [] { return qobject_cast<router::Router *>(app::AppRoot::instance().router()); };
     ASSERT_TRUE(waitUntil([&] {
-        return app::runningAppState() && view.rootItem() && app::hasAppRouter()
-            && app::appRouter().location() == QStringLiteral("/login");
+        return view.rootItem() && router() && router()->location() == QStringLiteral("/login");
     }));
     EXPECT_TRUE(waitUntil([&] { return !hasLaunchScreen(window); }));
     EXPECT_TRUE(view.rootItem()->isVisible());
     EXPECT_FALSE(view.firstFrameDeferred());
     EXPECT_NO_THROW(l10n::S::current()); // the pages' texts were loaded before the first page
 
-    // The session left its initial state for logged out; the redirect keeps the login page.
-    auto *state = app::runningAppState();
-    EXPECT_TRUE(waitUntil(
-        [&] { return state->loginCubit->state().is<authentication::LoginState::LoggedOut>(); }));
-    EXPECT_EQ(app::appRouter().location(), QStringLiteral("/login"));
+    // The session left its initial state for logged out (as the login page shows it); the
+    // redirect keeps the login page.
+    using authentication::login::LoginPageModel;
+    auto pageState = [&] {
+        QObject *pages = view.rootItem()->findChild<QObject *>(QStringLiteral("routerView"));
+        QObject *page = pages ? pages->property("currentPage").value<QObject *>() : nullptr;
+        auto *model = page ? page->property("model").value<LoginPageModel *>() : nullptr;
+        return model ? std::optional(model->state()) : std::nullopt;
+    };
+    EXPECT_TRUE(waitUntil([&] { return pageState() == LoginPageModel::State::LoggedOut; }));
+    EXPECT_EQ(router()->location(), QStringLiteral("/login"));
 
     QFile log(support + QStringLiteral("/KESTRANE.log"));
     ASSERT_TRUE(waitUntil([&] { return log.exists() && log.size() > 0; }));

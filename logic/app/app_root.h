@@ -1,5 +1,8 @@
 #pragma once
-// What the root QML item reads of the composition root: the router and the screen padding.
+// What the root QML item and the pages read of the composition root: the router, the screens
+// (each screen's model with its services) and the screen padding.
+
+#include "app/screens.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -13,6 +16,8 @@ class AppRoot : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QObject *router READ router NOTIFY routerChanged)
+    // One for the whole run: the composition root lends it its services while it lives.
+    Q_PROPERTY(kestrane::app::Screens *screens READ screens CONSTANT)
     Q_PROPERTY(int topPadding READ topPadding CONSTANT)
 public:
     static AppRoot &instance();
@@ -20,6 +25,7 @@ public:
 
     QObject *router() const { return m_router; }
     void setRouter(QObject *router);
+    Screens *screens() { return &m_screens; }
     // On macOS the pages keep clear of a 22-pixel band at the top of the window.
     int topPadding() const;
 
@@ -29,6 +35,7 @@ Q_SIGNALS:
 private:
     AppRoot() = default;
     QObject *m_router = nullptr;
+    Screens m_screens;
 };
 
 } // namespace kestrane::app

@@ -51,7 +51,6 @@ namespace kestrane::app
 namespace
 {
 
-router::Router *g_router = nullptr;
 std::function<void(int)> g_stepHook;
 
 logging::Logger &log()
@@ -67,18 +66,6 @@ void closeWith(state::ProviderScope &scope, std::function<std::shared_ptr<T>()> 
 
 } // namespace
 
-router::Router &appRouter()
-{
-    if (!g_router)
-        throw std::logic_error("The router has not been initialised");
-    return *g_router;
-}
-
-bool hasAppRouter()
-{
-    return g_router != nullptr;
-}
-
 void AppState::setStepHook(std::function<void(int)> hook)
 {
     g_stepHook = std::move(hook);
@@ -89,8 +76,6 @@ AppState::AppState() = default;
 AppState::~AppState()
 {
     dispose();
-    if (g_router == m_router.get())
-        g_router = nullptr;
 }
 
 void AppState::initialize()
@@ -117,60 +102,62 @@ void AppState::compose()
     };
     next(); // 1. phones only: analytics and its route observer
     next();
-    localAuthFacade = std::make_shared<authentication::FakeLocalAuthFacade>();
+    m_localAuthFacade = std::make_shared<authentication::DesktopLocalAuthFacade>();
     next();
     // Every request of the document store carries the signed-in user's ID token: the store's
     // rules decide by it.
     repositories::setDocumentStoreTokens(firebase::FirebaseAuth::instance().tokenProvider());
-    databaseRepository = std::make_shared<repositories::DatabaseRepository>();
+    m_databaseRepository = std::make_shared<repositories::DatabaseRepository>();
     next();
-    binsRepository = std::make_shared<repositories::BinsRepository>();
+    m_binsRepository = std::make_shared<repositories::BinsRepository>();
     next();
-    authFacade = std::make_shared<authentication::FirebaseAuthFacade>();
+    m_authFacade = std::make_shared<authentication::FirebaseAuthFacade>();
     next();
-    clipsRepository = std::make_shared<repositories::ClipsRepository>();
+    m_clipsRepository = std::make_shared<repositories::ClipsRepository>();
     next();
-    companiesRepository = std::make_shared<repositories::CompaniesRepository>();
+    m_companiesRepository = std::make_shared<repositories::CompaniesRepository>();
     next();
-    projectsRepository = std::make_shared<repositories::ProjectsRepository>(*companiesRepository);
+    m_projectsRepository
+        = std::make_shared<repositories::ProjectsRepository>(*m_companiesRepository);
     next();
-    currentUser = std::make_shared<change_notifiers::CurrentUser>();
+    m_currentUser = std::make_shared<change_notifiers::CurrentUser>();
     next();
-    currentProject = std::make_shared<change_notifiers::CurrentProject>(*projectsRepository);
+    m_currentProject = std::make_shared<change_notifiers::CurrentProject>(*m_projectsRepository);
     next();
-    currentCompany = std::make_shared<change_notifiers::CurrentCompany>(company::Company {});
+    m_currentCompany = std::make_shared<change_notifiers::CurrentCompany>(company::Company {});
     next();
-    userSettings = std::make_shared<settings::UserSettings>(
-        *currentProject, *projectsRepository, *databaseRepository);
+    m_userSettings = std::make_shared<settings::UserSettings>(
+        *m_currentProject, *m_projectsRepository, *m_databaseRepository);
     next();
-    localSettingsRepository = std::make_shared<settings::LocalSettingsRepository>();
+    m_localSettingsRepository = std::make_shared<settings::LocalSettingsRepository>();
     next();
-    jobsRepository = std::make_shared<jobs::JobsRepository>();
+    m_jobsRepository = std::make_shared<jobs::JobsRepository>();
     next();
-    messagingRepository = std::make_shared<repositories::MessagingRepository>();
+    m_messagingRepository = std::make_shared<repositories::MessagingRepository>();
     next();
-    clipsCubit = std::make_shared<browser::ClipsCubit>(*currentProject, *clipsRepository);
+    m_clipsCubit = std::make_shared<browser::ClipsCubit>(*m_currentProject, *m_clipsRepository);
     next();
-    loginCubit = std::make_shared<authentication::LoginCubit>(*currentUser, *currentProject,
-        *currentCompany, *authFacade, *databaseRepository, *companiesRepository,
-        *messagingRepository, *localAuthFacade);
+    m_loginCubit = std::make_shared<authentication::LoginCubit>(*m_currentUser, *m_currentProject,
+        *m_currentCompany, *m_authFacade, *m_databaseRepository, *m_companiesRepository,
+        *m_messagingRepository, *m_localAuthFacade);
     next();
-    usersRepository = std::make_shared<repositories::UsersRepository>();
+    m_usersRepository = std::make_shared<repositories::UsersRepository>();
     next();
-    transfersRepository = std::make_shared<transfer::TransfersRepository>();
+    m_transfersRepository = std::make_shared<transfer::TransfersRepository>();
     next();
-    authStateNotifier = std::make_shared<authentication::AuthStateNotifier>(*loginCubit);
+    m_authStateNotifier = std::make_shared<authentication::AuthStateNotifier>(*m_loginCubit);
     next();
-    httpClient = std::make_shared<http::HttpClient>();
-    connectivityMonitor = std::make_shared<interceptor::NetworkInformationMonitor>();
-    interceptor::installRetryOnConnectionChange(*httpClient, *connectivityMonitor);
+    m_httpClient = std::make_shared<http::HttpClient>();
+    m_connectivityMonitor = std::make_shared<interceptor::NetworkInformationMonitor>();
+    interceptor::installRetryOnConnectionChange(*m_httpClient, *m_connectivityMonitor);
     next();
     if (isMacOS()) {
-        transferManager = std::make_shared<transfer::TransferManager>(*authFacade, *jobsRepository,
-            *transfersRepository, *projectsRepository,
+        m_transferManager = std::make_shared<transfer::TransferManager>(*m_authFacade,
+            *m_jobsRepository, *m_transfersRepository, *m_projectsRepository,
             std::make_unique<silverstack::SilverstackRepository>(),
             std::make_unique<repositories::FireStoreSyncRepository>(),
-            std::make_unique<settings::LocalSettingsRepository>(), *currentCompany, *httpClient);
+            std::make_unique<settings::LocalSettingsRepository>(), *m_currentCompany,
+            *m_httpClient);
     }
     next();
     initializeRouter();
@@ -179,23 +166,22 @@ void AppState::compose()
 
 void AppState::initializeRouter()
 {
-    if (g_router)
+    if (m_router)
         throw std::logic_error("Field 'router' has already been initialized.");
     RouteServices services;
     services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
         return m_outer->get<player::FullScreenNotifier>();
     };
-    services.currentUserId = [this] { return currentUser->value().id; };
+    services.currentUserId = [this] { return m_currentUser->value().id; };
 
     router::Router::Options options;
     options.routes = Routes::table(services);
     options.errorBuilder = &Routes::errorPage;
     options.initialLocation = QStringLiteral("/splashScreen");
-    options.refreshListenable = authStateNotifier.get();
+    options.refreshListenable = m_authStateNotifier.get();
     options.refreshSignal = SIGNAL(changed());
-    options.redirect = sessionRedirect(*loginCubit, *currentUser);
+    options.redirect = sessionRedirect(*m_loginCubit, *m_currentUser);
     m_router = std::make_unique<router::Router>(std::move(options));
-    g_router = m_router.get();
 }
 
 router::Router &AppState::router() const
@@ -214,67 +200,84 @@ bool AppState::build()
     using state::Creation;
     m_outer = std::make_unique<state::ProviderScope>();
     state::ProviderScope &outer = *m_outer;
-    outer.addInstance<browser::ClipsCubit>(clipsCubit);
-    outer.addInstance<authentication::LoginCubit>(loginCubit);
-    outer.addInstance<repositories::IDatabaseRepository>(databaseRepository);
-    outer.addInstance<repositories::IBinsRepository>(binsRepository);
-    outer.addInstance<repositories::IClipsRepository>(clipsRepository);
-    outer.addInstance<repositories::IProjectsRepository>(projectsRepository);
-    outer.addInstance<change_notifiers::CurrentUser>(currentUser);
-    outer.addInstance<change_notifiers::CurrentProject>(currentProject);
-    outer.addInstance<change_notifiers::CurrentCompany>(currentCompany);
-    outer.addInstance<settings::UserSettings>(userSettings);
+    outer.addInstance<browser::ClipsCubit>(m_clipsCubit);
+    outer.addInstance<authentication::LoginCubit>(m_loginCubit);
+    outer.addInstance<repositories::IDatabaseRepository>(m_databaseRepository);
+    outer.addInstance<repositories::IBinsRepository>(m_binsRepository);
+    outer.addInstance<repositories::IClipsRepository>(m_clipsRepository);
+    outer.addInstance<repositories::IProjectsRepository>(m_projectsRepository);
+    outer.addInstance<change_notifiers::CurrentUser>(m_currentUser);
+    outer.addInstance<change_notifiers::CurrentProject>(m_currentProject);
+    outer.addInstance<change_notifiers::CurrentCompany>(m_currentCompany);
+    outer.addInstance<settings::UserSettings>(m_userSettings);
     outer.addFactory<player::FullScreenNotifier>(
         [] { return std::make_shared<player::FullScreenNotifier>(); },
         [](player::FullScreenNotifier &n) { n.dispose(); });
     outer.addFactory<browser::ZenMode>([] { return std::make_shared<browser::ZenMode>(); },
         [](browser::ZenMode &z) { z.dispose(); });
-    if (transferManager)
+    if (m_transferManager)
         outer.addInstance<transfer::TransferManager>(
-            transferManager, [](transfer::TransferManager &t) { t.dispose(); });
+            m_transferManager, [](transfer::TransferManager &t) { t.dispose(); });
     outer.addFactory<colourlab::ColourlabImporter>(
         [this] {
             return std::make_shared<colourlab::ColourlabImporter>(
-                *currentProject, *clipsRepository);
+                *m_currentProject, *m_clipsRepository);
         },
         [](colourlab::ColourlabImporter &c) { c.dispose(); }, Creation::Eager);
 
     m_inner = std::make_unique<state::ProviderScope>(m_outer.get());
     state::ProviderScope &inner = *m_inner;
     closeWith<projects::ProjectsCubit>(inner, [this] {
-        return std::make_shared<projects::ProjectsCubit>(*currentUser, *projectsRepository);
+        return std::make_shared<projects::ProjectsCubit>(*m_currentUser, *m_projectsRepository);
     });
     closeWith<reports::ReportsCubit>(inner, [this] {
-        return std::make_shared<reports::ReportsCubit>(*clipsRepository, *currentProject);
+        return std::make_shared<reports::ReportsCubit>(*m_clipsRepository, *m_currentProject);
     });
     closeWith<jobs::JobsCubit>(inner, [this] {
-        return std::make_shared<jobs::JobsCubit>(*currentProject, *jobsRepository, *userSettings);
+        return std::make_shared<jobs::JobsCubit>(
+            *m_currentProject, *m_jobsRepository, *m_userSettings);
     });
     closeWith<company::CompanyCubit>(inner, [this] {
-        return std::make_shared<company::CompanyCubit>(*projectsRepository, *currentCompany);
+        return std::make_shared<company::CompanyCubit>(*m_projectsRepository, *m_currentCompany);
     });
     closeWith<company::CompanyUsersCubit>(inner, [this] {
-        return std::make_shared<company::CompanyUsersCubit>(*currentCompany, *usersRepository);
+        return std::make_shared<company::CompanyUsersCubit>(*m_currentCompany, *m_usersRepository);
     });
     closeWith<settings::SettingsCubit>(inner, [this] {
         return std::make_shared<settings::SettingsCubit>(
-            transferManager.get(), *currentCompany, *localSettingsRepository);
+            m_transferManager.get(), *m_currentCompany, *m_localSettingsRepository);
     });
     closeWith<vellix::VellixCubit>(inner, [this] {
         return std::make_shared<vellix::VellixCubit>(
-            *currentProject, std::make_unique<vellix::VellixRepository>());
+            *m_currentProject, std::make_unique<vellix::VellixRepository>());
     });
     closeWith<vellix::VellixDashboardCubit>(inner, [this] {
-        return std::make_shared<vellix::VellixDashboardCubit>(
-            *currentCompany, *currentUser, std::make_unique<vellix::VellixDashboardRepository>());
+        return std::make_shared<vellix::VellixDashboardCubit>(*m_currentCompany, *m_currentUser,
+            std::make_unique<vellix::VellixDashboardRepository>());
     });
     inner.addFactory<transfer::TransfersCubit>(
         [this] {
             return std::make_shared<transfer::TransfersCubit>(
-                *currentProject, *currentUser, *transfersRepository);
+                *m_currentProject, *m_currentUser, *m_transfersRepository);
         },
         [](transfer::TransfersCubit &t) { t.close(); }, Creation::Eager);
     return true;
+}
+
+Screens::Services AppState::screenServices()
+{
+    Screens::Services services;
+    if (!m_inner)
+        return services;
+    services.router = m_router.get();
+    services.loginCubit = m_loginCubit.get();
+    services.currentUser = m_currentUser.get();
+    services.currentProject = m_currentProject.get();
+    services.currentCompany = m_currentCompany.get();
+    services.projectsRepository = m_projectsRepository.get();
+    services.projectsCubit
+        = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
+    return services;
 }
 
 void AppState::dispose()
@@ -282,9 +285,9 @@ void AppState::dispose()
     if (m_disposed || !m_initialized)
         return;
     m_disposed = true;
-    userSettings->close();
-    loginCubit->close();
-    clipsCubit->close();
+    m_userSettings->close();
+    m_loginCubit->close();
+    m_clipsCubit->close();
     if (m_inner)
         m_inner->dispose();
     if (m_outer)

@@ -1,7 +1,9 @@
 #pragma once
-// The composition root: builds every long-lived service once, in a fixed order, provides them to
-// the screens by type and closes what it must when the application goes away.
+// The composition root: builds every long-lived service once, in a fixed order, hands them to the
+// state holders through their constructors and to the screens through Screens, and closes what it
+// must when the application goes away.
 
+#include "app/screens.h"
 #include "router/router.h"
 #include "state/provider_scope.h"
 
@@ -88,32 +90,49 @@ public:
     // Test support: runs before step `step` (1-based) of the composition; may throw.
     static void setStepHook(std::function<void(int step)> hook);
 
-    std::shared_ptr<authentication::ILocalAuthFacade> localAuthFacade;
-    std::shared_ptr<repositories::DatabaseRepository> databaseRepository;
-    std::shared_ptr<repositories::BinsRepository> binsRepository;
-    std::shared_ptr<authentication::FirebaseAuthFacade> authFacade;
-    std::shared_ptr<repositories::ClipsRepository> clipsRepository;
-    std::shared_ptr<repositories::CompaniesRepository> companiesRepository;
-    std::shared_ptr<repositories::ProjectsRepository> projectsRepository;
-    std::shared_ptr<change_notifiers::CurrentUser> currentUser;
-    std::shared_ptr<change_notifiers::CurrentProject> currentProject;
-    std::shared_ptr<change_notifiers::CurrentCompany> currentCompany;
-    std::shared_ptr<settings::UserSettings> userSettings;
-    std::shared_ptr<settings::LocalSettingsRepository> localSettingsRepository;
-    std::shared_ptr<jobs::JobsRepository> jobsRepository;
-    std::shared_ptr<repositories::MessagingRepository> messagingRepository;
-    std::shared_ptr<browser::ClipsCubit> clipsCubit;
-    std::shared_ptr<authentication::LoginCubit> loginCubit;
-    std::shared_ptr<repositories::UsersRepository> usersRepository;
-    std::shared_ptr<transfer::TransfersRepository> transfersRepository;
-    std::shared_ptr<authentication::AuthStateNotifier> authStateNotifier;
-    std::shared_ptr<http::HttpClient> httpClient;
-    std::shared_ptr<interceptor::IConnectivityMonitor> connectivityMonitor;
-    std::shared_ptr<transfer::TransferManager> transferManager;
+    // What the screens' models take of the composition (empty unless built).
+    Screens::Services screenServices();
+    bool hasRouter() const { return m_router != nullptr; }
+
+    // What the composition made so far (checks of the composition order).
+    const change_notifiers::CurrentUser *currentUser() const { return m_currentUser.get(); }
+    const change_notifiers::CurrentCompany *currentCompany() const
+    {
+        return m_currentCompany.get();
+    }
+    const settings::UserSettings *userSettings() const { return m_userSettings.get(); }
+    const settings::LocalSettingsRepository *localSettingsRepository() const
+    {
+        return m_localSettingsRepository.get();
+    }
+    authentication::LoginCubit *loginCubit() const { return m_loginCubit.get(); }
 
 private:
     void compose();
     void initializeRouter();
+
+    std::shared_ptr<authentication::ILocalAuthFacade> m_localAuthFacade;
+    std::shared_ptr<repositories::DatabaseRepository> m_databaseRepository;
+    std::shared_ptr<repositories::BinsRepository> m_binsRepository;
+    std::shared_ptr<authentication::FirebaseAuthFacade> m_authFacade;
+    std::shared_ptr<repositories::ClipsRepository> m_clipsRepository;
+    std::shared_ptr<repositories::CompaniesRepository> m_companiesRepository;
+    std::shared_ptr<repositories::ProjectsRepository> m_projectsRepository;
+    std::shared_ptr<change_notifiers::CurrentUser> m_currentUser;
+    std::shared_ptr<change_notifiers::CurrentProject> m_currentProject;
+    std::shared_ptr<change_notifiers::CurrentCompany> m_currentCompany;
+    std::shared_ptr<settings::UserSettings> m_userSettings;
+    std::shared_ptr<settings::LocalSettingsRepository> m_localSettingsRepository;
+    std::shared_ptr<jobs::JobsRepository> m_jobsRepository;
+    std::shared_ptr<repositories::MessagingRepository> m_messagingRepository;
+    std::shared_ptr<browser::ClipsCubit> m_clipsCubit;
+    std::shared_ptr<authentication::LoginCubit> m_loginCubit;
+    std::shared_ptr<repositories::UsersRepository> m_usersRepository;
+    std::shared_ptr<transfer::TransfersRepository> m_transfersRepository;
+    std::shared_ptr<authentication::AuthStateNotifier> m_authStateNotifier;
+    std::shared_ptr<http::HttpClient> m_httpClient;
+    std::shared_ptr<interceptor::IConnectivityMonitor> m_connectivityMonitor;
+    std::shared_ptr<transfer::TransferManager> m_transferManager;
 
     bool m_initialized = false;
     bool m_failed = false;
@@ -122,9 +141,5 @@ private:
     std::unique_ptr<state::ProviderScope> m_outer;
     std::unique_ptr<state::ProviderScope> m_inner;
 };
-
-// The process-wide router, set once by the composition root.
-router::Router &appRouter();
-bool hasAppRouter();
 
 } // namespace kestrane::app

@@ -49,11 +49,12 @@ TEST_F(AppStateTest, AFailingStepStopsTheCompositionAndLeavesAnEmptyWindow)
     EXPECT_TRUE(state.failed());
     EXPECT_FALSE(state.initialized());
     EXPECT_FALSE(state.build()); // nothing is shown
-    EXPECT_TRUE(state.currentCompany); // step 11 ran
-    EXPECT_FALSE(state.userSettings); // step 12 did not
-    EXPECT_FALSE(state.localSettingsRepository); // nor anything after it
-    EXPECT_FALSE(state.loginCubit);
-    EXPECT_FALSE(app::hasAppRouter());
+    EXPECT_TRUE(state.currentCompany()); // step 11 ran
+    EXPECT_FALSE(state.userSettings()); // step 12 did not
+    EXPECT_FALSE(state.localSettingsRepository()); // nor anything after it
+    EXPECT_FALSE(state.loginCubit());
+    EXPECT_FALSE(state.hasRouter());
+    EXPECT_FALSE(state.screenServices().loginCubit);
 
     int severeOnApp = 0;
     for (const auto &r : appender->records)
@@ -81,8 +82,8 @@ TEST_F(AppStateTest, EagerProvidersExistAtOnceLazyOnesAtFirstLookup)
     EXPECT_TRUE(inner.isMade<projects::ProjectsCubit>());
     EXPECT_EQ(&inner.get<projects::ProjectsCubit>(), &projects); // kept, not made again
     // The outer list answers through the inner one.
-    EXPECT_EQ(&inner.get<change_notifiers::CurrentUser>(), state.currentUser.get());
-    EXPECT_TRUE(app::hasAppRouter());
+    EXPECT_EQ(&inner.get<change_notifiers::CurrentUser>(), state.currentUser());
+    EXPECT_TRUE(state.hasRouter());
     EXPECT_EQ(state.router().location(), QStringLiteral("/splashScreen"));
 }
 
@@ -92,7 +93,7 @@ TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProvi
     state.initialize();
     ASSERT_TRUE(state.build());
     state.providers().get<browser::ZenMode>();
-    QObject::connect(state.loginCubit.get(), &state::CubitBase::closed,
+    QObject::connect(state.loginCubit(), &state::CubitBase::closed,
         [] { app::lifecycleTrace().append(QStringLiteral("LoginCubit.close")); });
 
     state.dispose();

@@ -3,7 +3,6 @@
 #include "features/bins/bin_cubit.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -71,7 +70,7 @@ Page binPage(
 {
     const QString projectId = state.pathParameters.value(QStringLiteral("projectId"));
     const QString binId = state.pathParameters.value(QStringLiteral("binId"));
-    Page page = modulePage(QStringLiteral("BinPage"), QStringLiteral("features/bins/BinPage.qml"),
+    Page page = placeholderPage(QStringLiteral("BinPage"),
         { { QStringLiteral("projectId"), projectId }, { QStringLiteral("binId"), binId },
             { QStringLiteral("playClipId"), playClipId.value_or(QString()) } },
         kDefault);
@@ -87,8 +86,7 @@ Page binPage(
 Page missingFilesPage(const RouterState &state)
 {
     const QString projectId = state.pathParameters.value(QStringLiteral("projectId"));
-    Page page = modulePage(QStringLiteral("VellixMissingFilesPage"),
-        QStringLiteral("features/vellix/VellixMissingFilesPage.qml"),
+    Page page = placeholderPage(QStringLiteral("VellixMissingFilesPage"),
         { { QStringLiteral("projectId"), projectId } }, kDefault);
     page.attachment = router::PageHolder<vellix::VellixMissingFilesCubit>::create(
         [projectId] { return std::make_unique<vellix::VellixMissingFilesCubit>(projectId); },
@@ -98,22 +96,25 @@ Page missingFilesPage(const RouterState &state)
 
 } // namespace
 
-Page modulePage(const QString &pageName, const QString &modulePath, QVariantMap properties,
-    Transition transition)
+Page modulePage(const QString &modulePath, QVariantMap properties, Transition transition)
 {
     Page page;
     page.transition = transition;
-    if (QFile::exists(QLatin1Char(':') + kModuleRoot + modulePath)) {
-        page.component = QUrl(QStringLiteral("qrc:") + kModuleRoot + modulePath);
-        page.properties = std::move(properties);
-    } else {
-        page.component = QUrl(
-            QStringLiteral("qrc:") + kModuleRoot + QStringLiteral("app/PlaceholderPage.qml"));
-        page.properties = { { QStringLiteral("title"), pageName },
-            { QStringLiteral("details"),
-                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
-                                      .toJson(QJsonDocument::Compact)) } };
-    }
+    page.component = QUrl(QStringLiteral("qrc:") + kModuleRoot + modulePath);
+    page.properties = std::move(properties);
+    return page;
+}
+
+Page placeholderPage(const QString &pageName, const QVariantMap &properties, Transition transition)
+{
+    Page page;
+    page.transition = transition;
+    page.component
+        = QUrl(QStringLiteral("qrc:") + kModuleRoot + QStringLiteral("app/PlaceholderPage.qml"));
+    page.properties = { { QStringLiteral("title"), pageName },
+        { QStringLiteral("details"),
+            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
+                                  .toJson(QJsonDocument::Compact)) } };
     return page;
 }
 
@@ -128,8 +129,7 @@ std::optional<QString> binClipRedirect(const RouterState &state)
 
 Page Routes::errorPage(const RouterState &state)
 {
-    Page page = modulePage(QStringLiteral("ErrorPage"),
-        QStringLiteral("features/error_pages/ErrorPage.qml"),
+    Page page = modulePage(QStringLiteral("features/error_pages/ErrorPage.qml"),
         { { QStringLiteral("errorText"), state.error } }, kDefault);
     page.key = QStringLiteral("error:") + state.location.toString();
     return page;
@@ -137,17 +137,19 @@ Page Routes::errorPage(const RouterState &state)
 
 std::vector<Route> Routes::table(const RouteServices &services)
 {
-    auto page = [](const char *name, const char *path, Transition t, QVariantMap props = {}) {
-        return [=](const RouterState &) {
-            return modulePage(QString::fromLatin1(name), QString::fromLatin1(path), props, t);
+    // A page of the module, by its path inside the module.
+    auto page = [](const char *path, Transition t, QVariantMap props = {}) {
+        return [=](const RouterState &) { return modulePage(QString::fromLatin1(path), props, t); };
+    };
+    auto restorablePage = [](const char *path, Transition t, QVariantMap props = {}) {
+        return [=](const RouterState &state) {
+            return restorable(modulePage(QString::fromLatin1(path), props, t), state);
         };
     };
-    auto restorablePage = [](const char *name, const char *path, Transition t,
-                              QVariantMap props = {}) {
-        return [=](const RouterState &state) {
-            return restorable(
-                modulePage(QString::fromLatin1(name), QString::fromLatin1(path), props, t), state);
-        };
+    // The stand-in of a page whose feature has not arrived, titled with the page's name.
+    auto placeholder = [](const char *name, Transition t) {
+        return
+            [=](const RouterState &) { return placeholderPage(QString::fromLatin1(name), {}, t); };
     };
     const char *loginPath = "features/authentication/LoginPage.qml";
     const char *homePath = "features/browser/HomePage.qml";
@@ -158,28 +160,21 @@ std::vector<Route> Routes::table(const RouteServices &services)
           });
     binClipRoute.redirect = binClipRedirect;
 
-    Route homeRoute = route(QStringLiteral("/"), home, restorablePage("HomePage", homePath, kFade),
+    Route homeRoute = route(QStringLiteral("/"), home, restorablePage(homePath, kFade),
         {
-            route(reports, reports,
-                page("ReportsPage", "features/reports/ReportsPage.qml", kDefault)),
-            route(transfers, transfers,
-                page("TransfersPage", "features/transfer/TransfersPage.qml", kDefault)),
-            route(jobs, jobs, page("JobsPage", "features/jobs/JobsPage.qml", kDefault)),
-            route(help, help, page("HelpPage", "features/help/HelpPage.qml", kDefault)),
-            route(settings, settings,
-                page("SettingsPage", "features/settings/SettingsPage.qml", kDefault)),
-            route(statistics, statistics,
-                page("ProjectStatisticsPage", "features/statistics/ProjectStatisticsPage.qml",
-                    kDefault)),
-            route(vellix, vellix,
-                page("VellixDashboardPage", "features/vellix/VellixDashboardPage.qml", kDefault),
-                { route(
-                    QStringLiteral(":projectId/missingFiles"), missingFiles, &missingFilesPage) }),
+            route(reports, reports, placeholder("ReportsPage", kDefault)),
+            route(transfers, transfers, placeholder("TransfersPage", kDefault)),
+            route(jobs, jobs, placeholder("JobsPage", kDefault)),
+            route(help, help, page("features/help/HelpPage.qml", kDefault)),
+            route(settings, settings, placeholder("SettingsPage", kDefault)),
+            route(statistics, statistics, placeholder("ProjectStatisticsPage", kDefault)),
+            route(vellix, vellix, placeholder("VellixDashboardPage", kDefault),
+                { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
+                    &missingFilesPage) }),
             route(projects, projects,
-                restorablePage("ProjectsPage", "features/projects/ProjectsPage.qml", kSlideFromTop),
+                restorablePage("features/projects/ProjectsPage.qml", kSlideFromTop),
                 { route(createNewProject, createNewProject,
-                    restorablePage(
-                        "AddProjectPage", "features/projects/AddProjectPage.qml", kDialog)) }),
+                    restorablePage("features/projects/AddProjectPage.qml", kDialog)) }),
             route(QStringLiteral("projects/:projectId/bins/:binId"), bin,
                 [services](const RouterState &s) {
                     std::optional<QString> play;
@@ -192,20 +187,20 @@ std::vector<Route> Routes::table(const RouteServices &services)
 
     std::vector<Route> top;
     top.push_back(route(QStringLiteral("/splashScreen"), splashScreen,
-        page("SplashScreen", "features/splash_screen/SplashScreen.qml", kNone)));
+        page("features/splash_screen/SplashScreen.qml", kNone)));
     top.push_back(std::move(homeRoute));
     top.push_back(route(QStringLiteral("/login"), login,
-        restorablePage("LoginPage", loginPath, kFade, { { QStringLiteral("signUp"), false } })));
+        restorablePage(loginPath, kFade, { { QStringLiteral("signUp"), false } })));
     top.push_back(route(QStringLiteral("/hello"), onBoarding,
-        page("OnBoardingPage", "features/onboarding/OnBoardingPage.qml", kDefault)));
+        page("features/onboarding/OnBoardingPage.qml", kDefault)));
     top.push_back(route(QStringLiteral("/signUp"), signUp,
-        page("LoginPage", loginPath, kDefault, { { QStringLiteral("signUp"), true } })));
+        page(loginPath, kDefault, { { QStringLiteral("signUp"), true } })));
     top.push_back(route(QStringLiteral("/demo"), demo,
-        restorablePage("HomePage", homePath, kFade, { { QStringLiteral("signUpBadge"), true } })));
-    top.push_back(route(QStringLiteral("/useApp"), useApp,
-        page("UseApp", "features/error_pages/UseApp.qml", kDefault)));
+        restorablePage(homePath, kFade, { { QStringLiteral("signUpBadge"), true } })));
+    top.push_back(route(
+        QStringLiteral("/useApp"), useApp, page("features/error_pages/UseApp.qml", kDefault)));
     top.push_back(route(QStringLiteral("/safariNotSupported"), safariNotSupported,
-        page("SafariNotSupported", "features/error_pages/SafariNotSupported.qml", kDefault)));
+        page("features/error_pages/SafariNotSupported.qml", kDefault)));
     return top;
 }
 

@@ -34,10 +34,13 @@ struct Routes {
     static router::Page errorPage(const router::RouterState &state);
 };
 
-// A page of the QML module: the component at its path inside the module, or, while a feature has
-// not brought its page yet, the placeholder page titled with the page's name.
-router::Page modulePage(const QString &pageName, const QString &modulePath, QVariantMap properties,
-    router::Transition transition);
+// A page of the QML module: the component at its path inside the module.
+router::Page modulePage(
+    const QString &modulePath, QVariantMap properties, router::Transition transition);
+// The stand-in of a page whose feature has not arrived yet: the placeholder page titled with the
+// page's name, its properties shown as text.
+router::Page placeholderPage(
+    const QString &pageName, const QVariantMap &properties, router::Transition transition);
 
 // The bin-clip redirect: on windows wider than 600 logical pixels the bin plays the clip.
 std::optional<QString> binClipRedirect(const router::RouterState &state);

@@ -12,7 +12,9 @@ Page {
     id: page
 
     property bool signUp: false
-    property LoginPageModel model: LoginPageModel {}
+    // The models of this page and its parts (tests hand in their own).
+    property Screens screens: AppRoot.screens
+    property LoginPageModel model: screens.loginPage(page)
     // Whether password fields hide their text (shared by every password field of the page).
     property bool obscured: true
     property bool animatedBackground: false
@@ -23,24 +25,24 @@ Page {
         if (model.signUpMode)
             return "signUp"
         switch (model.state) {
-        case "localAuthPending":
-        case "loggedIn":
+        case LoginPageModel.LocalAuthPending:
+        case LoginPageModel.LoggedIn:
             return "space"
-        case "localAuthenticationFailed":
-        case "signingIn":
-        case "loggedOut":
-        case "wrongCredentials":
+        case LoginPageModel.LocalAuthenticationFailed:
+        case LoginPageModel.SigningIn:
+        case LoginPageModel.LoggedOut:
+        case LoginPageModel.WrongCredentials:
             return "signIn"
-        case "mfaChallenge":
+        case LoginPageModel.MfaChallenge:
             return "mfa"
-        case "signingInWithMfa":
+        case LoginPageModel.SigningInWithMfa:
             return "progress"
         }
         return "empty"
     }
     readonly property bool showsDemoButton: model && !model.signUpMode
-        && (model.state === "initial" || model.state === "loggedOut"
-            || model.state === "wrongCredentials")
+        && (model.state === LoginPageModel.Initial || model.state === LoginPageModel.LoggedOut
+            || model.state === LoginPageModel.WrongCredentials)
 
     objectName: "loginPage"
     topPadding: AppRoot.topPadding

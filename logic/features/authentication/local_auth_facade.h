@@ -1,5 +1,6 @@
 #pragma once
-// Local (biometric) authentication. Desktops have none: the fake facade always succeeds.
+// Local (biometric) authentication: the phones' biometric unlock. Desktops have none, and the
+// session never asks them for it.
 
 #include <QCoroTask>
 
@@ -14,7 +15,9 @@ public:
     virtual QCoro::Task<bool> authenticateWithBiometrics(bool useErrorDialogs) = 0;
 };
 
-class FakeLocalAuthFacade : public ILocalAuthFacade
+// The facade of every platform without a biometric unlock (macOS and the other desktops): the
+// user counts as authenticated at once, whatever `useErrorDialogs` says.
+class DesktopLocalAuthFacade : public ILocalAuthFacade
 {
 public:
     QCoro::Task<bool> authenticateWithBiometrics(bool) override { co_return true; }

@@ -11,7 +11,9 @@ Page {
 
     // Set by the route "/demo".
     property bool signUpBadge: false
-    property HomePageModel model: HomePageModel {}
+    // The models of this page and its parts (tests hand in their own).
+    property Screens screens: AppRoot.screens
+    property HomePageModel model: screens.homePage(page)
     property alias drawer: navigationDrawer
 
     objectName: "homePage"
@@ -71,7 +73,7 @@ Page {
         objectName: "homeLock"
         anchors.fill: parent
         active: page.model.locked
-        sourceComponent: EnforceMfa {}
+        sourceComponent: EnforceMfa { screens: page.screens }
     }
 
     // The quiet body: the project's name, or the way to pick one.
@@ -130,11 +132,12 @@ Page {
         objectName: "homeSignUpBadge"
         anchors.fill: parent
         active: page.signUpBadge
-        sourceComponent: SignUp {}
+        sourceComponent: SignUp { screens: page.screens }
     }
 
     NavigationDrawer {
         id: navigationDrawer
+        screens: page.screens
         height: page.Window.height
     }
 }

@@ -1,38 +1,9 @@
 #include "features/browser/home_page_model.h"
 
-#include "app/app_state.h"
-#include "change_notifiers/current_project.h"
-#include "change_notifiers/current_user.h"
-#include "main.h"
+#include "state/change_notifier.h"
 
 namespace kestrane::browser
 {
-namespace
-{
-
-HomePageModel::Sources runningSources()
-{
-    HomePageModel::Sources sources;
-    if (app::AppState *state = app::runningAppState()) {
-        if (change_notifiers::CurrentProject *current = state->currentProject.get()) {
-            sources.project = [current] { return current->project(); };
-            sources.changes = current;
-        }
-        if (change_notifiers::CurrentUser *user = state->currentUser.get()) {
-            sources.userUsesSecondFactor = [user] { return user->value().mfaEnabled; };
-            sources.userChanges = user;
-        }
-    }
-    sources.navigator = navigation::runningNavigator();
-    return sources;
-}
-
-} // namespace
-
-HomePageModel::HomePageModel(QObject *parent)
-    : QObject(parent)
-{
-}
 
 HomePageModel::HomePageModel(Sources sources, QObject *parent)
     : QObject(parent)
@@ -43,17 +14,8 @@ HomePageModel::HomePageModel(Sources sources, QObject *parent)
 
 HomePageModel::~HomePageModel() = default;
 
-void HomePageModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_sources = runningSources();
-    start();
-}
-
 void HomePageModel::start()
 {
-    m_started = true;
     if (m_sources.changes)
         connect(
             m_sources.changes, &state::ChangeNotifier::changed, this, &HomePageModel::readProject);
@@ -85,21 +47,10 @@ void HomePageModel::readLock()
     Q_EMIT lockedChanged();
 }
 
-void HomePageModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
-
 void HomePageModel::openProjects()
 {
-    navigation::INavigator *nav = m_services
-        ? navigation::serviceOf<navigation::INavigator>(m_services)
-        : m_sources.navigator.get();
-    if (nav)
-        nav->goNamed(QStringLiteral("projects"));
+    if (m_sources.navigator)
+        m_sources.navigator->goNamed(QStringLiteral("projects"));
 }
 
 } // namespace kestrane::browser

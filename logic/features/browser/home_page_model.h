@@ -2,16 +2,14 @@
 // The face of the home page's frame: the current project's name and client for the title and
 // the quiet body, and the way to the projects page when no project is chosen.
 //
-// Made in QML, it follows the running application's current project. Tests give their own
-// through the C++ constructor, or, in QML, an object implementing navigation::INavigator as
-// "services".
+// The composition root makes it over the application's current project and user and its
+// navigator; tests hand in theirs.
 
 #include "features/navigation/navigator.h"
 #include "features/projects/project.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -25,11 +23,11 @@ class ChangeNotifier;
 namespace kestrane::browser
 {
 
-class HomePageModel : public QObject, public QQmlParserStatus
+class HomePageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("The composition root makes the screen models")
     // Whether a project is chosen (its id is not empty).
     Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)
     Q_PROPERTY(QString projectName READ projectName NOTIFY projectChanged)
@@ -37,7 +35,6 @@ class HomePageModel : public QObject, public QQmlParserStatus
     // The project requires a second factor that the signed-in user does not use: the page shows
     // the lock screen instead of the project.
     Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
-    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 
 public:
     struct Sources {
@@ -51,19 +48,13 @@ public:
         state::ChangeNotifier *userChanges = nullptr;
     };
 
-    explicit HomePageModel(QObject *parent = nullptr);
-    HomePageModel(Sources sources, QObject *parent = nullptr);
+    explicit HomePageModel(Sources sources, QObject *parent = nullptr);
     ~HomePageModel() override;
-
-    void classBegin() override { }
-    void componentComplete() override;
 
     bool hasProject() const { return !m_project.id.isEmpty(); }
     QString projectName() const { return m_project.name; }
     QString projectClient() const { return m_project.client; }
     bool locked() const { return m_locked; }
-    QObject *servicesObject() const { return m_services; }
-    void setServicesObject(QObject *services);
 
     // Goes to the projects page.
     Q_INVOKABLE void openProjects();
@@ -71,7 +62,6 @@ public:
 Q_SIGNALS:
     void projectChanged();
     void lockedChanged();
-    void servicesChanged();
 
 private:
     void start();
@@ -79,8 +69,6 @@ private:
     void readLock();
 
     Sources m_sources;
-    bool m_started = false;
-    QPointer<QObject> m_services;
     projects::Project m_project = projects::Project::empty();
     bool m_locked = false;
 };

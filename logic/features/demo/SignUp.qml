@@ -7,7 +7,9 @@ import Kestrane
 Item {
     id: overlay
 
-    property SignUpBadgeModel model: SignUpBadgeModel {}
+    // Handed on by the page that shows the badge.
+    required property Screens screens
+    property SignUpBadgeModel model: screens.signUpBadge(overlay)
 
     objectName: "signUpBadgeOverlay"
     anchors.fill: parent

@@ -5,44 +5,10 @@
 namespace kestrane::demo
 {
 
-SignUpBadgeModel::SignUpBadgeModel(QObject *parent)
-    : QObject(parent)
-{
-}
-
 SignUpBadgeModel::SignUpBadgeModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
-    , m_started(true)
 {
-}
-
-void SignUpBadgeModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    m_sources = { navigation::runningNavigator(), navigation::runningSignOut() };
-}
-
-void SignUpBadgeModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
-
-SignUpBadgeModel::Sources SignUpBadgeModel::sources() const
-{
-    if (!m_services)
-        return m_sources;
-    using navigation::INavigator;
-    using navigation::ISignOut;
-    return { std::shared_ptr<INavigator>(
-                 std::shared_ptr<INavigator>(), navigation::serviceOf<INavigator>(m_services)),
-        std::shared_ptr<ISignOut>(
-            std::shared_ptr<ISignOut>(), navigation::serviceOf<ISignOut>(m_services)) };
 }
 
 void SignUpBadgeModel::signUp()
@@ -53,7 +19,7 @@ void SignUpBadgeModel::signUp()
 QCoro::Task<void> SignUpBadgeModel::signUpSteps()
 {
     // Signing out leaves the demo page, and this badge with it: the steps hold their services.
-    const Sources services = sources();
+    const Sources services = m_sources;
     if (services.signOut)
         co_await services.signOut->logout();
     if (services.navigator)

@@ -59,7 +59,7 @@ TEST(SignUpBadge, ThroughTheRouterTheTapEndsAtSignUpWithNobodySignedIn)
     ASSERT_EQ(app.page().properties.value(QStringLiteral("signUpBadge")), QVariant(true));
 
     demo::SignUpBadgeModel badge(demo::SignUpBadgeModel::Sources {
-        std::make_shared<navigation::RouterNavigator>(app.router.get()),
+        std::make_shared<navigation::RouterNavigator>(*app.router),
         std::make_shared<SessionSignOut>(*app.cubit) });
     auto tap = badge.signUpSteps();
     async::testing::resultOf(tap);

@@ -9,7 +9,9 @@ import Kestrane
 Page {
     id: page
 
-    property HelpPageModel model: HelpPageModel {}
+    // The models of this page and its parts (tests hand in their own).
+    property Screens screens: AppRoot.screens
+    property HelpPageModel model: screens.helpPage(page)
 
     objectName: "helpPage"
     topPadding: AppRoot.topPadding

@@ -1,6 +1,5 @@
 #include "features/help/help_page_model.h"
 
-#include "app/app_state.h"
 #include "async/error_text.h"
 #include "async/tasks.h"
 #include "features/authentication/scaffold_messenger.h"
@@ -8,7 +7,6 @@
 #include "features/help/secret_redaction.h"
 #include "generated/intl/messages_all.h"
 #include "logging/logger.h"
-#include "main.h"
 
 namespace kestrane::help
 {
@@ -36,20 +34,6 @@ QString logsForRequest(const QString &path)
     return lastCharacters(redactSecrets(tail), kSupportLogCharacters);
 }
 
-HelpPageModel::Sources runningSources()
-{
-    HelpPageModel::Sources sources;
-    if (app::AppState *state = app::runningAppState()) {
-        sources.sender = state->providers().find<ISupportTicketSender>();
-        if (!sources.sender)
-            sources.sender = cloudSupportTicketSender();
-    }
-    sources.navigator = navigation::runningNavigator();
-    sources.logFilePath = &currentLogFilePath;
-    sources.launchUrl = &launchUrl;
-    return sources;
-}
-
 } // namespace
 
 QString supportAddress()
@@ -62,51 +46,13 @@ QUrl documentationUrl()
     return httpsUrl(webSiteHost(), QStringLiteral("/docs"));
 }
 
-HelpPageModel::HelpPageModel(QObject *parent)
-    : QObject(parent)
-{
-}
-
 HelpPageModel::HelpPageModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
-    , m_started(true)
 {
 }
 
 HelpPageModel::~HelpPageModel() = default;
-
-void HelpPageModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    m_sources = runningSources();
-}
-
-void HelpPageModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
-
-std::shared_ptr<ISupportTicketSender> HelpPageModel::sender() const
-{
-    if (m_services)
-        return std::shared_ptr<ISupportTicketSender>(std::shared_ptr<ISupportTicketSender>(),
-            navigation::serviceOf<ISupportTicketSender>(m_services));
-    return m_sources.sender;
-}
-
-std::shared_ptr<navigation::INavigator> HelpPageModel::navigator() const
-{
-    if (m_services)
-        return std::shared_ptr<navigation::INavigator>(std::shared_ptr<navigation::INavigator>(),
-            navigation::serviceOf<navigation::INavigator>(m_services));
-    return m_sources.navigator;
-}
 
 authentication::ScaffoldMessenger &HelpPageModel::messenger() const
 {
@@ -124,8 +70,8 @@ QCoro::Task<void> HelpPageModel::sendRequest(QString message)
     // holds is used, and the page only through `self`.
     const QPointer<HelpPageModel> self(this);
     const std::shared_ptr<State> state = m_state;
-    const std::shared_ptr<ISupportTicketSender> ticketSender = sender();
-    const std::shared_ptr<navigation::INavigator> nav = navigator();
+    const std::shared_ptr<ISupportTicketSender> ticketSender = m_sources.sender;
+    const std::shared_ptr<navigation::INavigator> nav = m_sources.navigator;
     const QString path = m_sources.logFilePath ? m_sources.logFilePath() : currentLogFilePath();
 
     // A log that cannot be read ends the send here, before anything is shown or sent.
@@ -176,8 +122,8 @@ void HelpPageModel::openDocumentation()
 
 void HelpPageModel::close()
 {
-    if (const auto nav = navigator())
-        nav->goNamed(QStringLiteral("home"));
+    if (m_sources.navigator)
+        m_sources.navigator->goNamed(QStringLiteral("home"));
 }
 
 } // namespace kestrane::help

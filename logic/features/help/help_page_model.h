@@ -2,10 +2,8 @@
 // The state of the help page: the support request with the tail of the current log, sent to the
 // server function "create_support_ticket", and the link to the online documentation.
 //
-// Made in QML, it takes the running application's services (the support-ticket sender that the
-// composition root provides by type, else the cloud's server functions; the router). Tests give
-// theirs through the C++ constructor, or, in QML, an object implementing ISupportTicketSender and
-// navigation::INavigator as "services".
+// The composition root makes it with the cloud's support-ticket sender and its navigator; tests
+// hand in theirs.
 
 #include "features/help/support_ticket_sender.h"
 #include "features/help/url_launcher.h"
@@ -14,7 +12,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -41,15 +38,14 @@ QString supportAddress();
 // The online documentation: "https://" + the web site host + "/docs".
 QUrl documentationUrl();
 
-class HelpPageModel : public QObject, public QQmlParserStatus
+class HelpPageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("The composition root makes the screen models")
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
     Q_PROPERTY(int attempts READ attempts NOTIFY attemptsChanged)
     Q_PROPERTY(QUrl documentationUrl READ docsUrl CONSTANT)
-    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 
 public:
     struct Sources {
@@ -62,18 +58,12 @@ public:
         authentication::ScaffoldMessenger *messenger = nullptr;
     };
 
-    explicit HelpPageModel(QObject *parent = nullptr);
-    HelpPageModel(Sources sources, QObject *parent = nullptr);
+    explicit HelpPageModel(Sources sources, QObject *parent = nullptr);
     ~HelpPageModel() override;
-
-    void classBegin() override { }
-    void componentComplete() override;
 
     bool sending() const { return m_state->sending; }
     int attempts() const { return m_state->attempts; }
     QUrl docsUrl() const { return documentationUrl(); }
-    QObject *servicesObject() const { return m_services; }
-    void setServicesObject(QObject *services);
 
     // A press of "SEND": starts a send of the request text; errors that are not failed calls go
     // to the error guard.
@@ -88,7 +78,6 @@ public:
 Q_SIGNALS:
     void sendingChanged();
     void attemptsChanged();
-    void servicesChanged();
 
 private:
     struct State {
@@ -96,13 +85,9 @@ private:
         int attempts = 0;
     };
 
-    std::shared_ptr<ISupportTicketSender> sender() const;
-    std::shared_ptr<navigation::INavigator> navigator() const;
     authentication::ScaffoldMessenger &messenger() const;
 
     Sources m_sources;
-    bool m_started = false;
-    QPointer<QObject> m_services;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 

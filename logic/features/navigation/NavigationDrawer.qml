@@ -9,7 +9,9 @@ import Kestrane
 Drawer {
     id: drawer
 
-    property NavigationDrawerModel model: NavigationDrawerModel {}
+    // Handed on by the page that holds the drawer.
+    required property Screens screens
+    property NavigationDrawerModel model: screens.navigationDrawer(drawer)
 
     objectName: "navigationDrawer"
     // A popup takes its style from the window, not from the page: the application's dark one.

@@ -1,11 +1,9 @@
 #include "features/navigation/navigation_drawer_model.h"
 
-#include "app/app_state.h"
 #include "async/tasks.h"
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
 #include "config/settings.h"
-#include "main.h"
 
 #include <QDate>
 
@@ -24,19 +22,6 @@ template <typename Project> QList<users::Permission> permissionsOf(const Project
         return project.value().permissions;
     else
         return {};
-}
-
-NavigationDrawerModel::Sources runningSources()
-{
-    NavigationDrawerModel::Sources sources;
-    if (app::AppState *state = app::runningAppState()) {
-        sources.currentUser = state->currentUser.get();
-        sources.currentProject = state->currentProject.get();
-    }
-    sources.navigator = runningNavigator();
-    sources.signOut = runningSignOut();
-    sources.packageVersions = &PackageVersionCache::process();
-    return sources;
 }
 
 QVariantMap licence(const char *name, const char *licence, const char *url)
@@ -73,13 +58,6 @@ QVariantList openSourceLicences()
     };
 }
 
-// Made in QML: the entries are made when the component is complete, with the running
-// application's sources.
-NavigationDrawerModel::NavigationDrawerModel(QObject *parent)
-    : QObject(parent)
-{
-}
-
 NavigationDrawerModel::NavigationDrawerModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
@@ -92,17 +70,8 @@ NavigationDrawerModel::~NavigationDrawerModel()
     *m_alive = false;
 }
 
-void NavigationDrawerModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_sources = runningSources();
-    start();
-}
-
 void NavigationDrawerModel::start()
 {
-    m_started = true;
     rebuildEntries();
     if (m_sources.currentUser)
         connect(m_sources.currentUser, &state::ChangeNotifier::changed, this,
@@ -191,30 +160,6 @@ QString NavigationDrawerModel::toolkitVersion() const
     return QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
 }
 
-void NavigationDrawerModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
-
-std::shared_ptr<INavigator> NavigationDrawerModel::navigator() const
-{
-    if (m_services)
-        return std::shared_ptr<INavigator>(
-            std::shared_ptr<INavigator>(), serviceOf<INavigator>(m_services));
-    return m_sources.navigator;
-}
-
-std::shared_ptr<ISignOut> NavigationDrawerModel::signOut() const
-{
-    if (m_services)
-        return std::shared_ptr<ISignOut>(
-            std::shared_ptr<ISignOut>(), serviceOf<ISignOut>(m_services));
-    return m_sources.signOut;
-}
-
 void NavigationDrawerModel::activate(const QString &key)
 {
     const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(),
@@ -224,7 +169,7 @@ void NavigationDrawerModel::activate(const QString &key)
     const DrawerEntry entry = *it;
     switch (entry.action) {
     case DrawerAction::Route: {
-        const std::shared_ptr<INavigator> nav = navigator();
+        const std::shared_ptr<INavigator> nav = m_sources.navigator;
         Q_EMIT closeRequested();
         // The page under the drawer may go away with this; nothing of it is used after.
         if (nav)
@@ -244,8 +189,8 @@ QCoro::Task<void> NavigationDrawerModel::logout()
 {
     // Going to the login page removes the page that holds the drawer, and this model with it:
     // the steps keep their own references to the services.
-    const std::shared_ptr<INavigator> nav = navigator();
-    const std::shared_ptr<ISignOut> session = signOut();
+    const std::shared_ptr<INavigator> nav = m_sources.navigator;
+    const std::shared_ptr<ISignOut> session = m_sources.signOut;
     if (nav)
         nav->goNamed(QStringLiteral("login"));
     if (session)

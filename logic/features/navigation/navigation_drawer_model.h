@@ -3,9 +3,8 @@
 // signed-in user's name for the header, the values of the about dialog and what a tap on an entry
 // does.
 //
-// Made in QML, it follows the running application's current user and current project. Tests give
-// it their own sources through the C++ constructor, or, in QML, an object implementing
-// INavigator and ISignOut as "services" and the permissions directly.
+// The composition root makes it over the application's current user and current project, its
+// navigator and its session; tests hand in theirs (and may set the permissions directly).
 
 #include "features/navigation/drawer_entries.h"
 #include "features/navigation/navigator.h"
@@ -14,7 +13,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -37,11 +35,11 @@ QString applicationLegalese(int year);
 // The open-source parts the program is built with: maps with "name", "licence" and "url".
 QVariantList openSourceLicences();
 
-class NavigationDrawerModel : public QObject, public QQmlParserStatus
+class NavigationDrawerModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("The composition root makes the screen models")
     // Maps with "key", "title", "icon".
     Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
     // Permission names ("admin", "metadata", ...) of the signed-in user in the current project.
@@ -54,7 +52,6 @@ class NavigationDrawerModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString applicationLegalese READ legalese CONSTANT)
     Q_PROPERTY(QVariantList licences READ licences CONSTANT)
     Q_PROPERTY(QString toolkitVersion READ toolkitVersion CONSTANT)
-    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 
 public:
     struct Sources {
@@ -65,13 +62,8 @@ public:
         PackageVersionCache *packageVersions = nullptr;
     };
 
-    // The running application's sources (QML).
-    explicit NavigationDrawerModel(QObject *parent = nullptr);
-    NavigationDrawerModel(Sources sources, QObject *parent = nullptr);
+    explicit NavigationDrawerModel(Sources sources, QObject *parent = nullptr);
     ~NavigationDrawerModel() override;
-
-    void classBegin() override { }
-    void componentComplete() override;
 
     QVariantList entries() const;
     const QList<DrawerEntry> &drawerEntryList() const { return m_entries; }
@@ -85,8 +77,6 @@ public:
     QString legalese() const;
     QVariantList licences() const { return openSourceLicences(); }
     QString toolkitVersion() const;
-    QObject *servicesObject() const { return m_services; }
-    void setServicesObject(QObject *services);
 
     // A tap on the entry with this key: a route entry asks the drawer to close and goes to its
     // route; "about" asks for the about dialog; "logout" goes to the login page and then signs
@@ -99,7 +89,6 @@ Q_SIGNALS:
     void entriesChanged();
     void userChanged();
     void packageVersionChanged();
-    void servicesChanged();
     void closeRequested();
     void aboutRequested();
 
@@ -107,12 +96,8 @@ private:
     void start();
     void followProject();
     void rebuildEntries();
-    std::shared_ptr<INavigator> navigator() const;
-    std::shared_ptr<ISignOut> signOut() const;
 
     Sources m_sources;
-    bool m_started = false;
-    QPointer<QObject> m_services;
     QList<users::Permission> m_permissions;
     QList<DrawerEntry> m_entries;
     PackageVersion m_version = PackageVersion::unknown();

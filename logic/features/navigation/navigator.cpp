@@ -1,10 +1,9 @@
 #include "features/navigation/navigator.h"
 
-#include "app/app_state.h"
 #include "app/routes.h"
 #include "features/authentication/login_cubit.h"
 #include "logging/logger.h"
-#include "main.h"
+#include "router/router.h"
 
 #include <QHash>
 
@@ -48,28 +47,15 @@ const QHash<QString, QString> &locationsByName()
 }
 
 // LoginCubit gains logout() with the session; until then signing out only leaves a record.
-template <typename Cubit> QCoro::Task<void> logoutThrough(std::shared_ptr<Cubit> cubit)
+template <typename Cubit> QCoro::Task<void> logoutThrough(Cubit &cubit)
 {
     if constexpr (requires(Cubit & c) { c.logout(); }) {
-        co_await cubit->logout();
+        co_await cubit.logout();
     } else {
         log().warning(QStringLiteral("Signing out is not available in this build"));
         co_return;
     }
 }
-
-class LoginCubitSignOut : public ISignOut
-{
-public:
-    explicit LoginCubitSignOut(std::shared_ptr<authentication::LoginCubit> cubit)
-        : m_cubit(std::move(cubit))
-    {
-    }
-    QCoro::Task<void> logout() override { return logoutThrough(m_cubit); }
-
-private:
-    std::shared_ptr<authentication::LoginCubit> m_cubit;
-};
 
 } // namespace
 
@@ -86,27 +72,25 @@ QString namedLocation(const QString &routeName)
     return *it;
 }
 
+RouterNavigator::RouterNavigator(router::Router &router)
+    : m_router(&router)
+{
+}
+
 void RouterNavigator::go(const QString &location)
 {
     if (m_router)
         m_router->go(location);
-    else if (app::hasAppRouter())
-        app::appRouter().go(location);
 }
 
-std::shared_ptr<INavigator> runningNavigator()
+LoginCubitSignOut::LoginCubitSignOut(authentication::LoginCubit &cubit)
+    : m_cubit(cubit)
 {
-    if (!app::runningAppState())
-        return nullptr;
-    return std::make_shared<RouterNavigator>();
 }
 
-std::shared_ptr<ISignOut> runningSignOut()
+QCoro::Task<void> LoginCubitSignOut::logout()
 {
-    app::AppState *state = app::runningAppState();
-    if (!state || !state->loginCubit)
-        return nullptr;
-    return std::make_shared<LoginCubitSignOut>(state->loginCubit);
+    return logoutThrough(m_cubit);
 }
 
 } // namespace kestrane::navigation

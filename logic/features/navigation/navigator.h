@@ -1,19 +1,22 @@
 #pragma once
 // Navigation and sign-out as the pages see them: going to a named route of the route table and
-// ending the session. The running application answers through its router and its session state
+// ending the session. The composition root answers through its router and its session state
 // holder; tests hand in their own.
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <stdexcept>
 
-class QObject;
-
 namespace kestrane::router
 {
 class Router;
+}
+namespace kestrane::authentication
+{
+class LoginCubit;
 }
 
 namespace kestrane::navigation
@@ -47,31 +50,26 @@ public:
     virtual QCoro::Task<void> logout() = 0;
 };
 
-// A router's navigation: by default the application's router (app::appRouter()), doing nothing
-// while no router exists.
+// Navigation through a router; does nothing once the router is gone.
 class RouterNavigator : public INavigator
 {
 public:
-    explicit RouterNavigator(router::Router *router = nullptr)
-        : m_router(router)
-    {
-    }
+    explicit RouterNavigator(router::Router &router);
     void go(const QString &location) override;
 
 private:
-    router::Router *m_router;
+    QPointer<router::Router> m_router;
 };
 
-// The services of the running application, or null outside of it (tests without a running
-// application state).
-std::shared_ptr<INavigator> runningNavigator();
-std::shared_ptr<ISignOut> runningSignOut();
-
-// A page face takes its services from the running application unless a test hands it an object
-// of its own (its property "services"): the interface of that object while it lives, else null.
-template <typename Interface> Interface *serviceOf(QObject *object)
+// Signing out through the session state holder.
+class LoginCubitSignOut : public ISignOut
 {
-    return dynamic_cast<Interface *>(object);
-}
+public:
+    explicit LoginCubitSignOut(authentication::LoginCubit &cubit);
+    QCoro::Task<void> logout() override;
+
+private:
+    authentication::LoginCubit &m_cubit;
+};
 
 } // namespace kestrane::navigation

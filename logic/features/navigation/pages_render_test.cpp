@@ -10,6 +10,7 @@
 #include "features/navigation/testing/gate.h"
 #include "features/navigation/testing/recording_services.h"
 #include "features/onboarding/onboarding_model.h"
+#include "features/player/full_screen_notifier.h"
 #include "state/change_notifier.h"
 #include "utils/testing/scene_windows.h"
 #include "utils/testing/stepped_animations.h"
@@ -116,14 +117,34 @@ TEST_F(PagesRender, TheApplicationAssetsAreResources)
         EXPECT_FALSE(QImage(QString::fromLatin1(path)).isNull()) << path;
 }
 
-TEST_F(PagesRender, TheRoutesShowThePagesOfTheseFeatures)
+// The route table names each page's file: a name without its file in the module would only show
+// when the page is opened.
+TEST_F(PagesRender, EveryPageOfTheRouteTableIsInTheModule)
 {
+    player::FullScreenNotifier fullScreen;
+    const app::RouteServices services { [&fullScreen]() -> player::FullScreenNotifier & {
+                                           return fullScreen;
+                                       },
+        [] { return QStringLiteral("user-1"); } };
+    for (const char *location : { "/splashScreen", "/", "/login", "/signUp", "/demo", "/hello",
+             "/useApp", "/safariNotSupported", "/help", "/projects/createNewProject", "/reports",
+             "/VELLIX/p1/missingFiles", "/projects/p1/bins/b1", "/nowhere" }) {
+        router::Router::Options options;
+        options.routes = app::Routes::table(services);
+        options.errorBuilder = &app::Routes::errorPage;
+        options.initialLocation = QString::fromLatin1(location);
+        const router::Router router(std::move(options));
+        ASSERT_FALSE(router.pages().empty()) << location;
+        for (const router::Page &page : router.pages())
+            EXPECT_TRUE(QFile::exists(QLatin1Char(':') + page.component.path()))
+                << location << ": " << page.component.toString().toStdString();
+    }
     for (const char *path : { "features/browser/HomePage.qml", "features/help/HelpPage.qml",
              "features/onboarding/OnBoardingPage.qml", "features/splash_screen/SplashScreen.qml",
              "features/error_pages/UseApp.qml", "features/error_pages/SafariNotSupported.qml" }) {
-        const router::Page page = app::modulePage(
-            QStringLiteral("Page"), QString::fromLatin1(path), {}, router::Transition {});
-        EXPECT_TRUE(page.component.path().endsWith(QLatin1String(path))) << path;
+        const router::Page page
+            = app::modulePage(QString::fromLatin1(path), {}, router::Transition {});
+        EXPECT_TRUE(QFile::exists(QLatin1Char(':') + page.component.path())) << path;
     }
 }
 
@@ -291,9 +312,10 @@ TEST_F(PagesRender, NavigationDrawerAndAboutDialog)
     model->setPermissions(
         { QStringLiteral("admin"), QStringLiteral("metadata"), QStringLiteral("transfers") });
     auto window = show({ 1000, 760 },
-        QStringLiteral("property alias drawer: drawer\n"
-                       "NavigationDrawer { id: drawer; height: parent.height\n"
-                       "    enter: Transition {} }"));
+        QStringLiteral(
+            "property alias drawer: drawer\n"
+            "NavigationDrawer { id: drawer; height: parent.height; screens: AppRoot.screens\n"
+            "    enter: Transition {} }"));
     ASSERT_TRUE(window);
     QObject *drawer = window->property("drawer").value<QObject *>();
     model->setParent(drawer);
@@ -490,7 +512,7 @@ TEST_F(PagesRender, SignUpBadgeOverThePage)
     auto window = show({ 900, 600 },
         QStringLiteral(
             "Image { anchors.fill: parent; source: \"qrc:/assets/login/background.jpg\"; "
-            "fillMode: Image.PreserveAspectCrop }\nSignUp {}"));
+            "fillMode: Image.PreserveAspectCrop }\nSignUp { screens: AppRoot.screens }"));
     ASSERT_TRUE(window);
     QQuickItem *badge = find(*window, "signUpBadge");
     ASSERT_TRUE(badge);

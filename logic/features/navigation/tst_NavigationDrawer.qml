@@ -19,7 +19,7 @@ Item {
             height: root.height
             enter: Transition {}
             exit: Transition {}
-            model: NavigationDrawerModel { services: fake }
+            screens: fake
         }
     }
 

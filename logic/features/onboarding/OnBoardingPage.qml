@@ -9,7 +9,9 @@ import Kestrane
 Page {
     id: page
 
-    property OnBoardingModel model: OnBoardingModel {}
+    // The models of this page and its parts (tests hand in their own).
+    property Screens screens: AppRoot.screens
+    property OnBoardingModel model: screens.onBoarding(page)
 
     objectName: "onBoardingPage"
     topPadding: AppRoot.topPadding

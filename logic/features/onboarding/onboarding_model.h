@@ -2,11 +2,8 @@
 // The state of the consent page: the terms switch and the three choices, taken once from the
 // signed-in user's record, and the done step that stores them in the user's document.
 //
-// Made in QML, it takes the running application's current user, session and router, and the
-// user-document writer that the composition root provides by type (else one over the application's
-// document store). Tests give theirs through the C++ constructor, or, in
-// QML, an object implementing ISignedInUser, IUserDocumentWriter and navigation::INavigator as
-// "services".
+// The composition root makes it with the signed-in user of its session, a user-document writer
+// over the application's document store and its navigator; tests hand in theirs.
 
 #include "features/navigation/navigator.h"
 #include "features/onboarding/consent_document.h"
@@ -14,7 +11,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,18 +26,17 @@ std::optional<bool> nextChoice(const std::optional<bool> &value);
 // Qt::CheckState of a choice: unset is partially checked (undecided).
 int checkStateOf(const std::optional<bool> &value);
 
-class OnBoardingModel : public QObject, public QQmlParserStatus
+class OnBoardingModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("The composition root makes the screen models")
     Q_PROPERTY(bool termsAccepted READ termsAccepted NOTIFY choicesChanged)
     // Qt::CheckState values.
     Q_PROPERTY(int termsState READ termsState NOTIFY choicesChanged)
     Q_PROPERTY(int crashReportsState READ crashReportsState NOTIFY choicesChanged)
     Q_PROPERTY(int analyticsState READ analyticsState NOTIFY choicesChanged)
     Q_PROPERTY(int newsletterState READ newsletterState NOTIFY choicesChanged)
-    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 
 public:
     struct Sources {
@@ -51,12 +46,8 @@ public:
         std::function<utils::DateTime()> nowUtc; // UTC
     };
 
-    explicit OnBoardingModel(QObject *parent = nullptr);
-    OnBoardingModel(Sources sources, QObject *parent = nullptr);
+    explicit OnBoardingModel(Sources sources, QObject *parent = nullptr);
     ~OnBoardingModel() override;
-
-    void classBegin() override { }
-    void componentComplete() override;
 
     bool termsAccepted() const { return m_termsAccepted; }
     int termsState() const { return checkStateOf(m_termsAccepted); }
@@ -64,8 +55,6 @@ public:
     int analyticsState() const { return checkStateOf(m_choices.analytics); }
     int newsletterState() const { return checkStateOf(m_choices.newsletter); }
     const ConsentChoices &choices() const { return m_choices; }
-    QObject *servicesObject() const { return m_services; }
-    void setServicesObject(QObject *services);
 
     // A tap on a check box: "terms", "crashReports", "analytics" or "newsletter".
     Q_INVOKABLE void toggle(const QString &field);
@@ -77,17 +66,11 @@ public:
 
 Q_SIGNALS:
     void choicesChanged();
-    void servicesChanged();
 
 private:
     void takeInitialValues();
-    std::shared_ptr<ISignedInUser> user() const;
-    std::shared_ptr<IUserDocumentWriter> writer() const;
-    std::shared_ptr<navigation::INavigator> navigator() const;
 
     Sources m_sources;
-    bool m_started = false;
-    QPointer<QObject> m_services;
     bool m_termsAccepted = false;
     ConsentChoices m_choices;
 };

@@ -16,7 +16,7 @@ Item {
         id: pageComponent
         OnBoardingPage {
             anchors.fill: parent
-            model: OnBoardingModel { services: fake }
+            screens: fake
         }
     }
 

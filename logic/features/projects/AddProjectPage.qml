@@ -10,7 +10,9 @@ import Kestrane
 Page {
     id: page
 
-    property AddProjectPageModel model: AddProjectPageModel {}
+    // The models of this page and its parts (tests hand in their own).
+    property Screens screens: AppRoot.screens
+    property AddProjectPageModel model: screens.addProjectPage(page)
     readonly property bool ale: model.metadataType === "ale"
 
     objectName: "addProjectPage"

@@ -10,7 +10,10 @@ import Kestrane
 Page {
     id: page
 
-    property ProjectsPageModel model: ProjectsPageModel {}
+    // The models of this page and its parts (tests hand in their own).
+    property Screens screens: AppRoot.screens
+    property ProjectsPageModel model: screens.projectsPage(page)
+    readonly property ProjectConfirmation confirmation: model.confirmation
     readonly property real sidePadding: Math.min(width / 70, 24)
 
     objectName: "projectsPage"
@@ -47,7 +50,7 @@ Page {
         BusyIndicator {
             objectName: "projectsProgress"
             anchors.centerIn: parent
-            visible: page.model.body === "progress"
+            visible: page.model.body === ProjectsPageModel.Progress
             running: visible
         }
 
@@ -55,7 +58,7 @@ Page {
             id: list
             objectName: "projectsList"
             anchors.fill: parent
-            visible: page.model.body === "list"
+            visible: page.model.body === ProjectsPageModel.List
             model: page.model
             spacing: 24
             cacheBuffer: 300
@@ -122,13 +125,13 @@ Page {
             font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
-        visible: page.model.confirmation === "asking"
-        title: page.model.confirmTitle
+        visible: page.confirmation.stage === ProjectConfirmation.Asking
+        title: page.confirmation.title
         onAboutToShow: {
             answer.text = ""
             answer.forceActiveFocus()
         }
-        onRejected: page.model.cancelConfirmation()
+        onRejected: page.confirmation.cancel()
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
         ColumnLayout {
@@ -137,14 +140,14 @@ Page {
             Label {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: page.model.confirmMessage
+                text: page.confirmation.message
             }
             TextField {
                 id: answer
                 objectName: "confirmAnswer"
                 Layout.fillWidth: true
-                placeholderText: page.model.confirmHint
-                onAccepted: page.model.submitConfirmation(text)
+                placeholderText: page.confirmation.hint
+                onAccepted: page.confirmation.submit(text)
             }
         }
 
@@ -158,8 +161,8 @@ Page {
             Button {
                 objectName: "confirmAccept"
                 flat: true
-                text: page.model.confirmButton
-                onClicked: page.model.submitConfirmation(answer.text)
+                text: page.confirmation.button
+                onClicked: page.confirmation.submit(answer.text)
             }
         }
     }
@@ -181,7 +184,7 @@ Page {
             wrapMode: Text.Wrap
         }
         closePolicy: Popup.NoAutoClose
-        visible: page.model.confirmation === "retry"
+        visible: page.confirmation.stage === ProjectConfirmation.Retry
         title: S.projects_confirmation_required
 
         Label {
@@ -195,13 +198,13 @@ Page {
                 objectName: "retryCancel"
                 flat: true
                 text: S.button_cancel_material
-                onClicked: page.model.cancelConfirmation()
+                onClicked: page.confirmation.cancel()
             }
             Button {
                 objectName: "retryOk"
                 flat: true
                 text: S.button_ok_material
-                onClicked: page.model.retryConfirmation()
+                onClicked: page.confirmation.retry()
             }
         }
     }

@@ -1,14 +1,9 @@
 #include "features/projects/add_project_page_model.h"
 
-#include "app/app_state.h"
 #include "async/error_text.h"
 #include "async/tasks.h"
-#include "change_notifiers/current_company.h"
-#include "change_notifiers/current_project.h"
-#include "change_notifiers/current_user.h"
 #include "features/projects/project.h"
 #include "logging/logger.h"
-#include "main.h"
 #include "utils/date_time.h"
 
 #include <stdexcept>
@@ -21,34 +16,6 @@ namespace
 logging::Logger &log()
 {
     return logging::Logger::get(QStringLiteral("AddProjectPage"));
-}
-
-AddProjectPageModel::Sources runningSources()
-{
-    AddProjectPageModel::Sources sources;
-    sources.functions = repositories::getCloudFunctionRepository();
-    if (app::AppState *state = app::runningAppState()) {
-        state::ProviderScope &providers = state->providers();
-        sources.projects = &providers.get<repositories::IProjectsRepository>();
-        QPointer<change_notifiers::CurrentProject> current
-            = &providers.get<change_notifiers::CurrentProject>();
-        sources.currentProject = current.data();
-        sources.currentProjectId
-            = [current] { return current ? current->project().id : QString(); };
-        sources.setCurrentProjectId = [current](const QString &id) {
-            if (current)
-                current->setCurrentProjectId(id);
-        };
-        QPointer<change_notifiers::CurrentCompany> company
-            = &providers.get<change_notifiers::CurrentCompany>();
-        sources.companyId = [company] { return company ? company->value().id : QString(); };
-        QPointer<change_notifiers::CurrentUser> user
-            = &providers.get<change_notifiers::CurrentUser>();
-        sources.userId = [user] { return user ? user->value().id : QString(); };
-    }
-    sources.navigator = navigation::runningNavigator();
-    sources.launchUrl = &help::launchUrl;
-    return sources;
 }
 
 } // namespace
@@ -68,15 +35,9 @@ QVariantMap createNewProjectArguments(
         { QStringLiteral("companyId"), companyId } };
 }
 
-AddProjectPageModel::AddProjectPageModel(QObject *parent)
-    : QObject(parent)
-{
-}
-
 AddProjectPageModel::AddProjectPageModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
-    , m_started(true)
 {
     start();
 }
@@ -86,15 +47,6 @@ AddProjectPageModel::~AddProjectPageModel()
     m_closed = true;
     m_wait.cancel();
     disconnect(m_currentConnection);
-}
-
-void AddProjectPageModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    m_sources = runningSources();
-    start();
 }
 
 void AddProjectPageModel::start()

@@ -7,8 +7,7 @@
 // change of the current project). A failed creation ends the busy state and shows its error; a
 // second press while busy creates nothing; closing the page ends the wait for the new project.
 //
-// Made in QML, it takes the running application's services; tests hand in theirs through the C++
-// constructor.
+// The composition root makes it with the application's services; tests hand in theirs.
 
 #include "features/help/url_launcher.h"
 #include "features/navigation/navigator.h"
@@ -19,7 +18,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -38,11 +36,11 @@ QString toString(ProjectMetadataType type);
 QVariantMap createNewProjectArguments(
     const QString &name, const QString &client, const QString &companyId);
 
-class AddProjectPageModel : public QObject, public QQmlParserStatus
+class AddProjectPageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("The composition root makes the screen models")
     // 0: details, 1: confirmation.
     Q_PROPERTY(int step READ step NOTIFY stepChanged)
     // "silverstack" or "ale".
@@ -68,12 +66,8 @@ public:
         help::UrlLauncher launchUrl;
     };
 
-    explicit AddProjectPageModel(QObject *parent = nullptr);
     explicit AddProjectPageModel(Sources sources, QObject *parent = nullptr);
     ~AddProjectPageModel() override;
-
-    void classBegin() override { }
-    void componentComplete() override;
 
     int step() const { return m_step; }
     ProjectMetadataType metadataType() const { return m_type; }
@@ -111,7 +105,6 @@ private:
     void setError(const QString &error);
 
     Sources m_sources;
-    bool m_started = false;
     bool m_closed = false;
     int m_step = 0;
     ProjectMetadataType m_type = ProjectMetadataType::silverstack;

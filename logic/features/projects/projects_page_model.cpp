@@ -1,12 +1,9 @@
 #include "features/projects/projects_page_model.h"
 
-#include "app/app_state.h"
 #include "app/demo_account.h"
 #include "async/tasks.h"
-#include "change_notifiers/current_project.h"
 #include "generated/l10n/l10n.h"
 #include "intl/message_lookup.h"
-#include "main.h"
 
 #include <chrono>
 
@@ -22,35 +19,12 @@ std::shared_ptr<l10n::S> texts()
     return l10n::S::current();
 }
 
-ProjectsPageModel::Sources runningSources()
-{
-    ProjectsPageModel::Sources sources;
-    if (app::AppState *state = app::runningAppState()) {
-        state::ProviderScope &providers = state->providers();
-        sources.cubit = &providers.get<ProjectsCubit>();
-        sources.currentUser = &providers.get<change_notifiers::CurrentUser>();
-        QPointer<change_notifiers::CurrentProject> currentProject
-            = &providers.get<change_notifiers::CurrentProject>();
-        sources.setCurrentProjectId = [currentProject](const QString &id) {
-            if (currentProject)
-                currentProject->setCurrentProjectId(id);
-        };
-    }
-    sources.navigator = navigation::runningNavigator();
-    return sources;
-}
-
 } // namespace
-
-ProjectsPageModel::ProjectsPageModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
 
 ProjectsPageModel::ProjectsPageModel(Sources sources, QObject *parent)
     : QAbstractListModel(parent)
     , m_sources(std::move(sources))
-    , m_started(true)
+    , m_confirmation([this](MenuChoice choice, const Project &project) { run(choice, project); })
 {
     start();
 }
@@ -61,15 +35,6 @@ ProjectsPageModel::~ProjectsPageModel()
     disconnect(m_userConnection);
 }
 
-void ProjectsPageModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    m_sources = runningSources();
-    start();
-}
-
 void ProjectsPageModel::start()
 {
     if (ProjectsCubit *cubit = m_sources.cubit) {
@@ -77,7 +42,7 @@ void ProjectsPageModel::start()
         // body.
         const ProjectsState &state = cubit->state();
         if (state.is<ProjectsState::DataTransferInProgress>())
-            m_body = QStringLiteral("progress");
+            m_body = Body::Progress;
         if (const auto *loaded = state.as<ProjectsState::LoadSuccess>())
             setList(loaded->projects);
         m_stateConnection
@@ -117,25 +82,65 @@ void ProjectsPageModel::onState()
 
 void ProjectsPageModel::setList(const QList<Project> &list)
 {
-    const bool sameRows = list.size() == m_projects.size()
-        && std::equal(list.cbegin(), list.cend(), m_projects.cbegin(),
-            [](const Project &a, const Project &b) { return a.id == b.id; });
-    if (sameRows) {
-        for (int row = 0; row < list.size(); ++row) {
-            if (list[row] == m_projects[row])
-                continue;
-            m_projects[row] = list[row];
-            Q_EMIT dataChanged(index(row), index(row));
+    auto idIn = [](const QList<Project> &projects, const QString &id, qsizetype from) {
+        for (qsizetype i = from; i < projects.size(); ++i)
+            if (projects[i].id == id)
+                return i;
+        return qsizetype(-1);
+    };
+    // 1. The rows whose project is not in the new list go, in runs from the bottom up.
+    for (qsizetype row = m_projects.size() - 1; row >= 0; --row) {
+        if (idIn(list, m_projects[row].id, 0) >= 0)
+            continue;
+        qsizetype first = row;
+        while (first > 0 && idIn(list, m_projects[first - 1].id, 0) < 0)
+            --first;
+        beginRemoveRows({}, int(first), int(row));
+        m_projects.remove(first, row - first + 1);
+        endRemoveRows();
+        row = first;
+    }
+    // 2. Row by row from the top: the project already there is updated, one further down moves
+    // up, a new one is inserted.
+    for (qsizetype row = 0; row < list.size(); ++row) {
+        const Project &project = list[row];
+        if (row < m_projects.size() && m_projects[row].id == project.id) {
+            if (!(m_projects[row] == project)) {
+                m_projects[row] = project;
+                Q_EMIT dataChanged(index(int(row)), index(int(row)));
+            }
+            continue;
         }
-    } else {
-        beginResetModel();
-        m_projects = list;
-        endResetModel();
+        const qsizetype from = idIn(m_projects, project.id, row + 1);
+        if (from >= 0) {
+            beginMoveRows({}, int(from), int(from), {}, int(row));
+            m_projects.move(from, row);
+            endMoveRows();
+            if (!(m_projects[row] == project)) {
+                m_projects[row] = project;
+                Q_EMIT dataChanged(index(int(row)), index(int(row)));
+            }
+        } else {
+            beginInsertRows({}, int(row), int(row));
+            m_projects.insert(row, project);
+            endInsertRows();
+        }
     }
-    if (m_body != QLatin1String("list")) {
-        m_body = QStringLiteral("list");
-        Q_EMIT bodyChanged();
+    // 3. What is left below (a project listed twice before) goes.
+    if (m_projects.size() > list.size()) {
+        beginRemoveRows({}, int(list.size()), int(m_projects.size()) - 1);
+        m_projects.resize(list.size());
+        endRemoveRows();
     }
+    setBody(Body::List);
+}
+
+void ProjectsPageModel::setBody(Body body)
+{
+    if (body == m_body)
+        return;
+    m_body = body;
+    Q_EMIT bodyChanged();
 }
 
 void ProjectsPageModel::refreshMenus()
@@ -257,13 +262,6 @@ void ProjectsPageModel::close()
         m_sources.navigator->goNamed(QStringLiteral("home"));
 }
 
-QString ProjectsPageModel::confirmation() const
-{
-    if (!m_confirm)
-        return QStringLiteral("none");
-    return m_confirm->retry ? QStringLiteral("retry") : QStringLiteral("asking");
-}
-
 void ProjectsPageModel::choose(int row, int choice)
 {
     if (row < 0 || row >= m_projects.size() || choice < int(MenuChoice::archive)
@@ -278,61 +276,7 @@ void ProjectsPageModel::choose(int row, int choice)
         run(menuChoice, project);
         return;
     }
-    const auto s = texts();
-    Confirmation c { menuChoice, project };
-    c.hint = s->projects_please_type_project_name(project.name);
-    switch (menuChoice) {
-    case MenuChoice::archive:
-        c.title = s->projects_archive_title(project.name);
-        c.message = s->projects_archive_message();
-        c.button = s->button_archive();
-        break;
-    case MenuChoice::remove:
-        c.title = s->projects_delete_title(project.name);
-        c.message = s->projects_delete_message();
-        c.button = s->button_delete();
-        break;
-    case MenuChoice::leave:
-        c.title = s->projects_leave_title(project.name);
-        c.message = s->projects_leave_message();
-        c.button = s->button_leave();
-        break;
-    case MenuChoice::restore:
-        break;
-    }
-    m_confirm = std::move(c);
-    Q_EMIT confirmationChanged();
-}
-
-void ProjectsPageModel::submitConfirmation(const QString &typed)
-{
-    if (!m_confirm || m_confirm->retry)
-        return;
-    if (!confirmsProjectName(typed, m_confirm->project.name)) {
-        m_confirm->retry = true;
-        Q_EMIT confirmationChanged();
-        return;
-    }
-    const Confirmation c = *m_confirm;
-    m_confirm.reset();
-    Q_EMIT confirmationChanged();
-    run(c.choice, c.project);
-}
-
-void ProjectsPageModel::cancelConfirmation()
-{
-    if (!m_confirm)
-        return;
-    m_confirm.reset();
-    Q_EMIT confirmationChanged();
-}
-
-void ProjectsPageModel::retryConfirmation()
-{
-    if (!m_confirm || !m_confirm->retry)
-        return;
-    m_confirm->retry = false;
-    Q_EMIT confirmationChanged();
+    m_confirmation.ask(menuChoice, project);
 }
 
 void ProjectsPageModel::run(MenuChoice choice, const Project &project)

@@ -3,19 +3,18 @@
 // add button, the card menus with their typed-name confirmation, the choice of a project and the
 // notices of archived and restored projects.
 //
-// Made in QML, it takes the running application's projects state holder, current user and
-// current project, the router, the demo user id and the root messenger. Tests hand in theirs
-// through the C++ constructor.
+// The composition root makes it with the application's projects state holder, current user and
+// current project and its navigator; tests hand in theirs.
 
 #include "change_notifiers/current_user.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/navigation/navigator.h"
+#include "features/projects/project_confirmation.h"
 #include "features/projects/project_menu.h"
 #include "features/projects/projects_cubit.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -25,22 +24,21 @@
 namespace kestrane::projects
 {
 
-class ProjectsPageModel : public QAbstractListModel, public QQmlParserStatus
+class ProjectsPageModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    // "empty", "progress" or "list".
-    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
+    QML_UNCREATABLE("The composition root makes the screen models")
+    Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
     Q_PROPERTY(bool showAddButton READ showAddButton NOTIFY userChanged)
-    // "none", "asking" (the dialog with the text field) or "retry" (the alert).
-    Q_PROPERTY(QString confirmation READ confirmation NOTIFY confirmationChanged)
-    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmationChanged)
-    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmationChanged)
-    Q_PROPERTY(QString confirmHint READ confirmHint NOTIFY confirmationChanged)
-    Q_PROPERTY(QString confirmButton READ confirmButton NOTIFY confirmationChanged)
+    // The typed-name confirmation of the card menus.
+    Q_PROPERTY(kestrane::projects::ProjectConfirmation *confirmation READ confirmation CONSTANT)
 
 public:
+    // What the page's body shows: nothing yet, the progress ring, or the cards.
+    enum class Body { Empty, Progress, List };
+    Q_ENUM(Body)
+
     enum Role {
         ProjectIdRole = Qt::UserRole + 1,
         NameRole,
@@ -62,24 +60,16 @@ public:
         std::optional<QString> localeName; // none: the current default locale
     };
 
-    explicit ProjectsPageModel(QObject *parent = nullptr);
     explicit ProjectsPageModel(Sources sources, QObject *parent = nullptr);
     ~ProjectsPageModel() override;
-
-    void classBegin() override { }
-    void componentComplete() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QString body() const { return m_body; }
+    Body body() const { return m_body; }
     bool showAddButton() const;
-    QString confirmation() const;
-    QString confirmTitle() const { return m_confirm ? m_confirm->title : QString(); }
-    QString confirmMessage() const { return m_confirm ? m_confirm->message : QString(); }
-    QString confirmHint() const { return m_confirm ? m_confirm->hint : QString(); }
-    QString confirmButton() const { return m_confirm ? m_confirm->button : QString(); }
+    ProjectConfirmation *confirmation() { return &m_confirmation; }
 
     // The project of a card: leaves the page first, then makes it the current project.
     Q_INVOKABLE void select(int row);
@@ -90,13 +80,6 @@ public:
     // A menu entry (a MenuChoice) of a card: restore at once; archive, delete and leave after
     // the typed-name confirmation.
     Q_INVOKABLE void choose(int row, int choice);
-    // The confirmation dialog's answer: the typed name runs the action, any other text shows
-    // the alert.
-    Q_INVOKABLE void submitConfirmation(const QString &typed);
-    // The dialog's or the alert's Cancel (or a dismissal of the dialog): no.
-    Q_INVOKABLE void cancelConfirmation();
-    // The alert's OK: the dialog again, with the same texts.
-    Q_INVOKABLE void retryConfirmation();
 
     // The projects shown (tests).
     const QList<Project> &projects() const { return m_projects; }
@@ -104,19 +87,14 @@ public:
 Q_SIGNALS:
     void bodyChanged();
     void userChanged();
-    void confirmationChanged();
 
 private:
-    struct Confirmation {
-        MenuChoice choice;
-        Project project;
-        bool retry = false;
-        QString title, message, hint, button;
-    };
-
     void start();
     void onState();
+    // Brings the rows to the new list with row removals, moves, inserts and changes (the same
+    // id is the same row), so that the view keeps its place.
     void setList(const QList<Project> &list);
+    void setBody(Body body);
     void refreshMenus();
     QString uid() const;
     QString demoUserId() const;
@@ -126,10 +104,9 @@ private:
     void run(MenuChoice choice, const Project &project);
 
     Sources m_sources;
-    bool m_started = false;
-    QString m_body = QStringLiteral("empty");
+    Body m_body = Body::Empty;
     QList<Project> m_projects;
-    std::optional<Confirmation> m_confirm;
+    ProjectConfirmation m_confirmation;
     QMetaObject::Connection m_stateConnection;
     QMetaObject::Connection m_userConnection;
 };

@@ -18,6 +18,7 @@ namespace
 {
 
 using testing::sampleProject;
+using Stage = ProjectConfirmation::Stage;
 
 const QString kDemo = QStringLiteral("demo-uid");
 
@@ -158,9 +159,9 @@ protected:
 TEST_F(ProjectsPageTest, CardsShowNamesClientsDatesAndTheEntriesOfTheUser)
 {
     auto page = makePage();
-    EXPECT_EQ(page->body(), QStringLiteral("progress"));
+    EXPECT_EQ(page->body(), ProjectsPageModel::Body::Progress);
     repository.lists(QStringLiteral("me")).add({ mine, theirs });
-    EXPECT_EQ(page->body(), QStringLiteral("list"));
+    EXPECT_EQ(page->body(), ProjectsPageModel::Body::List);
     ASSERT_EQ(page->rowCount(), 2);
     EXPECT_EQ(
         role(*page, 0, ProjectsPageModel::NameRole).toString(), QStringLiteral("Night Shoot"));
@@ -190,14 +191,75 @@ TEST_F(ProjectsPageTest, TheListStaysUntilTheNextLoadSuccess)
 {
     repository.lists(QStringLiteral("me")).add({ mine });
     auto page = makePage();
-    EXPECT_EQ(page->body(), QStringLiteral("list"));
+    EXPECT_EQ(page->body(), ProjectsPageModel::Body::List);
     user.firstName = QStringLiteral("Changed");
     currentUser.setValue(user); // the holder goes through loadInProgress again
     EXPECT_EQ(cubit->state(), ProjectsState::loadInProgress());
-    EXPECT_EQ(page->body(), QStringLiteral("list"));
+    EXPECT_EQ(page->body(), ProjectsPageModel::Body::List);
     EXPECT_EQ(page->rowCount(), 1);
     repository.lists(QStringLiteral("me")).add({ mine, theirs });
     EXPECT_EQ(page->rowCount(), 2);
+}
+
+// A new list reaches the view as the rows that come, go and move, never as a reset: the view
+// keeps its place and the cards that stay.
+TEST_F(ProjectsPageTest, ANewListMovesInsertsAndRemovesRowsWithoutAReset)
+{
+    auto project = [](const char *id) {
+        return sampleProject(QString::fromLatin1(id),
+            QStringLiteral("Project ") + QLatin1String(id), { QStringLiteral("me") });
+    };
+    struct Case {
+        const char *name;
+        QList<const char *> before, after;
+        int inserts, removes, moves;
+    } cases[] = {
+        { "first list", {}, { "a", "b" }, 2, 0, 0 },
+        { "one more at the top", { "a", "b" }, { "c", "a", "b" }, 1, 0, 0 },
+        { "one gone from the middle", { "a", "b", "c" }, { "a", "c" }, 0, 1, 0 },
+        { "last to the top", { "a", "b", "c" }, { "c", "a", "b" }, 0, 0, 1 },
+        { "swap, drop and add", { "a", "b", "c", "d" }, { "d", "b", "e" }, 1, 2, 1 },
+        { "all gone", { "a", "b" }, {}, 0, 2, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = makePage();
+        QList<Project> before, after;
+        for (const char *id : c.before)
+            before.append(project(id));
+        for (const char *id : c.after)
+            after.append(project(id));
+        auto &list = repository.lists(QStringLiteral("me"));
+        if (!before.isEmpty())
+            list.add(before);
+        ASSERT_EQ(page->rowCount(), before.size());
+        QPersistentModelIndex firstKept;
+        for (int row = 0; row < page->rowCount() && !firstKept.isValid(); ++row)
+            if (after.contains(page->projects()[row]))
+                firstKept = page->index(row);
+
+        int resets = 0, inserts = 0, removes = 0, moves = 0;
+        QObject::connect(page.get(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+        QObject::connect(page.get(), &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex &, int first, int last) { inserts += last - first + 1; });
+        QObject::connect(page.get(), &QAbstractItemModel::rowsRemoved,
+            [&](const QModelIndex &, int first, int last) { removes += last - first + 1; });
+        QObject::connect(page.get(), &QAbstractItemModel::rowsMoved, [&] { ++moves; });
+        list.add(after);
+
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(inserts, c.inserts);
+        EXPECT_EQ(removes, c.removes);
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(page->projects(), after);
+        ASSERT_EQ(page->rowCount(), after.size());
+        for (int row = 0; row < after.size(); ++row)
+            EXPECT_EQ(role(*page, row, ProjectsPageModel::ProjectIdRole).toString(), after[row].id);
+        // A card that stays is still the same row for the view, wherever it went.
+        if (firstKept.isValid())
+            EXPECT_EQ(firstKept.data(ProjectsPageModel::ProjectIdRole).toString(),
+                after[firstKept.row()].id);
+    }
 }
 
 TEST_F(ProjectsPageTest, SelectingLeavesThePageFirstAndArchivedCardsCannotBeSelected)
@@ -247,28 +309,28 @@ TEST_F(ProjectsPageTest, TypedNameConfirmation)
         auto page = makePage();
         repository.lists(QStringLiteral("me")).add({ mine, theirs });
         page->choose(c.row, int(c.choice));
-        EXPECT_EQ(page->confirmation(), QStringLiteral("asking"));
-        EXPECT_EQ(page->confirmTitle(), c.title);
-        EXPECT_EQ(page->confirmButton(), c.button);
+        EXPECT_EQ(page->confirmation()->stage(), Stage::Asking);
+        EXPECT_EQ(page->confirmation()->title(), c.title);
+        EXPECT_EQ(page->confirmation()->button(), c.button);
         const QString name = c.row == 0 ? mine.name : theirs.name;
-        EXPECT_EQ(
-            page->confirmHint(), QStringLiteral("Please type '") + name + QStringLiteral("'."));
+        EXPECT_EQ(page->confirmation()->hint(),
+            QStringLiteral("Please type '") + name + QStringLiteral("'."));
         for (const QString &answer : c.typed) {
             EXPECT_TRUE(repository.calls.isEmpty());
             if (answer == QLatin1String("<cancel>")) {
-                page->cancelConfirmation();
+                page->confirmation()->cancel();
             } else if (answer == QLatin1String("<ok>")) {
-                EXPECT_EQ(page->confirmation(), QStringLiteral("retry"));
-                page->retryConfirmation();
-                EXPECT_EQ(page->confirmation(), QStringLiteral("asking"));
-                EXPECT_EQ(page->confirmTitle(), c.title); // the same texts again
+                EXPECT_EQ(page->confirmation()->stage(), Stage::Retry);
+                page->confirmation()->retry();
+                EXPECT_EQ(page->confirmation()->stage(), Stage::Asking);
+                EXPECT_EQ(page->confirmation()->title(), c.title); // the same texts again
             } else {
-                page->submitConfirmation(answer);
+                page->confirmation()->submit(answer);
                 if (answer != name)
-                    EXPECT_EQ(page->confirmation(), QStringLiteral("retry"));
+                    EXPECT_EQ(page->confirmation()->stage(), Stage::Retry);
             }
         }
-        EXPECT_EQ(page->confirmation(), QStringLiteral("none"));
+        EXPECT_EQ(page->confirmation()->stage(), Stage::None);
         EXPECT_EQ(repository.calls, c.calls);
     }
 }
@@ -281,9 +343,9 @@ TEST_F(ProjectsPageTest, RestoreRunsAtOnceAndEntriesTheCardDoesNotOfferDoNothing
     repository.lists(QStringLiteral("me")).add({ archivedMine, theirs });
     page->choose(1, int(MenuChoice::remove)); // not an administrator there
     page->choose(0, int(MenuChoice::archive)); // already archived
-    EXPECT_EQ(page->confirmation(), QStringLiteral("none"));
+    EXPECT_EQ(page->confirmation()->stage(), Stage::None);
     page->choose(0, int(MenuChoice::restore));
-    EXPECT_EQ(page->confirmation(), QStringLiteral("none"));
+    EXPECT_EQ(page->confirmation()->stage(), Stage::None);
     EXPECT_EQ(repository.calls, QStringList { QStringLiteral("restore p1") });
 }
 
@@ -292,7 +354,7 @@ TEST_F(ProjectsPageTest, ArchivingShowsANoticeWhoseRestoreRestoresAndTellsSo)
     auto page = makePage();
     repository.lists(QStringLiteral("me")).add({ mine });
     page->choose(0, int(MenuChoice::archive));
-    page->submitConfirmation(QStringLiteral("Night Shoot"));
+    page->confirmation()->submit(QStringLiteral("Night Shoot"));
     ASSERT_TRUE(messenger.showing());
     EXPECT_EQ(messenger.text(), QStringLiteral("'Night Shoot' archived."));
     EXPECT_EQ(messenger.actionLabel(), QStringLiteral("Restore"));
@@ -309,10 +371,10 @@ TEST_F(ProjectsPageTest, ArchivingShowsANoticeWhoseRestoreRestoresAndTellsSo)
 
     // Leaving and deleting show nothing; neither does a failed archive.
     page->choose(0, int(MenuChoice::remove));
-    page->submitConfirmation(QStringLiteral("Night Shoot"));
+    page->confirmation()->submit(QStringLiteral("Night Shoot"));
     repository.failure = QStringLiteral("refused");
     page->choose(0, int(MenuChoice::archive));
-    page->submitConfirmation(QStringLiteral("Night Shoot"));
+    page->confirmation()->submit(QStringLiteral("Night Shoot"));
     EXPECT_FALSE(messenger.showing());
 }
 

@@ -166,11 +166,11 @@ TEST_F(ProjectsScreens, ProjectsListWithCardsMenusAndTheTypedNameDialog)
     model.choose(0, int(MenuChoice::archive));
     settle();
     shoot(*window, QStringLiteral("projects_confirm_dialog"));
-    model.submitConfirmation(QStringLiteral("night shoot"));
+    model.confirmation()->submit(QStringLiteral("night shoot"));
     settle();
     shoot(*window, QStringLiteral("projects_confirmation_required"));
-    model.retryConfirmation();
-    model.submitConfirmation(QStringLiteral("Night Shoot"));
+    model.confirmation()->retry();
+    model.confirmation()->submit(QStringLiteral("Night Shoot"));
     settle();
     EXPECT_EQ(repository.calls, QStringList { QStringLiteral("archive p1") });
     EXPECT_EQ(authentication::rootScaffoldMessengerKey().text(),

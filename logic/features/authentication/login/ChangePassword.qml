@@ -9,7 +9,9 @@ import Kestrane
 ColumnLayout {
     id: form
 
-    property ChangePasswordModel model: ChangePasswordModel {}
+    // Handed on by the page that shows the form.
+    required property Screens screens
+    property ChangePasswordModel model: screens.changePassword(form)
 
     objectName: "changePassword"
     spacing: 0

@@ -89,7 +89,7 @@ ColumnLayout {
             objectName: "loginButton"
             text: S.login
             font.capitalization: Font.AllUppercase
-            busy: form.model && form.model.state === "signingIn"
+            busy: form.model && form.model.state === LoginPageModel.SigningIn
             onClicked: form.tryToLogIn()
         }
     }

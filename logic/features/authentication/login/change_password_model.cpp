@@ -5,7 +5,6 @@
 #include "features/authentication/login/login_form_rules.h"
 #include "features/authentication/login/login_page_model.h"
 #include "features/authentication/scaffold_messenger.h"
-#include "features/navigation/navigator.h"
 #include "firebase/auth/auth_exception.h"
 #include "logging/logger.h"
 
@@ -31,42 +30,12 @@ void showNotice(ScaffoldMessenger &messenger, const QString &text)
 
 } // namespace
 
-ChangePasswordModel::ChangePasswordModel(QObject *parent)
-    : QObject(parent)
-{
-}
-
 ChangePasswordModel::ChangePasswordModel(
     std::shared_ptr<IAccountClient> accounts, ScaffoldMessenger *messenger, QObject *parent)
     : QObject(parent)
     , m_accounts(std::move(accounts))
     , m_messenger(messenger)
-    , m_started(true)
 {
-}
-
-void ChangePasswordModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    m_accounts = runningAccountClient();
-}
-
-void ChangePasswordModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
-
-std::shared_ptr<IAccountClient> ChangePasswordModel::accounts() const
-{
-    if (m_services)
-        return std::shared_ptr<IAccountClient>(
-            std::shared_ptr<IAccountClient>(), navigation::serviceOf<IAccountClient>(m_services));
-    return m_accounts;
 }
 
 void ChangePasswordModel::save(const QString &currentPassword, const QString &newPassword)
@@ -78,7 +47,7 @@ QCoro::Task<void> ChangePasswordModel::savePassword(QString currentPassword, QSt
 {
     const QPointer<ChangePasswordModel> self(this);
     const std::shared_ptr<bool> saving = m_saving;
-    const std::shared_ptr<IAccountClient> client = accounts();
+    const std::shared_ptr<IAccountClient> client = m_accounts;
     ScaffoldMessenger &notices = m_messenger ? *m_messenger : rootScaffoldMessengerKey();
     if (*saving || !client)
         co_return;

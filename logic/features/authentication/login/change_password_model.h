@@ -3,15 +3,13 @@
 // password, and "needsToChangePassword" = false merged into the user's record, then the notice
 // "Password updated". A failing step shows its error as a notice and stops the change.
 //
-// Made in QML, it takes the running application's account client; tests give theirs through the
-// C++ constructor, or, in QML, an object implementing IAccountClient as "services".
+// The composition root makes it with the application's account client; tests hand in theirs.
 
 #include "features/authentication/login/login_services.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -26,24 +24,18 @@ namespace kestrane::authentication::login
 
 extern const QString kPasswordUpdated;
 
-class ChangePasswordModel : public QObject, public QQmlParserStatus
+class ChangePasswordModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("The composition root makes the screen models")
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 public:
-    explicit ChangePasswordModel(QObject *parent = nullptr);
+    // messenger: null for the root messenger.
     ChangePasswordModel(std::shared_ptr<IAccountClient> accounts, ScaffoldMessenger *messenger,
         QObject *parent = nullptr);
 
-    void classBegin() override { }
-    void componentComplete() override;
-
     bool saving() const { return *m_saving; }
-    QObject *servicesObject() const { return m_services; }
-    void setServicesObject(QObject *services);
 
     // The checked fields' values as typed. Starts nothing while a change is running.
     Q_INVOKABLE void save(const QString &currentPassword, const QString &newPassword);
@@ -51,16 +43,11 @@ public:
 
 Q_SIGNALS:
     void savingChanged();
-    void servicesChanged();
     void passwordUpdated();
 
 private:
-    std::shared_ptr<IAccountClient> accounts() const;
-
     std::shared_ptr<IAccountClient> m_accounts;
     ScaffoldMessenger *m_messenger = nullptr;
-    bool m_started = false;
-    QPointer<QObject> m_services;
     std::shared_ptr<bool> m_saving = std::make_shared<bool>(false);
 };
 

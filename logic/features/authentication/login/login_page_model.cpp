@@ -8,6 +8,8 @@
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
 
+#include <QMetaEnum>
+
 namespace kestrane::authentication::login
 {
 
@@ -19,12 +21,6 @@ namespace
 logging::Logger &log()
 {
     return logging::Logger::get(QStringLiteral("LoginPage"));
-}
-
-template <typename Interface> std::shared_ptr<Interface> borrowed(QObject *object)
-{
-    return std::shared_ptr<Interface>(
-        std::shared_ptr<Interface>(), navigation::serviceOf<Interface>(object));
 }
 
 // The text of a failed step for its notice.
@@ -42,60 +38,51 @@ QString failureText(std::exception_ptr error)
 
 } // namespace
 
-QString stateName(const LoginState &state)
+LoginPageModel::State LoginPageModel::stateOf(const LoginState &state)
 {
     return std::visit(
-        [](const auto &s) -> QString {
+        [](const auto &s) {
             using S = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<S, LoginState::Initial>)
-                return QStringLiteral("initial");
+                return State::Initial;
             else if constexpr (std::is_same_v<S, LoginState::LocalAuthPending>)
-                return QStringLiteral("localAuthPending");
+                return State::LocalAuthPending;
             else if constexpr (std::is_same_v<S, LoginState::LocalAuthenticationFailed>)
-                return QStringLiteral("localAuthenticationFailed");
+                return State::LocalAuthenticationFailed;
             else if constexpr (std::is_same_v<S, LoginState::SigningIn>)
-                return QStringLiteral("signingIn");
+                return State::SigningIn;
             else if constexpr (std::is_same_v<S, LoginState::LoggedIn>)
-                return QStringLiteral("loggedIn");
+                return State::LoggedIn;
             else if constexpr (std::is_same_v<S, LoginState::LoggedOut>)
-                return QStringLiteral("loggedOut");
+                return State::LoggedOut;
             else if constexpr (std::is_same_v<S, LoginState::WrongCredentials>)
-                return QStringLiteral("wrongCredentials");
+                return State::WrongCredentials;
             else if constexpr (std::is_same_v<S, LoginState::MfaChallenge>)
-                return QStringLiteral("mfaChallenge");
+                return State::MfaChallenge;
             else
-                return QStringLiteral("signingInWithMfa");
+                return State::SigningInWithMfa;
         },
         state.value);
 }
 
-LoginPageModel::LoginPageModel(QObject *parent)
-    : QObject(parent)
+QString stateName(const LoginState &state)
 {
+    // The enumerator's name with a small first letter: "Initial" -> "initial".
+    QString name = QString::fromLatin1(QMetaEnum::fromType<LoginPageModel::State>().valueToKey(
+        int(LoginPageModel::stateOf(state))));
+    if (!name.isEmpty())
+        name[0] = name[0].toLower();
+    return name;
 }
 
 LoginPageModel::LoginPageModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
 {
-    m_started = true;
     start();
 }
 
 LoginPageModel::~LoginPageModel() = default;
-
-void LoginPageModel::componentComplete()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    if (!m_services) {
-        m_sources.session = runningLoginSession();
-        m_sources.accounts = runningAccountClient();
-        m_sources.navigator = navigation::runningNavigator();
-    }
-    start();
-}
 
 void LoginPageModel::start()
 {
@@ -107,30 +94,19 @@ void LoginPageModel::start()
     m_states = s->states().listen([this](const LoginState &state) { onState(state); });
 }
 
-void LoginPageModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    m_registration.reset();
-    if (m_started)
-        start();
-    Q_EMIT servicesChanged();
-}
-
 std::shared_ptr<ILoginSession> LoginPageModel::session() const
 {
-    return m_services ? borrowed<ILoginSession>(m_services) : m_sources.session;
+    return m_sources.session;
 }
 
 std::shared_ptr<IAccountClient> LoginPageModel::accounts() const
 {
-    return m_services ? borrowed<IAccountClient>(m_services) : m_sources.accounts;
+    return m_sources.accounts;
 }
 
 std::shared_ptr<navigation::INavigator> LoginPageModel::navigator() const
 {
-    return m_services ? borrowed<navigation::INavigator>(m_services) : m_sources.navigator;
+    return m_sources.navigator;
 }
 
 ScaffoldMessenger &LoginPageModel::messenger() const

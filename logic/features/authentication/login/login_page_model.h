@@ -3,9 +3,8 @@
 // password, the sign-in, the code round and its resend, the demo project, the password-reset
 // request, the registration and the page's notices.
 //
-// Made in QML, it takes the running application's session, account client and router. Tests give
-// theirs through the C++ constructor, or, in QML, an object implementing ILoginSession,
-// IAccountClient and navigation::INavigator as "services".
+// The composition root makes it with the application's session, account client and navigator;
+// tests hand in theirs.
 
 #include "async/subscription.h"
 #include "features/authentication/credentials.h"
@@ -15,7 +14,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -35,15 +33,16 @@ inline constexpr int kLoginDeniedNoticeMs = 8000;
 // Shown when an authentication error carries no message.
 extern const QString kUnknownError;
 
-// The name of a state as the page's QML sees it ("initial", "signingIn", "mfaChallenge", ...).
+// The name of a state in the logs and tests ("initial", "signingIn", "mfaChallenge", ...).
 QString stateName(const LoginState &state);
 
-class LoginPageModel : public QObject, public QQmlParserStatus
+class LoginPageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    QML_UNCREATABLE("The composition root makes the screen models")
+    // The session's state as the page draws it.
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
     // The masked phone number of the pending code round.
     Q_PROPERTY(QString phoneInfo READ phoneInfo NOTIFY stateChanged)
     // Registration mode; starts as `signUpRoute`.
@@ -56,9 +55,23 @@ class LoginPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loggingIn READ loggingIn NOTIFY busyChanged)
     Q_PROPERTY(bool registering READ registering NOTIFY busyChanged)
     Q_PROPERTY(bool sendingReset READ sendingReset NOTIFY busyChanged)
-    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 
 public:
+    // The nine states of the session.
+    enum class State {
+        Initial,
+        LocalAuthPending,
+        LocalAuthenticationFailed,
+        SigningIn,
+        LoggedIn,
+        LoggedOut,
+        WrongCredentials,
+        MfaChallenge,
+        SigningInWithMfa,
+    };
+    Q_ENUM(State)
+    static State stateOf(const LoginState &state);
+
     struct Sources {
         std::shared_ptr<ILoginSession> session;
         std::shared_ptr<IAccountClient> accounts;
@@ -67,14 +80,10 @@ public:
         std::optional<Credentials> demoAccount; // none: the settings
     };
 
-    explicit LoginPageModel(QObject *parent = nullptr);
-    LoginPageModel(Sources sources, QObject *parent = nullptr);
+    explicit LoginPageModel(Sources sources, QObject *parent = nullptr);
     ~LoginPageModel() override;
 
-    void classBegin() override { }
-    void componentComplete() override;
-
-    QString state() const { return stateName(m_state); }
+    State state() const { return stateOf(m_state); }
     const LoginState &loginState() const { return m_state; }
     QString phoneInfo() const;
     bool signUpMode() const { return m_signUpMode; }
@@ -88,8 +97,6 @@ public:
     bool loggingIn() const { return m_busy->loggingIn; }
     bool registering() const { return m_busy->registering; }
     bool sendingReset() const { return m_busy->sendingReset; }
-    QObject *servicesObject() const { return m_services; }
-    void setServicesObject(QObject *services);
 
     // LOGIN of the sign-in form (the fields already checked): stores the trimmed values and signs
     // in. Starts nothing while a sign-in is running.
@@ -120,7 +127,6 @@ Q_SIGNALS:
     void emailChanged();
     void passwordChanged();
     void busyChanged();
-    void servicesChanged();
     void passwordResetSent(const QString &email);
     // The registration ran to its end.
     void signedUp();
@@ -144,8 +150,6 @@ private:
     ScaffoldMessenger &messenger() const;
 
     Sources m_sources;
-    bool m_started = false;
-    QPointer<QObject> m_services;
     LoginState m_state = LoginState::initial();
     std::optional<MFAInfoWithCredential> m_pendingCredential;
     bool m_signUpMode = false;

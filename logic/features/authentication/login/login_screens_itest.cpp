@@ -3,6 +3,7 @@
 // sign-in, a wrong password with "Login denied", the code round of an account with a second
 // factor, the password-reset request and the password change.
 
+#include "app/app_root.h"
 #include "channels/method_channel.h"
 #include "features/authentication/auth_facade.h"
 #include "features/authentication/login/change_password_model.h"
@@ -286,7 +287,7 @@ protected:
     testing::FakeMessagingRepository messagingRepository;
     testing::FakeProjectsRepository projects;
     testing::FakeCollectionSwitches switches;
-    FakeLocalAuthFacade localAuth;
+    testing::ScriptedLocalAuthFacade localAuth;
     change_notifiers::CurrentUser currentUser;
     std::unique_ptr<change_notifiers::CurrentProject> currentProject;
     change_notifiers::CurrentCompany currentCompany { company::Company {} };
@@ -432,7 +433,9 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
                                     firebase::SetOption::Merge));
     ChangePasswordModel change(accounts, &messenger);
     show(QStringLiteral("qrc:/qt/qml/Kestrane/features/authentication/login/ChangePassword.qml"),
-        { { QStringLiteral("model"), QVariant::fromValue<QObject *>(&change) } });
+        { { QStringLiteral("model"), QVariant::fromValue<QObject *>(&change) },
+            { QStringLiteral("screens"),
+                QVariant::fromValue<QObject *>(app::AppRoot::instance().screens()) } });
 
     // A wrong current password changes nothing.
     notices.clear();

@@ -102,9 +102,9 @@ TEST_P(LoginScreensRender, Screen)
     const QString name = QString::fromLatin1(c.name);
     QString body;
     if (name.startsWith(QLatin1String("change_password")))
-        body
-            = QStringLiteral("Pane { anchors.centerIn: parent; width: 420\n"
-                             "ChangePassword { width: parent.width; model: window.changeModel } }");
+        body = QStringLiteral("Pane { anchors.centerIn: parent; width: 420\n"
+                              "ChangePassword { width: parent.width; screens: AppRoot.screens;"
+                              " model: window.changeModel } }");
     else
         body = QStringLiteral(
             "LoginPage { id: loginPage; objectName: \"page\"; anchors.fill: parent;"

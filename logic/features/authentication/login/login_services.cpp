@@ -1,10 +1,8 @@
 #include "features/authentication/login/login_services.h"
 
-#include "app/app_state.h"
 #include "features/authentication/login_cubit.h"
 #include "features/onboarding/consent_document.h"
 #include "firebase/auth/firebase_auth.h"
-#include "main.h"
 #include "repositories/document_store.h"
 
 namespace kestrane::authentication::login
@@ -105,22 +103,6 @@ QCoro::Task<void> FirebaseAccountClient::mergeUserDocument(QString uid, QVariant
     auto writing
         = repositories::defaultFirestore().document(path).set(fields, firebase::SetOption::Merge);
     co_await std::move(writing);
-}
-
-std::shared_ptr<ILoginSession> runningLoginSession()
-{
-    app::AppState *state = app::runningAppState();
-    if (!state || !state->loginCubit)
-        return nullptr;
-    // The session holder lives as long as the application state.
-    return std::make_shared<CubitLoginSession>(*state->loginCubit);
-}
-
-std::shared_ptr<IAccountClient> runningAccountClient()
-{
-    if (!app::runningAppState())
-        return nullptr;
-    return std::make_shared<FirebaseAccountClient>();
 }
 
 } // namespace kestrane::authentication::login

@@ -1,8 +1,8 @@
 #pragma once
 // What the sign-in screens ask of the application: the session (LoginCubit) and the account
-// operations of the authentication client with the user's record. The running application
-// answers through its session state holder, its authentication client and its document store;
-// tests hand in their own.
+// operations of the authentication client with the user's record. The composition root answers
+// through its session state holder, its authentication client and its document store; tests hand
+// in their own.
 
 #include "async/stream.h"
 #include "features/authentication/credentials.h"
@@ -102,9 +102,5 @@ private:
     firebase::FirebaseAuth *m_auth;
     DocumentMerge m_writeDocument;
 };
-
-// The running application's session and account client, or null outside of it.
-std::shared_ptr<ILoginSession> runningLoginSession();
-std::shared_ptr<IAccountClient> runningAccountClient();
 
 } // namespace kestrane::authentication::login

@@ -18,7 +18,7 @@ Item {
         id: formComponent
         ChangePassword {
             width: 400
-            model: ChangePasswordModel { services: fake }
+            screens: fake
         }
     }
 

@@ -20,7 +20,7 @@ Item {
         LoginPage {
             width: root.width
             height: root.height
-            model: LoginPageModel { services: fake }
+            screens: fake
         }
     }
 

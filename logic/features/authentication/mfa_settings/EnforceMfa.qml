@@ -9,8 +9,9 @@ import Kestrane
 Item {
     id: lock
 
-    // Tests hand the settings their own services.
-    property QtObject services: null
+    // Handed on by the page that shows the lock; the settings' state holder lives as long as the
+    // lock.
+    required property Screens screens
 
     objectName: "enforceMfa"
 
@@ -61,7 +62,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 300
                 Layout.maximumHeight: 300
-                model: MfaSettingsModel { services: lock.services }
+                model: lock.screens.mfaSettings(lock)
             }
         }
     }

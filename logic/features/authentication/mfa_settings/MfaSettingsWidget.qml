@@ -33,7 +33,7 @@ Item {
     ListView {
         id: list
         objectName: "mfaSettingsList"
-        visible: widget.model.state === "loaded"
+        visible: widget.model.state === MfaSettingsModel.Loaded
         width: Math.min(500, widget.width)
         height: widget.height
         anchors.horizontalCenter: widget.horizontalCenter
@@ -195,7 +195,7 @@ Item {
         id: codeView
         objectName: "mfaCodeView"
         anchors.fill: parent
-        visible: widget.model.state === "mfaChallenge"
+        visible: widget.model.state === MfaSettingsModel.MfaChallenge
 
         Loader {
             active: codeView.visible

@@ -41,15 +41,13 @@ QVariantList mfaSettingsRows(const MfaSettingsState &state)
     return rows;
 }
 
-MfaSettingsModel::MfaSettingsModel(QObject *parent)
-    : QObject(parent)
-{
-}
-
 MfaSettingsModel::MfaSettingsModel(Sources sources, QObject *parent)
     : QObject(parent)
+    , m_signOut(sources.signOut)
+    , m_cubit(std::make_unique<MfaSettingsCubit>(
+          std::move(sources.signOut), std::move(sources.account), sources.environment))
 {
-    start(std::move(sources));
+    connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &MfaSettingsModel::stateChanged);
 }
 
 MfaSettingsModel::~MfaSettingsModel()
@@ -59,36 +57,11 @@ MfaSettingsModel::~MfaSettingsModel()
         m_cubit->close();
 }
 
-void MfaSettingsModel::componentComplete()
+MfaSettingsModel::State MfaSettingsModel::state() const
 {
-    if (m_cubit)
-        return;
-    Sources sources;
-    if (auto *services = dynamic_cast<IMfaSettingsServices *>(m_services.data())) {
-        sources.signOut = services->mfaSignOut();
-        sources.account = services->mfaAccount();
-        sources.environment.clock = services->mfaClock();
-        sources.environment.messenger = services->mfaMessenger();
-    } else {
-        sources.signOut = navigation::runningSignOut();
-    }
-    start(std::move(sources));
-}
-
-void MfaSettingsModel::start(Sources sources)
-{
-    m_signOut = sources.signOut;
-    m_cubit = std::make_unique<MfaSettingsCubit>(
-        std::move(sources.signOut), std::move(sources.account), sources.environment);
-    connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &MfaSettingsModel::stateChanged);
-    Q_EMIT stateChanged();
-}
-
-QString MfaSettingsModel::stateName() const
-{
-    if (!m_cubit || m_cubit->state().isInitial())
-        return QStringLiteral("initial");
-    return m_cubit->state().asLoaded() ? QStringLiteral("loaded") : QStringLiteral("mfaChallenge");
+    if (m_cubit->state().isInitial())
+        return State::Initial;
+    return m_cubit->state().asLoaded() ? State::Loaded : State::MfaChallenge;
 }
 
 QVariantList MfaSettingsModel::rows() const
@@ -106,14 +79,6 @@ QString MfaSettingsModel::challengePhoneNumber() const
 {
     const MfaSettingsChallenge *challenge = m_cubit ? m_cubit->state().asChallenge() : nullptr;
     return challenge ? challenge->phoneNumber : QString();
-}
-
-void MfaSettingsModel::setServicesObject(QObject *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
 }
 
 void MfaSettingsModel::enroll(const QString &phoneNumber)

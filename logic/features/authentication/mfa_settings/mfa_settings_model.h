@@ -1,17 +1,15 @@
 #pragma once
-// The QML face of the second-factor settings: makes its own MfaSettingsCubit when the component
-// is complete and closes it when it goes, and gives the widget the rows to show for the state.
+// The QML face of the second-factor settings: makes its own MfaSettingsCubit and closes it when it
+// goes, and gives the widget the rows to show for the state.
 //
-// Made in QML, it takes the running application's session and the default app's account. Tests
-// hand in an object implementing IMfaSettingsServices as "services", or the sources through the
-// C++ constructor.
+// The composition root makes it with the application's session and the default app's account;
+// tests hand in theirs.
 
 #include "async/clock.h"
 #include "features/authentication/mfa_settings/mfa_settings_cubit.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,17 +17,6 @@
 
 namespace kestrane::authentication
 {
-
-// What a test hands to the face in place of the running application.
-class IMfaSettingsServices
-{
-public:
-    virtual ~IMfaSettingsServices() = default;
-    virtual std::shared_ptr<IMfaAccount> mfaAccount() = 0;
-    virtual std::shared_ptr<navigation::ISignOut> mfaSignOut() = 0;
-    virtual async::Clock *mfaClock() = 0;
-    virtual ScaffoldMessenger *mfaMessenger() = 0;
-};
 
 // The rows of the loaded list, in order: maps with "kind" ("emailVerified", "emailNotVerified",
 // "enabled", "gap", "loginTooOld", "phoneEntry", "factor") and, for a factor, "mfaEnrollmentId",
@@ -39,42 +26,38 @@ QVariantList mfaSettingsRows(const MfaSettingsState &state);
 // "2024-05-03 14:22:01.123" with a trailing "Z" for a time in UTC.
 QString standardDateTimeText(const QDateTime &time);
 
-class MfaSettingsModel : public QObject, public QQmlParserStatus
+class MfaSettingsModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    // "initial", "loaded" or "mfaChallenge".
-    Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+    QML_UNCREATABLE("The composition root makes the screen models")
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     Q_PROPERTY(bool needsReAuthentication READ needsReAuthentication NOTIFY stateChanged)
     // The number being enrolled while the code view is shown.
     Q_PROPERTY(QString challengePhoneNumber READ challengePhoneNumber NOTIFY stateChanged)
     // True while an enrolment start waits for the application proof and the code.
     Q_PROPERTY(bool enrolling READ enrolling NOTIFY enrollingChanged)
-    Q_PROPERTY(QObject *services READ servicesObject WRITE setServicesObject NOTIFY servicesChanged)
 
 public:
+    // Nothing loaded yet, the settings, or the code view of an enrolment.
+    enum class State { Initial, Loaded, MfaChallenge };
+    Q_ENUM(State)
+
     struct Sources {
         std::shared_ptr<navigation::ISignOut> signOut;
         std::shared_ptr<IMfaAccount> account;
         MfaSettingsCubit::Environment environment;
     };
 
-    explicit MfaSettingsModel(QObject *parent = nullptr);
-    MfaSettingsModel(Sources sources, QObject *parent = nullptr);
+    explicit MfaSettingsModel(Sources sources, QObject *parent = nullptr);
     ~MfaSettingsModel() override;
 
-    void classBegin() override { }
-    void componentComplete() override;
-
-    QString stateName() const;
+    State state() const;
     QVariantList rows() const;
     bool needsReAuthentication() const;
     QString challengePhoneNumber() const;
     bool enrolling() const { return m_enrolling; }
-    QObject *servicesObject() const { return m_services; }
-    void setServicesObject(QObject *services);
     MfaSettingsCubit *cubit() const { return m_cubit.get(); }
 
     // The widget's actions; each starts the state holder's step (errors go to the error guard).
@@ -89,14 +72,10 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void enrollingChanged();
-    void servicesChanged();
 
 private:
-    void start(Sources sources);
-
-    QPointer<QObject> m_services;
+    std::shared_ptr<navigation::ISignOut> m_signOut; // before the state holder, which takes a copy
     std::unique_ptr<MfaSettingsCubit> m_cubit;
-    std::shared_ptr<navigation::ISignOut> m_signOut;
     bool m_enrolling = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

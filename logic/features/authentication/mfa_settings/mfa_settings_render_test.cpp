@@ -180,8 +180,8 @@ TEST_P(MfaSettingsRender, LockScreenAndProductInformation)
 {
     fakes::QmlFakeMfaServices services;
     auto window
-        = show(QStringLiteral("property QtObject services\n"
-                              "EnforceMfa { anchors.fill: parent; services: window.services }"),
+        = show(QStringLiteral("property Screens services\n"
+                              "EnforceMfa { anchors.fill: parent; screens: window.services }"),
             { { QStringLiteral("services"), QVariant::fromValue<QObject *>(&services) } },
             QSize(900, 760));
     ASSERT_TRUE(window);

@@ -24,10 +24,6 @@ Item {
         }
     }
     Component {
-        id: modelComponent
-        MfaSettingsModel {}
-    }
-    Component {
         id: lockComponent
         EnforceMfa {
             anchors.fill: parent
@@ -53,8 +49,6 @@ Item {
             if (root.widget)
                 root.widget.destroy()
             root.widget = null
-            if (root.model)
-                root.model.destroy()
             root.model = null
             if (root.fake)
                 root.fake.destroy()
@@ -65,7 +59,8 @@ Item {
         // The fake with the given settings, and the widget over it.
         function show(settings) {
             root.fake = servicesComponent.createObject(root, settings || {})
-            const model = modelComponent.createObject(root, { services: root.fake })
+            // The fake owns the model: it goes with the fake.
+            const model = root.fake.mfaSettings(root.fake)
             root.widget = widgetComponent.createObject(root, { model: model })
             root.model = model
             verify(root.widget)
@@ -256,7 +251,7 @@ Item {
             root.fake = servicesComponent.createObject(root, {
                 phones: ["+*******1001", "+*******1002", "+*******1003", "+*******1004",
                          "+*******1005", "+*******1006", "+*******1007"] })
-            const lock = lockComponent.createObject(root, { services: root.fake })
+            const lock = lockComponent.createObject(root, { screens: root.fake })
             waitForRendering(lock)
             compare(findChild(lock, "enforceMfaTitle").text,
                     "This project requires Multi-Factor Authentication")

@@ -1,5 +1,12 @@
 #include "features/navigation/testing/qml_fake_services.h"
 
+#include "features/demo/sign_up_badge.h"
+#include "features/help/help_page_model.h"
+#include "features/help/log_tail.h"
+#include "features/navigation/navigation_drawer_model.h"
+#include "features/onboarding/onboarding_model.h"
+#include "utils/date_time.h"
+
 #include <QCoreApplication>
 #include <QQmlEngine>
 
@@ -18,6 +25,32 @@ std::optional<bool> choice(const QVariant &value)
 }
 
 } // namespace
+
+navigation::NavigationDrawerModel *QmlFakeServices::navigationDrawer(QObject *owner)
+{
+    const std::shared_ptr<QmlFakeServices> self(std::shared_ptr<void>(), this);
+    return new navigation::NavigationDrawerModel(
+        { nullptr, nullptr, self, self, &navigation::PackageVersionCache::process() }, owner);
+}
+
+onboarding::OnBoardingModel *QmlFakeServices::onBoarding(QObject *owner)
+{
+    const std::shared_ptr<QmlFakeServices> self(std::shared_ptr<void>(), this);
+    return new onboarding::OnBoardingModel({ self, self, self, &utils::DateTime::nowUtc }, owner);
+}
+
+help::HelpPageModel *QmlFakeServices::helpPage(QObject *owner)
+{
+    const std::shared_ptr<QmlFakeServices> self(std::shared_ptr<void>(), this);
+    return new help::HelpPageModel(
+        { self, self, &help::currentLogFilePath, &help::launchUrl }, owner);
+}
+
+demo::SignUpBadgeModel *QmlFakeServices::signUpBadge(QObject *owner)
+{
+    const std::shared_ptr<QmlFakeServices> self(std::shared_ptr<void>(), this);
+    return new demo::SignUpBadgeModel({ self, self }, owner);
+}
 
 void QmlFakeServices::clear()
 {

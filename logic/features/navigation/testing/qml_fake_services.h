@@ -1,8 +1,10 @@
 #pragma once
-// One fake of everything the pages' faces ask of the application, for Qt Quick Tests: it records
-// navigation, sign-outs, user-document writes and support tickets, and answers with what the
-// test sets. Registered as FakeServices in the QML module "KestraneTesting".
+// One fake of everything the pages' faces ask of the application, for Qt Quick Tests, handed to
+// the pages as their screens: it records navigation, sign-outs, user-document writes and support
+// tickets, and answers with what the test sets. Registered as FakeServices in the QML module
+// "KestraneTesting".
 
+#include "app/screens.h"
 #include "features/help/support_ticket_sender.h"
 #include "features/navigation/navigator.h"
 #include "features/onboarding/consent_document.h"
@@ -14,7 +16,7 @@
 namespace kestrane::fakes
 {
 
-class QmlFakeServices : public QObject,
+class QmlFakeServices : public app::Screens,
                         public navigation::INavigator,
                         public navigation::ISignOut,
                         public onboarding::ISignedInUser,
@@ -36,7 +38,14 @@ class QmlFakeServices : public QObject,
     Q_PROPERTY(QVariantList tickets READ tickets NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    using app::Screens::Screens;
+
+    // The models of the drawer, the consent page, the help page and the sign-up badge over this
+    // fake.
+    navigation::NavigationDrawerModel *navigationDrawer(QObject *owner) override;
+    onboarding::OnBoardingModel *onBoarding(QObject *owner) override;
+    help::HelpPageModel *helpPage(QObject *owner) override;
+    demo::SignUpBadgeModel *signUpBadge(QObject *owner) override;
 
     QStringList events() const { return m_events; }
     QVariantList writes() const { return m_writes; }

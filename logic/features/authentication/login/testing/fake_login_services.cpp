@@ -1,5 +1,7 @@
 #include "features/authentication/login/testing/fake_login_services.h"
 
+#include "features/authentication/login/change_password_model.h"
+#include "features/authentication/login/login_page_model.h"
 #include "firebase/auth/auth_exception.h"
 
 #include <QCoreApplication>
@@ -14,8 +16,20 @@ namespace kestrane::authentication::login::testing
 {
 
 FakeLoginServices::FakeLoginServices(QObject *parent)
-    : QObject(parent)
+    : app::Screens(parent)
 {
+}
+
+LoginPageModel *FakeLoginServices::loginPage(QObject *owner)
+{
+    const std::shared_ptr<FakeLoginServices> self(std::shared_ptr<void>(), this);
+    return new LoginPageModel({ self, self, self }, owner);
+}
+
+ChangePasswordModel *FakeLoginServices::changePassword(QObject *owner)
+{
+    return new ChangePasswordModel(
+        std::shared_ptr<IAccountClient>(std::shared_ptr<void>(), this), nullptr, owner);
 }
 
 QString FakeLoginServices::stateText() const

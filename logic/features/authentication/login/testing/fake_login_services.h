@@ -1,10 +1,12 @@
 #pragma once
 // Fakes for the Qt Quick Tests of the sign-in screens, registered in the QML module
 // "KestraneTesting":
-// - FakeLoginServices: the session, the account client and the navigator of the screens; it
-//   records every call, takes its state from the test and fails the step the test names;
+// - FakeLoginServices: the session, the account client and the navigator of the screens, handed
+//   to them as their screens; it records every call, takes its state from the test and fails the
+//   step the test names;
 // - TestClock: installs a fake clock as the default clock while it lives; the test moves it.
 
+#include "app/screens.h"
 #include "async/clock.h"
 #include "features/authentication/login/login_services.h"
 #include "features/navigation/navigator.h"
@@ -17,7 +19,7 @@
 namespace kestrane::authentication::login::testing
 {
 
-class FakeLoginServices : public QObject,
+class FakeLoginServices : public app::Screens,
                           public ILoginSession,
                           public IAccountClient,
                           public navigation::INavigator
@@ -49,6 +51,10 @@ public:
     // One of the nine state names; "mfaChallenge" makes a new pending sign-in each time.
     Q_INVOKABLE void setState(const QString &name);
     Q_INVOKABLE void release();
+
+    // The sign-in screens' models over this fake.
+    LoginPageModel *loginPage(QObject *owner) override;
+    ChangePasswordModel *changePassword(QObject *owner) override;
 
     LoginState state() const override { return m_state; }
     async::Stream<LoginState> states() override { return m_states.stream(); }

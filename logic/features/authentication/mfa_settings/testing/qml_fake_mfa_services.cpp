@@ -9,11 +9,21 @@ namespace kestrane::fakes
 using authentication::ApiResponse;
 
 QmlFakeMfaServices::QmlFakeMfaServices(QObject *parent)
-    : QObject(parent)
+    : app::Screens(parent)
 {
     m_messenger.setMounted(true);
     connect(&m_messenger, &authentication::ScaffoldMessenger::currentChanged, this,
         &QmlFakeMfaServices::changed);
+}
+
+authentication::MfaSettingsModel *QmlFakeMfaServices::mfaSettings(QObject *owner)
+{
+    authentication::MfaSettingsModel::Sources sources;
+    sources.signOut = m_signOut;
+    sources.account = mfaAccount();
+    sources.environment.clock = &m_clock;
+    sources.environment.messenger = &m_messenger;
+    return new authentication::MfaSettingsModel(std::move(sources), owner);
 }
 
 std::shared_ptr<authentication::IMfaAccount> QmlFakeMfaServices::mfaAccount()

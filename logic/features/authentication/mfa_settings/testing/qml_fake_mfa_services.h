@@ -1,8 +1,9 @@
 #pragma once
-// The second-factor settings' services for Qt Quick Tests: a fake account configured from QML
-// properties, a counting sign-out, a fake clock and a messenger of its own. Registered as
-// FakeMfaServices in the QML module "KestraneTesting".
+// The second-factor settings' services for Qt Quick Tests, handed to the widget's hosts as their
+// screens: a fake account configured from QML properties, a counting sign-out, a fake clock and a
+// messenger of its own. Registered as FakeMfaServices in the QML module "KestraneTesting".
 
+#include "app/screens.h"
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
 #include "features/authentication/mfa_settings/testing/fake_mfa_account.h"
 #include "features/authentication/scaffold_messenger.h"
@@ -13,7 +14,7 @@
 namespace kestrane::fakes
 {
 
-class QmlFakeMfaServices : public QObject, public authentication::IMfaSettingsServices
+class QmlFakeMfaServices : public app::Screens
 {
     Q_OBJECT
     // Read when the settings' model asks for the account.
@@ -37,10 +38,8 @@ class QmlFakeMfaServices : public QObject, public authentication::IMfaSettingsSe
 public:
     explicit QmlFakeMfaServices(QObject *parent = nullptr);
 
-    std::shared_ptr<authentication::IMfaAccount> mfaAccount() override;
-    std::shared_ptr<navigation::ISignOut> mfaSignOut() override { return m_signOut; }
-    async::Clock *mfaClock() override { return &m_clock; }
-    authentication::ScaffoldMessenger *mfaMessenger() override { return &m_messenger; }
+    // The settings over a new fake account made from the properties as they are now.
+    authentication::MfaSettingsModel *mfaSettings(QObject *owner) override;
 
     QStringList calls() const { return m_account ? m_account->calls : QStringList(); }
     int signOuts() const { return m_signOut->count; }
@@ -60,6 +59,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    std::shared_ptr<authentication::IMfaAccount> mfaAccount();
+
     bool m_signedIn = true;
     bool m_emailVerified = true;
     QStringList m_phones;

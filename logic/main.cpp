@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "app/crash_reporter.h"
 #include "app/target_platform.h"
+#include "app_entry.h"
 #include "async/tasks.h"
 #include "async/uncaught_error.h"
 #include "embedding/platform_services.h"
@@ -13,6 +14,7 @@
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "intl/message_lookup.h"
+#include "kestrane_version.h"
 #include "logging/console_appender.h"
 #include "logging/logger.h"
 #include "logging/rotating_file_appender.h"
@@ -183,8 +185,9 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
     async::startDetached(secondStage(view));
 }
 
-} // namespace kestrane::app
+void run(embedding::EmbeddedView &view)
+{
+    async::startDetached(main(view));
+}
 
-KESTRANE_DEFAULT_ENTRY_POINT([](kestrane::embedding::EmbeddedView &view) {
-    kestrane::async::startDetached(kestrane::app::main(view));
-})
+} // namespace kestrane::app

@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include "app_entry.h"
+
 #include "features/authentication/login_cubit.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
@@ -70,7 +72,7 @@ TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
 
     QQuickWindow window;
     window.resize(800, 600);
-    embedding::EmbeddedView view;
+    embedding::EmbeddedView view(app::run);
     view.attachTo(&window);
 
     ASSERT_TRUE(waitUntil([&] {

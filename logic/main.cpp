@@ -19,6 +19,7 @@
 #include "logging/logger.h"
 #include "logging/rotating_file_appender.h"
 #include "repositories/document_store.h"
+#include "utils/loggers.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -102,7 +103,7 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
             updates->setAllowedChannels(
                 beta ? QStringList { QStringLiteral("beta") } : QStringList {});
             updates->addEventHandler([](const embedding::IUpdateService::Event &event) {
-                logging::Logger::get(QStringLiteral("main")).info(event.toString());
+                utils::logger(utils::kMainLogger).info(event.toString());
             });
         }
     }

@@ -10,6 +10,7 @@
 #include "features/authentication/vault.h"
 #include "firebase/auth/auth_exception.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <coroutine>
 
@@ -20,7 +21,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("LoginCubit"));
+    return utils::logger(utils::kLoginCubitLogger);
 }
 
 const QString kMissingPlugin = QStringLiteral("MissingPluginException");

@@ -9,6 +9,7 @@
 #include "generated/intl/messages_all.h"
 #include "logging/logger.h"
 #include "main.h"
+#include "utils/loggers.h"
 
 namespace kestrane::help
 {
@@ -23,7 +24,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("HelpPage"));
+    return utils::logger(utils::kHelpPageLogger);
 }
 
 // Secrets are found in a little more text than is sent, so that one cut by the start of the tail

@@ -5,6 +5,7 @@
 #include "features/authentication/login_cubit.h"
 #include "logging/logger.h"
 #include "main.h"
+#include "utils/loggers.h"
 
 #include <QHash>
 
@@ -15,7 +16,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("NavigationDrawer"));
+    return utils::logger(utils::kNavigationDrawerLogger);
 }
 
 void collectLocations(

@@ -10,6 +10,7 @@
 #include "logging/logger.h"
 #include "main.h"
 #include "utils/date_time.h"
+#include "utils/loggers.h"
 
 #include <stdexcept>
 
@@ -20,7 +21,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("AddProjectPage"));
+    return utils::logger(utils::kAddProjectPageLogger);
 }
 
 AddProjectPageModel::Sources runningSources()

@@ -8,6 +8,7 @@
 #include "features/navigation/navigator.h"
 #include "firebase/auth/auth_exception.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 namespace kestrane::authentication::login
 {
@@ -19,7 +20,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("ChangePassword"));
+    return utils::logger(utils::kChangePasswordLogger);
 }
 
 void showNotice(ScaffoldMessenger &messenger, const QString &text)

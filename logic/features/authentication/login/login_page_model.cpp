@@ -7,6 +7,7 @@
 #include "firebase/auth/auth_exception.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 namespace kestrane::authentication::login
 {
@@ -18,7 +19,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("LoginPage"));
+    return utils::logger(utils::kLoginPageLogger);
 }
 
 template <typename Interface> std::shared_ptr<Interface> borrowed(QObject *object)

@@ -9,7 +9,7 @@
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/internal/codec.h"
 #include "firebase/firestore/internal/watch.h"
-#include "firebase/firestore/testing/local_stack.h"
+#include "firebase/firestore/testing/firestore_emulator.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

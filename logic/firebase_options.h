@@ -3,7 +3,7 @@
 // defaults name the deployment's project.
 
 #include "app/target_platform.h"
-#include "firebase/core/firebase_options.h"
+#include "firebase/core/app_options.h"
 
 #include <QString>
 

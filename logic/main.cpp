@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "app/crash_reporter.h"
 #include "app/target_platform.h"
+#include "app_entry.h"
 #include "async/tasks.h"
 #include "async/uncaught_error.h"
 #include "embedding/platform_services.h"
@@ -12,10 +13,14 @@
 #include "firebase_options.h"
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
+#include "intl/locale_id.h"
+#include "intl/message_lookup.h"
+#include "kestrane_version.h"
 #include "logging/console_appender.h"
 #include "logging/logger.h"
 #include "logging/rotating_file_appender.h"
 #include "repositories/document_store.h"
+#include "utils/loggers.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -80,7 +85,7 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
             updates->setAllowedChannels(
                 beta ? QStringList { QStringLiteral("beta") } : QStringList {});
             updates->addEventHandler([](const embedding::IUpdateService::Event &event) {
-                logging::Logger::get(QStringLiteral("main")).info(event.toString());
+                utils::logger(utils::kMainLogger).info(event.toString());
             });
         }
     }
@@ -163,8 +168,9 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
     async::startDetached(secondStage(view));
 }
 
-} // namespace kestrane::app
+void run(embedding::EmbeddedView &view)
+{
+    async::startDetached(main(view));
+}
 
-KESTRANE_DEFAULT_ENTRY_POINT([](kestrane::embedding::EmbeddedView &view) {
-    kestrane::async::startDetached(kestrane::app::main(view));
-})
+} // namespace kestrane::app

@@ -1,8 +1,9 @@
 #include "main.h"
 
 #include "app/app_root.h"
-#include "features/authentication/login/login_page_model.h"
+#include "app_entry.h"
 #include "async/tasks.h"
+#include "features/authentication/login/login_page_model.h"
 #include "features/authentication/login_cubit.h"
 #include "firebase/crashlytics/firebase_crashlytics.h"
 #include "generated/l10n/l10n.h"
@@ -86,7 +87,7 @@ TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
 
     QQuickWindow window;
     window.resize(800, 600);
-    embedding::EmbeddedView view;
+    embedding::EmbeddedView view(app::run);
     view.attachTo(&window);
 
     // The composition root hands its router to QML through the application root.

@@ -1,15 +1,12 @@
-// Entry point of the Qt Quick Test runner app_qmltests. Only that runner compiles the code below
-// (it links Qt Quick Test, which defines QT_QMLTEST_LIB); the glob that builds App sees an empty
-// file.
-#ifdef QT_QMLTEST_LIB
+// Entry point of the Qt Quick Test runner app_qmltests.
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
 #include <QtQuickTest/quicktest.h>
 
-// Defined in App with the module "Kestrane"; naming it links App into the runner, so that the
-// module's types and resources are there when the tests import it.
+// Defined in app_logic with the module "Kestrane"; naming it links the module into the runner, so
+// that its types and resources are there when the tests import it.
 void qml_register_types_Kestrane();
 
 class QmlTestSetup : public QObject
@@ -27,5 +24,3 @@ public Q_SLOTS:
 QUICK_TEST_MAIN_WITH_SETUP(kestrane, QmlTestSetup)
 
 #include "qml_test_setup.moc"
-
-#endif

@@ -72,7 +72,7 @@ public:
         , alert(std::make_shared<FakeAlert>())
         , application([this](int code) { exitCodes.push_back(code); })
         , delegate(services())
-        , window(QRect(40, 40, 640, 400), application)
+        , window(QRect(40, 40, 640, 400), application, {}) // no logic to run
     {
         application.setDelegate(&delegate);
         window.awakeFromNib();
@@ -315,7 +315,7 @@ TEST(CheckForUpdates, AsksTheSharedUpdaterWhenThereIsOne)
 
     // The menu command reaches the same action; other keys go on to the window's content.
     Application application([](int) {});
-    MainWindow window(QRect(0, 0, 320, 200), application);
+    MainWindow window(QRect(0, 0, 320, 200), application, {});
     installMainMenu(window, application, delegate);
     window.show();
     QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);

@@ -2,7 +2,9 @@
 // application logic.
 
 #include "app_delegate.h"
+#include "app_entry.h"
 #include "application.h"
+#include "kestrane_version.h"
 #include "main_menu.h"
 #include "main_window.h"
 #include "platform_termination.h"
@@ -47,7 +49,7 @@ int main(int argc, char **argv)
     kestrane::shell::AppDelegate delegate(kestrane::shell::AppDelegate::systemServices());
     application.setDelegate(&delegate);
 
-    kestrane::shell::MainWindow window(initialFrame(), application);
+    kestrane::shell::MainWindow window(initialFrame(), application, kestrane::app::run);
     window.setTitle(QStringLiteral("KESTRANE"));
     window.awakeFromNib();
     kestrane::shell::installMainMenu(window, application, delegate);

@@ -7,8 +7,10 @@
 namespace kestrane::shell
 {
 
-MainWindow::MainWindow(const QRect &contentRect, Application &application)
+MainWindow::MainWindow(
+    const QRect &contentRect, Application &application, embedding::EntryPoint entry)
     : m_application(application)
+    , m_entry(std::move(entry))
 {
     setGeometry(contentRect);
     connect(&m_application, &Application::willTerminate, this, &MainWindow::releaseViewController);
@@ -18,8 +20,8 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::awakeFromNib()
 {
-    // The view that runs the logic's default entry point.
-    m_viewController = std::make_unique<embedding::EmbeddedView>();
+    // The view that runs the logic's entry point.
+    m_viewController = std::make_unique<embedding::EmbeddedView>(m_entry);
     const QRect frame = geometry();
     m_viewController->attachTo(this);
     setGeometry(frame);

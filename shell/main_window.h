@@ -19,8 +19,8 @@ class MainWindow : public QQuickWindow
     Q_OBJECT
 public:
     // contentRect: the window's initial frame; application: where closing sends the request to
-    // terminate.
-    MainWindow(const QRect &contentRect, Application &application);
+    // terminate; entry: the logic's entry point, which the embedded view runs.
+    MainWindow(const QRect &contentRect, Application &application, embedding::EntryPoint entry);
     ~MainWindow() override;
 
     // Sets the window up once it is made: the embedded view, its plugins, the window's delegate.
@@ -40,6 +40,7 @@ protected:
 
 private:
     Application &m_application;
+    embedding::EntryPoint m_entry;
     std::unique_ptr<embedding::EmbeddedView> m_viewController;
     bool m_isOwnDelegate = false;
 };

@@ -1,6 +1,7 @@
 // The plugins: their order, what the real ones publish and answer, and their registration while
 // the main window wakes up, before the logic's entry point runs.
 
+#include "kestrane_version.h"
 #include "main_window.h"
 #include "plugins/plugins.h"
 #include "register_plugins.h"
@@ -90,16 +91,15 @@ TEST(MainWindowAwake, RegistersThePluginsBeforeTheEntryPointRunsAndKeepsTheFrame
 {
     QStringList seenByEntryPoint;
     bool ran = false;
-    embedding::setDefaultEntryPoint([&](embedding::EmbeddedView &view) {
+    const auto entry = [&](embedding::EmbeddedView &view) {
         ran = true;
         seenByEntryPoint = view.pluginRegistry().pluginNames();
-    });
+    };
     {
         Application application([](int) {});
         const QRect frame(30, 50, 700, 450);
-        MainWindow window(frame, application);
+        MainWindow window(frame, application, entry);
         window.awakeFromNib();
-        embedding::setDefaultEntryPoint({});
 
         ASSERT_NE(window.viewController(), nullptr);
         EXPECT_EQ(window.viewController()->window(), &window);
@@ -111,5 +111,4 @@ TEST(MainWindowAwake, RegistersThePluginsBeforeTheEntryPointRunsAndKeepsTheFrame
         EXPECT_EQ(seenByEntryPoint, kOrder);
         EXPECT_EQ(channels::PluginRegistry::current(), &window.viewController()->pluginRegistry());
     }
-    embedding::setDefaultEntryPoint({});
 }

@@ -1,6 +1,6 @@
 // Who reads what of kestrane-cloud's object storage: the metadata for the owner of the name and
 // the members of the project it belongs to, the bytes for whoever holds the object's token.
-#include "firebase/auth/testing/cloud_app.h"
+#include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/storage/firebase_storage.h"

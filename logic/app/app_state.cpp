@@ -43,6 +43,7 @@
 #include "repositories/messaging_repository.h"
 #include "repositories/projects_repository.h"
 #include "repositories/users_repository.h"
+#include "utils/loggers.h"
 
 #include <stdexcept>
 
@@ -55,7 +56,7 @@ std::function<void(int)> g_stepHook;
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("App"));
+    return utils::logger(utils::kAppLogger);
 }
 
 template <typename T>

@@ -1,6 +1,7 @@
 #include "change_notifiers/current_project.h"
 
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 namespace kestrane::change_notifiers
 {
@@ -9,7 +10,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("CurrentProject"));
+    return utils::logger(utils::kCurrentProjectLogger);
 }
 
 } // namespace

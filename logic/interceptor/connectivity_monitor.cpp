@@ -1,6 +1,7 @@
 #include "interceptor/connectivity_monitor.h"
 
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QNetworkInformation>
 
@@ -12,7 +13,7 @@ NetworkInformationMonitor::NetworkInformationMonitor(QObject *parent)
 {
     if (!QNetworkInformation::instance()
         && !QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
-        logging::Logger::get(QStringLiteral("NetworkInformationMonitor"))
+        utils::logger(utils::kNetworkInformationMonitorLogger)
             .info(QStringLiteral("No reachability backend: the internet is taken as reachable"));
         return;
     }

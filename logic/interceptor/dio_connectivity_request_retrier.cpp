@@ -2,6 +2,7 @@
 
 #include "async/tasks.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <coroutine>
 
@@ -12,7 +13,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("DioConnectivityRequestRetrier"));
+    return utils::logger(utils::kDioConnectivityRequestRetrierLogger);
 }
 
 const QString kAttemptKey = QStringLiteral("retryAttempt");

@@ -1,6 +1,7 @@
 #include "interceptor/retry_on_connection_change_interceptor.h"
 
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 namespace kestrane::interceptor
 {
@@ -9,7 +10,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("RetryOnConnectionChangeInterceptor"));
+    return utils::logger(utils::kRetryOnConnectionChangeInterceptorLogger);
 }
 
 QString methodOf(const http::HttpRequest &request)

@@ -3,7 +3,7 @@
 
 #include "repositories/bins_repository.h"
 
-#include "firebase/firestore/testing/local_stack.h"
+#include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/functions/testing/cloud_session.h"
 #include "firebase/storage/firebase_storage.h"
 #include "http/http_client.h"

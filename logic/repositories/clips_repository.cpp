@@ -2,6 +2,7 @@
 
 #include "logging/logger.h"
 #include "repositories/document_store.h"
+#include "utils/loggers.h"
 #include "utils/snapshot_parsing.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ using browser::ClipWithDetails;
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("ClipsRepository"));
+    return utils::logger(utils::kClipsRepositoryLogger);
 }
 
 QString projectPath(const QString &projectId)

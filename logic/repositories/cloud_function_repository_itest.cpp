@@ -7,7 +7,7 @@
 #include "repositories/projects_repository.h"
 
 #include "firebase/firestore/firestore.h"
-#include "firebase/firestore/testing/local_stack.h"
+#include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/functions/testing/cloud_session.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "logging/logger.h"
 #include "repositories/document_store.h"
+#include "utils/loggers.h"
 #include "utils/snapshot_parsing.h"
 
 namespace kestrane::repositories
@@ -11,7 +12,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("DatabaseRepository"));
+    return utils::logger(utils::kDatabaseRepositoryLogger);
 }
 
 QString settingsPath(const QString &uid, const QString &deviceId)

@@ -2,6 +2,7 @@
 
 #include "logging/logger.h"
 #include "repositories/document_store.h"
+#include "utils/loggers.h"
 #include "utils/record_reader.h"
 #include "utils/snapshot_parsing.h"
 #include "utils/system_uuid.h"
@@ -17,7 +18,7 @@ using projects::Project;
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("IProjectsRepository"));
+    return utils::logger(utils::kIProjectsRepositoryLogger);
 }
 
 // The member document's "permissions": a map from names to booleans, else an error.

@@ -5,9 +5,14 @@
 namespace kestrane::utils
 {
 
-void logWarning(const char *logger, const QString &message)
+logging::Logger &logger(const char *name)
 {
-    logging::Logger::get(QString::fromLatin1(logger)).warning(message);
+    return logging::Logger::get(QString::fromLatin1(name));
+}
+
+void logWarning(const char *name, const QString &message)
+{
+    logger(name).warning(message);
 }
 
 } // namespace kestrane::utils

@@ -1,13 +1,46 @@
 #pragma once
-// The named loggers of the shared utilities, in one place.
+// The named loggers of the application logic, in one place: the name is the second field of every
+// record a logger writes.
 
 #include <QString>
+
+namespace kestrane::logging
+{
+class Logger;
+}
 
 namespace kestrane::utils
 {
 
-// The logger of the list reader.
+inline constexpr const char *kAddProjectPageLogger = "AddProjectPage";
+inline constexpr const char *kAppLogger = "App";
+inline constexpr const char *kChangePasswordLogger = "ChangePassword";
+inline constexpr const char *kClipsRepositoryLogger = "ClipsRepository";
+inline constexpr const char *kCurrentProjectLogger = "CurrentProject";
+inline constexpr const char *kDatabaseRepositoryLogger = "DatabaseRepository";
+inline constexpr const char *kDioConnectivityRequestRetrierLogger = "DioConnectivityRequestRetrier";
+inline constexpr const char *kGCloudApiClientLogger = "GCloudApiClient";
+inline constexpr const char *kHelpPageLogger = "HelpPage";
+inline constexpr const char *kIAuthFacadeLogger = "IAuthFacade";
+inline constexpr const char *kIProjectsRepositoryLogger = "IProjectsRepository";
+inline constexpr const char *kLoginCubitLogger = "LoginCubit";
+inline constexpr const char *kLoginPageLogger = "LoginPage";
+inline constexpr const char *kMainLogger = "main";
+inline constexpr const char *kMessageLookupLogger = "MessageLookup";
+inline constexpr const char *kMfaSettingsCubitLogger = "MfaSettingsCubit";
+inline constexpr const char *kNavigationDrawerLogger = "NavigationDrawer";
+inline constexpr const char *kNetworkInformationMonitorLogger = "NetworkInformationMonitor";
+inline constexpr const char *kPolicyDialogLogger = "PolicyDialog";
+inline constexpr const char *kProjectsCubitLogger = "ProjectsCubit";
+inline constexpr const char *kRetryOnConnectionChangeInterceptorLogger
+    = "RetryOnConnectionChangeInterceptor";
+inline constexpr const char *kSilverstackRepositoryLogger = "SilverstackRepository";
 inline constexpr const char *kSnapshotParsingLogger = "SnapshotParsing";
+inline constexpr const char *kUrlLauncherLogger = "UrlLauncher";
+inline constexpr const char *kUserSettingsLogger = "UserSettings";
+
+// The logger of that name.
+logging::Logger &logger(const char *name);
 
 // Writes one warning record on the named logger.
 void logWarning(const char *logger, const QString &message);

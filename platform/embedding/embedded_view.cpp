@@ -11,11 +11,6 @@
 namespace kestrane::embedding
 {
 
-EmbeddedView::EmbeddedView(QObject *parent)
-    : EmbeddedView(defaultEntryPoint(), parent)
-{
-}
-
 EmbeddedView::EmbeddedView(EntryPoint entry, QObject *parent)
     : QObject(parent)
     , m_entry(std::move(entry))

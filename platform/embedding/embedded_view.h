@@ -1,8 +1,8 @@
 #pragma once
 // The embedded view that hosts the application logic inside a window of the native program.
 //
-// It owns the QML engine and the plugin registry of the view. Attached to a window, it runs the
-// default entry point on the next turn of the event loop, so that the host registers its plugins
+// It owns the QML engine and the plugin registry of the view. Attached to a window, it runs its
+// entry point on the next turn of the event loop, so that the host registers its plugins
 // first. The logic then gives it its root component. Until the logic releases the first frame, the
 // view shows a plain launch screen in place of the logic's root item.
 
@@ -27,9 +27,7 @@ class EmbeddedView : public QObject
 {
     Q_OBJECT
 public:
-    // The view that runs the logic's default entry point.
-    explicit EmbeddedView(QObject *parent = nullptr);
-    // A view that runs the given entry point instead (tests).
+    // The view that runs the given entry point once attached to a window.
     explicit EmbeddedView(EntryPoint entry, QObject *parent = nullptr);
     ~EmbeddedView() override;
 

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "embedding/platform_services.h"
+#include "kestrane_version.h"
 
 #include <QCoreApplication>
 

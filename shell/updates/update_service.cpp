@@ -2,6 +2,7 @@
 
 #include "async/tasks.h"
 #include "config/settings.h"
+#include "kestrane_version.h"
 #include "shell_log.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "firebase/auth/firebase_auth.h"
 #include "firebase/functions/firebase_functions.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +16,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("IAuthFacade"));
+    return utils::logger(utils::kIAuthFacadeLogger);
 }
 
 const QString kTooManyAttempts = QStringLiteral(

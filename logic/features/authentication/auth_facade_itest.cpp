@@ -7,7 +7,7 @@
 
 #include "async/testing/run_to_end.h"
 #include "firebase/auth/firebase_auth.h"
-#include "firebase/auth/testing/cloud_app.h"
+#include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/functions/firebase_functions.h"
 #include "firebase/messaging/firebase_messaging.h"

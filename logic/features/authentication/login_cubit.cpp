@@ -10,6 +10,7 @@
 #include "firebase/auth/auth_exception.h"
 #include "generated/intl/messages_all.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <coroutine>
 
@@ -20,7 +21,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("LoginCubit"));
+    return utils::logger(utils::kLoginCubitLogger);
 }
 
 const QString kMissingPlugin = QStringLiteral("MissingPluginException");

@@ -1,5 +1,5 @@
 #include "features/bins/bin.h"
-#include "features/bins/comment.h"
+#include "features/bins/bin_comment.h"
 #include "features/bins/movie_clip.h"
 
 #include "utils/testing/record_testing.h"

@@ -3,7 +3,7 @@
 // "binId".
 
 #include "async/stream.h"
-#include "features/bins/comment.h"
+#include "features/bins/bin_comment.h"
 #include "features/bins/movie_clip.h"
 #include "firebase/firestore/firestore.h"
 

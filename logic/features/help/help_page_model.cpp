@@ -7,6 +7,7 @@
 #include "features/help/secret_redaction.h"
 #include "generated/intl/messages_all.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 namespace kestrane::help
 {
@@ -21,7 +22,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("HelpPage"));
+    return utils::logger(utils::kHelpPageLogger);
 }
 
 // Secrets are found in a little more text than is sent, so that one cut by the start of the tail

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>
@@ -12,13 +13,13 @@ namespace kestrane::help
 void launchUrl(const QUrl &url)
 {
     if (!url.isValid() || url.scheme() != QLatin1String("https")) {
-        logging::Logger::get(QStringLiteral("UrlLauncher"))
+        utils::logger(utils::kUrlLauncherLogger)
             .warning(QStringLiteral("Refusing to open the address ")
                 + url.toDisplayString(QUrl::RemoveUserInfo));
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        logging::Logger::get(QStringLiteral("UrlLauncher"))
+        utils::logger(utils::kUrlLauncherLogger)
             .warning(QStringLiteral("Could not open ") + url.toDisplayString());
 }
 

@@ -4,6 +4,7 @@
 #include "features/authentication/login_cubit.h"
 #include "logging/logger.h"
 #include "router/router.h"
+#include "utils/loggers.h"
 
 #include <QHash>
 
@@ -14,7 +15,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("NavigationDrawer"));
+    return utils::logger(utils::kNavigationDrawerLogger);
 }
 
 void collectLocations(

@@ -2,6 +2,7 @@
 
 #include "channels/plugin_registry.h"
 #include "embedding/platform_services.h"
+#include "kestrane_version.h"
 
 #include <QCoroSignal>
 

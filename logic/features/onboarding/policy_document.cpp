@@ -1,6 +1,7 @@
 #include "features/onboarding/policy_document.h"
 
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QFile>
 #include <QFont>
@@ -81,7 +82,7 @@ void PolicyDocument::load(int generation)
         return;
     const std::optional<QString> text = readTextAsset(m_fileName);
     if (!text) {
-        logging::Logger::get(QStringLiteral("PolicyDialog"))
+        utils::logger(utils::kPolicyDialogLogger)
             .warning(QStringLiteral("Cannot load the document ") + m_fileName);
         return;
     }

@@ -5,6 +5,7 @@
 #include "features/projects/project.h"
 #include "logging/logger.h"
 #include "utils/date_time.h"
+#include "utils/loggers.h"
 
 #include <stdexcept>
 
@@ -15,7 +16,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("AddProjectPage"));
+    return utils::logger(utils::kAddProjectPageLogger);
 }
 
 } // namespace

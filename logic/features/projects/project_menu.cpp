@@ -1,11 +1,6 @@
 #include "features/projects/project_menu.h"
 
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
-
-#include <memory>
+#include "intl/date_format.h"
 
 namespace kestrane::projects
 {
@@ -44,20 +39,10 @@ QList<MenuChoice> menuChoices(const Project &project, const QString &uid, const 
 
 QString formatCardDate(const utils::DateTime &date, const QString &localeName)
 {
-    const QByteArray name = localeName.toUtf8();
-    const icu::Locale locale(name.constData());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return date.toLocal().toQDateTime().date().toString(Qt::ISODate);
-    const icu::UnicodeString pattern = generator->getBestPattern(u"yMMMd", status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status))
-        return date.toLocal().toQDateTime().date().toString(Qt::ISODate);
-    icu::UnicodeString out;
-    format.format(UDate(date.millisecondsSinceEpoch()), out);
-    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    if (auto text
+        = intl::formatSkeleton(date.millisecondsSinceEpoch(), QStringLiteral("yMMMd"), localeName))
+        return *text;
+    return date.toLocal().toQDateTime().date().toString(Qt::ISODate);
 }
 
 } // namespace kestrane::projects

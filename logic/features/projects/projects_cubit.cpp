@@ -2,6 +2,7 @@
 
 #include "async/error_text.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QPointer>
 
@@ -14,7 +15,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("ProjectsCubit"));
+    return utils::logger(utils::kProjectsCubitLogger);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/demo_account.h"
 #include "async/tasks.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 #include "utils/system_uuid.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("UserSettings"));
+    return utils::logger(utils::kUserSettingsLogger);
 }
 
 QString text(const QVariant &value)

@@ -1,6 +1,7 @@
 #include "features/silverstack/silverstack_repository.h"
 
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QDir>
 
@@ -12,7 +13,7 @@ SilverstackRepository::SilverstackRepository()
 {
     const QString root = QDir::homePath() + QStringLiteral("/Library/Application Support/Pomfort");
     if (!QDir(root).exists())
-        logging::Logger::get(QStringLiteral("SilverstackRepository"))
+        utils::logger(utils::kSilverstackRepositoryLogger)
             .info(QStringLiteral("No Silverstack found"));
 }
 

@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "intl/locale_names.h"
 #include "intl/message_lookup.h"
+#include "utils/loggers.h"
 
 #include <QFile>
 #include <QHash>
@@ -15,7 +16,7 @@ namespace kestrane::messages
 namespace
 {
 
-Q_LOGGING_CATEGORY(lcMessages, "MessageLookup")
+Q_LOGGING_CATEGORY(lcMessages, utils::kMessageLookupLogger)
 
 const QString kDefaultSupportAddress = QStringLiteral("support@kestrane.com");
 

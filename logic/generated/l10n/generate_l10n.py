@@ -1,22 +1,20 @@
 #!/usr/bin/env python3
 """Writes the typed text accessors from the English message catalog.
 
-    python3 logic/generated/l10n/generate_l10n.py
+    python3 generate_l10n.py --catalog messages_en.json --output DIR
+                             [--clang-format PROGRAM --style .clang-format]
 
-reads logic/generated/intl/messages_en.json and writes, beside this script, l10n.h and l10n.cpp
-(the accessor object S) and l10n_qml.h and l10n_qml.cpp (its face for QML, the singleton S of the
-module "Kestrane"), formatted with clang-format when it is installed. Run it again whenever the
-English catalog changes and commit the output.
+reads the English catalog and writes into DIR l10n.h and l10n.cpp (the accessor object S) and
+l10n_qml.h and l10n_qml.cpp (its face for QML, the singleton S of the module "Kestrane"),
+formatted with clang-format and the given style file. The build runs it (logic/CMakeLists.txt)
+whenever the catalog or this script changes; the output is never committed.
 """
 
+import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-CATALOG = os.path.join(HERE, '..', 'intl', 'messages_en.json')
 
 # Keys that only the catalogs hold: no screen reads them, so they get no accessor.
 CATALOG_ONLY = {
@@ -83,8 +81,8 @@ def expression(text, names, values):
     return 'QString(' + ' + '.join(parts) + ')' if len(parts) > 1 else 'QString(%s)' % parts[0]
 
 
-def accessors():
-    with open(CATALOG, encoding='utf-8') as f:
+def accessors(catalog):
+    with open(catalog, encoding='utf-8') as f:
         messages = json.load(f)['messages']
     result = []
     for key in sorted(messages):
@@ -119,8 +117,11 @@ def signature(a):
     return ', '.join('const QString &%s' % p for p in params)
 
 
+OUTPUT = '.'
+
+
 def write(name, text):
-    with open(os.path.join(HERE, name), 'w', encoding='utf-8') as f:
+    with open(os.path.join(OUTPUT, name), 'w', encoding='utf-8') as f:
         f.write(text)
 
 
@@ -365,15 +366,25 @@ QJSValue Strings::function(const QString &key)
 
 
 def main():
-    items = accessors()
+    global OUTPUT
+    parser = argparse.ArgumentParser(description='Writes the typed text accessors.')
+    parser.add_argument('--catalog', required=True, help='the English catalog (messages_en.json)')
+    parser.add_argument('--output', required=True, help='the folder of the written files')
+    parser.add_argument('--clang-format', help='the clang-format program that formats them')
+    parser.add_argument('--style', help='the .clang-format file of the formatting')
+    args = parser.parse_args()
+    OUTPUT = args.output
+    os.makedirs(OUTPUT, exist_ok=True)
+    items = accessors(args.catalog)
     kinds = {}
     for a in items:
         kinds[a['kind']] = kinds.get(a['kind'], 0) + 1
     assert len(items) == 225 and kinds == {'plain': 202, 'args': 17, 'plural': 6}, kinds
     generate_s(items)
     generate_qml(items)
-    if shutil.which('clang-format'):
-        subprocess.run(['clang-format', '-i'] + [os.path.join(HERE, n) for n in
+    if args.clang_format:
+        style = ['--style=file:' + args.style] if args.style else []
+        subprocess.run([args.clang_format, '-i'] + style + [os.path.join(OUTPUT, n) for n in
                        ('l10n.h', 'l10n.cpp', 'l10n_qml.h', 'l10n_qml.cpp')], check=True)
 
 

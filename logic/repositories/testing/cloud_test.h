@@ -4,7 +4,7 @@
 // setting up documents, clients signed in as any user, and the log records of the test.
 
 #include "firebase/firestore/firestore.h"
-#include "firebase/firestore/testing/local_stack.h"
+#include "firebase/firestore/testing/firestore_emulator.h"
 #include "logging/logger.h"
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "firebase/analytics/firebase_analytics.h"
 
+#include "firebase/core/firebase_loggers.h"
 #include "logging/logger.h"
 
 #include <QJsonDocument>
@@ -17,7 +18,7 @@ FirebaseAnalytics &FirebaseAnalytics::instance()
 void FirebaseAnalytics::setAnalyticsCollectionEnabled(bool enabled)
 {
     if (enabled != m_enabled)
-        logging::Logger::get(QStringLiteral("Analytics"))
+        namedLogger(kAnalyticsLogger)
             .info(QStringLiteral("Analytics collection ")
                 + (enabled ? QStringLiteral("on") : QStringLiteral("off")));
     m_enabled = enabled;
@@ -27,7 +28,7 @@ bool FirebaseAnalytics::logEvent(const QString &name, const QVariantMap &paramet
 {
     if (!m_enabled)
         return false;
-    logging::Logger::get(QStringLiteral("Analytics"))
+    namedLogger(kAnalyticsLogger)
         .info(QStringLiteral("Event ") + name + QLatin1Char(' ')
             + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(parameters))
                                     .toJson(QJsonDocument::Compact)));

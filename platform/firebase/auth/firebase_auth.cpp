@@ -1,5 +1,6 @@
 #include "firebase/auth/firebase_auth.h"
 
+#include "firebase/core/firebase_loggers.h"
 #include "http/http_client.h"
 #include "logging/logger.h"
 
@@ -18,7 +19,7 @@ using UserState = std::optional<User>;
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("FirebaseAuth"));
+    return namedLogger(kFirebaseAuthLogger);
 }
 
 QString text(const QJsonObject &o, const char *key)

@@ -19,8 +19,8 @@
 #include "firebase/auth/auth_exception.h"
 #include "firebase/auth/auth_types.h"
 #include "firebase/auth/session_store.h"
+#include "firebase/core/app_options.h"
 #include "firebase/core/firebase_app.h"
-#include "firebase/core/firebase_options.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,5 +1,6 @@
 #include "firebase/auth/session_store.h"
 
+#include "firebase/core/firebase_loggers.h"
 #include "logging/logger.h"
 
 #include <QCoroSignal>
@@ -19,7 +20,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("FirebaseAuth"));
+    return namedLogger(kFirebaseAuthLogger);
 }
 
 std::optional<QJsonObject> parse(const QByteArray &bytes)

@@ -7,7 +7,7 @@
 // Services (authentication, functions, storage, messaging) take the app they belong to; their
 // instance() functions give the one of the default app.
 
-#include "firebase/core/firebase_options.h"
+#include "firebase/core/app_options.h"
 #include "http/http_client.h"
 
 #include <QString>

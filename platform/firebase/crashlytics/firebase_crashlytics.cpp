@@ -1,5 +1,6 @@
 #include "firebase/crashlytics/firebase_crashlytics.h"
 
+#include "firebase/core/firebase_loggers.h"
 #include "logging/logger.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ namespace
 {
 logging::Logger &logger()
 {
-    return logging::Logger::get(QStringLiteral("Crashlytics"));
+    return namedLogger(kCrashlyticsLogger);
 }
 constexpr std::size_t kKeptLines = 64;
 } // namespace

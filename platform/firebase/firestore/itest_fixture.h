@@ -2,7 +2,7 @@
 // The base of the tests against the Firestore emulator: a project of its own per test case.
 
 #include "firebase/firestore/firestore.h"
-#include "firebase/firestore/testing/local_stack.h"
+#include "firebase/firestore/testing/firestore_emulator.h"
 
 #include <gtest/gtest.h>
 

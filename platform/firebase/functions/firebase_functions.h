@@ -12,8 +12,8 @@
 // https://<region>-<project>.cloudfunctions.net/<name>.
 
 #include "async/clock.h"
+#include "firebase/core/app_options.h"
 #include "firebase/core/firebase_app.h"
-#include "firebase/core/firebase_options.h"
 
 #include <QCoroTask>
 #include <QJsonValue>

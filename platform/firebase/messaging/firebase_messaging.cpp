@@ -1,6 +1,7 @@
 #include "firebase/messaging/firebase_messaging.h"
 
 #include "config/settings.h"
+#include "firebase/core/firebase_loggers.h"
 #include "http/http_client.h"
 #include "logging/logger.h"
 
@@ -22,7 +23,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("FirebaseMessaging"));
+    return namedLogger(kFirebaseMessagingLogger);
 }
 
 // Fires once when its timer runs out; awaited through its signal.

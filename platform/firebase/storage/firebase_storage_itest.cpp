@@ -1,5 +1,5 @@
 // The object-storage client against kestrane-cloud.
-#include "firebase/auth/testing/cloud_app.h"
+#include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/storage/firebase_storage.h"
 #include "http/http_client.h"

@@ -7,6 +7,7 @@
 #include "features/authentication/scaffold_messenger.h"
 #include "firebase/auth/auth_exception.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 namespace kestrane::authentication::login
 {
@@ -18,7 +19,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("ChangePassword"));
+    return utils::logger(utils::kChangePasswordLogger);
 }
 
 void showNotice(ScaffoldMessenger &messenger, const QString &text)

@@ -7,6 +7,7 @@
 #include "firebase/auth/auth_exception.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QMetaEnum>
 
@@ -20,7 +21,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("LoginPage"));
+    return utils::logger(utils::kLoginPageLogger);
 }
 
 // The text of a failed step for its notice.

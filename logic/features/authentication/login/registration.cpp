@@ -1,6 +1,7 @@
 #include "features/authentication/login/registration.h"
 
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 namespace kestrane::authentication::login
 {
@@ -9,7 +10,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("LoginPage"));
+    return utils::logger(utils::kLoginPageLogger);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "features/authentication/auth_facade.h"
 #include "firebase/core/firebase_app.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -16,7 +17,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("GCloudApiClient"));
+    return utils::logger(utils::kGCloudApiClientLogger);
 }
 
 http::HeaderList &headers()

@@ -8,7 +8,7 @@
 #include "features/authentication/mfa/api_response.h"
 #include "features/authentication/mfa/apple_app_verification.h"
 #include "features/authentication/mfa/mfa_info_with_credential.h"
-#include "firebase/core/firebase_options.h"
+#include "firebase/core/app_options.h"
 #include "http/http_client.h"
 
 #include <QCoroTask>

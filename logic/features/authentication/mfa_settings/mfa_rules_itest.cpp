@@ -6,7 +6,7 @@
 
 #include "features/authentication/mfa_settings/testing/mfa_local_stack.h"
 
-#include "firebase/firestore/testing/local_stack.h"
+#include "firebase/firestore/testing/firestore_emulator.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

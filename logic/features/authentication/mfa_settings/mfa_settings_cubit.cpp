@@ -5,6 +5,7 @@
 #include "features/navigation/navigator.h"
 #include "firebase/auth/auth_exception.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include <QJsonArray>
 
@@ -15,7 +16,7 @@ namespace
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("MfaSettingsCubit"));
+    return utils::logger(utils::kMfaSettingsCubitLogger);
 }
 
 std::shared_ptr<IMfaAccount> orDefault(std::shared_ptr<IMfaAccount> account)

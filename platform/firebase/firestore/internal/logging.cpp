@@ -1,6 +1,8 @@
 #include "firebase/firestore/internal/logging.h"
 
+#include "firebase/core/firebase_loggers.h"
+
 namespace kestrane::firebase::detail
 {
-Q_LOGGING_CATEGORY(lcFirestore, "kestrane.firestore", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcFirestore, kFirestoreCategory, QtInfoMsg)
 }

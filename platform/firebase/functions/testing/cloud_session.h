@@ -8,7 +8,7 @@
 //   const QString uid = cloud.signUp(u"invite"_qs);
 //   co_await cloud.functions->httpsCallable(u"leave_project"_qs).call(...);
 
-#include "firebase/auth/testing/cloud_app.h"
+#include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/functions/firebase_functions.h"
 
 #include <memory>

@@ -1,5 +1,5 @@
 #include "config/settings.h"
-#include "firebase/core/firebase_options.h"
+#include "firebase/core/app_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/bins/comment.h"
+#include "features/bins/bin_comment.h"
 
 #include "utils/hashing.h"
 #include "utils/record_reader.h"

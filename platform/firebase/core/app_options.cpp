@@ -1,4 +1,4 @@
-#include "firebase/core/firebase_options.h"
+#include "firebase/core/app_options.h"
 
 #include "config/settings.h"
 

@@ -1,4 +1,4 @@
-#include "firebase/firestore/testing/local_stack.h"
+#include "firebase/firestore/testing/firestore_emulator.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 // Conversion between field maps and the protocol's values: every kind both ways, malformed
 // values read as an unreadable document (never a crash), values the store cannot hold refused.
+#include "firebase/firestore/field_path.h"
 #include "firebase/firestore/firestore_exception.h"
 #include "firebase/firestore/internal/codec.h"
 #include "firebase/firestore/value.h"
@@ -248,6 +249,148 @@ TEST(FirestoreCodec, QueryOrderNamesInequalityFieldsAndTheDocumentLast)
     expectRefused(
         [] { Query().where(QStringLiteral("f"), Op::NotIn, QVariantList {}); }, "empty not-in");
     expectRefused([] { Query().limit(0); }, "limit 0");
+}
+
+// What a write sends: the fields, the mask in order, the transforms. A map whose entries are all
+// markers is not sent as an empty map; an update still replaces the field it names.
+TEST(FirestoreCodec, WritesSendTheFieldsTheMaskInOrderAndTheTransforms)
+{
+    const auto k = [](const char *s) { return QString::fromUtf8(s); };
+    const QVariant st = QVariant::fromValue(FieldValue::serverTimestamp());
+    const QVariant del = QVariant::fromValue(FieldValue::deleteField());
+    const QVariant unite = QVariant::fromValue(FieldValue::arrayUnion({ 1 }));
+    const QVariant drop = QVariant::fromValue(FieldValue::arrayRemove({ 2 }));
+    const auto map = [](std::initializer_list<std::pair<const QString, QVariant>> l) {
+        return QVariant(QVariantMap(l));
+    };
+    enum class Kind { Set, Merge, Update, UpdateMap };
+    struct Case {
+        const char *name;
+        Kind kind;
+        QVariantMap data; // Set, Merge, UpdateMap (keys dotted)
+        FieldUpdates updates; // Update
+        QVariantMap fields;
+        QStringList mask; // for Set: none is sent
+        QStringList transforms; // path=kind, in the order sent
+    } cases[] = {
+        { "set: a nested timestamp", Kind::Set,
+            { { k("a"), 1 }, { k("b"), map({ { k("c"), st } }) } }, {}, { { k("a"), 1 } }, {},
+            { k("b.c=time") } },
+        { "set: only markers, two levels down", Kind::Set,
+            { { k("a"), map({ { k("b"), map({ { k("c"), st }, { k("d"), unite } }) } }) } }, {}, {},
+            {}, { k("a.b.c=time"), k("a.b.d=union") } },
+        { "set: an empty map beside a marker stays", Kind::Set,
+            { { k("a"), map({ { k("b"), QVariantMap() }, { k("c"), st } }) } }, {},
+            { { k("a"), map({ { k("b"), QVariantMap() } }) } }, {}, { k("a.c=time") } },
+        { "merge: a nested timestamp", Kind::Merge,
+            { { k("a"), 1 }, { k("b"), map({ { k("c"), st } }) } }, {}, { { k("a"), 1 } },
+            { k("a") }, { k("b.c=time") } },
+        { "merge: a nested delete and union", Kind::Merge,
+            { { k("b"), map({ { k("c"), del }, { k("d"), unite } }) }, { k("a"), 2 } }, {},
+            { { k("a"), 2 } }, { k("a"), k("b.c") }, { k("b.d=union") } },
+        { "merge: only deletes", Kind::Merge,
+            { { k("x"), map({ { k("y"), del } }) }, { k("w"), del } }, {}, {}, { k("w"), k("x.y") },
+            {} },
+        { "merge: an empty map is written", Kind::Merge, { { k("e"), QVariantMap() } }, {},
+            { { k("e"), QVariantMap() } }, { k("e") }, {} },
+        { "update: timestamps at the top and nested", Kind::UpdateMap,
+            { { k("a"), 1 }, { k("b"), st }, { k("c"), map({ { k("d"), st } }) } }, {},
+            { { k("a"), 1 } }, { k("a"), k("c") }, { k("b=time"), k("c.d=time") } },
+        { "update: a map of only a removal", Kind::UpdateMap,
+            { { k("a"), map({ { k("b"), drop } }) } }, {}, {}, { k("a") }, { k("a.b=remove") } },
+        { "update: a dotted path to a map of markers", Kind::UpdateMap,
+            { { k("a.b"), map({ { k("c"), st } }) } }, {}, {}, { k("a.b") }, { k("a.b.c=time") } },
+        { "update: a delete", Kind::UpdateMap, { { k("a"), del }, { k("b"), 1 } }, {},
+            { { k("b"), 1 } }, { k("a"), k("b") }, {} },
+        { "update: the mask sorted by segments", Kind::UpdateMap,
+            { { k("a.b"), 1 }, { k("a-"), 2 } }, {},
+            { { k("a"), map({ { k("b"), 1 } }) }, { k("a-"), 2 } }, { k("a.b"), k("`a-`") }, {} },
+        { "update: fields given out of order", Kind::Update, {},
+            { { FieldPath({ k("z") }), 1 }, { FieldPath({ k("m"), k("n") }), 2 },
+                { FieldPath({ k("b") }), del } },
+            { { k("m"), map({ { k("n"), 2 } }) }, { k("z"), 1 } }, { k("b"), k("m.n"), k("z") },
+            {} },
+    };
+    const QString doc = QStringLiteral("clips/c1");
+    for (const auto &c : cases) {
+        v1::Write w;
+        switch (c.kind) {
+        case Kind::Set:
+            w = encodeSet(kDb, doc, c.data, SetOption::Overwrite);
+            break;
+        case Kind::Merge:
+            w = encodeSet(kDb, doc, c.data, SetOption::Merge);
+            break;
+        case Kind::Update:
+            w = encodeUpdate(kDb, doc, c.updates);
+            break;
+        case Kind::UpdateMap: {
+            FieldUpdates updates;
+            for (auto it = c.data.begin(); it != c.data.end(); ++it)
+                updates.append({ FieldPath::fromDotted(it.key()), it.value() });
+            w = encodeUpdate(kDb, doc, updates);
+            break;
+        }
+        }
+        const QVariantMap fields = decodeFields(w.update().fields());
+        EXPECT_TRUE(valuesEqual(fields, c.fields) && fields.keys() == c.fields.keys())
+            << c.name << ": " << w.update().ShortDebugString();
+        QStringList mask;
+        for (const auto &p : w.update_mask().field_paths())
+            mask << QString::fromStdString(p);
+        EXPECT_EQ(w.has_update_mask(), c.kind != Kind::Set) << c.name;
+        EXPECT_EQ(mask, c.mask) << c.name << ": " << mask.join(QLatin1Char(' ')).toStdString();
+        QStringList transforms;
+        for (const auto &t : w.update_transforms()) {
+            const char *kind = t.has_append_missing_elements() ? "union"
+                : t.has_remove_all_from_array()                ? "remove"
+                : t.has_increment()                            ? "increment"
+                                                               : "time";
+            transforms << QString::fromStdString(t.field_path()) + QLatin1Char('=')
+                    + QString::fromUtf8(kind);
+        }
+        EXPECT_EQ(transforms, c.transforms) << c.name;
+        EXPECT_EQ(
+            w.current_document().exists(), c.kind == Kind::Update || c.kind == Kind::UpdateMap)
+            << c.name;
+    }
+}
+
+TEST(FirestoreCodec, RefusesDottedPathsWithReservedCharactersAndEmptyUpdates)
+{
+    struct Case {
+        const char *dotted;
+        const char *character;
+    } refused[] = {
+        { "a~b", "~" },
+        { "*", "*" },
+        { "clips/c1", "/" },
+        { "list[0]", "[" },
+        { "a.b]", "]" },
+    };
+    for (const auto &c : refused) {
+        try {
+            FieldPath::fromDotted(QString::fromUtf8(c.dotted));
+            ADD_FAILURE() << c.dotted << ": accepted";
+        } catch (const FirestoreException &e) {
+            EXPECT_EQ(e.code(), FirestoreException::Code::InvalidArgument) << c.dotted;
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.character))))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.dotted)))
+                << e.message().toStdString();
+        }
+    }
+    // The same keys are fine as segments, and ordinary dotted paths stay fine.
+    EXPECT_EQ(FieldPath({ QStringLiteral("a~b") }).canonical(), QStringLiteral("`a~b`"));
+    for (const char *fine : { "a.b", "a-b", "a b", "Grüße.x_1", "`" }) {
+        EXPECT_NO_THROW(FieldPath::fromDotted(QString::fromUtf8(fine))) << fine;
+    }
+    // Where the application gives dotted text: conditions of a query.
+    expectRefused([] { Query().where(QStringLiteral("a/b"), Query::Operator::Equal, 1); },
+        "a condition on a/b");
+    // An update with nothing in it is refused rather than sent as an empty write.
+    expectRefused([] { encodeUpdate(kDb, QStringLiteral("clips/c1"), {}); }, "an empty update");
 }
 
 } // namespace

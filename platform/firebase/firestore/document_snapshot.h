@@ -51,6 +51,8 @@ private:
     Timestamp m_updateTime;
 };
 
+// A snapshot lists its removals first, then its additions, then its modifications, each group in
+// the query's order (removals by where the documents stood).
 struct DocumentChange {
     enum class Type { Added, Modified, Removed };
     Type type = Type::Added;

@@ -38,6 +38,14 @@ FieldPath FieldPath::fromDotted(const QString &dotted)
     if (dotted.isEmpty())
         throw FirestoreException(
             FirestoreException::Code::InvalidArgument, QStringLiteral("A field path is empty"));
+    // The characters that the protocol's path syntax reserves: such a key needs the segments.
+    for (const QChar c : dotted) {
+        if (QStringView(u"~*/[]").contains(c))
+            throw FirestoreException(FirestoreException::Code::InvalidArgument,
+                QStringLiteral("The field path \"%1\" holds \"%2\", which a dotted path cannot "
+                               "hold (nor ~ * / [ ]): name the field by its segments instead")
+                    .arg(dotted, c));
+    }
     const QStringList parts = dotted.split(QLatin1Char('.'));
     for (const QString &p : parts) {
         if (p.isEmpty())

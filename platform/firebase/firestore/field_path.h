@@ -15,7 +15,8 @@ public:
     explicit FieldPath(QStringList segments);
 
     // Splits a dotted path ("permissions.admin"). Throws FirestoreException (invalid-argument) on
-    // an empty path or an empty segment. Keys that hold dots need the segment constructor.
+    // an empty path, an empty segment, or one of the characters ~ * / [ ]. Keys that hold dots
+    // or those characters need the segment constructor.
     static FieldPath fromDotted(const QString &dotted);
     // The document's own name, for ordering and conditions on the document id.
     static FieldPath documentId();

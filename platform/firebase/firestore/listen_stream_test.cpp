@@ -1,6 +1,7 @@
 // The listeners' stream against a Listen server of the test's own on 127.0.0.1 that answers as
 // the real one does, except where a case tells it to misbehave on its first stream: an answer
-// that is no message at all, a target left unanswered, a stream that goes quiet halfway. Each
+// that is no message at all, a target change for a target never asked for, a target left
+// unanswered, a stream that goes quiet halfway. Each
 // time the stream must be ended and opened again, every target resuming from its last consistent
 // state, and the listener added at the fault must hear its answer. The client's timers run on a
 // fake clock.
@@ -30,6 +31,7 @@ using async::testing::processEventsUntil;
 enum class Answer {
     Full, // ADD, CURRENT with a resume token, then a consistent point
     BytesFirst, // bytes that are no ListenResponse, then the full answer
+    UnknownTargetFirst, // CURRENT for a target never asked for, then the full answer
     Nothing, // no answer at all
     AddOnly, // ADD, then nothing
     AddThenRestLater, // ADD now, the rest when the test calls release()
@@ -214,6 +216,12 @@ private:
             grpc::Slice slice(bytes, sizeof bytes);
             sendRaw(grpc::ByteBuffer(&slice, 1), false);
         }
+        if (how == Answer::UnknownTargetFirst) {
+            v1::ListenResponse stray;
+            stray.mutable_target_change()->set_target_change_type(v1::TargetChange::CURRENT);
+            stray.mutable_target_change()->add_target_ids(999);
+            send(stray);
+        }
         v1::ListenResponse added;
         added.mutable_target_change()->set_target_change_type(v1::TargetChange::ADD);
         added.mutable_target_change()->add_target_ids(id);
@@ -394,18 +402,33 @@ protected:
     ListenerRegistration first, second;
 };
 
-TEST_F(FirestoreListenStream, AnAnswerThatCannotBeParsedEndsTheStreamAndTheNextAnswersAll)
+struct FaultCase {
+    const char *name;
+    Answer answer;
+};
+
+class FirestoreListenFault : public FirestoreListenStream,
+                             public ::testing::WithParamInterface<FaultCase>
 {
-    server.setSecondTargetAnswer(Answer::BytesFirst);
+};
+
+// Faults that end the stream at once, without the guard (fake time stands still).
+TEST_P(FirestoreListenFault, EndsTheStreamAndTheNextAnswersEveryTarget)
+{
+    server.setSecondTargetAnswer(GetParam().answer);
     listenToFirst();
     listenToSecond();
-    // The stream ends by itself (no guard is involved: fake time stands still).
     ASSERT_TRUE(processEventsUntil([&] { return stats().brokenStreams == 1; }));
     EXPECT_EQ(stats().stuckStreams, 0);
     EXPECT_TRUE(b.snapshots.empty());
     expectResumedOnASecondStream();
     expectOneSnapshotEach();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenFault,
+    ::testing::Values(FaultCase { "AnAnswerThatIsNoMessage", Answer::BytesFirst },
+        FaultCase { "ATargetChangeForATargetNeverAskedFor", Answer::UnknownTargetFirst }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct GuardCase {
     const char *name;

@@ -219,5 +219,94 @@ TEST(FirestoreQueryView, KeepsTheQueryOrderAndReportsReplayableChanges)
     expectIndicesReplay(before, s);
 }
 
+// "removed b@1", "added x@0", "modified e@4>1", in the snapshot's order.
+QStringList inOrder(const QuerySnapshot &s)
+{
+    QStringList out;
+    for (const auto &c : s.changes) {
+        switch (c.type) {
+        case Type::Added:
+            out << QStringLiteral("added %1@%2").arg(c.document.id()).arg(c.newIndex);
+            break;
+        case Type::Modified:
+            out << QStringLiteral("modified %1@%2>%3")
+                       .arg(c.document.id())
+                       .arg(c.oldIndex)
+                       .arg(c.newIndex);
+            break;
+        case Type::Removed:
+            out << QStringLiteral("removed %1@%2").arg(c.document.id()).arg(c.oldIndex);
+            break;
+        }
+    }
+    return out;
+}
+
+// Removals first, then additions, then modifications, each in the query's order, with indexes
+// right for a list that applies them one after the other.
+TEST(FirestoreQueryView, OrdersTheChangesRemovalsAdditionsModificationsEachInQueryOrder)
+{
+    struct Rank {
+        const char *id;
+        qint64 rank;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Rank> before;
+        std::vector<Rank> removed;
+        std::vector<Rank> added;
+        std::vector<Rank> modified; // new ranks
+        QStringList changes;
+        QStringList after;
+    } cases[] = {
+        { "all three kinds, several of each",
+            { { "a", 10 }, { "b", 20 }, { "c", 30 }, { "d", 40 }, { "e", 50 } },
+            { { "d", 40 }, { "b", 20 } }, { { "y", 35 }, { "x", 0 } },
+            { { "a", 60 }, { "c", 30 }, { "e", 5 } },
+            { QStringLiteral("removed b@1"), QStringLiteral("removed d@2"),
+                QStringLiteral("added x@0"), QStringLiteral("added y@3"),
+                QStringLiteral("modified e@4>1"), QStringLiteral("modified c@3>3"),
+                QStringLiteral("modified a@2>4") },
+            { QStringLiteral("x"), QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("y"),
+                QStringLiteral("a") } },
+        { "two documents changing places", { { "a", 1 }, { "b", 2 } }, {}, {},
+            { { "a", 3 }, { "b", 0 } },
+            { QStringLiteral("modified b@1>0"), QStringLiteral("modified a@1>1") },
+            { QStringLiteral("b"), QStringLiteral("a") } },
+        { "an addition where a removal was", { { "a", 1 }, { "b", 2 }, { "c", 3 } }, { { "b", 2 } },
+            { { "z", 2 } }, {}, { QStringLiteral("removed b@1"), QStringLiteral("added z@1") },
+            { QStringLiteral("a"), QStringLiteral("z"), QStringLiteral("c") } },
+        { "the last one removed, the first one modified to the end",
+            { { "a", 1 }, { "b", 2 }, { "c", 3 } }, { { "c", 3 } }, { { "d", 0 } }, { { "a", 9 } },
+            { QStringLiteral("removed c@2"), QStringLiteral("added d@0"),
+                QStringLiteral("modified a@1>2") },
+            { QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a") } },
+    };
+    for (const auto &c : cases) {
+        QueryView view(byRank());
+        std::vector<DocumentDelta> first;
+        for (const auto &r : c.before)
+            first.push_back({ std::nullopt, doc(r.id, r.rank, 1) });
+        view.apply(std::move(first), {});
+        const QStringList before = ids(view.documents());
+        std::vector<DocumentDelta> deltas;
+        // Given in an order of their own, as a target's pieces come.
+        for (const auto &r : c.modified) {
+            const auto old = std::find_if(c.before.begin(), c.before.end(),
+                [&](const Rank &b) { return std::string(b.id) == r.id; });
+            deltas.push_back({ doc(old->id, old->rank, 1), doc(r.id, r.rank, 2) });
+        }
+        for (const auto &r : c.added)
+            deltas.push_back({ std::nullopt, doc(r.id, r.rank, 1) });
+        for (const auto &r : c.removed)
+            deltas.push_back({ doc(r.id, r.rank, 1), std::nullopt });
+        const QuerySnapshot s = view.apply(std::move(deltas), {});
+        EXPECT_EQ(inOrder(s), c.changes)
+            << c.name << ": " << inOrder(s).join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(ids(s.documents), c.after) << c.name;
+        expectIndicesReplay(before, s);
+    }
+}
+
 } // namespace
 } // namespace kestrane::firebase::detail

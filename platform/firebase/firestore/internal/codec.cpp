@@ -162,8 +162,9 @@ QVariantList asList(const QVariant &value)
     return value.toList();
 }
 
-// Parses one value of write data. Returns false when the value is a marker that leaves nothing
-// in the document's fields (it went to the mask or the transforms).
+// Parses one value of write data. Returns false when the value leaves nothing in the document's
+// fields: a marker (it went to the mask or the transforms), or a map of only markers (the map is
+// not sent as an empty one: the transforms make it).
 bool parseValue(const QVariant &value, v1::Value *out, ParseContext &ctx, const FieldPath &path)
 {
     if (value.metaType() == QMetaType::fromType<FieldValue>()) {
@@ -193,7 +194,7 @@ bool parseValue(const QVariant &value, v1::Value *out, ParseContext &ctx, const 
             if (parseValue(it.value(), &child, ctx, path.child(it.key())))
                 (*fields)[toStd(it.key())] = std::move(child);
         }
-        return true;
+        return map.isEmpty() || !fields->empty();
     }
     encodePlain(value, out, ctx, path);
     if (!path.isEmpty())
@@ -284,6 +285,18 @@ v1::Value *valueSlot(google::protobuf::Map<std::string, v1::Value> *fields, cons
         current = v.mutable_map_value()->mutable_fields();
     }
     return &(*current)[toStd(segments.last())];
+}
+
+// The mask in the order of the paths, segment by segment, as every client sends it.
+void setMask(v1::Write &write, QList<FieldPath> paths)
+{
+    std::sort(paths.begin(), paths.end(), [](const FieldPath &a, const FieldPath &b) {
+        return std::lexicographical_compare(
+            a.segments().begin(), a.segments().end(), b.segments().begin(), b.segments().end());
+    });
+    auto *mask = write.mutable_update_mask();
+    for (const FieldPath &p : std::as_const(paths))
+        mask->add_field_paths(toStd(p.canonical()));
 }
 
 void setTransforms(v1::Write &write, ParseContext &ctx)
@@ -466,11 +479,8 @@ v1::Write encodeSet(
         if (parseValue(it.value(), &v, ctx, path))
             (*fields)[toStd(it.key())] = std::move(v);
     }
-    if (option == SetOption::Merge) {
-        auto *mask = write.mutable_update_mask();
-        for (const FieldPath &p : std::as_const(ctx.mask))
-            mask->add_field_paths(toStd(p.canonical()));
-    }
+    if (option == SetOption::Merge)
+        setMask(write, ctx.mask);
     setTransforms(write, ctx);
     return write;
 }
@@ -478,6 +488,8 @@ v1::Write encodeSet(
 v1::Write encodeUpdate(
     const DatabasePath &db, const QString &documentPath, const FieldUpdates &updates)
 {
+    if (updates.isEmpty())
+        invalid(QStringLiteral("An update names no fields: there is nothing to write"));
     for (qsizetype i = 0; i < updates.size(); ++i) {
         if (updates.at(i).first.isEmpty())
             invalid(QStringLiteral("An update names an empty field path"));
@@ -491,22 +503,24 @@ v1::Write encodeUpdate(
     v1::Write write;
     auto *doc = write.mutable_update();
     doc->set_name(db.documentName(documentPath));
-    auto *mask = write.mutable_update_mask();
+    QList<FieldPath> mask;
     for (const auto &[path, value] : updates) {
         if (value.metaType() == QMetaType::fromType<FieldValue>()) {
             const auto marker = value.value<FieldValue>();
             if (marker.kind() == FieldValue::Kind::Delete)
-                mask->add_field_paths(toStd(path.canonical()));
+                mask.append(path);
             else
                 addTransform(marker, path, ctx);
             continue;
         }
+        // A field named is replaced as a whole, also by a map whose entries are all markers:
+        // it is in the mask with nothing in the fields, and the transforms fill it.
         v1::Value v;
-        if (parseValue(value, &v, ctx, path)) {
+        if (parseValue(value, &v, ctx, path))
             *valueSlot(doc->mutable_fields(), path) = std::move(v);
-            mask->add_field_paths(toStd(path.canonical()));
-        }
+        mask.append(path);
     }
+    setMask(write, mask);
     write.mutable_current_document()->set_exists(true);
     setTransforms(write, ctx);
     return write;

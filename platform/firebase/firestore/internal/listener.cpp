@@ -446,7 +446,8 @@ void WatchStream::add(const std::shared_ptr<Listener> &listener)
         listener->fail(e);
         return;
     }
-    const int id = m_nextTargetId++;
+    // Sent by sync() under an id of the stream; until then under one no stream uses.
+    const int id = m_nextUnsentId--;
     listener->setTargetId(id);
     m_targets[id] = listener;
     m_unsent.insert(id);
@@ -455,7 +456,7 @@ void WatchStream::add(const std::shared_ptr<Listener> &listener)
 
 bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool resume)
 {
-    const int id = m_nextTargetId++;
+    const int id = m_nextTargetId;
     v1::ListenRequest request;
     request.set_database(m_client.db().database());
     try {
@@ -464,6 +465,7 @@ bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool res
         listener->fail(e);
         return false;
     }
+    ++m_nextTargetId;
     m_targets[id] = listener;
     m_stream->write(std::move(request));
     guardTarget(listener);
@@ -567,11 +569,12 @@ void WatchStream::openStream(const QString &token)
     auto targets = std::move(m_targets);
     m_targets.clear();
     m_unsent.clear();
+    m_streamFirstId = m_nextTargetId;
     for (auto &[oldId, weak] : targets) {
         auto listener = weak.lock();
         if (!listener || !listener->isActive())
             continue;
-        const int id = m_nextTargetId++;
+        const int id = m_nextTargetId;
         v1::ListenRequest request;
         request.set_database(m_client.db().database());
         try {
@@ -580,6 +583,7 @@ void WatchStream::openStream(const QString &token)
             listener->fail(e);
             continue;
         }
+        ++m_nextTargetId;
         m_targets[id] = listener;
         requests.push_back(std::move(request));
     }
@@ -688,10 +692,21 @@ void WatchStream::handle(
         if (stream != m_stream.get())
             return;
         ++m_stats.eventsHandled;
-        if (e.type == WatchEvent::Type::TargetChange)
+        if (e.type == WatchEvent::Type::TargetChange) {
             qCDebug(lcFirestore) << "target change" << e.change << "targets"
                                  << QList<int>(e.targetIds.begin(), e.targetIds.end()) << "cause"
                                  << e.causeCode;
+            // A server that speaks of a target it was never asked for is out of step with this
+            // stream: nothing it says can be placed.
+            const auto unknown = std::find_if(
+                e.targetIds.begin(), e.targetIds.end(), [this](int id) { return !askedFor(id); });
+            if (unknown != e.targetIds.end()) {
+                restartStream(QStringLiteral("The Listen stream named target %1, which it was "
+                                             "never asked for")
+                                  .arg(*unknown));
+                return;
+            }
+        }
         const bool global = e.type == WatchEvent::Type::TargetChange && e.targetIds.empty();
         std::vector<std::shared_ptr<Listener>> concerned;
         if (global) {

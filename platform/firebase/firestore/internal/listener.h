@@ -173,6 +173,11 @@ private:
     void streamEnded(const grpc::Status &status);
     // Cancels the stream (it is broken in a way gRPC does not see) and opens it again later.
     void restartStream(const QString &why);
+    // Whether this stream asked for the target.
+    bool askedFor(int targetId) const
+    {
+        return targetId >= m_streamFirstId && targetId < m_nextTargetId;
+    }
     // The liveness guard: checks of a target sent and of the stream's silence.
     void guardTarget(const std::shared_ptr<Listener> &listener);
     void guardSilence(std::uint64_t receivedBefore);
@@ -184,8 +189,12 @@ private:
 
     FirestoreClient &m_client;
     std::map<int, std::weak_ptr<Listener>> m_targets;
-    std::set<int> m_unsent; // targets waiting for sync()
+    std::set<int> m_unsent; // targets waiting for sync(), under ids below zero
+    int m_nextUnsentId = -1;
+    // Ids go up by one with each target sent; the stream asked for those from m_streamFirstId
+    // up to (without) m_nextTargetId.
     int m_nextTargetId = 2;
+    int m_streamFirstId = 2;
     std::shared_ptr<ListenStream> m_stream;
     QString m_streamToken;
     bool m_syncing = false;

@@ -259,19 +259,26 @@ QuerySnapshot QueryView::apply(std::vector<DocumentDelta> deltas, Timestamp read
         return snapshot;
     }
 
+    // Removals, then additions, then modifications, each in the query's order (a removal by
+    // where the document stood); every index is the one of the list as the changes before it
+    // left it.
     std::vector<DocumentDelta> removed;
-    std::vector<DocumentDelta> placed; // added or modified, by their new place
+    std::vector<DocumentDelta> added;
+    std::vector<DocumentDelta> modified;
     for (auto &d : deltas) {
         if (d.before && !d.after)
             removed.push_back(std::move(d));
+        else if (d.after && !d.before)
+            added.push_back(std::move(d));
         else if (d.after)
-            placed.push_back(std::move(d));
+            modified.push_back(std::move(d));
     }
     std::sort(
         removed.begin(), removed.end(), [this](const DocumentDelta &a, const DocumentDelta &b) {
             return less(*a.before, *b.before);
         });
-    std::sort(placed.begin(), placed.end(), byNew);
+    std::sort(added.begin(), added.end(), byNew);
+    std::sort(modified.begin(), modified.end(), byNew);
 
     for (auto &d : removed) {
         const qsizetype i = find(*d.before);
@@ -281,20 +288,21 @@ QuerySnapshot QueryView::apply(std::vector<DocumentDelta> deltas, Timestamp read
             { DocumentChange::Type::Removed, *d.before, static_cast<int>(i), -1 });
         m_sorted.removeAt(i);
     }
-    for (auto &d : placed) {
-        int oldIndex = -1;
-        if (d.before) {
-            const qsizetype i = find(*d.before);
-            if (i >= 0) {
-                oldIndex = static_cast<int>(i);
-                m_sorted.removeAt(i);
-            }
-        }
+    for (auto &d : added) {
         const qsizetype at = insertionPoint(*d.after);
         m_sorted.insert(at, *d.after);
         snapshot.changes.append(
-            { oldIndex >= 0 ? DocumentChange::Type::Modified : DocumentChange::Type::Added,
-                *d.after, oldIndex, static_cast<int>(at) });
+            { DocumentChange::Type::Added, *d.after, -1, static_cast<int>(at) });
+    }
+    for (auto &d : modified) {
+        const qsizetype i = find(*d.before);
+        if (i >= 0)
+            m_sorted.removeAt(i);
+        const qsizetype at = insertionPoint(*d.after);
+        m_sorted.insert(at, *d.after);
+        snapshot.changes.append(
+            { i >= 0 ? DocumentChange::Type::Modified : DocumentChange::Type::Added, *d.after,
+                static_cast<int>(i), static_cast<int>(at) });
     }
     snapshot.documents = m_sorted;
     return snapshot;

@@ -4,6 +4,7 @@
 // Comments compare by identity: a comment equals only itself (and its copies, which share it).
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -41,12 +42,9 @@ public:
     const QString &text() const { return d_->text; }
     const Fields &fields() const { return *d_; }
 
-    // "firstName" and "text" are required (absent or null fails). Throws
-    // utils::RecordReadError naming "Comment" and the key.
-    static Comment fromJson(const QVariantMap &map);
-    // All eight keys, nulls included: a new comment is stored with a null "id".
-    QVariantMap toJson() const;
-    QString toString() const;
+    // "firstName" and "text" are required (absent or null fails). All eight keys are written,
+    // nulls included: a new comment is stored with a null "id".
+    KESTRANE_RECORD(Comment)
 
     bool operator==(const Comment &other) const { return d_ == other.d_; }
     const void *identity() const { return d_.get(); }

@@ -8,6 +8,7 @@
 // different records.
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QList>
 #include <QString>
@@ -35,28 +36,28 @@ inline QString textOf(BackupType type)
 class DiskInfo
 {
 public:
+    struct Fields {
+        qint64 free = 0;
+        qint64 total = 0;
+        qint64 used = 0;
+    };
+
     DiskInfo(qint64 free, qint64 total, qint64 used);
+    explicit DiskInfo(Fields fields);
 
     qint64 free() const { return d_->free; }
     qint64 total() const { return d_->total; }
     qint64 used() const { return d_->used; }
+    const Fields &fields() const { return *d_; }
 
     // "free", "total", "used", each a required integer.
-    static DiskInfo fromJson(const QVariantMap &map);
-    QVariantMap toJson() const;
-    // "DiskInfo{free: 1, total: 3, used: 2}"
-    QString toString() const;
+    KESTRANE_RECORD(DiskInfo)
 
     bool operator==(const DiskInfo &other) const { return d_ == other.d_; }
     const void *identity() const { return d_.get(); }
 
 private:
-    struct Data {
-        qint64 free;
-        qint64 total;
-        qint64 used;
-    };
-    std::shared_ptr<const Data> d_;
+    std::shared_ptr<const Fields> d_;
 };
 
 class Location
@@ -68,9 +69,7 @@ public:
 
     // "name" (a text or absent); "latitude" and "longitude" must be numbers when present and are
     // not kept.
-    static Location fromJson(const QVariantMap &map);
-    QVariantMap toJson() const; // {"name": …}
-    QString toString() const;
+    KESTRANE_RECORD(Location)
 
     bool operator==(const Location &other) const { return d_ == other.d_; }
     const void *identity() const { return d_.get(); }
@@ -108,11 +107,7 @@ public:
 
     // "id" (absent: empty), "name", "backupType" (required; a name that is not one of the eight
     // reads as UNKNOWN), "lastReport", "enabled" (absent: true), "diskInfo", "lastLocation".
-    // Throws utils::RecordReadError.
-    static BackupDestination fromJson(const QVariantMap &map);
-    // Every field under its key; the location as {"name": …}.
-    QVariantMap toJson() const;
-    QString toString() const;
+    KESTRANE_RECORD(BackupDestination)
 
     bool operator==(const BackupDestination &other) const { return d_ == other.d_; }
     const void *identity() const { return d_.get(); }

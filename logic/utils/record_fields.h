@@ -7,13 +7,14 @@
 //       utils::field("createdAt", &Bin::createdAt, utils::Required),
 //       utils::field("owners", &Bin::owners));
 //
-//   KESTRANE_RECORD_JSON(Bin, kBinFields)                // Bin::fromJson, Bin::toJson
-//   KESTRANE_RECORD_TEXT(Bin, kBinFields, "Bin(", ")")   // Bin::toString
-//   KESTRANE_RECORD_HASH(Bin, kBinFields)                // qHash(const Bin &, size_t)
+//   KESTRANE_RECORD_FUNCTIONS(Bin, kBinFields, "Bin(", ")")
 //
-// The macros define the members that the record's header declares, so that a plain record says
-// no more than its table; a record that differs (an embedded list read by hand, a text form of
-// its own, equality by identity) writes that member itself, with the functions below.
+// The macro defines what KESTRANE_RECORD (utils/record.h) declares, fromJson, toJson and
+// toString, and qHash; KESTRANE_RECORD_JSON, _TEXT and _HASH define a part of them. A record that
+// differs (a reader with a rule of its own, a text form of its own, equality by identity) writes
+// that member itself, with the functions below. A record whose copies share their fields keeps
+// them in a struct Fields, reached by fields() and taken by its constructor; the table then names
+// the members of Fields.
 //
 // Reading follows the rules of record_reader.h, key by key in the order of the table: an absent
 // key (missing or null) fails a Required field and leaves any other field at the value the

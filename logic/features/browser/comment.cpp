@@ -2,8 +2,6 @@
 
 #include "utils/record_fields.h"
 
-#include <QHashFunctions>
-
 namespace kestrane::browser
 {
 
@@ -11,7 +9,7 @@ namespace
 {
 
 using utils::field;
-using F = Comment::Fields;
+using F = CommentFields;
 
 // Only the first name and the text are required; the writer keeps every key, nulls included.
 constexpr auto kCommentFields = std::make_tuple(field("id", &F::id), field("userId", &F::userId),
@@ -21,17 +19,7 @@ constexpr auto kCommentFields = std::make_tuple(field("id", &F::id), field("user
 
 } // namespace
 
-Comment::Comment(Fields fields)
-    : d_(std::make_shared<const Fields>(std::move(fields)))
-{
-}
-
 KESTRANE_RECORD_JSON(Comment, kCommentFields)
 KESTRANE_RECORD_TEXT(Comment, kCommentFields, "Comment{", "}")
-
-size_t qHash(const Comment &comment, size_t seed)
-{
-    return ::qHash(comment.identity(), seed);
-}
 
 } // namespace kestrane::browser

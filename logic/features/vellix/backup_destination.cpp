@@ -2,8 +2,6 @@
 
 #include "utils/record_fields.h"
 
-#include <QHashFunctions>
-
 namespace kestrane::vellix
 {
 
@@ -27,9 +25,9 @@ struct BackupTypeCodec {
     static QVariant write(BackupType type) { return backupTypeName(type); }
 };
 
-constexpr auto kDiskInfoFields = std::make_tuple(field("free", &DiskInfo::Fields::free, Required),
-    field("total", &DiskInfo::Fields::total, Required),
-    field("used", &DiskInfo::Fields::used, Required));
+constexpr auto kDiskInfoFields = std::make_tuple(field("free", &DiskInfoFields::free, Required),
+    field("total", &DiskInfoFields::total, Required),
+    field("used", &DiskInfoFields::used, Required));
 
 using D = BackupDestination::Fields;
 constexpr auto kDestinationFields
@@ -86,12 +84,7 @@ QString toString(BackupType type)
 }
 
 DiskInfo::DiskInfo(qint64 free, qint64 total, qint64 used)
-    : DiskInfo(Fields { free, total, used })
-{
-}
-
-DiskInfo::DiskInfo(Fields fields)
-    : d_(std::make_shared<const Fields>(fields))
+    : SharedRecord(Fields { free, total, used })
 {
 }
 
@@ -99,7 +92,7 @@ KESTRANE_RECORD_JSON(DiskInfo, kDiskInfoFields)
 KESTRANE_RECORD_TEXT(DiskInfo, kDiskInfoFields, "DiskInfo{", "}")
 
 Location::Location(std::optional<QString> name)
-    : d_(std::make_shared<const Data>(Data { std::move(name) }))
+    : SharedRecord(Fields { std::move(name) })
 {
 }
 
@@ -122,25 +115,7 @@ QString Location::toString() const
     return utils::recordText("Location(", { { "name", textOf(name()) } }, ")");
 }
 
-BackupDestination::BackupDestination(Fields fields)
-    : d_(std::make_shared<const Fields>(std::move(fields)))
-{
-}
-
 KESTRANE_RECORD_JSON(BackupDestination, kDestinationFields)
 KESTRANE_RECORD_TEXT(BackupDestination, kDestinationFields, "BackupDestination(", ")")
-
-size_t qHash(const DiskInfo &value, size_t seed)
-{
-    return ::qHash(value.identity(), seed);
-}
-size_t qHash(const Location &value, size_t seed)
-{
-    return ::qHash(value.identity(), seed);
-}
-size_t qHash(const BackupDestination &value, size_t seed)
-{
-    return ::qHash(value.identity(), seed);
-}
 
 } // namespace kestrane::vellix

@@ -37,11 +37,17 @@ template <typename T> size_t hashOf(const QList<T> &values, size_t seed)
     return h ^ static_cast<size_t>(values.size());
 }
 
+// The hash h combined with the hash of one more value.
+inline size_t combineHash(size_t h, size_t value)
+{
+    return h ^ (value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+}
+
 // Combines the hashes of the values in order.
 template <typename... T> size_t hashFields(size_t seed, const T &...values)
 {
     size_t h = seed;
-    ((h ^= hashOf(values, 0) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)), ...);
+    ((h = combineHash(h, hashOf(values, 0))), ...);
     return h;
 }
 

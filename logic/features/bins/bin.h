@@ -2,6 +2,7 @@
 // A shared bin (playlist) of a project: the document "projects/<projectId>/bins/<binId>".
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,12 +24,8 @@ struct Bin {
     QStringList readers; // a user sees the bin when this holds the user's id
     QStringList writers;
 
-    // Every key required. Throws utils::RecordReadError naming "Bin" and the key.
-    static Bin fromJson(const QVariantMap &map);
-    QVariantMap toJson() const;
-    // "Bin(id: …, name: …, description: …, thumbnailUrl: …, createdAt: …, createdBy: …,
-    // owners: […], readers: […], writers: […])"
-    QString toString() const;
+    // Every key required.
+    KESTRANE_RECORD(Bin)
 
     bool operator==(const Bin &) const = default;
 };

@@ -3,6 +3,7 @@
 // (The comment on a clip of the browser is browser::Comment.)
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -42,12 +43,8 @@ struct Comment {
     };
     Comment copyWith(const Changes &changes) const;
 
-    // Throws utils::RecordReadError naming "Comment" and the key.
-    static Comment fromJson(const QVariantMap &map);
-    // All eleven keys, "id" included (null before the comment is stored).
-    QVariantMap toJson() const;
-    // "Comment(id: …, clipId: …, …)"
-    QString toString() const;
+    // All eleven keys are written, "id" included (null before the comment is stored).
+    KESTRANE_RECORD(Comment)
 
     bool operator==(const Comment &) const = default;
 };

@@ -1,61 +1,30 @@
 #include "features/bins/movie_clip.h"
 
-#include "utils/hashing.h"
-#include "utils/record_reader.h"
-#include "utils/text_form.h"
+#include "utils/record_fields.h"
 
 namespace kestrane::bins
 {
 
-MovieClip MovieClip::fromJson(const QVariantMap &map)
+namespace
 {
-    const utils::RecordReader r(QStringLiteral("MovieClip"), map);
-    MovieClip c;
-    c.id = r.requiredText(QStringLiteral("id"));
-    c.binId = r.requiredText(QStringLiteral("binId"));
-    c.name = r.requiredText(QStringLiteral("name"));
-    c.description = r.text(QStringLiteral("description"));
-    c.thumbnailUrl = r.requiredText(QStringLiteral("thumbnailUrl"));
-    c.clipUrl = r.requiredText(QStringLiteral("clipUrl"));
-    c.createdAt = r.requiredDate(QStringLiteral("createdAt"));
-    c.updatedAt = r.requiredDate(QStringLiteral("updatedAt"));
-    c.createdBy = r.requiredText(QStringLiteral("createdBy"));
-    c.playbackFrameRate = r.requiredReal(QStringLiteral("playbackFrameRate"));
-    c.timecode = r.text(QStringLiteral("timecode"), QStringLiteral("00:00:00:00"));
-    c.speechSegments = r.requiredTextList(QStringLiteral("speechSegments"));
-    return c;
-}
 
-QVariantMap MovieClip::toJson() const
-{
-    return { { QStringLiteral("id"), id }, { QStringLiteral("binId"), binId },
-        { QStringLiteral("name"), name }, { QStringLiteral("description"), description },
-        { QStringLiteral("thumbnailUrl"), thumbnailUrl }, { QStringLiteral("clipUrl"), clipUrl },
-        { QStringLiteral("createdAt"), utils::dateText(createdAt) },
-        { QStringLiteral("updatedAt"), utils::dateText(updatedAt) },
-        { QStringLiteral("createdBy"), createdBy },
-        { QStringLiteral("playbackFrameRate"), playbackFrameRate },
-        { QStringLiteral("timecode"), timecode },
-        { QStringLiteral("speechSegments"), utils::listOfTexts(speechSegments) } };
-}
+using utils::field;
+using utils::Required;
 
-QString MovieClip::toString() const
-{
-    using utils::textOf;
-    return utils::recordText("MovieClip(",
-        { { "id", id }, { "binId", binId }, { "name", name }, { "description", description },
-            { "thumbnailUrl", thumbnailUrl }, { "clipUrl", clipUrl },
-            { "createdAt", textOf(createdAt) }, { "updatedAt", textOf(updatedAt) },
-            { "createdBy", createdBy }, { "playbackFrameRate", textOf(playbackFrameRate) },
-            { "timecode", timecode }, { "speechSegments", textOf(speechSegments) } },
-        ")");
-}
+constexpr auto kMovieClipFields = std::make_tuple(field("id", &MovieClip::id, Required),
+    field("binId", &MovieClip::binId, Required), field("name", &MovieClip::name, Required),
+    field("description", &MovieClip::description),
+    field("thumbnailUrl", &MovieClip::thumbnailUrl, Required),
+    field("clipUrl", &MovieClip::clipUrl, Required),
+    field("createdAt", &MovieClip::createdAt, Required),
+    field("updatedAt", &MovieClip::updatedAt, Required),
+    field("createdBy", &MovieClip::createdBy, Required),
+    field("playbackFrameRate", &MovieClip::playbackFrameRate, Required),
+    field("timecode", &MovieClip::timecode),
+    field("speechSegments", &MovieClip::speechSegments, Required));
 
-size_t qHash(const MovieClip &c, size_t seed)
-{
-    return utils::hashFields(seed, QStringLiteral("MovieClip"), c.id, c.binId, c.name,
-        c.description, c.thumbnailUrl, c.clipUrl, c.createdAt, c.updatedAt, c.createdBy,
-        c.playbackFrameRate, c.timecode, c.speechSegments);
-}
+} // namespace
+
+KESTRANE_RECORD_FUNCTIONS(MovieClip, kMovieClipFields, "MovieClip(", ")")
 
 } // namespace kestrane::bins

@@ -2,6 +2,7 @@
 // One clip inside a bin: the document "projects/<projectId>/bins/<binId>/clips/<clipId>".
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,11 +27,8 @@ struct MovieClip {
     QString timecode = QStringLiteral("00:00:00:00"); // absent: "00:00:00:00"
     QStringList speechSegments;
 
-    // Throws utils::RecordReadError naming "MovieClip" and the key.
-    static MovieClip fromJson(const QVariantMap &map);
-    QVariantMap toJson() const;
-    // "MovieClip(id: …, binId: …, …)"
-    QString toString() const;
+    // Only "description" and "timecode" may be absent.
+    KESTRANE_RECORD(MovieClip)
 
     bool operator==(const MovieClip &) const = default;
 };

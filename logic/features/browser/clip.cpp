@@ -1,29 +1,31 @@
 #include "features/browser/clip.h"
 
-#include "utils/hashing.h"
-#include "utils/record_reader.h"
+#include "utils/record_fields.h"
 
 #include <typeinfo>
 
 namespace kestrane::browser
 {
 
+namespace
+{
+
+using utils::field;
+
+// The thirteen list-item keys, each absent as empty (or false, or no camera).
+constexpr auto kBasicFields = std::make_tuple(field("name", &ClipBasic::name),
+    field("scene", &ClipBasic::scene), field("shot", &ClipBasic::shot),
+    field("take", &ClipBasic::take), field("thumb", &ClipBasic::thumb),
+    field("still", &ClipBasic::still), field("date", &ClipBasic::date),
+    field("circled", &ClipBasic::circled), field("hidden", &ClipBasic::hidden),
+    field("camera", &ClipBasic::camera), field("timecode", &ClipBasic::timecode),
+    field("librarypath", &ClipBasic::libraryPath), field("reelname", &ClipBasic::reelName));
+
+} // namespace
+
 void ClipBasic::readBasic(const QVariantMap &map, const char *record)
 {
-    const utils::RecordReader r(QString::fromLatin1(record), map);
-    name = r.text(QStringLiteral("name"));
-    scene = r.text(QStringLiteral("scene"));
-    shot = r.text(QStringLiteral("shot"));
-    take = r.text(QStringLiteral("take"));
-    thumb = r.text(QStringLiteral("thumb"));
-    still = r.text(QStringLiteral("still"));
-    date = r.text(QStringLiteral("date"));
-    circled = r.flag(QStringLiteral("circled"));
-    hidden = r.flag(QStringLiteral("hidden"));
-    camera = r.optionalText(QStringLiteral("camera"));
-    timecode = r.text(QStringLiteral("timecode"));
-    libraryPath = r.text(QStringLiteral("librarypath"));
-    reelName = r.text(QStringLiteral("reelname"));
+    utils::readFields(utils::RecordReader(QString::fromLatin1(record), map), *this, kBasicFields);
 }
 
 ClipBasic ClipBasic::fromJson(const QVariantMap &map)
@@ -35,13 +37,7 @@ ClipBasic ClipBasic::fromJson(const QVariantMap &map)
 
 QVariantMap ClipBasic::basicJson() const
 {
-    return { { QStringLiteral("name"), name }, { QStringLiteral("scene"), scene },
-        { QStringLiteral("shot"), shot }, { QStringLiteral("take"), take },
-        { QStringLiteral("thumb"), thumb }, { QStringLiteral("still"), still },
-        { QStringLiteral("date"), date }, { QStringLiteral("camera"), utils::orNull(camera) },
-        { QStringLiteral("circled"), circled }, { QStringLiteral("hidden"), hidden },
-        { QStringLiteral("timecode"), timecode }, { QStringLiteral("librarypath"), libraryPath },
-        { QStringLiteral("reelname"), reelName } };
+    return utils::writeFields(*this, kBasicFields);
 }
 
 QVariantMap ClipBasic::toJson() const
@@ -56,10 +52,7 @@ QString ClipBasic::toString() const
 
 bool ClipBasic::sameBasic(const ClipBasic &o) const
 {
-    return name == o.name && scene == o.scene && shot == o.shot && take == o.take
-        && thumb == o.thumb && still == o.still && date == o.date && camera == o.camera
-        && circled == o.circled && hidden == o.hidden && timecode == o.timecode
-        && libraryPath == o.libraryPath && reelName == o.reelName;
+    return utils::sameFields(*this, o, kBasicFields);
 }
 
 bool ClipBasic::operator==(const ClipBasic &other) const
@@ -69,8 +62,7 @@ bool ClipBasic::operator==(const ClipBasic &other) const
 
 size_t qHash(const ClipBasic &c, size_t seed)
 {
-    return utils::hashFields(seed, c.name, c.scene, c.shot, c.take, c.thumb, c.still, c.date,
-        c.camera, c.circled, c.hidden, c.timecode, c.libraryPath, c.reelName);
+    return utils::hashOfFields(seed, c, kBasicFields);
 }
 
 } // namespace kestrane::browser

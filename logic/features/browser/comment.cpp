@@ -1,57 +1,25 @@
 #include "features/browser/comment.h"
 
-#include "utils/record_reader.h"
-#include "utils/text_form.h"
-
-#include <QHashFunctions>
+#include "utils/record_fields.h"
 
 namespace kestrane::browser
 {
 
-Comment::Comment(Fields fields)
-    : d_(std::make_shared<const Fields>(std::move(fields)))
+namespace
 {
-}
 
-Comment Comment::fromJson(const QVariantMap &map)
-{
-    const utils::RecordReader r(QStringLiteral("Comment"), map);
-    Fields f;
-    f.id = r.optionalText(QStringLiteral("id"));
-    f.userId = r.optionalText(QStringLiteral("userId"));
-    f.firstName = r.requiredText(QStringLiteral("firstName"));
-    f.lastName = r.optionalText(QStringLiteral("lastName"));
-    f.email = r.optionalText(QStringLiteral("email"));
-    f.avatar = r.optionalText(QStringLiteral("avatar"));
-    f.date = r.optionalDate(QStringLiteral("date"));
-    f.text = r.requiredText(QStringLiteral("text"));
-    return Comment(std::move(f));
-}
+using utils::field;
+using F = CommentFields;
 
-QVariantMap Comment::toJson() const
-{
-    return { { QStringLiteral("id"), utils::orNull(id()) },
-        { QStringLiteral("userId"), utils::orNull(userId()) },
-        { QStringLiteral("firstName"), firstName() },
-        { QStringLiteral("lastName"), utils::orNull(lastName()) },
-        { QStringLiteral("email"), utils::orNull(email()) },
-        { QStringLiteral("avatar"), utils::orNull(avatar()) },
-        { QStringLiteral("date"), utils::dateText(date()) }, { QStringLiteral("text"), text() } };
-}
+// Only the first name and the text are required; the writer keeps every key, nulls included.
+constexpr auto kCommentFields = std::make_tuple(field("id", &F::id), field("userId", &F::userId),
+    field("firstName", &F::firstName, utils::Required), field("lastName", &F::lastName),
+    field("email", &F::email), field("avatar", &F::avatar), field("date", &F::date),
+    field("text", &F::text, utils::Required));
 
-QString Comment::toString() const
-{
-    using utils::textOf;
-    return utils::recordText("Comment{",
-        { { "id", textOf(id()) }, { "userId", textOf(userId()) }, { "firstName", firstName() },
-            { "lastName", textOf(lastName()) }, { "email", textOf(email()) },
-            { "avatar", textOf(avatar()) }, { "date", textOf(date()) }, { "text", text() } },
-        "}");
-}
+} // namespace
 
-size_t qHash(const Comment &comment, size_t seed)
-{
-    return ::qHash(comment.identity(), seed);
-}
+KESTRANE_RECORD_JSON(Comment, kCommentFields)
+KESTRANE_RECORD_TEXT(Comment, kCommentFields, "Comment{", "}")
 
 } // namespace kestrane::browser

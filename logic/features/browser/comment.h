@@ -4,6 +4,7 @@
 // Comments compare by identity: a comment equals only itself (and its copies, which share it).
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -15,46 +16,34 @@
 namespace kestrane::browser
 {
 
-class Comment
-{
-public:
-    struct Fields {
-        std::optional<QString> id; // the document id; none before the comment is stored
-        std::optional<QString> userId;
-        QString firstName;
-        std::optional<QString> lastName;
-        std::optional<QString> email;
-        std::optional<QString> avatar;
-        std::optional<utils::DateTime> date;
-        QString text;
-    };
-
-    explicit Comment(Fields fields);
-
-    const std::optional<QString> &id() const { return d_->id; }
-    const std::optional<QString> &userId() const { return d_->userId; }
-    const QString &firstName() const { return d_->firstName; }
-    const std::optional<QString> &lastName() const { return d_->lastName; }
-    const std::optional<QString> &email() const { return d_->email; }
-    const std::optional<QString> &avatar() const { return d_->avatar; }
-    const std::optional<utils::DateTime> &date() const { return d_->date; }
-    const QString &text() const { return d_->text; }
-    const Fields &fields() const { return *d_; }
-
-    // "firstName" and "text" are required (absent or null fails). Throws
-    // utils::RecordReadError naming "Comment" and the key.
-    static Comment fromJson(const QVariantMap &map);
-    // All eight keys, nulls included: a new comment is stored with a null "id".
-    QVariantMap toJson() const;
-    QString toString() const;
-
-    bool operator==(const Comment &other) const { return d_ == other.d_; }
-    const void *identity() const { return d_.get(); }
-
-private:
-    std::shared_ptr<const Fields> d_;
+struct CommentFields {
+    std::optional<QString> id; // the document id; none before the comment is stored
+    std::optional<QString> userId;
+    QString firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> email;
+    std::optional<QString> avatar;
+    std::optional<utils::DateTime> date;
+    QString text;
 };
 
-size_t qHash(const Comment &comment, size_t seed = 0);
+class Comment : public utils::SharedRecord<CommentFields>
+{
+public:
+    using SharedRecord::SharedRecord;
+
+    const std::optional<QString> &id() const { return fields().id; }
+    const std::optional<QString> &userId() const { return fields().userId; }
+    const QString &firstName() const { return fields().firstName; }
+    const std::optional<QString> &lastName() const { return fields().lastName; }
+    const std::optional<QString> &email() const { return fields().email; }
+    const std::optional<QString> &avatar() const { return fields().avatar; }
+    const std::optional<utils::DateTime> &date() const { return fields().date; }
+    const QString &text() const { return fields().text; }
+
+    // "firstName" and "text" are required (absent or null fails). All eight keys are written,
+    // nulls included: a new comment is stored with a null "id".
+    KESTRANE_RECORD(Comment)
+};
 
 } // namespace kestrane::browser

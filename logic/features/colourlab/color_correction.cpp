@@ -1,17 +1,28 @@
 #include "features/colourlab/color_correction.h"
 
-#include "utils/hashing.h"
-#include "utils/record_reader.h"
-#include "utils/text_form.h"
+#include "utils/record_fields.h"
 
 namespace kestrane::colourlab
 {
 
-using utils::RecordReader;
-using utils::textOf;
-
 namespace
 {
+
+using utils::field;
+using utils::Required;
+
+constexpr auto kRgbFields = std::make_tuple(
+    field("r", &RGB::r, Required), field("g", &RGB::g, Required), field("b", &RGB::b, Required));
+// Each key may be absent: the identity grade's value.
+constexpr auto kCdlFields
+    = std::make_tuple(field("offset", &CDL::offset), field("power", &CDL::power),
+        field("slope", &CDL::slope), field("saturation", &CDL::saturation));
+constexpr auto kColorCorrectionFields
+    = std::make_tuple(field("sourceName", &ColorCorrection::sourceName, Required),
+        field("lastChangedOn", &ColorCorrection::lastChangedOn, Required),
+        field("lutURL", &ColorCorrection::lutURL, Required),
+        field("lutName", &ColorCorrection::lutName, Required),
+        field("cdl", &ColorCorrection::cdl, Required));
 
 double decimal(const QString &text, const char *what)
 {
@@ -32,26 +43,11 @@ QString textUnder(const QVariantMap &map, const char *key)
     return value.toString();
 }
 
-RGB rgbOrDefault(const RecordReader &r, const char *key, RGB fallback)
-{
-    return r.optionalRecord(QString::fromLatin1(key), RGB::fromJson).value_or(fallback);
-}
-
 } // namespace
 
 ColourlabFormatError::ColourlabFormatError(const QString &message)
     : std::invalid_argument(message.toUtf8().toStdString())
 {
-}
-
-RGB RGB::fromJson(const QVariantMap &map)
-{
-    const RecordReader r(QStringLiteral("RGB"), map);
-    RGB v;
-    v.r = r.requiredReal(QStringLiteral("r"));
-    v.g = r.requiredReal(QStringLiteral("g"));
-    v.b = r.requiredReal(QStringLiteral("b"));
-    return v;
 }
 
 RGB RGB::fromColourlab(const QString &text)
@@ -64,28 +60,6 @@ RGB RGB::fromColourlab(const QString &text)
         decimal(parts.at(2), "RGB") };
 }
 
-QVariantMap RGB::toJson() const
-{
-    return { { QStringLiteral("r"), r }, { QStringLiteral("g"), g }, { QStringLiteral("b"), b } };
-}
-
-QString RGB::toString() const
-{
-    return utils::recordText(
-        "RGB{", { { "r", textOf(r) }, { "g", textOf(g) }, { "b", textOf(b) } }, "}");
-}
-
-CDL CDL::fromJson(const QVariantMap &map)
-{
-    const RecordReader r(QStringLiteral("CDL"), map);
-    CDL c;
-    c.offset = rgbOrDefault(r, "offset", { 0.0, 0.0, 0.0 });
-    c.power = rgbOrDefault(r, "power", { 1.0, 1.0, 1.0 });
-    c.slope = rgbOrDefault(r, "slope", { 1.0, 1.0, 1.0 });
-    c.saturation = r.real(QStringLiteral("saturation"), 1.0);
-    return c;
-}
-
 CDL CDL::fromColourlab(const QVariantMap &map)
 {
     CDL c;
@@ -96,62 +70,10 @@ CDL CDL::fromColourlab(const QVariantMap &map)
     return c;
 }
 
-QVariantMap CDL::toJson() const
-{
-    return { { QStringLiteral("offset"), offset.toJson() },
-        { QStringLiteral("power"), power.toJson() }, { QStringLiteral("slope"), slope.toJson() },
-        { QStringLiteral("saturation"), saturation } };
-}
+KESTRANE_RECORD_FUNCTIONS(RGB, kRgbFields, "RGB{", "}")
 
-QString CDL::toString() const
-{
-    return utils::recordText("CDL{",
-        { { "offset", offset.toString() }, { "power", power.toString() },
-            { "slope", slope.toString() }, { "saturation", textOf(saturation) } },
-        "}");
-}
+KESTRANE_RECORD_FUNCTIONS(CDL, kCdlFields, "CDL{", "}")
 
-ColorCorrection ColorCorrection::fromJson(const QVariantMap &map)
-{
-    const RecordReader r(QStringLiteral("ColorCorrection"), map);
-    ColorCorrection c;
-    c.sourceName = r.requiredText(QStringLiteral("sourceName"));
-    c.lastChangedOn = r.requiredDate(QStringLiteral("lastChangedOn"));
-    c.lutURL = r.requiredText(QStringLiteral("lutURL"));
-    c.lutName = r.requiredText(QStringLiteral("lutName"));
-    c.cdl = r.requiredRecord(QStringLiteral("cdl"), CDL::fromJson);
-    return c;
-}
-
-QVariantMap ColorCorrection::toJson() const
-{
-    return { { QStringLiteral("sourceName"), sourceName },
-        { QStringLiteral("lastChangedOn"), utils::dateText(lastChangedOn) },
-        { QStringLiteral("lutURL"), lutURL }, { QStringLiteral("lutName"), lutName },
-        { QStringLiteral("cdl"), cdl.toJson() } };
-}
-
-QString ColorCorrection::toString() const
-{
-    return utils::recordText("ColorCorrection{",
-        { { "sourceName", sourceName }, { "lastChangedOn", textOf(lastChangedOn) },
-            { "lutURL", lutURL }, { "lutName", lutName }, { "cdl", cdl.toString() } },
-        "}");
-}
-
-size_t qHash(const RGB &v, size_t seed)
-{
-    return utils::hashFields(seed, v.r, v.g, v.b);
-}
-
-size_t qHash(const CDL &v, size_t seed)
-{
-    return utils::hashFields(seed, v.offset, v.power, v.slope, v.saturation);
-}
-
-size_t qHash(const ColorCorrection &v, size_t seed)
-{
-    return utils::hashFields(seed, v.sourceName, v.lastChangedOn, v.lutURL, v.lutName, v.cdl);
-}
+KESTRANE_RECORD_FUNCTIONS(ColorCorrection, kColorCorrectionFields, "ColorCorrection{", "}")
 
 } // namespace kestrane::colourlab

@@ -3,6 +3,7 @@
 // file, stored in the clip's document under "lastUpdatedColorCorrection".
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -25,14 +26,11 @@ struct RGB {
     double g = 0;
     double b = 0;
 
-    // "r", "g", "b", each a required number. Throws utils::RecordReadError naming "RGB".
-    static RGB fromJson(const QVariantMap &map);
     // Three decimal numbers separated by single blanks ("0.1 0.2 0.3"); parts after the third are
     // ignored. Throws ColourlabFormatError.
     static RGB fromColourlab(const QString &text);
-    QVariantMap toJson() const;
-    // "RGB{r: 1.0, g: 0.5, b: 0.0}"
-    QString toString() const;
+    // "r", "g", "b", each a required number.
+    KESTRANE_RECORD(RGB)
 
     // Numerically: a NaN equals nothing.
     bool operator==(const RGB &) const = default;
@@ -44,15 +42,11 @@ struct CDL {
     RGB slope { 1.0, 1.0, 1.0 };
     double saturation = 1.0;
 
-    // Each key may be absent (the identity grade's value). Throws utils::RecordReadError naming
-    // "CDL" or "RGB".
-    static CDL fromJson(const QVariantMap &map);
     // The "CDL" object of one grade of an export: texts under "Offset", "Power", "Slope" and
     // "Saturation". Throws ColourlabFormatError.
     static CDL fromColourlab(const QVariantMap &map);
-    QVariantMap toJson() const;
-    // "CDL{offset: RGB{…}, power: RGB{…}, slope: RGB{…}, saturation: 1.0}"
-    QString toString() const;
+    // Each key may be absent (the identity grade's value).
+    KESTRANE_RECORD(CDL)
 
     bool operator==(const CDL &) const = default;
 };
@@ -64,10 +58,8 @@ struct ColorCorrection {
     QString lutName;
     CDL cdl;
 
-    // Every key required. Throws utils::RecordReadError naming "ColorCorrection", "CDL" or "RGB".
-    static ColorCorrection fromJson(const QVariantMap &map);
-    QVariantMap toJson() const;
-    QString toString() const;
+    // Every key required.
+    KESTRANE_RECORD(ColorCorrection)
 
     bool operator==(const ColorCorrection &) const = default;
 };

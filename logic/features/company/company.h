@@ -1,6 +1,8 @@
 #pragma once
 // A company: the document "companies/<id>", also embedded in each project under "company".
 
+#include "utils/record.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,12 +19,8 @@ struct Company {
     QStringList admins;
     QStringList staff;
 
-    // Throws utils::RecordReadError naming "Company" and the key.
-    static Company fromJson(const QVariantMap &map);
-    // "id", "name", "logo", "admins", "staff".
-    QVariantMap toJson() const;
-    // "Company(id: …, name: …, logo: …, admins: […], staff: […])"
-    QString toString() const;
+    // Only "id" is required.
+    KESTRANE_RECORD(Company)
 
     bool operator==(const Company &) const = default;
 };

@@ -5,6 +5,7 @@
 #include "features/users/permission.h"
 #include "features/vellix/backup_state_model.h"
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QList>
 #include <QString>
@@ -53,14 +54,10 @@ struct Project {
     static Project placeholder();
     bool isPlaceholder() const { return id == QLatin1String(kInvalidProjectId); }
 
-    // "id" is the document id that the repositories put there. Throws utils::RecordReadError
-    // naming "Project" (or the embedded record) and the key.
-    static Project fromJson(const QVariantMap &map);
-    // Every field under its key, absent values as null, dates as ISO 8601 texts.
-    QVariantMap toJson() const;
-    // "Project{id: …, name: …, client: …, aspectRatioDetected: …, aspectRatio: …, createdOn: …,
-    // latestClipOn: …, permissions: […], disabledDates: […], users: […]}"
-    QString toString() const;
+    // "id" is the document id that the repositories put there. The text form lists id, name,
+    // client, aspectRatioDetected, aspectRatio, createdOn, latestClipOn, permissions,
+    // disabledDates and users.
+    KESTRANE_RECORD(Project)
 
     // Every field but latestClipOn, which only ever moves forward with new clips.
     bool operator==(const Project &other) const;

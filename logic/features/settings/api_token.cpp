@@ -1,32 +1,29 @@
 #include "features/settings/api_token.h"
 
-#include "utils/record_reader.h"
+#include "utils/record_fields.h"
 #include "utils/tokens.h"
 
 namespace kestrane::settings
 {
+
+namespace
+{
+
+using utils::field;
+using utils::Required;
+
+constexpr auto kApiTokenFields = std::make_tuple(field("id", &ApiToken::id, Required),
+    field("token", &ApiToken::token, Required),
+    field("readPermission", &ApiToken::readPermission, Required),
+    field("writePermission", &ApiToken::writePermission, Required));
+
+} // namespace
 
 ApiToken ApiToken::create()
 {
     return ApiToken { QString(), utils::createTokenHex(), true, true };
 }
 
-ApiToken ApiToken::fromJson(const QVariantMap &map)
-{
-    const utils::RecordReader r(QStringLiteral("ApiToken"), map);
-    ApiToken token;
-    token.id = r.requiredText(QStringLiteral("id"));
-    token.token = r.requiredText(QStringLiteral("token"));
-    token.readPermission = r.requiredFlag(QStringLiteral("readPermission"));
-    token.writePermission = r.requiredFlag(QStringLiteral("writePermission"));
-    return token;
-}
-
-QVariantMap ApiToken::toJson() const
-{
-    return { { QStringLiteral("id"), id }, { QStringLiteral("token"), token },
-        { QStringLiteral("readPermission"), readPermission },
-        { QStringLiteral("writePermission"), writePermission } };
-}
+KESTRANE_RECORD_JSON(ApiToken, kApiTokenFields)
 
 } // namespace kestrane::settings

@@ -1,45 +1,37 @@
 #include "features/settings/user_settings_data.h"
 
-#include "utils/record_reader.h"
+#include "utils/record_fields.h"
 
 namespace kestrane::settings
 {
 
-UserSettingsData UserSettingsData::fromJson(const QVariantMap &map)
+namespace
 {
-    const utils::RecordReader r(QStringLiteral("UserSettingsData"), map);
-    UserSettingsData d;
-    d.currentProjectId = r.optionalText(QStringLiteral("currentProjectId"));
-    d.showUncircled = r.flag(QStringLiteral("showUncircled"), true);
-    d.metadataOpen = r.flag(QStringLiteral("metadataOpen"), false);
-    d.commentsOpen = r.flag(QStringLiteral("commentsOpen"), true);
-    d.showTimecode = r.flag(QStringLiteral("showTimecode"), true);
-    d.zoomedIn = r.flag(QStringLiteral("zoomedIn"), false);
-    d.showReadJobs = r.flag(QStringLiteral("showReadJobs"), true);
-    return d;
-}
 
-QVariantMap UserSettingsData::toJson() const
-{
-    return { { QStringLiteral("currentProjectId"),
-                 currentProjectId ? QVariant(*currentProjectId) : QVariant::fromValue(nullptr) },
-        { QStringLiteral("showUncircled"), showUncircled },
-        { QStringLiteral("metadataOpen"), metadataOpen },
-        { QStringLiteral("commentsOpen"), commentsOpen },
-        { QStringLiteral("showTimecode"), showTimecode }, { QStringLiteral("zoomedIn"), zoomedIn },
-        { QStringLiteral("showReadJobs"), showReadJobs } };
-}
+using utils::field;
 
-QString UserSettingsData::toString() const
-{
-    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-    return QStringLiteral("UserSettingsData{currentProjectId: ")
-        + currentProjectId.value_or(QStringLiteral("null")) + QStringLiteral(", showUncircled: ")
-        + flag(showUncircled) + QStringLiteral(", metadataOpen: ") + flag(metadataOpen)
-        + QStringLiteral(", commentsOpen: ") + flag(commentsOpen)
-        + QStringLiteral(", showTimecode: ") + flag(showTimecode) + QStringLiteral(", zoomedIn: ")
-        + flag(zoomedIn) + QStringLiteral(", showReadJobs: ") + flag(showReadJobs)
-        + QStringLiteral("}");
-}
+// The project id without a project is written as an explicit null.
+struct ProjectIdOrNull {
+    static QString read(const QVariant &value) { return utils::textValue(value); }
+    static QVariant write(const std::optional<QString> &id)
+    {
+        return id ? QVariant(*id) : QVariant::fromValue(nullptr);
+    }
+};
+
+// Absent keys take the defaults of the struct.
+constexpr auto kSettingsFields = std::make_tuple(
+    field("currentProjectId", &UserSettingsData::currentProjectId, 0, ProjectIdOrNull {}),
+    field("showUncircled", &UserSettingsData::showUncircled),
+    field("metadataOpen", &UserSettingsData::metadataOpen),
+    field("commentsOpen", &UserSettingsData::commentsOpen),
+    field("showTimecode", &UserSettingsData::showTimecode),
+    field("zoomedIn", &UserSettingsData::zoomedIn),
+    field("showReadJobs", &UserSettingsData::showReadJobs));
+
+} // namespace
+
+KESTRANE_RECORD_JSON(UserSettingsData, kSettingsFields)
+KESTRANE_RECORD_TEXT(UserSettingsData, kSettingsFields, "UserSettingsData{", "}")
 
 } // namespace kestrane::settings

@@ -1,6 +1,8 @@
 #pragma once
 // View settings of a user on one device: the document "users/<uid>/settings/<deviceId>".
 
+#include "utils/record.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -18,12 +20,8 @@ struct UserSettingsData {
     bool zoomedIn = false;
     bool showReadJobs = true;
 
-    // A key of the wrong type fails the whole record (utils::RecordReadError naming
-    // "UserSettingsData"); absent keys take the defaults.
-    static UserSettingsData fromJson(const QVariantMap &map);
-    // All seven keys, "currentProjectId" as null when absent.
-    QVariantMap toJson() const;
-    QString toString() const;
+    // Absent keys take the defaults; "currentProjectId" is written as null when absent.
+    KESTRANE_RECORD(UserSettingsData)
 };
 
 } // namespace kestrane::settings

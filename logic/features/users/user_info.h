@@ -6,6 +6,7 @@
 
 #include "features/users/permission.h"
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QList>
 #include <QString>
@@ -21,12 +22,7 @@ struct Consent {
     std::optional<QString> documentVersion; // "2019-03-01"
     utils::DateTime dateOfConsent;
 
-    // Throws utils::RecordReadError naming "Consent" and the key.
-    static Consent fromJson(const QVariantMap &map);
-    // "documentVersion", "dateOfConsent" (ISO 8601 text).
-    QVariantMap toJson() const;
-    // "Consent{documentVersion: 2019-03-01, dateOfConsent: 2020-01-01 00:00:00.000Z}"
-    QString toString() const;
+    KESTRANE_RECORD(Consent)
 
     bool operator==(const Consent &) const = default;
 };
@@ -52,14 +48,9 @@ struct UserInfo {
     // Replaced after reading by the session with the ID token's second-factor claim.
     bool mfaEnabled = false;
 
-    // The user's "id" is the document id that the repositories put under "id". Throws
-    // utils::RecordReadError naming "UserInfo" (or "Consent") and the key.
-    static UserInfo fromJson(const QVariantMap &map);
-    // Every field under its key, absent values as null; the permissions in their stored form, a
-    // map from names to true.
-    QVariantMap toJson() const;
-    // "UserInfo{id: …, firstName: …, …}": every field but companyId.
-    QString toString() const;
+    // The user's "id" is the document id that the repositories put under "id". The permissions
+    // are stored as a map from names to true. The text form lists every field but companyId.
+    KESTRANE_RECORD(UserInfo)
 
     // Every field takes part, companyId included, so that a changed company reaches the current
     // user and the company that follows it.

@@ -1,8 +1,6 @@
 #include "features/vellix/backup_config.h"
 
-#include "utils/hashing.h"
-#include "utils/record_reader.h"
-#include "utils/text_form.h"
+#include "utils/record_fields.h"
 
 #include <cstdlib>
 
@@ -10,6 +8,62 @@ namespace kestrane::vellix
 {
 
 using namespace std::chrono_literals;
+
+namespace
+{
+
+using utils::field;
+
+// A map from backup type names to whole seconds; a key that is not a type name fails.
+struct TimeDeltasCodec {
+    static ValidTimeDeltas read(const QVariant &value)
+    {
+        const QVariantMap stored = utils::mapValue(value);
+        ValidTimeDeltas deltas;
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+            const auto type = backupTypeFromName(it.key());
+            if (!type)
+                throw utils::InvalidValue(
+                    QStringLiteral("\"%1\" is not a backup type").arg(it.key()));
+            if (!utils::isInteger(it.value()))
+                throw utils::InvalidValue(
+                    QStringLiteral("the value of \"%1\" is %2, not whole seconds")
+                        .arg(it.key(), utils::kindOf(it.value())));
+            deltas.insert(*type, DurationConverter::fromJson(utils::integerValue(it.value())));
+        }
+        return deltas;
+    }
+    static QVariant write(const ValidTimeDeltas &deltas)
+    {
+        QVariantMap map;
+        for (auto it = deltas.constBegin(); it != deltas.constEnd(); ++it)
+            map.insert(backupTypeName(it.key()), DurationConverter::toJson(it.value()));
+        return map;
+    }
+    // "{BackupType.MASTER: 120:00:00.000000, …}"
+    static QString text(const ValidTimeDeltas &deltas)
+    {
+        QStringList entries;
+        for (auto it = deltas.constBegin(); it != deltas.constEnd(); ++it)
+            entries.append(toString(it.key()) + QStringLiteral(": ") + durationText(it.value()));
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    static size_t hash(const ValidTimeDeltas &deltas)
+    {
+        size_t h = 0;
+        for (auto it = deltas.constBegin(); it != deltas.constEnd(); ++it)
+            h ^= utils::hashFields(0, it.key(), static_cast<qint64>(it.value().count()));
+        return h;
+    }
+};
+
+// A stored allowance map replaces the defaults as a whole.
+constexpr auto kConfigFields
+    = std::make_tuple(field("minimalBackupCount", &BackupConfig::minimalBackupCount),
+        field("minimalLocationCount", &BackupConfig::minimalLocationCount),
+        field("validTimeDeltas", &BackupConfig::validTimeDeltas, 0, TimeDeltasCodec {}));
+
+} // namespace
 
 std::chrono::microseconds DurationConverter::fromJson(qint64 seconds)
 {
@@ -36,42 +90,6 @@ const ValidTimeDeltas &defaultValidTimeDeltas()
     return defaults;
 }
 
-BackupConfig BackupConfig::fromJson(const QVariantMap &map)
-{
-    const utils::RecordReader r(QStringLiteral("BackupConfig"), map);
-    BackupConfig c;
-    c.minimalBackupCount = r.integer(QStringLiteral("minimalBackupCount"), 3);
-    c.minimalLocationCount = r.integer(QStringLiteral("minimalLocationCount"), 2);
-    if (const auto stored = r.optionalMap(QStringLiteral("validTimeDeltas"))) {
-        c.validTimeDeltas = r.convert(QStringLiteral("validTimeDeltas"), [&](const QVariant &) {
-            ValidTimeDeltas deltas;
-            for (auto it = stored->constBegin(); it != stored->constEnd(); ++it) {
-                const auto type = backupTypeFromName(it.key());
-                if (!type)
-                    throw utils::InvalidValue(
-                        QStringLiteral("\"%1\" is not a backup type").arg(it.key()));
-                if (!utils::isInteger(it.value()))
-                    throw utils::InvalidValue(QStringLiteral("the value of \"%1\" is %2, not whole "
-                                                             "seconds")
-                                                  .arg(it.key(), utils::kindOf(it.value())));
-                deltas.insert(*type, DurationConverter::fromJson(utils::integerValue(it.value())));
-            }
-            return deltas;
-        });
-    }
-    return c;
-}
-
-QVariantMap BackupConfig::toJson() const
-{
-    QVariantMap deltas;
-    for (auto it = validTimeDeltas.constBegin(); it != validTimeDeltas.constEnd(); ++it)
-        deltas.insert(backupTypeName(it.key()), DurationConverter::toJson(it.value()));
-    return { { QStringLiteral("minimalBackupCount"), minimalBackupCount },
-        { QStringLiteral("minimalLocationCount"), minimalLocationCount },
-        { QStringLiteral("validTimeDeltas"), deltas } };
-}
-
 QString durationText(std::chrono::microseconds duration)
 {
     const qint64 total = duration.count();
@@ -88,26 +106,6 @@ QString durationText(std::chrono::microseconds duration)
               .arg(micros, 6, 10, QLatin1Char('0'));
 }
 
-QString BackupConfig::toString() const
-{
-    QStringList deltas;
-    for (auto it = validTimeDeltas.constBegin(); it != validTimeDeltas.constEnd(); ++it)
-        deltas.append(vellix::toString(it.key()) + QStringLiteral(": ") + durationText(it.value()));
-    return utils::recordText("BackupConfig(",
-        { { "minimalBackupCount", utils::textOf(minimalBackupCount) },
-            { "minimalLocationCount", utils::textOf(minimalLocationCount) },
-            { "validTimeDeltas",
-                QLatin1Char('{') + deltas.join(QStringLiteral(", ")) + QLatin1Char('}') } },
-        ")");
-}
-
-size_t qHash(const BackupConfig &config, size_t seed)
-{
-    size_t deltas = 0;
-    for (auto it = config.validTimeDeltas.constBegin(); it != config.validTimeDeltas.constEnd();
-         ++it)
-        deltas ^= utils::hashFields(0, it.key(), static_cast<qint64>(it.value().count()));
-    return utils::hashFields(seed, config.minimalBackupCount, config.minimalLocationCount, deltas);
-}
+KESTRANE_RECORD_FUNCTIONS(BackupConfig, kConfigFields, "BackupConfig(", ")")
 
 } // namespace kestrane::vellix

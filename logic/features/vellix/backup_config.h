@@ -2,6 +2,7 @@
 // The backup rules that the backup agent applied in a project's backup state.
 
 #include "features/vellix/backup_destination.h"
+#include "utils/record.h"
 
 #include <QMap>
 #include <QString>
@@ -32,12 +33,8 @@ struct BackupConfig {
     // A stored map replaces the defaults as a whole; a type it leaves out has no allowance.
     ValidTimeDeltas validTimeDeltas = defaultValidTimeDeltas();
 
-    // Throws utils::RecordReadError naming "BackupConfig" and the key; a "validTimeDeltas" key
-    // that is not a type name fails.
-    static BackupConfig fromJson(const QVariantMap &map);
-    // "minimalBackupCount", "minimalLocationCount", "validTimeDeltas" (type names to seconds).
-    QVariantMap toJson() const;
-    QString toString() const;
+    // "validTimeDeltas" maps type names to seconds; a key that is not a type name fails.
+    KESTRANE_RECORD(BackupConfig)
 
     bool operator==(const BackupConfig &) const = default;
 };

@@ -1,15 +1,42 @@
 #include "features/vellix/backup_destination.h"
 
-#include "utils/record_reader.h"
-#include "utils/text_form.h"
-
-#include <QHashFunctions>
+#include "utils/record_fields.h"
 
 namespace kestrane::vellix
 {
 
 using utils::RecordReader;
 using utils::textOf;
+
+namespace
+{
+
+using utils::field;
+using utils::Required;
+
+// Required, but a name that is not one of the eight, or no text at all, reads as UNKNOWN.
+struct BackupTypeCodec {
+    static BackupType read(const QVariant &value)
+    {
+        return utils::isText(value)
+            ? backupTypeFromName(value.toString()).value_or(BackupType::UNKNOWN)
+            : BackupType::UNKNOWN;
+    }
+    static QVariant write(BackupType type) { return backupTypeName(type); }
+};
+
+constexpr auto kDiskInfoFields = std::make_tuple(field("free", &DiskInfoFields::free, Required),
+    field("total", &DiskInfoFields::total, Required),
+    field("used", &DiskInfoFields::used, Required));
+
+using D = BackupDestination::Fields;
+constexpr auto kDestinationFields
+    = std::make_tuple(field("id", &D::id), field("name", &D::name, Required),
+        field("backupType", &D::backupType, Required, BackupTypeCodec {}),
+        field("lastReport", &D::lastReport, Required), field("enabled", &D::enabled),
+        field("diskInfo", &D::diskInfo), field("lastLocation", &D::lastLocation));
+
+} // namespace
 
 const QList<BackupType> &allBackupTypes()
 {
@@ -57,34 +84,15 @@ QString toString(BackupType type)
 }
 
 DiskInfo::DiskInfo(qint64 free, qint64 total, qint64 used)
-    : d_(std::make_shared<const Data>(Data { free, total, used }))
+    : SharedRecord(Fields { free, total, used })
 {
 }
 
-DiskInfo DiskInfo::fromJson(const QVariantMap &map)
-{
-    const RecordReader r(QStringLiteral("DiskInfo"), map);
-    const qint64 free = r.requiredInteger(QStringLiteral("free"));
-    const qint64 total = r.requiredInteger(QStringLiteral("total"));
-    const qint64 used = r.requiredInteger(QStringLiteral("used"));
-    return DiskInfo(free, total, used);
-}
-
-QVariantMap DiskInfo::toJson() const
-{
-    return { { QStringLiteral("free"), free() }, { QStringLiteral("total"), total() },
-        { QStringLiteral("used"), used() } };
-}
-
-QString DiskInfo::toString() const
-{
-    return utils::recordText("DiskInfo{",
-        { { "free", textOf(free()) }, { "total", textOf(total()) }, { "used", textOf(used()) } },
-        "}");
-}
+KESTRANE_RECORD_JSON(DiskInfo, kDiskInfoFields)
+KESTRANE_RECORD_TEXT(DiskInfo, kDiskInfoFields, "DiskInfo{", "}")
 
 Location::Location(std::optional<QString> name)
-    : d_(std::make_shared<const Data>(Data { std::move(name) }))
+    : SharedRecord(Fields { std::move(name) })
 {
 }
 
@@ -107,64 +115,7 @@ QString Location::toString() const
     return utils::recordText("Location(", { { "name", textOf(name()) } }, ")");
 }
 
-BackupDestination::BackupDestination(Fields fields)
-    : d_(std::make_shared<const Fields>(std::move(fields)))
-{
-}
-
-BackupDestination BackupDestination::fromJson(const QVariantMap &map)
-{
-    const RecordReader r(QStringLiteral("BackupDestination"), map);
-    Fields f;
-    f.id = r.text(QStringLiteral("id"));
-    f.name = r.requiredText(QStringLiteral("name"));
-    if (r.isAbsent(QStringLiteral("backupType")))
-        r.fail(QStringLiteral("backupType"), QStringLiteral("a required value is missing"));
-    const QVariant type = r.raw(QStringLiteral("backupType"));
-    f.backupType = utils::isText(type)
-        ? backupTypeFromName(type.toString()).value_or(BackupType::UNKNOWN)
-        : BackupType::UNKNOWN;
-    f.lastReport = r.requiredDate(QStringLiteral("lastReport"));
-    f.enabled = r.flag(QStringLiteral("enabled"), true);
-    f.diskInfo = r.optionalRecord(QStringLiteral("diskInfo"), DiskInfo::fromJson);
-    f.lastLocation = r.optionalRecord(QStringLiteral("lastLocation"), Location::fromJson);
-    return BackupDestination(std::move(f));
-}
-
-QVariantMap BackupDestination::toJson() const
-{
-    return {
-        { QStringLiteral("id"), id() },
-        { QStringLiteral("name"), name() },
-        { QStringLiteral("backupType"), backupTypeName(backupType()) },
-        { QStringLiteral("lastReport"), utils::dateText(lastReport()) },
-        { QStringLiteral("enabled"), enabled() },
-        { QStringLiteral("diskInfo"), diskInfo() ? QVariant(diskInfo()->toJson()) : QVariant() },
-        { QStringLiteral("lastLocation"),
-            lastLocation() ? QVariant(lastLocation()->toJson()) : QVariant() },
-    };
-}
-
-QString BackupDestination::toString() const
-{
-    return utils::recordText("BackupDestination(",
-        { { "id", id() }, { "name", name() }, { "backupType", textOf(backupType()) },
-            { "lastReport", textOf(lastReport()) }, { "enabled", textOf(enabled()) },
-            { "diskInfo", textOf(diskInfo()) }, { "lastLocation", textOf(lastLocation()) } },
-        ")");
-}
-
-size_t qHash(const DiskInfo &value, size_t seed)
-{
-    return ::qHash(value.identity(), seed);
-}
-size_t qHash(const Location &value, size_t seed)
-{
-    return ::qHash(value.identity(), seed);
-}
-size_t qHash(const BackupDestination &value, size_t seed)
-{
-    return ::qHash(value.identity(), seed);
-}
+KESTRANE_RECORD_JSON(BackupDestination, kDestinationFields)
+KESTRANE_RECORD_TEXT(BackupDestination, kDestinationFields, "BackupDestination(", ")")
 
 } // namespace kestrane::vellix

@@ -8,13 +8,13 @@
 // different records.
 
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 
 namespace kestrane::vellix
@@ -32,97 +32,68 @@ inline QString textOf(BackupType type)
     return toString(type);
 }
 
-class DiskInfo
-{
-public:
-    DiskInfo(qint64 free, qint64 total, qint64 used);
-
-    qint64 free() const { return d_->free; }
-    qint64 total() const { return d_->total; }
-    qint64 used() const { return d_->used; }
-
-    // "free", "total", "used", each a required integer.
-    static DiskInfo fromJson(const QVariantMap &map);
-    QVariantMap toJson() const;
-    // "DiskInfo{free: 1, total: 3, used: 2}"
-    QString toString() const;
-
-    bool operator==(const DiskInfo &other) const { return d_ == other.d_; }
-    const void *identity() const { return d_.get(); }
-
-private:
-    struct Data {
-        qint64 free;
-        qint64 total;
-        qint64 used;
-    };
-    std::shared_ptr<const Data> d_;
+struct DiskInfoFields {
+    qint64 free = 0;
+    qint64 total = 0;
+    qint64 used = 0;
 };
 
-class Location
+class DiskInfo : public utils::SharedRecord<DiskInfoFields>
+{
+public:
+    using SharedRecord::SharedRecord;
+    DiskInfo(qint64 free, qint64 total, qint64 used);
+
+    qint64 free() const { return fields().free; }
+    qint64 total() const { return fields().total; }
+    qint64 used() const { return fields().used; }
+
+    // "free", "total", "used", each a required integer.
+    KESTRANE_RECORD(DiskInfo)
+};
+
+struct LocationFields {
+    std::optional<QString> name;
+};
+
+class Location : public utils::SharedRecord<LocationFields>
 {
 public:
     explicit Location(std::optional<QString> name = std::nullopt);
 
-    const std::optional<QString> &name() const { return d_->name; }
+    const std::optional<QString> &name() const { return fields().name; }
 
     // "name" (a text or absent); "latitude" and "longitude" must be numbers when present and are
     // not kept.
-    static Location fromJson(const QVariantMap &map);
-    QVariantMap toJson() const; // {"name": …}
-    QString toString() const;
-
-    bool operator==(const Location &other) const { return d_ == other.d_; }
-    const void *identity() const { return d_.get(); }
-
-private:
-    struct Data {
-        std::optional<QString> name;
-    };
-    std::shared_ptr<const Data> d_;
+    KESTRANE_RECORD(Location)
 };
 
-class BackupDestination
+struct BackupDestinationFields {
+    QString id;
+    QString name;
+    BackupType backupType = BackupType::UNKNOWN;
+    utils::DateTime lastReport;
+    bool enabled = true;
+    std::optional<DiskInfo> diskInfo;
+    std::optional<Location> lastLocation;
+};
+
+class BackupDestination : public utils::SharedRecord<BackupDestinationFields>
 {
 public:
-    struct Fields {
-        QString id;
-        QString name;
-        BackupType backupType = BackupType::UNKNOWN;
-        utils::DateTime lastReport;
-        bool enabled = true;
-        std::optional<DiskInfo> diskInfo;
-        std::optional<Location> lastLocation;
-    };
+    using SharedRecord::SharedRecord;
 
-    explicit BackupDestination(Fields fields);
-
-    const QString &id() const { return d_->id; }
-    const QString &name() const { return d_->name; }
-    BackupType backupType() const { return d_->backupType; }
-    const utils::DateTime &lastReport() const { return d_->lastReport; }
-    bool enabled() const { return d_->enabled; }
-    const std::optional<DiskInfo> &diskInfo() const { return d_->diskInfo; }
-    const std::optional<Location> &lastLocation() const { return d_->lastLocation; }
-    const Fields &fields() const { return *d_; }
+    const QString &id() const { return fields().id; }
+    const QString &name() const { return fields().name; }
+    BackupType backupType() const { return fields().backupType; }
+    const utils::DateTime &lastReport() const { return fields().lastReport; }
+    bool enabled() const { return fields().enabled; }
+    const std::optional<DiskInfo> &diskInfo() const { return fields().diskInfo; }
+    const std::optional<Location> &lastLocation() const { return fields().lastLocation; }
 
     // "id" (absent: empty), "name", "backupType" (required; a name that is not one of the eight
     // reads as UNKNOWN), "lastReport", "enabled" (absent: true), "diskInfo", "lastLocation".
-    // Throws utils::RecordReadError.
-    static BackupDestination fromJson(const QVariantMap &map);
-    // Every field under its key; the location as {"name": …}.
-    QVariantMap toJson() const;
-    QString toString() const;
-
-    bool operator==(const BackupDestination &other) const { return d_ == other.d_; }
-    const void *identity() const { return d_.get(); }
-
-private:
-    std::shared_ptr<const Fields> d_;
+    KESTRANE_RECORD(BackupDestination)
 };
-
-size_t qHash(const DiskInfo &value, size_t seed = 0);
-size_t qHash(const Location &value, size_t seed = 0);
-size_t qHash(const BackupDestination &value, size_t seed = 0);
 
 } // namespace kestrane::vellix

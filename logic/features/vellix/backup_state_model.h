@@ -5,6 +5,7 @@
 #include "features/vellix/backup_config.h"
 #include "features/vellix/backup_destination.h"
 #include "utils/date_time.h"
+#include "utils/record.h"
 
 #include <QList>
 #include <QString>
@@ -23,10 +24,8 @@ struct BackupStateModel {
     QList<BackupDestination> backupDestinations;
     BackupConfig backupConfig;
 
-    // Every key is required. Throws utils::RecordReadError naming the failing record and key.
-    static BackupStateModel fromJson(const QVariantMap &map);
-    QVariantMap toJson() const;
-    QString toString() const;
+    // Every key is required.
+    KESTRANE_RECORD(BackupStateModel)
 
     // The destinations compare by identity (see BackupDestination), so two states read from
     // separate documents are equal only when neither lists a destination.

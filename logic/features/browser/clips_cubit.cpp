@@ -69,19 +69,34 @@ struct Group {
 
 template <typename Key> std::vector<Group> groupBy(const ClipRefs &clips, Key key)
 {
+    // A few groups (the shots of a scene) are looked up one by one; many through a hash.
+    constexpr std::size_t kScanned = 8;
     std::vector<Group> groups;
     QHash<QString, qsizetype> index;
-    qsizetype last = -1; // neighbours mostly share their key
+    auto find = [&](const QString &k) -> qsizetype {
+        if (groups.size() <= kScanned) {
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                if (groups[g].key == k)
+                    return static_cast<qsizetype>(g);
+            }
+            return -1;
+        }
+        if (index.isEmpty()) {
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                index.insert(groups[g].key, static_cast<qsizetype>(g));
+        }
+        return index.value(k, -1);
+    };
+    qsizetype last = -1; // neighbours often share their key
     for (const ClipBasic *clip : clips) {
         const QString &k = key(*clip);
         if (last < 0 || groups[static_cast<size_t>(last)].key != k) {
-            const auto found = index.constFind(k);
-            if (found == index.constEnd()) {
+            last = find(k);
+            if (last < 0) {
                 last = static_cast<qsizetype>(groups.size());
-                index.insert(k, last);
                 groups.push_back(Group { k, {} });
-            } else {
-                last = *found;
+                if (!index.isEmpty())
+                    index.insert(k, last);
             }
         }
         groups[static_cast<size_t>(last)].clips.push_back(clip);

@@ -270,6 +270,33 @@ TEST_F(ClipsCubitTest, DaysComeNewestFirstWithThePreviewAtTheMiddleClip)
     EXPECT_EQ(loaded(*cubit).counter, (Counter { 1, 3, 6 }));
 }
 
+TEST_F(ClipsCubitTest, ManyInterleavedDaysEachGetTheirOwnClips)
+{
+    choose(project(QStringLiteral("p")));
+    auto cubit = make();
+    QList<ClipBasic> list;
+    for (int i = 0; i < 36; ++i) {
+        list.append(
+            clip(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(i % 9),
+                QStringLiteral("202301%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0'))));
+    }
+    clips.add(QStringLiteral("p/video"), list);
+    const ClipsState::Loaded &state = loaded(*cubit);
+    ASSERT_EQ(state.dates.size(), 12);
+    for (int d = 0; d < 12; ++d) {
+        const Date &date = state.dates[d];
+        const int day = 12 - d; // newest first
+        EXPECT_EQ(date.date, QStringLiteral("202301%1").arg(day, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(date.count, 3);
+        // The day's clips are day - 1, day + 11 and day + 23: the middle one is the preview.
+        EXPECT_EQ(
+            date.preview, clip(QStringLiteral("C%1").arg(day + 11, 2, 10, QLatin1Char('0'))).thumb);
+    }
+    ASSERT_EQ(state.scenes.size(), 9);
+    EXPECT_EQ(state.scenes[8].name, QStringLiteral("8"));
+    EXPECT_EQ(state.scenes[8].count, 4);
+}
+
 TEST_F(ClipsCubitTest, ScenesInNaturalOrderWithTheirShotsAndTheirEarliestDay)
 {
     choose(project(QStringLiteral("p")));

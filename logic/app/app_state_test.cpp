@@ -2,6 +2,7 @@
 
 #include "app/placeholder.h"
 #include "features/authentication/login_cubit.h"
+#include "features/browser/clips_cubit.h"
 #include "features/browser/zen_mode.h"
 #include "features/colourlab/colourlab_importer.h"
 #include "features/player/full_screen_notifier.h"
@@ -95,6 +96,8 @@ TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProvi
     state.providers().get<browser::ZenMode>();
     QObject::connect(state.loginCubit(), &state::CubitBase::closed,
         [] { app::lifecycleTrace().append(QStringLiteral("LoginCubit.close")); });
+    QObject::connect(state.clipsCubit.get(), &state::CubitBase::closed,
+        [] { app::lifecycleTrace().append(QStringLiteral("ClipsCubit.close")); });
 
     state.dispose();
     state.dispose(); // a second call does nothing

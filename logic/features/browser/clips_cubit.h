@@ -1,21 +1,132 @@
 #pragma once
-// The one clips state holder of the browser.
+// The one clips state holder of the browser: follows the current project, keeps the live list of
+// the clips the signed-in user may see, derives the shooting days and scenes from it, narrows the
+// clips by the browser's filter and orders them. In the background it warms the image file cache
+// with the clips' thumbnails, after 30 seconds without a changed list of addresses.
 
-#include "app/placeholder.h"
+#include "async/clock.h"
+#include "async/stream.h"
 #include "change_notifiers/current_project.h"
+#include "features/browser/clips_state.h"
 #include "repositories/clips_repository.h"
+#include "state/cubit.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace kestrane::browser
 {
 
-class ClipsCubit : public app::Placeholder
+// The image file cache that the clip cards read "https://" addresses through.
+class IImageFileCache
 {
 public:
-    ClipsCubit(
-        change_notifiers::CurrentProject &currentProject, repositories::ClipsRepository &clips)
-        : app::Placeholder(QStringLiteral("ClipsCubit"))
-    {
-    }
+    virtual ~IImageFileCache() = default;
+    // Fetches the address into the cache unless it is there already; `done` gets none on success,
+    // else the error's text. `done` may run before precache returns.
+    virtual void precache(
+        const QString &address, std::function<void(std::optional<QString> error)> done)
+        = 0;
+};
+
+// The steps of the state holder over one list, without its state: the clip-list step
+// (permissions, days, scenes, counter), the filtering and the ordering.
+namespace clip_lists
+{
+
+struct Rights {
+    bool uncircled = false;
+    bool hiddenTag = false;
+    bool metadata = false;
+    bool operator==(const Rights &) const = default;
+};
+Rights rightsOf(const projects::Project &project);
+
+// Clips with a name and a thumbnail that the rights let the user see, in the given order.
+QList<ClipBasic> visibleClips(const QList<ClipBasic> &clips, Rights rights);
+// Days in descending natural order of their date texts.
+QList<Date> extractDates(const QList<ClipBasic> &clips);
+// Scenes in ascending natural order of their names; clips without a scene form none.
+QList<Scene> extractScenes(const QList<ClipBasic> &clips);
+// The clips that pass the filter and the rights, ordered.
+QList<ClipBasic> filter(
+    const QList<ClipBasic> &clips, const Filter &filter, Rights rights, SortClipsBy order);
+QList<ClipBasic> sort(const QList<ClipBasic> &clips, SortClipsBy order);
+
+} // namespace clip_lists
+
+class ClipsCubit : public state::Cubit<ClipsState>
+{
+public:
+    static constexpr std::chrono::seconds kThumbnailQuietPeriod { 30 };
+
+    // clock: the quiet period and the clearing's turn of the event loop (the default clock when
+    // null). cache: where thumbnails are warmed (none: no warming).
+    ClipsCubit(change_notifiers::CurrentProject &currentProject,
+        repositories::IClipsRepository &clips, async::Clock *clock = nullptr,
+        IImageFileCache *cache = nullptr);
+    ~ClipsCubit() override;
+
+    // Makes it the current filter and publishes the clips that pass it.
+    void filter(const Filter &filter);
+    // Makes it the current ordering (kept across projects) and publishes the clips in it.
+    void sort(SortClipsBy order);
+
+    const Filter &currentFilter() const { return m_filter; }
+    SortClipsBy currentOrder() const { return m_order; }
+
+    // Ends both subscriptions and the warming, then the holder.
+    void close() override;
+
+private:
+    void onProject();
+    void setUp(const projects::Project &project, bool resetFilter);
+    void clearStreams();
+    void onClips(const QList<ClipBasic> &clips);
+    void publish(QList<ClipBasic> clips);
+    bool hasProject() const;
+    void startWarming(const QStringList &addresses);
+    void warmNext();
+    void stopWarming();
+
+    change_notifiers::CurrentProject &m_currentProject;
+    repositories::IClipsRepository &m_repository;
+    async::Clock *m_clock;
+    IImageFileCache *m_cache;
+    QMetaObject::Connection m_listener;
+
+    // The project id last set up; "CLEARED" after a clearing.
+    std::optional<QString> m_projectId;
+    clip_lists::Rights m_rights;
+    // Counts set-ups and clearings: a clearing that resumes after a newer one does nothing.
+    quint64 m_generation = 0;
+    async::TimerHandle m_clearing;
+    async::Subscription m_clipsSubscription;
+    async::Subscription m_thumbnailSubscription;
+
+    std::optional<QList<ClipBasic>> m_received; // the last list of the current project
+    QList<ClipBasic> m_visible;
+    QList<ClipBasic> m_filtered;
+    QList<Date> m_dates;
+    QList<Scene> m_scenes;
+    Counter m_counter;
+    Filter m_filter;
+    SortClipsBy m_order = SortClipsBy::clipName;
+
+    // Thumbnail warming: one address at a time; a newer list takes over after the current fetch.
+    QStringList m_warmList;
+    qsizetype m_warmPosition = 0;
+    std::optional<QStringList> m_nextWarmList;
+    bool m_fetching = false;
+    bool m_inWarmLoop = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace kestrane::browser

@@ -1,0 +1,174 @@
+// The clips state holder's steps over a large project: 20,000 clips of 40 shooting days and 500
+// scenes (five shots each, up to eight takes, three cameras), in the document store's order.
+//   build/bench/clips_cubit_bench
+//
+// ClipListStep: what every new list costs (names and thumbnails, rights, days, scenes, counter,
+// the filter and the ordering). Filter and Sort: what a change of the browser's filter or
+// ordering costs. NaturalCompare: the comparator alone.
+#include "features/browser/clips_cubit.h"
+#include "utils/natural_order.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+namespace
+{
+
+using namespace kestrane;
+using browser::ClipBasic;
+using browser::SortClipsBy;
+namespace lists = browser::clip_lists;
+
+constexpr int kClips = 20'000;
+constexpr int kDays = 40;
+constexpr int kScenes = 500;
+
+const QList<ClipBasic> &project()
+{
+    static const QList<ClipBasic> clips = [] {
+        QList<ClipBasic> list;
+        list.reserve(kClips);
+        for (int i = 0; i < kClips; ++i) {
+            const int day = i % kDays;
+            const int scene = (i / 7) % kScenes;
+            ClipBasic c;
+            const QChar camera = QChar(u'A' + i % 3);
+            c.name = QStringLiteral("%1%2C%3_2205%4")
+                         .arg(camera)
+                         .arg(i / 1000 + 1, 3, 10, QLatin1Char('0'))
+                         .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                         .arg(day + 1, 2, 10, QLatin1Char('0'));
+            c.scene = QString::number(scene / 3 + 1)
+                + (scene % 3 == 0 ? QString() : QString(QChar(u'A' + scene % 3 - 1)));
+            c.shot = QString::number(i % 5 + 1);
+            c.take = QString::number(i % 8 + 1);
+            c.thumb = QStringLiteral("https://storage.example.com/v0/b/bucket/o/thumbs%2F") + c.name
+                + QStringLiteral(".jpg");
+            c.date = QStringLiteral("2022%1%2")
+                         .arg(day / 28 + 5, 2, 10, QLatin1Char('0'))
+                         .arg(day % 28 + 1, 2, 10, QLatin1Char('0'));
+            c.camera = QString(camera);
+            c.circled = i % 3 != 0;
+            c.hidden = i % 50 == 0;
+            c.timecode = QStringLiteral("14:%1:%2:00")
+                             .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(i % 60, 2, 10, QLatin1Char('0'));
+            list.append(std::move(c));
+        }
+        // The store delivers by document id, not by day or scene.
+        std::mt19937 random(17);
+        std::shuffle(list.begin(), list.end(), random);
+        return list;
+    }();
+    return clips;
+}
+
+const lists::Rights kAllRights { true, true, false };
+
+// The whole step for one list.
+void BM_ClipListStep(benchmark::State &state)
+{
+    const auto order = static_cast<SortClipsBy>(state.range(0));
+    const QList<ClipBasic> &clips = project();
+    std::size_t scenes = 0;
+    for (auto _ : state) {
+        QList<ClipBasic> visible = lists::visibleClips(clips, kAllRights);
+        QList<browser::Date> dates = lists::extractDates(visible);
+        QList<browser::Scene> sceneList = lists::extractScenes(visible);
+        browser::Counter counter { static_cast<int>(sceneList.size()),
+            static_cast<int>(dates.size()), static_cast<int>(visible.size()) };
+        QList<ClipBasic> filtered = lists::filter(visible, browser::Filter {}, kAllRights, order);
+        scenes = static_cast<std::size_t>(sceneList.size());
+        benchmark::DoNotOptimize(filtered);
+        benchmark::DoNotOptimize(counter);
+    }
+    state.counters["scenes"] = static_cast<double>(scenes);
+    state.SetLabel(toString(order).toStdString());
+}
+BENCHMARK(BM_ClipListStep)
+    ->Arg(static_cast<int>(SortClipsBy::clipName))
+    ->Arg(static_cast<int>(SortClipsBy::sceneInfo))
+    ->Arg(static_cast<int>(SortClipsBy::timeCode))
+    ->Unit(benchmark::kMillisecond);
+
+// The parts of the step.
+void BM_Days(benchmark::State &state)
+{
+    const QList<ClipBasic> visible = lists::visibleClips(project(), kAllRights);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lists::extractDates(visible));
+}
+BENCHMARK(BM_Days)->Unit(benchmark::kMillisecond);
+
+void BM_Scenes(benchmark::State &state)
+{
+    const QList<ClipBasic> visible = lists::visibleClips(project(), kAllRights);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lists::extractScenes(visible));
+}
+BENCHMARK(BM_Scenes)->Unit(benchmark::kMillisecond);
+
+// A change of the filter: one scene, one day and one camera, circled only; then all clips again.
+void BM_Filter(benchmark::State &state)
+{
+    const QList<ClipBasic> visible = lists::visibleClips(project(), kAllRights);
+    browser::Filter narrow;
+    narrow.date = visible.front().date;
+    narrow.cameras = QStringList { QStringLiteral("A"), QStringLiteral("B") };
+    narrow.showUncircled = false;
+    const browser::Filter all;
+    const bool wide = state.range(0) != 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            lists::filter(visible, wide ? all : narrow, kAllRights, SortClipsBy::sceneInfo));
+    }
+    state.SetLabel(wide ? "no filter, sceneInfo" : "day and cameras, sceneInfo");
+}
+BENCHMARK(BM_Filter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A change of the ordering over all visible clips.
+void BM_Sort(benchmark::State &state)
+{
+    const auto order = static_cast<SortClipsBy>(state.range(0));
+    const QList<ClipBasic> visible = lists::filter(
+        lists::visibleClips(project(), kAllRights), {}, kAllRights, SortClipsBy::clipName);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lists::sort(visible, order));
+    state.SetLabel(toString(order).toStdString());
+}
+BENCHMARK(BM_Sort)
+    ->Arg(static_cast<int>(SortClipsBy::clipName))
+    ->Arg(static_cast<int>(SortClipsBy::sceneInfo))
+    ->Arg(static_cast<int>(SortClipsBy::timeCode))
+    ->Unit(benchmark::kMillisecond);
+
+// The comparator over the scene names of the project, per comparison.
+void BM_NaturalCompare(benchmark::State &state)
+{
+    const QList<ClipBasic> &clips = project();
+    qsizetype i = 0;
+    int sum = 0;
+    for (auto _ : state) {
+        const ClipBasic &a = clips[i];
+        const ClipBasic &b = clips[(i + 1) % clips.size()];
+        sum += utils::naturalCompare(a.scene, b.scene) + utils::naturalCompare(a.name, b.name);
+        i = (i + 1) % clips.size();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_NaturalCompare);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include "async/uncaught_error.h"
 #include "logging/logger.h"
+#include "utils/loggers.h"
 #include "utils/natural_order.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@ using ClipRefs = std::vector<const ClipBasic *>;
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("ClipsCubit"));
+    return utils::logger(utils::kClipsCubitLogger);
 }
 
 const QString &cleared()

@@ -152,6 +152,23 @@ TEST(FirestoreWatchTarget, ExistenceFilterAndRemovalAreReported)
     EXPECT_EQ(t.error().message(), removed.causeMessage);
 }
 
+TEST(FirestoreWatchTarget, AnOutdatedVersionOfADocumentIsIgnored)
+{
+    WatchTarget t;
+    t.streamStarted(false);
+    feed(t, { upsert(doc("a", 1, 3)), target(TC::CURRENT), consistent("t1") });
+    // A reset whose result holds an older version of a, and an incremental older one.
+    auto points = feed(t,
+        { target(TC::RESET), upsert(doc("a", 1, 2)), upsert(doc("b", 2, 1)), target(TC::CURRENT),
+            consistent("t2") });
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(describe(points[0]), QStringList { QStringLiteral("add c/b") });
+    points = feed(t, { upsert(doc("a", 1, 1)), consistent("t3") });
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_TRUE(points[0].empty());
+    EXPECT_EQ(t.documents().value(QStringLiteral("c/a")).updateTime(), (Timestamp { 3, 0 }));
+}
+
 QList<Query::Order> byRank()
 {
     return { { FieldPath({ QStringLiteral("rank") }), Query::Direction::Ascending },

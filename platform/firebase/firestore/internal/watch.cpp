@@ -159,8 +159,14 @@ std::vector<DocumentDelta> WatchTarget::commit()
         QHash<QString, DocumentSnapshot> next;
         next.reserve(m_pending.size());
         for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-            if (it.value())
-                next.insert(it.key(), *it.value());
+            if (!it.value())
+                continue;
+            // A version older than the one held is outdated (a server that answers out of
+            // order): a document never goes back.
+            const auto held = m_docs.constFind(it.key());
+            const bool outdated
+                = held != m_docs.constEnd() && held->updateTime() > it.value()->updateTime();
+            next.insert(it.key(), outdated ? *held : *it.value());
         }
         for (auto it = m_docs.begin(); it != m_docs.end(); ++it) {
             const auto found = next.constFind(it.key());
@@ -179,6 +185,8 @@ std::vector<DocumentDelta> WatchTarget::commit()
             const auto old = m_docs.constFind(it.key());
             const bool had = old != m_docs.constEnd();
             if (it.value()) {
+                if (had && old->updateTime() > it.value()->updateTime())
+                    continue; // outdated, as above
                 if (!had) {
                     deltas.push_back({ std::nullopt, *it.value() });
                 } else if (!old->sameVersion(*it.value())) {

@@ -55,6 +55,14 @@ QList<std::pair<double, double>> speechSegmentsFromVariant(const QVariantList &s
     return result;
 }
 
+QVariantList speechSegmentsToVariant(const QList<std::pair<double, double>> &segments)
+{
+    QVariantList result;
+    for (const auto &[start, end] : segments)
+        result.append(QVariant(QVariantList { start, end }));
+    return result;
+}
+
 KestraneControls::KestraneControls(QObject *parent)
     : QObject(parent)
 {
@@ -143,10 +151,7 @@ void KestraneControls::setSpeechSegments(QList<std::pair<double, double>> segmen
 
 QVariantList KestraneControls::speechSegmentsVariant() const
 {
-    QVariantList result;
-    for (const auto &[start, end] : m_segments)
-        result.append(QVariant(QVariantList { start, end }));
-    return result;
+    return speechSegmentsToVariant(m_segments);
 }
 
 void KestraneControls::setSpeechSegmentsVariant(const QVariantList &segments)

@@ -30,6 +30,7 @@ QString formatDuration(Milliseconds duration);
 QList<qint64> speechStartsOf(const QList<std::pair<double, double>> &segments);
 // Speech segments from QML: a list of two-number lists.
 QList<std::pair<double, double>> speechSegmentsFromVariant(const QVariantList &segments);
+QVariantList speechSegmentsToVariant(const QList<std::pair<double, double>> &segments);
 
 // Its QML name is KestraneControlsModel; KestraneControls is the face.
 class KestraneControls : public QObject

@@ -85,10 +85,7 @@ void KestraneVideoProgressBar::setSpeechSegments(QList<std::pair<double, double>
 
 QVariantList KestraneVideoProgressBar::speechSegmentsVariant() const
 {
-    QVariantList result;
-    for (const auto &[start, end] : m_segments)
-        result.append(QVariant(QVariantList { start, end }));
-    return result;
+    return speechSegmentsToVariant(m_segments);
 }
 
 void KestraneVideoProgressBar::setSpeechSegmentsVariant(const QVariantList &segments)

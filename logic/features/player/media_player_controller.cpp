@@ -104,10 +104,14 @@ void MediaPlayerController::mediaStatusChanged(QMediaPlayer::MediaStatus status)
     if (status == QMediaPlayer::EndOfMedia && m_looping) {
         m_player->setPosition(0);
         m_player->play();
-    } else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-        && m_playWhenLoaded) {
+    } else if (status == QMediaPlayer::LoadedMedia
+        && m_player->playbackState() == QMediaPlayer::StoppedState) {
+        // Paused rather than stopped, so that a seek before the first play shows its frame.
+        if (m_playWhenLoaded)
+            m_player->play();
+        else
+            m_player->pause();
         m_playWhenLoaded = false;
-        m_player->play();
     }
     refresh();
 }

@@ -51,13 +51,13 @@ TEST_F(MediaPlayerControllerTest, LoadsSeeksAndLoopsAtTheEnd)
     controller.setSource(QUrl::fromLocalFile(clip));
     EXPECT_FALSE(controller.value().initialised);
     controller.initialise();
-    QTRY_VERIFY_WITH_TIMEOUT(controller.value().initialised, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.value().initialised; }, 10000));
     EXPECT_NEAR(static_cast<double>(controller.value().duration.count()), 1000.0, 100.0);
 
     controller.seekTo(500ms);
-    QTRY_COMPARE_WITH_TIMEOUT(controller.currentPosition(), 500ms, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 500ms; }, 5000)) << controller.currentPosition().count();
     controller.seekTo(-5s); // kept within the clip
-    QTRY_COMPARE_WITH_TIMEOUT(controller.currentPosition(), 0ms, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 0ms; }, 5000)) << controller.currentPosition().count();
 
     controller.setLooping(true);
     int ends = 0;
@@ -70,10 +70,10 @@ TEST_F(MediaPlayerControllerTest, LoadsSeeksAndLoopsAtTheEnd)
     });
     controller.play();
     // Back to the start after the end, and still playing.
-    QTRY_VERIFY_WITH_TIMEOUT(ends >= 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends >= 1; }, 10000));
     EXPECT_TRUE(controller.value().playing);
     controller.pause();
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.value().playing, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.value().playing; }, 5000));
 }
 
 TEST_F(MediaPlayerControllerTest, AMissingFileReportsAnError)
@@ -81,7 +81,7 @@ TEST_F(MediaPlayerControllerTest, AMissingFileReportsAnError)
     MediaPlayerController controller;
     controller.setSource(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.mp4"))));
     controller.initialise();
-    QTRY_VERIFY_WITH_TIMEOUT(controller.value().hasError(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.value().hasError(); }, 10000));
     EXPECT_FALSE(controller.value().initialised);
 }
 

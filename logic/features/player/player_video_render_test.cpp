@@ -36,7 +36,8 @@ void save(QQuickWindow &window, const QString &name)
     const QString dir = qEnvironmentVariable("KESTRANE_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 }
 
@@ -118,34 +119,37 @@ Window {
     // The frame that the window shows starts at `at`.
     const auto shows = [sink](Milliseconds at) {
         const QVideoFrame frame = sink->videoFrame();
-        return frame.isValid() && std::abs(frame.startTime() / 1000 - at.count()) < 20;
+        // The backend stamps frames of a paused seek unevenly; a frame within one frame period.
+        return frame.isValid() && std::abs(frame.startTime() / 1000 - at.count()) < 40;
     };
     controller->setSource(QUrl::fromLocalFile(clip));
     controller->initialise();
-    QTRY_VERIFY_WITH_TIMEOUT(controller->value().initialised, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->value().initialised; }, 10000));
 
     // Seek while paused, as the progress bar does, and let the controls poll the position.
     controller->seekTo(1000ms);
-    QTRY_COMPARE_WITH_TIMEOUT(controller->currentPosition(), 1000ms, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1000ms; }, 5000)) << controller->currentPosition().count();
     controls->restartHideTimer();
     clock.advance(40ms);
     EXPECT_EQ(controls->positionText(), QStringLiteral("10:00:01:00"));
-    QTRY_VERIFY_WITH_TIMEOUT(shows(1000ms), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(1000ms); }, 5000))
+        << sink->videoFrame().isValid() << " " << sink->videoFrame().startTime();
     save(*window, QStringLiteral("video-paused-at-1s"));
 
     // One frame forward by the arrow key.
     QTest::keyClick(window.get(), Qt::Key_Right);
-    QTRY_COMPARE_WITH_TIMEOUT(controller->currentPosition(), 1040ms, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1040ms; }, 5000)) << controller->currentPosition().count();
     clock.advance(40ms);
     EXPECT_EQ(controls->positionText(), QStringLiteral("10:00:01:01"));
-    QTRY_VERIFY_WITH_TIMEOUT(shows(1040ms), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(1040ms); }, 5000))
+        << sink->videoFrame().isValid() << " " << sink->videoFrame().startTime();
     save(*window, QStringLiteral("video-frame-step"));
 
     // Full screen on and off with F.
     QTest::keyClick(window.get(), Qt::Key_F);
     clock.flush();
     EXPECT_TRUE(notifier.enabled());
-    QTRY_VERIFY_WITH_TIMEOUT(window->windowStates().testFlag(Qt::WindowFullScreen), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowStates().testFlag(Qt::WindowFullScreen); }, 5000));
     save(*window, QStringLiteral("video-full-screen"));
     QTest::keyClick(window.get(), Qt::Key_F);
     clock.flush();

@@ -35,6 +35,11 @@ QRect initialFrame()
 
 int main(int argc, char **argv)
 {
+    // Qt Multimedia picks its backend when the first media object is made, from the environment
+    // as it is before the application object exists; the GStreamer backend fails here.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+
     // A QApplication, not only a QGuiApplication: the alerts are message boxes.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KESTRANE"));

@@ -73,6 +73,53 @@ void Response::setHeader(const QByteArray &name, const QByteArray &value)
     headers.append({ name, value });
 }
 
+RangeAnswer parseRange(const QByteArray &header, qint64 size, ByteRange *range)
+{
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes=") || value.contains(','))
+        return RangeAnswer::Whole;
+    const QByteArray spec = value.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (dash < 0)
+        return RangeAnswer::Whole;
+    const QByteArray from = spec.left(dash).trimmed();
+    const QByteArray to = spec.mid(dash + 1).trimmed();
+    const auto number = [](const QByteArray &text, qint64 *out) {
+        if (text.isEmpty() || text.size() > 18)
+            return false;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        *out = text.toLongLong();
+        return true;
+    };
+    qint64 first = 0;
+    qint64 last = 0;
+    if (from.isEmpty()) {
+        // The last n bytes.
+        qint64 count = 0;
+        if (!number(to, &count))
+            return RangeAnswer::Whole;
+        if (count == 0 || size == 0)
+            return RangeAnswer::Unsatisfiable;
+        first = std::max<qint64>(0, size - count);
+        last = size - 1;
+    } else {
+        if (!number(from, &first))
+            return RangeAnswer::Whole;
+        if (to.isEmpty())
+            last = size - 1;
+        else if (!number(to, &last) || last < first)
+            return RangeAnswer::Whole;
+        if (first >= size)
+            return RangeAnswer::Unsatisfiable;
+        last = std::min(last, size - 1);
+    }
+    *range = { first, last };
+    return RangeAnswer::Part;
+}
+
 QList<QPair<QByteArray, QByteArray>> Response::wireHeaders() const
 {
     QList<QPair<QByteArray, QByteArray>> out;

@@ -57,6 +57,18 @@ struct Response {
     QList<QPair<QByteArray, QByteArray>> wireHeaders() const;
 };
 
+// The bytes first … last (inclusive) of a "range" header over a body of `size` bytes.
+struct ByteRange {
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 length() const { return last - first + 1; }
+    bool operator==(const ByteRange &) const = default;
+};
+enum class RangeAnswer { Whole, Part, Unsatisfiable };
+// Reads one range ("bytes=a-b", "bytes=a-", "bytes=-n"); a missing, malformed or multiple
+// range is answered with the whole body, one that lies wholly past the end as unsatisfiable.
+RangeAnswer parseRange(const QByteArray &header, qint64 size, ByteRange *range);
+
 // How a route takes the body of its requests. A larger body is refused with 413 before it is
 // read.
 struct BodyPolicy {

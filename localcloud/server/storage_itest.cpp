@@ -120,6 +120,50 @@ TEST_F(StorageAccess, AStrangerReadsNeitherTheMetadataNorTheBytesWithoutTheToken
     }
 }
 
+TEST_F(StorageAccess, TheBytesAnswerOneRangeForSeekingPlayers)
+{
+    const QString name = owner.uid + u"/"_qs + generateDocumentId() + u"/proxies/A001C001.mp4"_qs;
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes.append(static_cast<char>(i % 251));
+    const StorageMetadata stored
+        = runToEnd(owner.storage->ref(name).putData(bytes, u"video/mp4"_qs));
+    const QUrl url = owner.storage->downloadUrl(name, stored.downloadTokens);
+    const auto ranged = [&](const QByteArray &range) {
+        http::HttpRequest request = http::HttpRequest::get(url);
+        request.setHeader("range", range);
+        return runToEnd(plain.send(request));
+    };
+
+    const http::HttpResponse whole = get(url);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("accept-ranges"), "bytes");
+    EXPECT_EQ(whole.body, bytes);
+
+    const http::HttpResponse middle = ranged("bytes=1000-1999");
+    EXPECT_EQ(middle.status, 206);
+    EXPECT_EQ(middle.header("content-range"), "bytes 1000-1999/5000");
+    EXPECT_EQ(middle.header("content-length"), "1000");
+    EXPECT_EQ(middle.body, bytes.mid(1000, 1000));
+
+    const http::HttpResponse rest = ranged("bytes=4990-");
+    EXPECT_EQ(rest.status, 206);
+    EXPECT_EQ(rest.body, bytes.mid(4990));
+    const http::HttpResponse tail = ranged("bytes=-10");
+    EXPECT_EQ(tail.body, bytes.mid(4990));
+
+    const http::HttpResponse past = ranged("bytes=5000-");
+    EXPECT_EQ(past.status, 416);
+    EXPECT_EQ(past.header("content-range"), "bytes */5000");
+
+    // A range needs the token as much as the whole does.
+    QUrl withoutToken = url;
+    withoutToken.setQuery(u"alt=media"_qs);
+    http::HttpRequest refused = http::HttpRequest::get(withoutToken);
+    refused.setHeader("range", "bytes=0-9");
+    EXPECT_EQ(runToEnd(plain.send(refused)).status, 403);
+}
+
 TEST_F(StorageAccess, NamesWithControlCharactersAreRefused)
 {
     for (const QString &bad : { u"a\nb.jpg"_qs, u"a\rb.jpg"_qs, u"tab\t.jpg"_qs, u"esc\x1b.jpg"_qs,

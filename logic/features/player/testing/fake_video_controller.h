@@ -1,0 +1,65 @@
+#pragma once
+// A playback controller for tests: its value is set by the test, and it records what it was asked.
+
+#include "features/player/video_controller.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace kestrane::player::testing
+{
+
+class FakeVideoController : public VideoController
+{
+public:
+    VideoValue value() const override { return m_value; }
+    Milliseconds currentPosition() const override { return m_value.position; }
+
+    void initialise() override
+    {
+        calls.append(QStringLiteral("initialise"));
+        m_value.initialised = true;
+        Q_EMIT changed();
+    }
+    void play() override
+    {
+        calls.append(QStringLiteral("play"));
+        update([](VideoValue &v) { v.playing = true; });
+    }
+    void pause() override
+    {
+        calls.append(QStringLiteral("pause"));
+        update([](VideoValue &v) { v.playing = false; });
+    }
+    void seekTo(Milliseconds position) override
+    {
+        const Milliseconds kept = std::clamp(position, Milliseconds(0), m_value.duration);
+        calls.append(QStringLiteral("seek %1").arg(kept.count()));
+        seeks.append(kept);
+        update([kept](VideoValue &v) { v.position = kept; });
+    }
+    void setLooping(bool looping) override { this->looping = looping; }
+
+    // Sets the value and tells the listeners.
+    template <typename F>
+    void update(F change)
+    {
+        change(m_value);
+        Q_EMIT changed();
+    }
+    void set(VideoValue value)
+    {
+        m_value = std::move(value);
+        Q_EMIT changed();
+    }
+
+    QStringList calls;
+    QList<Milliseconds> seeks;
+    bool looping = false;
+
+private:
+    VideoValue m_value;
+};
+
+} // namespace kestrane::player::testing

@@ -116,6 +116,10 @@ TEST_F(ClipCardsItest, AGridOfTheDemoProjectsCardsWithTheirThumbnails)
     cards.append(QVariantMap { { QStringLiteral("title"), QStringLiteral("No thumbnail") },
         { QStringLiteral("thumb"), QString() } });
 
+    // The image reports the failed lookup of the missing object; nothing else may warn.
+    scene.ignoreWarnings([](const QQmlError &error) {
+        return error.description().contains(QStringLiteral("[object-not-found]"));
+    });
     ZenMode zen;
     auto window = scene.show(QSize(1020, 600), QStringLiteral(R"(
 property var cards

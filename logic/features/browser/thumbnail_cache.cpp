@@ -17,7 +17,10 @@
 #include <QRecursiveMutex>
 #include <QStandardPaths>
 
+#include <coroutine>
+#include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace kestrane::browser
 {
@@ -106,6 +109,21 @@ bool ThumbnailCache::loadsDirectly(const QString &address)
     return url.scheme() == QStringLiteral("http") && url.host() == QStringLiteral("127.0.0.1");
 }
 
+// A lookup that is under way; later askers of the same address wait for it.
+struct ThumbnailCache::Lookup {
+    bool done = false;
+    QUrl url;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiting;
+
+    struct Awaiter {
+        std::shared_ptr<Lookup> lookup;
+        bool await_ready() const noexcept { return lookup->done; }
+        void await_suspend(std::coroutine_handle<> h) { lookup->waiting.push_back(h); }
+        void await_resume() const { }
+    };
+};
+
 QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
 {
     if (loadsDirectly(address))
@@ -113,13 +131,33 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
     const auto known = m_resolved.constFind(address);
     if (known != m_resolved.constEnd())
         co_return *known;
+    if (const std::shared_ptr<Lookup> running = m_lookupsRunning.value(address)) {
+        co_await Lookup::Awaiter { running };
+        if (running->error)
+            std::rethrow_exception(running->error);
+        co_return running->url;
+    }
+    auto lookup = std::make_shared<Lookup>();
+    m_lookupsRunning.insert(address, lookup);
     ++m_lookups;
-    auto resolving = m_resolve(address);
-    const QUrl url = QUrl(co_await std::move(resolving));
-    if (!url.isValid() || !loadsDirectly(url.toString()))
-        throw std::runtime_error("The storage answered no download address for " + address.toStdString());
-    m_resolved.insert(address, url);
-    co_return url;
+    try {
+        auto resolving = m_resolve(address);
+        const QUrl url = QUrl(co_await std::move(resolving));
+        if (!url.isValid() || !loadsDirectly(url.toString()))
+            throw std::runtime_error(
+                "The storage answered no download address for " + address.toStdString());
+        m_resolved.insert(address, url);
+        lookup->url = url;
+    } catch (...) {
+        lookup->error = std::current_exception();
+    }
+    m_lookupsRunning.remove(address);
+    lookup->done = true;
+    for (std::coroutine_handle<> h : std::exchange(lookup->waiting, {}))
+        h.resume();
+    if (lookup->error)
+        std::rethrow_exception(lookup->error);
+    co_return lookup->url;
 }
 
 QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
@@ -252,15 +290,21 @@ QQuickImageResponse *ThumbnailImageProvider::requestImageResponse(
 
 ClipThumbnails *ClipThumbnails::create(QQmlEngine *engine, QJSEngine *)
 {
-    if (!engine->imageProvider(QLatin1String(kProvider)))
-        engine->addImageProvider(QLatin1String(kProvider), new ThumbnailImageProvider);
+    installIn(engine);
     return new ClipThumbnails;
+}
+
+void ClipThumbnails::installIn(QQmlEngine *engine)
+{
+    if (engine && !engine->imageProvider(QLatin1String(kProvider)))
+        engine->addImageProvider(QLatin1String(kProvider), new ThumbnailImageProvider);
 }
 
 QUrl ClipThumbnails::source(const QString &address) const
 {
     if (address.isEmpty())
         return QUrl();
+    installIn(qmlEngine(this));
     return QUrl(QStringLiteral("image://") + QLatin1String(kProvider) + QLatin1Char('/')
         + QString::fromLatin1(address.toUtf8().toBase64(
             QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));

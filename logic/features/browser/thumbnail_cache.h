@@ -8,7 +8,7 @@
 // A storage address is turned into its download address once per run through the storage client,
 // and the file is kept under the storage address: the download address carries a token.
 //
-// QML shows them through the image provider "clipThumbnails":
+// QML shows them through the image provider "clipthumbnails":
 //   Image { source: ClipThumbnails.source(address) }
 // A failed lookup or download fails the image (the card keeps its empty box).
 
@@ -72,11 +72,12 @@ public:
     // std::runtime_error (or the resolver's error) when it cannot be had. On the main thread.
     QCoro::Task<QByteArray> fetch(QString address);
 
-    // How many storage lookups ran (for tests).
+    // How many storage lookups ran (for tests); a failed one is tried again by the next fetch.
     int lookups() const { return m_lookups; }
     QString folder() const { return m_folder; }
 
 private:
+    struct Lookup;
     QCoro::Task<QUrl> downloadAddress(QString address);
 
     QString m_folder;
@@ -86,10 +87,11 @@ private:
     QNetworkDiskCache *m_storage;
     std::unique_ptr<QObject> m_owner;
     QHash<QString, QUrl> m_resolved;
+    QHash<QString, std::shared_ptr<Lookup>> m_lookupsRunning;
     int m_lookups = 0;
 };
 
-// The image provider "clipThumbnails": ids are the addresses, Base64url-encoded.
+// The image provider "clipthumbnails": ids are the addresses, Base64url-encoded.
 class ThumbnailImageProvider : public QQuickAsyncImageProvider
 {
 public:
@@ -105,9 +107,11 @@ class ClipThumbnails : public QObject
     QML_SINGLETON
 public:
     static ClipThumbnails *create(QQmlEngine *engine, QJSEngine *);
-    static constexpr const char *kProvider = "clipThumbnails";
+    static constexpr const char *kProvider = "clipthumbnails";
+    // Adds the provider to `engine` unless it has it.
+    static void installIn(QQmlEngine *engine);
 
-    // "image://clipThumbnails/<id>"; the empty address for an empty one.
+    // "image://clipthumbnails/<id>"; the empty address for an empty one.
     Q_INVOKABLE QUrl source(const QString &address) const;
     Q_INVOKABLE bool loadsDirectly(const QString &address) const
     {

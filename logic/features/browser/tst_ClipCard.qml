@@ -118,7 +118,7 @@ Item {
             verify(!ClipThumbnails.loadsDirectly("gs://bucket/a.jpg"))
             verify(!ClipThumbnails.loadsDirectly("uid/project/thumbs/a.jpg"))
             const source = ClipThumbnails.source("gs://bucket/a.jpg").toString()
-            verify(source.startsWith("image://clipThumbnails/"), source)
+            verify(source.startsWith("image://clipthumbnails/"), source)
             compare(ClipThumbnails.source("").toString(), "")
         }
     }

@@ -62,7 +62,7 @@ Item {
             ClipLabel {
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
-                width: Math.min(implicitWidth, parent.width)
+                maximumWidth: parent.width
                 title: card.title
                 alwaysShown: card.alwaysShowLabel
                 trailingIcon: card.trailingIcon

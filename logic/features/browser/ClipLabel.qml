@@ -12,6 +12,8 @@ Item {
     property bool alwaysShown: false
     property string trailingIcon
     property ZenMode zenMode: AppZenMode.zenMode
+    // The room on the card: a longer title is cut with an ellipsis.
+    property real maximumWidth: Infinity
 
     objectName: "clipLabel"
     implicitWidth: row.implicitWidth + 12
@@ -47,13 +49,12 @@ Item {
         id: row
         x: 6
         y: 6
-        width: Math.min(implicitWidth, label.width - 12)
         spacing: 4
 
         Label {
             objectName: "clipLabelTitle"
-            width: Math.min(implicitWidth,
-                row.width - (icon.visible ? icon.implicitWidth + row.spacing : 0))
+            width: Math.max(0, Math.min(implicitWidth, label.maximumWidth - 12
+                - (icon.visible ? icon.implicitWidth + row.spacing : 0)))
             text: label.title
             font.pixelSize: 12
             elide: Text.ElideRight

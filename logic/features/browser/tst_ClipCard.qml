@@ -53,6 +53,19 @@ Item {
             tryCompare(plainLabel, "opacity", 0.99, 2000)
         }
 
+        function test_theTitleIsCutBeforeTheTrailingIcon() {
+            const card = makeCard({ trailingIcon: "\ue838",
+                title: "A very long clip name that does not fit on the card at all" })
+            const label = findChild(card, "clipLabel")
+            const icon = findChild(card, "clipLabelIcon")
+            verify(icon.visible)
+            verify(icon.width > 0)
+            verify(label.width <= 232, label.width)
+            const iconEnd = icon.mapToItem(label, icon.width, 0).x
+            verify(iconEnd <= label.width - 6 + 0.5, iconEnd)
+            verify(!findChild(makeCard({ y: 200 }), "clipLabelIcon").visible)
+        }
+
         function test_aSelectedCardIsInsetAndMarked() {
             const card = makeCard({})
             const inset = findChild(card, "clipCardInset")

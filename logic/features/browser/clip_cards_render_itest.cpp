@@ -70,9 +70,11 @@ protected:
         fo.projectId = LocalStack::get().projectId();
         fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
         firebase::Firestore admin(fo, firebase::fixedToken(QStringLiteral("owner")));
-        const firebase::QuerySnapshot snapshot = runToEnd(
-            admin.collection(QStringLiteral("projects/") + kDemoProject + QStringLiteral("/clips_basic"))
-                .get());
+        const firebase::QuerySnapshot snapshot
+            = runToEnd(admin
+                           .collection(QStringLiteral("projects/") + kDemoProject
+                               + QStringLiteral("/clips_basic"))
+                           .get());
         QList<std::pair<QString, QString>> clips;
         for (const firebase::DocumentSnapshot &doc : snapshot.documents)
             clips.append({ doc.id(), doc.data().value(QStringLiteral("thumb")).toString() });
@@ -102,7 +104,8 @@ TEST_F(ClipCardsItest, AGridOfTheDemoProjectsCardsWithTheirThumbnails)
     QVariantList cards;
     int storageCards = 0;
     for (int i = 0; i < clips.size(); ++i) {
-        ASSERT_TRUE(ThumbnailCache::loadsDirectly(clips[i].second)) << clips[i].second.toStdString();
+        ASSERT_TRUE(ThumbnailCache::loadsDirectly(clips[i].second))
+            << clips[i].second.toStdString();
         const bool viaStorage = i % 2 == 1;
         storageCards += viaStorage;
         cards.append(QVariantMap { { QStringLiteral("title"), clips[i].first },
@@ -146,7 +149,8 @@ ZenModeRegion {
     }
 }
 )"),
-        { { QStringLiteral("cards"), cards }, { QStringLiteral("zen"), QVariant::fromValue(&zen) } });
+        { { QStringLiteral("cards"), cards },
+            { QStringLiteral("zen"), QVariant::fromValue(&zen) } });
     ASSERT_TRUE(window);
 
     auto pictures = [&] {
@@ -163,7 +167,8 @@ ZenModeRegion {
     };
     // The visible pictures, all but the empty address.
     const int loading = int(cards.size()) - 1;
-    ASSERT_TRUE(processEventsUntil([&] { return settledCount() >= loading; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(
+        processEventsUntil([&] { return settledCount() >= loading; }, std::chrono::seconds(30)))
         << settledCount() << " of " << loading;
     int ready = 0;
     int failed = 0;

@@ -4,8 +4,8 @@
 #include "firebase/storage/firebase_storage.h"
 #include "logging/logger.h"
 
-#include <QCoroNetworkReply>
 #include <QCoreApplication>
+#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
@@ -70,10 +70,10 @@ ThumbnailCache::ThumbnailCache(Options options)
 {
     if (m_folder.isEmpty())
         m_folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    m_direct = diskCache(m_owner.get(), m_folder + QStringLiteral("/imageCache"),
-        options.maximumBytes);
-    m_storage = diskCache(m_owner.get(), m_folder + QStringLiteral("/firebaseCache"),
-        options.maximumBytes);
+    m_direct
+        = diskCache(m_owner.get(), m_folder + QStringLiteral("/imageCache"), options.maximumBytes);
+    m_storage = diskCache(
+        m_owner.get(), m_folder + QStringLiteral("/firebaseCache"), options.maximumBytes);
     if (!m_resolve)
         m_resolve = [](QString address) {
             return lookUp(&firebase::FirebaseStorage::instance(), std::move(address));
@@ -185,10 +185,10 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
         reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200)
-        throw std::runtime_error(QStringLiteral("Loading the picture %1 failed (%2): %3")
-                                     .arg(key.toString(), QString::number(status),
-                                         reply->errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Loading the picture %1 failed (%2): %3")
+                .arg(key.toString(), QString::number(status), reply->errorString())
+                .toStdString());
     const QByteArray bytes = reply->readAll();
 
     QNetworkCacheMetaData meta;

@@ -1,31 +1,73 @@
 #pragma once
-// The switch that hides the browser's chrome; off at first.
+// The switch that lets the browser's grids show bare pictures: while it is on, the labels of the
+// clip cards fade out. Any pointer movement, tap or drag in a ZenModeRegion turns it off, and a
+// 2-second timer turns it back on. Off at first; one for the application.
 
-#include "app/placeholder.h"
+#include "async/clock.h"
 #include "state/change_notifier.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace kestrane::browser
 {
 
-class ZenMode : public state::ChangeNotifier, public app::Placeholder
+class ZenMode : public state::ChangeNotifier
 {
     Q_OBJECT
+    // Made in QML only by tests; the screens take the application's one (AppZenMode).
+    QML_ELEMENT
+    Q_PROPERTY(bool enabled READ isEnabled NOTIFY changed)
+    // Whether a timer will turn the switch on.
+    Q_PROPERTY(bool timerPending READ timerPending NOTIFY timerPendingChanged)
+
 public:
-    ZenMode()
-        : app::Placeholder(QStringLiteral("ZenMode"))
+    // Timers go through `clock`, or the default clock when none is given.
+    explicit ZenMode(async::Clock *clock = nullptr, QObject *parent = nullptr);
+    explicit ZenMode(QObject *parent)
+        : ZenMode(nullptr, parent)
     {
-    }
-    bool isOn() const { return m_on; }
-    void setOn(bool on)
-    {
-        if (on == m_on)
-            return;
-        m_on = on;
-        notifyListeners();
     }
 
+    bool isEnabled() const { return m_enabled; }
+    bool timerPending() const { return m_timer.isActive(); }
+
+    // Turns the switch on; notifies only when it was off.
+    Q_INVOKABLE void enable();
+    // Turns the switch off; notifies only when it was on.
+    Q_INVOKABLE void disable();
+    // Replaces the pending timer by a new one that enables the switch in 2 seconds, then disables.
+    Q_INVOKABLE void disableWithTimer();
+
+    // Cancels the timer (with the application).
+    void dispose();
+
+    static constexpr async::Duration kDelay { 2000 };
+
+Q_SIGNALS:
+    void timerPendingChanged();
+
 private:
-    bool m_on = false;
+    async::Clock &clock() const;
+
+    async::Clock *m_clock;
+    bool m_enabled = false;
+    async::TimerHandle m_timer;
+};
+
+// The application's zen mode for QML (a private one while no application runs).
+class AppZenMode : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(kestrane::browser::ZenMode *zenMode READ zenMode CONSTANT)
+public:
+    explicit AppZenMode(QObject *parent = nullptr);
+    ZenMode *zenMode() const { return m_zenMode; }
+
+private:
+    ZenMode *m_zenMode = nullptr;
 };
 
 } // namespace kestrane::browser

@@ -1,0 +1,218 @@
+// A grid of clip cards of the seeded demo project with its thumbnails from the local stack: the
+// addresses of the local stack load directly, "gs://" addresses are resolved once through the
+// storage client and kept under their own address, a missing object leaves the empty box. With
+// KESTRANE_SCREENSHOT_DIR set, the picture is written there.
+
+#include "app/demo_account.h"
+#include "async/testing/run_to_end.h"
+#include "features/browser/thumbnail_cache.h"
+#include "features/browser/zen_mode.h"
+#include "firebase/auth/testing/cloud_app.h"
+#include "firebase/core/testing/local_stack.h"
+#include "firebase/firestore/firestore.h"
+#include "firebase/storage/firebase_storage.h"
+#include "utils/testing/scene_windows.h"
+#include "utils/testing/stepped_animations.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kestrane::browser
+{
+namespace
+{
+
+using async::testing::processEventsUntil;
+using async::testing::runToEnd;
+using testutil::LocalStack;
+
+const QString kDemoProject = QStringLiteral("kestrane-demo-project");
+
+class ClipCardsItest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        quick_testing::SteppedAnimations::install(
+            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+    }
+    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
+            GTEST_SKIP() << "no Firestore emulator in the local stack";
+        LocalStack::get().applyToEnvironment();
+        cloud.emplace();
+        const app::DemoAccount demo = app::demoAccount();
+        runToEnd(cloud->auth->signInWithEmailAndPassword(demo.email, demo.password));
+        firebase::StorageOptions options = firebase::StorageOptions::forApp(*cloud->app);
+        options.tokenProvider = cloud->auth->tokenProvider();
+        storage.emplace(*cloud->app, options);
+        ASSERT_TRUE(folder.isValid());
+        cache.emplace(ThumbnailCache::Options {
+            folder.path(), 8 * 1024 * 1024, ThumbnailCache::storageResolver(*storage) });
+        ThumbnailCache::setInstance(&*cache);
+    }
+    void TearDown() override { ThumbnailCache::setInstance(nullptr); }
+
+    // The demo project's clips (name, thumbnail address) in name order, read as administrator.
+    QList<std::pair<QString, QString>> demoClips()
+    {
+        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
+        fo.projectId = LocalStack::get().projectId();
+        fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+        firebase::Firestore admin(fo, firebase::fixedToken(QStringLiteral("owner")));
+        const firebase::QuerySnapshot snapshot
+            = runToEnd(admin
+                           .collection(QStringLiteral("projects/") + kDemoProject
+                               + QStringLiteral("/clips_basic"))
+                           .get());
+        QList<std::pair<QString, QString>> clips;
+        for (const firebase::DocumentSnapshot &doc : snapshot.documents)
+            clips.append({ doc.id(), doc.data().value(QStringLiteral("thumb")).toString() });
+        std::sort(clips.begin(), clips.end());
+        return clips;
+    }
+
+    QString storageAddress(const QString &downloadAddress) const
+    {
+        const firebase::StorageReference ref = storage->refFromUrl(downloadAddress);
+        return QStringLiteral("gs://") + ref.bucket() + QLatin1Char('/') + ref.fullPath();
+    }
+
+    std::optional<testutil::CloudApp> cloud;
+    std::optional<firebase::FirebaseStorage> storage;
+    QTemporaryDir folder;
+    std::optional<ThumbnailCache> cache;
+    quick_testing::SceneWindows scene { 40 };
+};
+
+TEST_F(ClipCardsItest, AGridOfTheDemoProjectsCardsWithTheirThumbnails)
+{
+    const QList<std::pair<QString, QString>> clips = demoClips();
+    ASSERT_GE(clips.size(), 4) << "the seed holds the demo project's clips";
+
+    // Every second card through its storage address; then a missing object and no address.
+    QVariantList cards;
+    int storageCards = 0;
+    for (int i = 0; i < clips.size(); ++i) {
+        ASSERT_TRUE(ThumbnailCache::loadsDirectly(clips[i].second))
+            << clips[i].second.toStdString();
+        const bool viaStorage = i % 2 == 1;
+        storageCards += viaStorage;
+        cards.append(QVariantMap { { QStringLiteral("title"), clips[i].first },
+            { QStringLiteral("thumb"),
+                viaStorage ? storageAddress(clips[i].second) : clips[i].second },
+            { QStringLiteral("selected"), i == 2 }, { QStringLiteral("stars"), i % 6 } });
+    }
+    const QString missing = storageAddress(clips[0].second) + QStringLiteral(".missing");
+    cards.append(QVariantMap { { QStringLiteral("title"), QStringLiteral("Missing object") },
+        { QStringLiteral("thumb"), missing } });
+    cards.append(QVariantMap { { QStringLiteral("title"), QStringLiteral("No thumbnail") },
+        { QStringLiteral("thumb"), QString() } });
+
+    // The image reports the failed lookup of the missing object; nothing else may warn.
+    scene.ignoreWarnings([](const QQmlError &error) {
+        return error.description().contains(QStringLiteral("[object-not-found]"));
+    });
+    ZenMode zen;
+    auto window = scene.show(QSize(1020, 600), QStringLiteral(R"(
+property var cards
+property ZenMode zen
+ZenModeRegion {
+    anchors.fill: parent
+    zenMode: window.zen
+    GridView {
+        anchors.fill: parent
+        anchors.margins: 12
+        cellWidth: 248; cellHeight: 160
+        model: window.cards
+        delegate: Column {
+            ClipCard {
+                width: 248; height: 140
+                zenMode: window.zen
+                title: modelData.title
+                previewUrl: modelData.thumb
+                selected: modelData.selected === true
+                trailingIcon: index % 3 === 0 ? "\ue838" : ""
+            }
+            StarDisplay { x: 8; stars: modelData.stars || 0 }
+        }
+    }
+}
+)"),
+        { { QStringLiteral("cards"), cards },
+            { QStringLiteral("zen"), QVariant::fromValue(&zen) } });
+    ASSERT_TRUE(window);
+
+    auto pictures = [&] {
+        return quick_testing::SceneWindows::findAll(
+            window->contentItem(), QStringLiteral("clipImagePicture"));
+    };
+    auto settledCount = [&] {
+        int n = 0;
+        for (QQuickItem *p : pictures()) {
+            const int status = p->property("status").toInt();
+            n += status == 1 /* Ready */ || status == 3 /* Error */;
+        }
+        return n;
+    };
+    // The visible pictures, all but the empty address.
+    const int loading = int(cards.size()) - 1;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return settledCount() >= loading; }, std::chrono::seconds(30)))
+        << settledCount() << " of " << loading;
+    int ready = 0;
+    int failed = 0;
+    for (QQuickItem *p : pictures()) {
+        ready += p->property("status").toInt() == 1;
+        failed += p->property("status").toInt() == 3;
+    }
+    EXPECT_EQ(ready, clips.size());
+    EXPECT_EQ(failed, 1); // the missing object
+    // One lookup per storage address, the missing one included.
+    EXPECT_EQ(cache->lookups(), storageCards + 1);
+    scene.shoot(*window, QStringLiteral("clip_cards_grid"));
+
+    // Again, from the disk cache: no lookup and no download address in the cache's keys.
+    const QString again = storageAddress(clips[1].second);
+    const QByteArray bytes = runToEnd(cache->fetch(again));
+    EXPECT_FALSE(QImage::fromData(bytes).isNull());
+    EXPECT_EQ(cache->lookups(), storageCards + 1);
+
+    zen.enable();
+    scene.shoot(*window, QStringLiteral("clip_cards_grid_zen"));
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
+}
+
+TEST_F(ClipCardsItest, AFreshCacheFetchesAStorageAddressWithOneLookupAndKeepsIt)
+{
+    const QList<std::pair<QString, QString>> clips = demoClips();
+    ASSERT_FALSE(clips.isEmpty());
+    const QString address = storageAddress(clips[0].second);
+    const QByteArray first = runToEnd(cache->fetch(address));
+    EXPECT_FALSE(QImage::fromData(first).isNull());
+    EXPECT_EQ(cache->lookups(), 1);
+
+    // A new cache on the same folder finds the file under the storage address without a lookup.
+    ThumbnailCache reopened(ThumbnailCache::Options { folder.path(), 8 * 1024 * 1024,
+        [](QString) -> QCoro::Task<QString> { throw std::runtime_error("no lookup expected"); } });
+    EXPECT_EQ(runToEnd(reopened.fetch(address)), first);
+    EXPECT_EQ(reopened.lookups(), 0);
+
+    // A direct address loads without a lookup; a failing lookup fails the fetch.
+    EXPECT_FALSE(runToEnd(reopened.fetch(clips[0].second)).isEmpty());
+    EXPECT_THROW(runToEnd(reopened.fetch(address + QStringLiteral("x"))), std::exception);
+    EXPECT_EQ(reopened.lookups(), 1);
+}
+
+} // namespace
+} // namespace kestrane::browser

@@ -278,6 +278,7 @@ Screens::Services AppState::screenServices()
     services.projectsRepository = m_projectsRepository.get();
     services.projectsCubit
         = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
+    services.zenMode = [this]() -> browser::ZenMode & { return m_inner->get<browser::ZenMode>(); };
     return services;
 }
 

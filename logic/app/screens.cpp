@@ -8,6 +8,7 @@
 #include "features/authentication/login_cubit.h"
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
 #include "features/browser/home_page_model.h"
+#include "features/browser/zen_mode.h"
 #include "features/demo/sign_up_badge.h"
 #include "features/help/help_page_model.h"
 #include "features/help/log_tail.h"
@@ -123,6 +124,15 @@ authentication::MfaSettingsModel *Screens::mfaSettings(QObject *owner)
     authentication::MfaSettingsModel::Sources sources;
     sources.signOut = m_wiring->signOut;
     return new authentication::MfaSettingsModel(std::move(sources), owner);
+}
+
+browser::ZenMode *Screens::zenMode()
+{
+    if (m_wiring->lent.zenMode)
+        return &m_wiring->lent.zenMode();
+    if (!m_ownZenMode)
+        m_ownZenMode = new browser::ZenMode(this);
+    return m_ownZenMode;
 }
 
 browser::HomePageModel *Screens::homePage(QObject *owner)

@@ -18,6 +18,7 @@ Q_MOC_INCLUDE("features/authentication/login/change_password_model.h")
 Q_MOC_INCLUDE("features/authentication/login/login_page_model.h")
 Q_MOC_INCLUDE("features/authentication/mfa_settings/mfa_settings_model.h")
 Q_MOC_INCLUDE("features/browser/home_page_model.h")
+Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
 Q_MOC_INCLUDE("features/help/help_page_model.h")
 Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
@@ -52,6 +53,7 @@ class IProjectsRepository;
 namespace kestrane::browser
 {
 class HomePageModel;
+class ZenMode;
 }
 namespace kestrane::demo
 {
@@ -96,6 +98,8 @@ public:
         repositories::IProjectsRepository *projectsRepository = nullptr;
         // Made at the first call, closed by the composition root.
         std::function<projects::ProjectsCubit &()> projectsCubit;
+        // The application's zen mode, made at the first call.
+        std::function<browser::ZenMode &()> zenMode;
     };
 
     // Screens over no services.
@@ -118,10 +122,13 @@ public:
     Q_INVOKABLE virtual kestrane::onboarding::OnBoardingModel *onBoarding(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::ProjectsPageModel *projectsPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
+    // The application's zen mode (the screens' own while no application lends one).
+    Q_INVOKABLE kestrane::browser::ZenMode *zenMode();
 
 private:
     struct Wiring;
     std::unique_ptr<Wiring> m_wiring;
+    browser::ZenMode *m_ownZenMode = nullptr;
 };
 
 } // namespace kestrane::app

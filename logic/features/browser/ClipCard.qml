@@ -16,7 +16,7 @@ Item {
     property bool dimmed: false
     property bool alwaysShowLabel: false
     property bool selected: false
-    property ZenMode zenMode: AppZenMode.zenMode
+    property ZenMode zenMode: AppRoot.screens.zenMode()
     // The colour behind the card, which the cut corners show.
     property color backdrop: KestraneTheme.background
 

@@ -11,7 +11,7 @@ Item {
     property string title
     property bool alwaysShown: false
     property string trailingIcon
-    property ZenMode zenMode: AppZenMode.zenMode
+    property ZenMode zenMode: AppRoot.screens.zenMode()
     // The room on the card: a longer title is cut with an ellipsis.
     property real maximumWidth: Infinity
 

@@ -11,7 +11,7 @@ Item {
     id: region
 
     default property alias content: holder.data
-    property ZenMode zenMode: AppZenMode.zenMode
+    property ZenMode zenMode: AppRoot.screens.zenMode()
 
     // The distance a pressed pointer moves up or down before it counts as a vertical drag.
     readonly property real dragSlop: 18

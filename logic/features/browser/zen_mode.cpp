@@ -1,9 +1,6 @@
 #include "features/browser/zen_mode.h"
 
-#include "app/app_state.h"
 #include "app/placeholder.h"
-#include "main.h"
-#include "state/provider_scope.h"
 
 namespace kestrane::browser
 {
@@ -54,17 +51,6 @@ void ZenMode::dispose()
     if (wasPending)
         Q_EMIT timerPendingChanged();
     app::lifecycleTrace().append(QStringLiteral("ZenMode.dispose"));
-}
-
-AppZenMode::AppZenMode(QObject *parent)
-    : QObject(parent)
-{
-    // QML reads it once the provider lists are built (the root page loads after them).
-    app::AppState *state = app::runningAppState();
-    if (state && state->build())
-        m_zenMode = &state->providers().get<ZenMode>();
-    else
-        m_zenMode = new ZenMode(this);
 }
 
 } // namespace kestrane::browser

@@ -15,7 +15,7 @@ namespace kestrane::browser
 class ZenMode : public state::ChangeNotifier
 {
     Q_OBJECT
-    // Made in QML only by tests; the screens take the application's one (AppZenMode).
+    // Made in QML only by tests; the screens take the application's one (Screens.zenMode()).
     QML_ELEMENT
     Q_PROPERTY(bool enabled READ isEnabled NOTIFY changed)
     // Whether a timer will turn the switch on.
@@ -53,21 +53,6 @@ private:
     async::Clock *m_clock;
     bool m_enabled = false;
     async::TimerHandle m_timer;
-};
-
-// The application's zen mode for QML (a private one while no application runs).
-class AppZenMode : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(kestrane::browser::ZenMode *zenMode READ zenMode CONSTANT)
-public:
-    explicit AppZenMode(QObject *parent = nullptr);
-    ZenMode *zenMode() const { return m_zenMode; }
-
-private:
-    ZenMode *m_zenMode = nullptr;
 };
 
 } // namespace kestrane::browser

@@ -37,6 +37,7 @@ inline constexpr const char *kRetryOnConnectionChangeInterceptorLogger
     = "RetryOnConnectionChangeInterceptor";
 inline constexpr const char *kSilverstackRepositoryLogger = "SilverstackRepository";
 inline constexpr const char *kSnapshotParsingLogger = "SnapshotParsing";
+inline constexpr const char *kThumbnailCacheLogger = "ThumbnailCache";
 inline constexpr const char *kUrlLauncherLogger = "UrlLauncher";
 inline constexpr const char *kUserSettingsLogger = "UserSettings";
 

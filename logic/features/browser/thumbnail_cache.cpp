@@ -1,4 +1,5 @@
 #include "features/browser/thumbnail_cache.h"
+#include "utils/loggers.h"
 
 #include "async/tasks.h"
 #include "firebase/storage/firebase_storage.h"
@@ -31,7 +32,7 @@ ThumbnailCache *g_installed = nullptr;
 
 logging::Logger &log()
 {
-    return logging::Logger::get(QStringLiteral("ThumbnailCache"));
+    return utils::logger(utils::kThumbnailCacheLogger);
 }
 
 QNetworkDiskCache *diskCache(QObject *owner, const QString &folder, qint64 maximumBytes)

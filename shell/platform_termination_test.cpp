@@ -59,7 +59,7 @@ public:
         : alert(std::make_shared<QuestionAlert>())
         , application([this](int code) { exitCodes.push_back(code); })
         , delegate(services())
-        , window(QRect(40, 40, 640, 400), application)
+        , window(QRect(40, 40, 640, 400), application, {}) // no logic to run
     {
         application.setDelegate(&delegate);
         window.awakeFromNib();

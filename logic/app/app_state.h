@@ -106,6 +106,7 @@ public:
         return m_localSettingsRepository.get();
     }
     authentication::LoginCubit *loginCubit() const { return m_loginCubit.get(); }
+    browser::ClipsCubit *clipsCubit() const { return m_clipsCubit.get(); }
 
 private:
     void compose();

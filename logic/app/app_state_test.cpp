@@ -96,7 +96,7 @@ TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProvi
     state.providers().get<browser::ZenMode>();
     QObject::connect(state.loginCubit(), &state::CubitBase::closed,
         [] { app::lifecycleTrace().append(QStringLiteral("LoginCubit.close")); });
-    QObject::connect(state.clipsCubit.get(), &state::CubitBase::closed,
+    QObject::connect(state.clipsCubit(), &state::CubitBase::closed,
         [] { app::lifecycleTrace().append(QStringLiteral("ClipsCubit.close")); });
 
     state.dispose();

@@ -7,7 +7,7 @@
 #include "async/testing/run_to_end.h"
 #include "features/browser/thumbnail_cache.h"
 #include "features/browser/zen_mode.h"
-#include "firebase/auth/testing/cloud_app.h"
+#include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/storage/firebase_storage.h"

@@ -224,7 +224,7 @@ Item {
             open()
             tryVerify(() => find("loginContent").item !== null)
             compare(find("loginContent").item.objectName, "signInForm")
-            compare(page.model.state, "wrongCredentials")
+            compare(page.model.state, LoginPageModel.WrongCredentials)
             compare(noticeTexts(), [])
             verify(!ScaffoldMessenger.showing)
             fake.setState("signingIn")

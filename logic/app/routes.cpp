@@ -151,7 +151,7 @@ std::vector<Route> Routes::table(const RouteServices &services)
         return
             [=](const RouterState &) { return placeholderPage(QString::fromLatin1(name), {}, t); };
     };
-    const char *loginPath = "features/authentication/LoginPage.qml";
+    const char *loginPath = "features/authentication/login/LoginPage.qml";
     const char *homePath = "features/browser/HomePage.qml";
 
     Route binClipRoute

@@ -11,13 +11,13 @@ Page {
     objectName: "safariNotSupported"
     background: Rectangle { color: KestraneTheme.background }
 
-    Loader {
+    LoginWithProductInfo {
         id: productPanel
+        objectName: "productPanel"
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: parent.width * 21 / 34
-        source: StoreLinks.productPanel
     }
 
     Item {

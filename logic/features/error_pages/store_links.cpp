@@ -34,16 +34,6 @@ QUrl playStoreUrl()
         "store.playStoreUrl", "https://play.google.com/store/apps/details?id=com.kestrane.app");
 }
 
-QUrl productPanelComponent()
-{
-    const QString real = QStringLiteral(
-        "/qt/qml/Kestrane/features/authentication/mfa_settings/LoginWithProductInfo.qml");
-    if (QFile::exists(QLatin1Char(':') + real))
-        return QUrl(QStringLiteral("qrc:") + real);
-    return QUrl(
-        QStringLiteral("qrc:/qt/qml/Kestrane/features/error_pages/ProductPanelStandIn.qml"));
-}
-
 void StoreLinks::open(const QUrl &url) const
 {
     help::launchUrl(url);

@@ -14,9 +14,6 @@ QUrl macAppStoreUrl();
 QUrl appStoreUrl();
 QUrl playStoreUrl();
 
-// The login page's product panel when the accounts feature has brought it, else a plain stand-in.
-QUrl productPanelComponent();
-
 class StoreLinks : public QObject
 {
     Q_OBJECT
@@ -25,13 +22,11 @@ class StoreLinks : public QObject
     Q_PROPERTY(QUrl macAppStore READ macAppStore CONSTANT)
     Q_PROPERTY(QUrl appStore READ appStore CONSTANT)
     Q_PROPERTY(QUrl playStore READ playStore CONSTANT)
-    Q_PROPERTY(QUrl productPanel READ productPanel CONSTANT)
 public:
     using QObject::QObject;
     QUrl macAppStore() const { return macAppStoreUrl(); }
     QUrl appStore() const { return appStoreUrl(); }
     QUrl playStore() const { return playStoreUrl(); }
-    QUrl productPanel() const { return productPanelComponent(); }
     // A tap on a store badge: opens the store's page.
     Q_INVOKABLE void open(const QUrl &url) const;
 };

@@ -24,15 +24,4 @@ TEST(StoreLinks, StoreAddressesAreSettings)
     config::clearOverrides();
 }
 
-// The accounts feature has brought the login page's product panel: the notices show it, not the
-// stand-in.
-TEST(StoreLinks, TheProductPanelIsTheLoginPagesPanel)
-{
-    const QUrl panel = error_pages::productPanelComponent();
-    EXPECT_EQ(panel,
-        QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/features/authentication/mfa_settings/"
-                            "LoginWithProductInfo.qml")));
-    EXPECT_TRUE(QFile::exists(QLatin1Char(':') + panel.path())) << "the panel is in the module";
-}
-
 } // namespace

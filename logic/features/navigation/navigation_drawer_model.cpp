@@ -12,18 +12,6 @@ namespace kestrane::navigation
 namespace
 {
 
-// The permission list of the current project; the project record arrives with the projects
-// repository, until then the list is empty.
-template <typename Project> QList<users::Permission> permissionsOf(const Project &project)
-{
-    if constexpr (requires { project.project().permissions; })
-        return project.project().permissions;
-    else if constexpr (requires { project.value().permissions; })
-        return project.value().permissions;
-    else
-        return {};
-}
-
 QVariantMap licence(const char *name, const char *licence, const char *url)
 {
     return { { QStringLiteral("name"), QString::fromUtf8(name) },
@@ -102,7 +90,7 @@ void NavigationDrawerModel::start()
 
 void NavigationDrawerModel::followProject()
 {
-    m_permissions = permissionsOf(*m_sources.currentProject);
+    m_permissions = m_sources.currentProject->project().permissions;
     rebuildEntries();
 }
 

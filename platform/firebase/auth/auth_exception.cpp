@@ -6,11 +6,23 @@ namespace kestrane::firebase
 {
 
 FirebaseAuthException::FirebaseAuthException(QString code, QString message)
-    : std::runtime_error(
-        (QStringLiteral("[") + code + QStringLiteral("] ") + message).toStdString())
+    : RemoteError(statusOfCode(code), message, QStringLiteral("[") + code + QStringLiteral("] ") + message)
     , m_code(std::move(code))
-    , m_message(std::move(message))
 {
+}
+
+RemoteStatus FirebaseAuthException::statusOfCode(const QString &code)
+{
+    static const QHash<QString, RemoteStatus> table {
+        { QStringLiteral("network-request-failed"), RemoteStatus::Network },
+        { QStringLiteral("no-current-user"), RemoteStatus::Unauthenticated },
+        { QStringLiteral("user-token-expired"), RemoteStatus::Unauthenticated },
+        { QStringLiteral("invalid-user-token"), RemoteStatus::Unauthenticated },
+        { QStringLiteral("requires-recent-login"), RemoteStatus::Unauthenticated },
+        { QStringLiteral("user-not-found"), RemoteStatus::NotFound },
+        { QStringLiteral("unknown"), RemoteStatus::Other },
+    };
+    return table.value(code, RemoteStatus::Refused);
 }
 
 FirebaseAuthException FirebaseAuthException::fromServerMessage(const QString &serverMessage)

@@ -2,20 +2,24 @@
 // The authentication client's failures: a code ("wrong-password", "user-not-found", ...) and a
 // message, as the platform SDKs give them.
 
-#include <QString>
+#include "firebase/core/remote_error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace kestrane::firebase
 {
 
-class FirebaseAuthException : public std::runtime_error
+class FirebaseAuthException : public RemoteError
 {
 public:
     FirebaseAuthException(QString code, QString message);
 
     const QString &code() const { return m_code; }
-    const QString &message() const { return m_message; }
+
+    // "network-request-failed" is Network; "no-current-user", "user-token-expired",
+    // "invalid-user-token" and "requires-recent-login" Unauthenticated; "user-not-found"
+    // NotFound; "unknown" Other; every other code a refusal.
+    static RemoteStatus statusOfCode(const QString &code);
 
     // The exception for an Identity Toolkit error message ("INVALID_PASSWORD",
     // "WEAK_PASSWORD : Password should be at least 6 characters", ...).
@@ -25,7 +29,6 @@ public:
 
 private:
     QString m_code;
-    QString m_message;
 };
 
 } // namespace kestrane::firebase

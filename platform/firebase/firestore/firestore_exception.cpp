@@ -4,10 +4,31 @@ namespace kestrane::firebase
 {
 
 FirestoreException::FirestoreException(Code code, QString message)
-    : m_code(code)
-    , m_message(std::move(message))
+    : RemoteError(statusOfCode(code), message, codeName(code) + QStringLiteral(": ") + message)
+    , m_code(code)
 {
-    m_what = (codeName(code) + QStringLiteral(": ") + m_message).toUtf8();
+}
+
+RemoteStatus FirestoreException::statusOfCode(Code code)
+{
+    switch (code) {
+    case Code::Unavailable:
+        return RemoteStatus::Network;
+    case Code::DeadlineExceeded:
+        return RemoteStatus::Timeout;
+    case Code::Unauthenticated:
+        return RemoteStatus::Unauthenticated;
+    case Code::NotFound:
+        return RemoteStatus::NotFound;
+    case Code::PermissionDenied:
+    case Code::InvalidArgument:
+    case Code::AlreadyExists:
+    case Code::FailedPrecondition:
+    case Code::OutOfRange:
+        return RemoteStatus::Refused;
+    default:
+        return RemoteStatus::Other;
+    }
 }
 
 QString FirestoreException::codeName(Code code)

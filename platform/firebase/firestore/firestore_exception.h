@@ -1,15 +1,14 @@
 #pragma once
 // The one error type of the document store client: a status code and the server's message.
 
-#include <QByteArray>
-#include <QString>
+#include "firebase/core/remote_error.h"
 
-#include <exception>
+#include <QString>
 
 namespace kestrane::firebase
 {
 
-class FirestoreException : public std::exception
+class FirestoreException : public RemoteError
 {
 public:
     // The codes of the store's status model (the gRPC codes), so that callers can tell a refusal
@@ -37,17 +36,18 @@ public:
     FirestoreException(Code code, QString message);
 
     Code code() const noexcept { return m_code; }
-    const QString &message() const noexcept { return m_message; }
-    // "permission-denied: <message>"
-    const char *what() const noexcept override { return m_what.constData(); }
+    // what(): "permission-denied: <message>"
+
+    // Unavailable is Network, DeadlineExceeded Timeout, Unauthenticated, NotFound;
+    // PermissionDenied, InvalidArgument, AlreadyExists, FailedPrecondition and OutOfRange
+    // Refused; the rest Other.
+    static RemoteStatus statusOfCode(Code code);
 
     // The lower-case name of a code: "permission-denied", "not-found", "unavailable", ...
     static QString codeName(Code code);
 
 private:
     Code m_code;
-    QString m_message;
-    QByteArray m_what;
 };
 
 } // namespace kestrane::firebase

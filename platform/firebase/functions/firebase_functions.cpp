@@ -3,6 +3,7 @@
 #include "firebase/auth/firebase_auth.h"
 #include "http/http_client.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -12,12 +13,26 @@ namespace kestrane::firebase
 {
 
 FunctionsException::FunctionsException(QString code, QString message, QJsonValue details)
-    : std::runtime_error(
-        (QStringLiteral("[") + code + QStringLiteral("] ") + message).toStdString())
+    : RemoteError(statusOfCode(code), message, QStringLiteral("[") + code + QStringLiteral("] ") + message)
     , m_code(std::move(code))
-    , m_message(std::move(message))
     , m_details(std::move(details))
 {
+}
+
+RemoteStatus FunctionsException::statusOfCode(const QString &code)
+{
+    static const QHash<QString, RemoteStatus> table {
+        { QStringLiteral("unavailable"), RemoteStatus::Network },
+        { QStringLiteral("deadline-exceeded"), RemoteStatus::Timeout },
+        { QStringLiteral("unauthenticated"), RemoteStatus::Unauthenticated },
+        { QStringLiteral("not-found"), RemoteStatus::NotFound },
+        { QStringLiteral("permission-denied"), RemoteStatus::Refused },
+        { QStringLiteral("invalid-argument"), RemoteStatus::Refused },
+        { QStringLiteral("already-exists"), RemoteStatus::Refused },
+        { QStringLiteral("failed-precondition"), RemoteStatus::Refused },
+        { QStringLiteral("out-of-range"), RemoteStatus::Refused },
+    };
+    return table.value(code, RemoteStatus::Other);
 }
 
 QString FunctionsException::codeOfStatus(const QString &status)

@@ -14,6 +14,7 @@
 #include "async/clock.h"
 #include "firebase/core/app_options.h"
 #include "firebase/core/firebase_app.h"
+#include "firebase/core/remote_error.h"
 
 #include <QCoroTask>
 #include <QJsonValue>
@@ -28,7 +29,7 @@
 namespace kestrane::firebase
 {
 
-class FunctionsException : public std::runtime_error
+class FunctionsException : public RemoteError
 {
 public:
     // code: "invalid-argument", "permission-denied", "not-found", "unauthenticated",
@@ -37,8 +38,12 @@ public:
     FunctionsException(QString code, QString message, QJsonValue details = QJsonValue::Undefined);
 
     const QString &code() const { return m_code; }
-    const QString &message() const { return m_message; }
     const QJsonValue &details() const { return m_details; }
+
+    // "unavailable" is Network, "deadline-exceeded" Timeout, "unauthenticated",
+    // "not-found", "permission-denied", "invalid-argument", "already-exists",
+    // "failed-precondition" and "out-of-range" Refused; the rest Other.
+    static RemoteStatus statusOfCode(const QString &code);
 
     // "INVALID_ARGUMENT" -> "invalid-argument"; an unknown status -> "unknown".
     static QString codeOfStatus(const QString &status);
@@ -47,7 +52,6 @@ public:
 
 private:
     QString m_code;
-    QString m_message;
     QJsonValue m_details;
 };
 

@@ -10,12 +10,29 @@ namespace kestrane::firebase
 {
 
 StorageException::StorageException(QString code, QString message, int httpStatus)
-    : std::runtime_error(
-        (QStringLiteral("[") + code + QStringLiteral("] ") + message).toStdString())
+    : StorageException(code, message, httpStatus, statusOfCode(code))
+{
+}
+
+StorageException::StorageException(
+    QString code, QString message, int httpStatus, RemoteStatus status)
+    : RemoteError(status, message, QStringLiteral("[") + code + QStringLiteral("] ") + message)
     , m_code(std::move(code))
-    , m_message(std::move(message))
     , m_httpStatus(httpStatus)
 {
+}
+
+RemoteStatus StorageException::statusOfCode(const QString &code)
+{
+    if (code == QLatin1String("retry-limit-exceeded"))
+        return RemoteStatus::Network;
+    if (code == QLatin1String("unauthenticated"))
+        return RemoteStatus::Unauthenticated;
+    if (code == QLatin1String("object-not-found"))
+        return RemoteStatus::NotFound;
+    if (code == QLatin1String("unauthorized") || code == QLatin1String("invalid-url"))
+        return RemoteStatus::Refused;
+    return RemoteStatus::Other;
 }
 
 StorageMetadata StorageMetadata::fromJson(const QJsonObject &o)
@@ -109,7 +126,9 @@ struct FirebaseStorage::Impl {
             QCoro::Task<http::HttpResponse> sending = self->app.http().send(std::move(request));
             response = co_await std::move(sending);
         } catch (const http::HttpError &e) {
-            throw StorageException(QStringLiteral("retry-limit-exceeded"), e.message());
+            throw StorageException(QStringLiteral("retry-limit-exceeded"), e.message(), 0,
+                e.kind() == http::HttpError::Kind::Timeout ? RemoteStatus::Timeout
+                                                           : RemoteStatus::Network);
         }
         if (!response.isSuccess())
             throw failure(response, path);

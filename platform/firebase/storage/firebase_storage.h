@@ -13,6 +13,7 @@
 // https://firebasestorage.googleapis.com (the host a setting, "storage.host").
 
 #include "firebase/core/firebase_app.h"
+#include "firebase/core/remote_error.h"
 #include "http/http_request.h"
 
 #include <QCoroTask>
@@ -27,19 +28,23 @@
 namespace kestrane::firebase
 {
 
-class StorageException : public std::runtime_error
+class StorageException : public RemoteError
 {
 public:
     // code: "object-not-found", "unauthenticated", "unauthorized", "invalid-url",
     // "retry-limit-exceeded" (no answer), "unknown".
     StorageException(QString code, QString message, int httpStatus = 0);
+    // A code whose remote status is not the code's own: "retry-limit-exceeded" after a time-out.
+    StorageException(QString code, QString message, int httpStatus, RemoteStatus status);
     const QString &code() const { return m_code; }
-    const QString &message() const { return m_message; }
     int httpStatus() const { return m_httpStatus; }
+
+    // "retry-limit-exceeded" is Network, "unauthenticated" Unauthenticated, "object-not-found"
+    // NotFound, "unauthorized" and "invalid-url" Refused; the rest Other.
+    static RemoteStatus statusOfCode(const QString &code);
 
 private:
     QString m_code;
-    QString m_message;
     int m_httpStatus;
 };
 

@@ -161,7 +161,7 @@ protected:
         sources.navigator = navigator;
         sources.messenger = &messenger;
         model = std::make_unique<LoginPageModel>(sources);
-        show(QStringLiteral("qrc:/qt/qml/Kestrane/features/authentication/LoginPage.qml"),
+        show(QStringLiteral("qrc:/qt/qml/Kestrane/features/authentication/login/LoginPage.qml"),
             { { QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get()) },
                 { QStringLiteral("signUp"), signUpRoute } });
     }

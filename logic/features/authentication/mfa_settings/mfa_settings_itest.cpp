@@ -5,7 +5,7 @@
 // With KESTRANE_SCREENSHOT_DIR set, the screens on the way are written there as PNG files.
 
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
-#include "features/authentication/mfa_settings/product_info.h"
+#include "features/authentication/login/product_info.h"
 #include "features/authentication/mfa_settings/testing/mfa_local_stack.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/navigation/navigator.h"

@@ -4,8 +4,8 @@
 // With KESTRANE_SCREENSHOT_DIR set, the pictures are written there as PNG files.
 
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
-#include "features/authentication/mfa_settings/product_carousel.h"
-#include "features/authentication/mfa_settings/product_info.h"
+#include "features/authentication/login/product_carousel.h"
+#include "features/authentication/login/product_info.h"
 #include "features/authentication/mfa_settings/testing/fake_mfa_account.h"
 #include "features/authentication/mfa_settings/testing/qml_fake_mfa_services.h"
 #include "features/authentication/scaffold_messenger.h"

@@ -1,6 +1,6 @@
-#include "features/authentication/mfa_settings/product_carousel.h"
+#include "features/authentication/login/product_carousel.h"
 
-#include "features/authentication/mfa_settings/product_info.h"
+#include "features/authentication/login/product_info.h"
 
 namespace kestrane::authentication
 {

@@ -1,4 +1,4 @@
-#include "features/authentication/mfa_settings/product_info.h"
+#include "features/authentication/login/product_info.h"
 
 #include "config/settings.h"
 #include "features/help/url_launcher.h"

@@ -1,8 +1,8 @@
 // The seeded proxy of the demo clip A001C001, played from the local stack in a real window
 // (under Xvfb: the xcb platform draws video through OpenGL; the offscreen platform falls back to
 // the software renderer, which draws no video): the controller, the controls and the viewer's
-// watermark as the clip detail puts them together. Seeking while paused, a frame step by the
-// arrow key, a seek by a tap on the progress bar, the watermark and full screen on and off by the
+// watermark as the clip detail puts them together. Seeking while paused, frame steps by the
+// arrow keys, a seek by a tap on the progress bar, the watermark and full screen on and off by the
 // key F, each checked on the pixels of the window's picture. With KESTRANE_SCREENSHOT_DIR set, the
 // pictures are written there.
 
@@ -296,6 +296,17 @@ TEST_F(PlayerWindowItest, TheSeededProxySeeksStepsAFrameAndGoesFullScreenUnderTh
     EXPECT_EQ(
         differingPixels(stepped, unmarked, QRect(0, 0, window->width(), labelArea.top()), 4), 0)
         << "drawn above its area, which begins 80 below the player's top";
+
+    // One frame back by the other arrow key: the picture of 1 s again.
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1000ms; }, 5000))
+        << controller->currentPosition().count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(1000ms); }, 5000))
+        << sink->videoFrame().startTime();
+    clock.advance(40ms);
+    EXPECT_EQ(controls->positionText(), QStringLiteral("10:10:01:00"));
+    const QImage back = picture(*window, QStringLiteral("window-frame-step-back"));
+    EXPECT_LT(differingPixels(atOneSecond, back, video), 50) << "not the frame of 1 s";
 
     // A seek by a tap on the progress bar, two thirds along it, while paused.
     QQuickItem *bar = SceneWindows::find(window->contentItem(), QStringLiteral("progressBar"));

@@ -13,9 +13,9 @@
 //     closes the connection.
 // A request that passes is left to QHttpServer untouched.
 //
-// An answer whose body is a file (Response::fileBody) goes out through FileBodyWriter: a chunk is
-// read from the file only when the socket has sent what it held, so a download of any size holds
-// at most two chunks in memory.
+// An answer whose body is a file (Response::fileBody) goes out through FileBodyWriter: the next
+// chunk is read from the file only once the socket holds less than one, so a download of any size
+// holds at most two chunks in memory.
 
 #include "http_types.h"
 

@@ -6,16 +6,26 @@ include(GoogleTest)
 set(KESTRANE_LOCAL_STACK_DIR ${CMAKE_BINARY_DIR}/local_stack)
 
 # kestrane_add_gtest(NAME <target> SOURCES <files...> LIBS <libs...> [LABELS unit|integration]
-#                    [FIXTURES <fixture names...>])
-# Builds one GoogleTest program and registers each of its cases with ctest.
+#                    [FIXTURES <fixture names...>] [ON_DISPLAY])
+# Builds one GoogleTest program and registers each of its cases with ctest. The cases run on the
+# offscreen platform; with ON_DISPLAY each runs on a display of its own (xvfb-run, the xcb
+# platform with OpenGL), for what only a real window draws, such as video.
 function(kestrane_add_gtest)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "ON_DISPLAY" "NAME" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock kestrane_testmain)
   set(props LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_ON_DISPLAY)
+    find_program(KESTRANE_XVFB_RUN xvfb-run REQUIRED)
+    find_program(KESTRANE_ENV env REQUIRED)
+    # KESTRANE_TEST_ON_DISPLAY keeps cmake/test_main.cpp from choosing the offscreen platform.
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${KESTRANE_ENV};KESTRANE_TEST_ON_DISPLAY=1;${KESTRANE_XVFB_RUN};--auto-servernum;--server-args=-screen 0 1280x800x24 -nolisten tcp")
+    set(props LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  endif()
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

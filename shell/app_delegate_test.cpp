@@ -10,6 +10,8 @@
 #include "async/clock.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -327,4 +329,39 @@ TEST(CheckForUpdates, AsksTheSharedUpdaterWhenThereIsOne)
     services.updater = nullptr;
     AppDelegate withoutUpdater(services);
     withoutUpdater.checkForUpdates(); // does nothing
+}
+
+TEST(MainWindow, AnEscapeThatNoItemTakesLeavesFullScreen)
+{
+    Application application([](int) {});
+    MainWindow window(QRect(0, 0, 320, 200), application, {});
+    // An item that takes Escape while `takes` is set, as a dialog does.
+    class Taker : public QQuickItem
+    {
+    public:
+        bool takes = false;
+
+    protected:
+        void keyPressEvent(QKeyEvent *event) override { event->setAccepted(takes); }
+    } item;
+    item.setParentItem(window.contentItem());
+    item.setFocus(true);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(window.activeFocusItem(), &item);
+
+    window.setWindowStates(Qt::WindowFullScreen);
+    item.takes = true;
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.windowStates().testFlag(Qt::WindowFullScreen)) << "the item took it";
+    item.takes = false;
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_TRUE(window.windowStates().testFlag(Qt::WindowFullScreen)) << "another key";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.windowStates().testFlag(Qt::WindowFullScreen));
+    // Not in full screen, Escape changes nothing.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(window.windowStates(), Qt::WindowNoState);
+    item.setParentItem(nullptr);
 }

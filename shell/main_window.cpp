@@ -3,6 +3,7 @@
 #include "register_plugins.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 namespace kestrane::shell
 {
@@ -51,6 +52,16 @@ bool MainWindow::event(QEvent *event)
         }
     }
     return QQuickWindow::event(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QQuickWindow::keyPressEvent(event);
+    const bool taken = activeFocusItem() && event->isAccepted();
+    if (!taken && event->key() == Qt::Key_Escape && windowStates().testFlag(Qt::WindowFullScreen)) {
+        setWindowStates(windowStates() & ~Qt::WindowFullScreen);
+        event->accept();
+    }
 }
 
 } // namespace kestrane::shell

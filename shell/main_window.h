@@ -37,6 +37,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // After the content: an Escape that no item took leaves the window's full screen.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Application &m_application;

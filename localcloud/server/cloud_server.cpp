@@ -35,12 +35,24 @@ QByteArray methodName(QHttpServerRequest::Method method)
     }
 }
 
-void write(QHttpServerResponder &responder, const Response &response)
+// Writes the answer; a file body goes out a chunk at a time, and the connection's time limit for
+// its next request starts once the last byte is handed over.
+void write(std::shared_ptr<QHttpServerResponder> responder, const Response &response)
 {
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+    responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
     for (const auto &[name, value] : response.wireHeaders())
-        responder.writeHeader(name, value);
-    responder.writeBody(response.body);
+        responder->writeHeader(name, value);
+    // Ends the head (and writes a body held in memory).
+    responder->writeBody(response.body);
+    QPointer<QTcpSocket> socket(responder->socket());
+    if (!response.fileBody) {
+        HttpGate::answered(socket);
+        return;
+    }
+    FileBodyWriter::start(socket, *response.fileBody, [socket, responder](bool complete) {
+        if (complete)
+            HttpGate::answered(socket);
+    });
 }
 
 } // namespace
@@ -89,10 +101,8 @@ QCoro::Task<> CloudServer::respond(
     QPointer<CloudServer> alive(self);
     QCoro::Task<Response> answering = self->dispatch(std::move(request));
     const Response response = co_await std::move(answering);
-    if (alive && socket && socket->state() == QAbstractSocket::ConnectedState) {
-        write(*responder, response);
-        HttpGate::answered(socket);
-    }
+    if (alive && socket && socket->state() == QAbstractSocket::ConnectedState)
+        write(std::move(responder), response);
 }
 
 void CloudServer::addOwnRoutes()

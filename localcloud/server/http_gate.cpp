@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -394,6 +395,14 @@ private:
             co_return;
         self->m_file.reset();
         self->m_socket->write(closingAnswer(response));
+        if (response.fileBody) {
+            QPointer<QTcpSocket> socket = self->m_socket;
+            FileBodyWriter::start(socket, *response.fileBody, [socket](bool) {
+                if (socket)
+                    socket->disconnectFromHost();
+            });
+            co_return;
+        }
         self->m_socket->disconnectFromHost();
     }
 
@@ -476,6 +485,58 @@ private:
     QMetaObject::Connection m_readConnection;
 };
 
+void FileBodyWriter::start(QTcpSocket *socket, FileBody body, Done done)
+{
+    auto *writer = new FileBodyWriter(socket, std::move(body), std::move(done));
+    writer->pump();
+}
+
+FileBodyWriter::FileBodyWriter(QTcpSocket *socket, FileBody body, Done done)
+    : QObject(socket)
+    , m_socket(socket)
+    , m_body(std::move(body))
+    , m_remaining(m_body.length)
+    , m_done(std::move(done))
+{
+    connect(socket, &QIODevice::bytesWritten, this, &FileBodyWriter::pump);
+    connect(socket, &QAbstractSocket::disconnected, this, [this] { finish(false); });
+}
+
+void FileBodyWriter::pump()
+{
+    if (m_finished)
+        return;
+    // The next chunk only once the socket holds less than one.
+    while (m_remaining > 0 && m_socket->bytesToWrite() < kChunkBytes) {
+        const QByteArray chunk = m_body.file->read(std::min(m_remaining, kChunkBytes));
+        if (chunk.isEmpty()) {
+            qWarning("kestrane-cloud: reading %s stopped %lld bytes before the end: %s",
+                qPrintable(m_body.file->fileName()), static_cast<long long>(m_remaining),
+                qPrintable(m_body.file->errorString()));
+            m_socket->abort();
+            finish(false);
+            return;
+        }
+        m_socket->write(chunk);
+        m_remaining -= chunk.size();
+    }
+    if (m_remaining == 0)
+        finish(true);
+}
+
+void FileBodyWriter::finish(bool complete)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    disconnect(m_socket, nullptr, this, nullptr);
+    m_body.file.reset();
+    const Done done = std::move(m_done);
+    deleteLater();
+    if (done)
+        done(complete);
+}
+
 HttpGate::HttpGate(ServerLimits limits, PolicyLookup policy, Dispatch dispatch, QObject *httpServer,
     QObject *parent)
     : QTcpServer(parent)
@@ -506,6 +567,7 @@ QByteArray HttpGate::closingAnswer(const Response &response)
             out += name + ": " + value + "\r\n";
     }
     out += "connection: close\r\n\r\n";
+    // A file body follows through FileBodyWriter.
     out += response.body;
     return out;
 }

@@ -12,6 +12,10 @@
 //     goes to a file as it arrives, the handler gets the file, and the gate writes the answer and
 //     closes the connection.
 // A request that passes is left to QHttpServer untouched.
+//
+// An answer whose body is a file (Response::fileBody) goes out through FileBodyWriter: the next
+// chunk is read from the file only once the socket holds less than one, so a download of any size
+// holds at most two chunks in memory.
 
 #include "http_types.h"
 
@@ -26,6 +30,30 @@ class QTcpSocket;
 
 namespace kestrane::cloud
 {
+
+// Sends the body on socket after the head that the caller has written, one chunk at a time; done
+// is called once with true when the last byte is handed to the socket, or with false when the file
+// cannot be read (the connection is then aborted: the client never takes a short body for a
+// whole one) or the connection ends first. The writer is a child of the socket.
+class FileBodyWriter : public QObject
+{
+public:
+    static constexpr qint64 kChunkBytes = 256 * 1024;
+    using Done = std::function<void(bool complete)>;
+
+    static void start(QTcpSocket *socket, FileBody body, Done done);
+
+private:
+    FileBodyWriter(QTcpSocket *socket, FileBody body, Done done);
+    void pump();
+    void finish(bool complete);
+
+    QTcpSocket *m_socket;
+    FileBody m_body;
+    qint64 m_remaining;
+    Done m_done;
+    bool m_finished = false;
+};
 
 struct ServerLimits {
     qint64 maxHeadBytes = 64 * 1024;
@@ -55,7 +83,8 @@ public:
     // QHttpServer has answered a request on socket: the time limit starts for the next one.
     static void answered(QTcpSocket *socket);
 
-    // The wire form of an answer that ends the connection.
+    // The wire form of an answer that ends the connection: its head and its body in memory (a
+    // file body is sent after it by FileBodyWriter).
     static QByteArray closingAnswer(const Response &response);
 
 protected:

@@ -1,5 +1,6 @@
 #include "http_types.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 namespace kestrane::cloud
@@ -57,6 +58,13 @@ Response Response::bytes(QByteArray body, QByteArray contentType, int status)
     r.body = std::move(body);
     if (!contentType.isEmpty())
         r.headers.append({ QByteArrayLiteral("content-type"), std::move(contentType) });
+    return r;
+}
+
+Response Response::file(FileBody body, QByteArray contentType, int status)
+{
+    Response r = bytes({}, std::move(contentType), status);
+    r.fileBody = std::move(body);
     return r;
 }
 
@@ -120,6 +128,39 @@ RangeAnswer parseRange(const QByteArray &header, qint64 size, ByteRange *range)
     return RangeAnswer::Part;
 }
 
+std::optional<Response> fileAnswer(const QString &path, const QByteArray &contentType,
+    const QByteArray &rangeHeader, const ErrorAnswer &error)
+{
+    // Opened now: a later replacement of the object does not change the bytes of this answer.
+    auto file = std::make_shared<QFile>(path);
+    if (!file->exists())
+        return std::nullopt;
+    if (!file->open(QIODevice::ReadOnly))
+        return error(500, QStringLiteral("Cannot read the object: ") + file->errorString());
+    const qint64 size = file->size();
+    ByteRange part;
+    Response response;
+    switch (parseRange(rangeHeader, size, &part)) {
+    case RangeAnswer::Whole:
+        response = Response::file({ file, size }, contentType);
+        break;
+    case RangeAnswer::Part:
+        if (!file->seek(part.first))
+            return error(500, QStringLiteral("Cannot read the object: ") + file->errorString());
+        response = Response::file({ file, part.length() }, contentType, 206);
+        response.setHeader("content-range",
+            "bytes " + QByteArray::number(part.first) + '-' + QByteArray::number(part.last) + '/'
+                + QByteArray::number(size));
+        break;
+    case RangeAnswer::Unsatisfiable:
+        response = error(416, QStringLiteral("Requested range not satisfiable."));
+        response.setHeader("content-range", "bytes */" + QByteArray::number(size));
+        break;
+    }
+    response.setHeader("accept-ranges", "bytes");
+    return response;
+}
+
 QList<QPair<QByteArray, QByteArray>> Response::wireHeaders() const
 {
     QList<QPair<QByteArray, QByteArray>> out;
@@ -130,10 +171,10 @@ QList<QPair<QByteArray, QByteArray>> Response::wireHeaders() const
         out.append({ name, value });
         hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
     }
-    if (!hasType && !body.isEmpty())
+    if (!hasType && bodyLength() > 0)
         out.append(
             { QByteArrayLiteral("content-type"), QByteArrayLiteral("application/octet-stream") });
-    out.append({ QByteArrayLiteral("content-length"), QByteArray::number(body.size()) });
+    out.append({ QByteArrayLiteral("content-length"), QByteArray::number(bodyLength()) });
     return out;
 }
 

@@ -12,8 +12,11 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QFile;
 
 namespace kestrane::cloud
 {
@@ -43,15 +46,26 @@ struct Request {
     std::optional<QJsonObject> jsonBody() const;
 };
 
+// A body sent from a file as the connection takes it, instead of being held in memory: length
+// bytes from the file's current position. The file is open for reading.
+struct FileBody {
+    std::shared_ptr<QFile> file;
+    qint64 length = 0;
+};
+
 struct Response {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // When set, the body comes from this file and `body` stays empty.
+    std::optional<FileBody> fileBody;
 
     static Response json(const QJsonObject &object, int status = 200);
     static Response bytes(QByteArray body, QByteArray contentType, int status = 200);
     static Response text(const QString &text, int status);
+    static Response file(FileBody body, QByteArray contentType, int status = 200);
     void setHeader(const QByteArray &name, const QByteArray &value);
+    qint64 bodyLength() const { return fileBody ? fileBody->length : body.size(); }
     // The headers as they go out: these, "content-type" for a body without one, and
     // "content-length".
     QList<QPair<QByteArray, QByteArray>> wireHeaders() const;
@@ -68,6 +82,14 @@ enum class RangeAnswer { Whole, Part, Unsatisfiable };
 // Reads one range ("bytes=a-b", "bytes=a-", "bytes=-n"); a missing, malformed or multiple
 // range is answered with the whole body, one that lies wholly past the end as unsatisfiable.
 RangeAnswer parseRange(const QByteArray &header, qint64 size, ByteRange *range);
+
+// The answer with a stored object's bytes, streamed from its file: the whole (200), or the one
+// range a player asks for (206 with its content-range; 416 with the size when the range lies past
+// the end), each with "accept-ranges: bytes". nullopt when the file does not exist; error makes
+// the answer in the service's own form when it cannot be read (500) and for 416.
+using ErrorAnswer = std::function<Response(int status, const QString &message)>;
+std::optional<Response> fileAnswer(const QString &path, const QByteArray &contentType,
+    const QByteArray &rangeHeader, const ErrorAnswer &error);
 
 // How a route takes the body of its requests. A larger body is refused with 413 before it is
 // read.

@@ -128,11 +128,18 @@ QCoro::Task<Response> ObjectStore::get(Request request)
 {
     if (std::optional<Response> refused = check(request))
         co_return std::move(*refused);
-    const std::optional<QByteArray> bytes = m_folder.read(file(request.captures.value(0)));
+    std::optional<Response> bytes = fileAnswer(
+        m_folder.root() + QLatin1Char('/') + file(request.captures.value(0)),
+        QByteArrayLiteral("application/octet-stream"), request.header("range"),
+        [](int status, const QString &message) {
+            return xmlError(status,
+                status == 416 ? QStringLiteral("InvalidRange") : QStringLiteral("InternalError"),
+                message);
+        });
     if (!bytes)
         co_return xmlError(
             404, QStringLiteral("NoSuchKey"), QStringLiteral("The specified key does not exist."));
-    co_return Response::bytes(*bytes, QByteArrayLiteral("application/octet-stream"));
+    co_return std::move(*bytes);
 }
 
 QCoro::Task<Response> ObjectStore::sign(Request request)

@@ -2,7 +2,8 @@
 // The second object store: objects reached only through signed, expiring addresses.
 //
 //   PUT /objectstore/v1/<key>?expires=<unix seconds>&signature=<hex>   stores the body
-//   GET /objectstore/v1/<key>?expires=<unix seconds>&signature=<hex>   answers the bytes
+//   GET /objectstore/v1/<key>?expires=<unix seconds>&signature=<hex>   answers the bytes (or the
+//                                                                      one range asked for)
 //
 // The signature is HMAC-SHA256 over "<METHOD>\n<key>\n<expires>" with the data folder's secret,
 // so an address is good for one method and one object until it expires. Refusals answer in the

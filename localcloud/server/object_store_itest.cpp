@@ -1,5 +1,5 @@
 // The second object store: signed addresses for PUT and GET, refused once expired or when
-// used for another method or object.
+// used for another method or object; a GET answers one byte range too.
 #include "firebase/core/testing/local_stack.h"
 #include "http/http_client.h"
 
@@ -20,13 +20,16 @@ QUrl sign(const LocalStack &stack, const QString &method, const QString &key, in
     return QUrl(a.body[u"url"_qs].toString());
 }
 
-http::HttpResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {})
+http::HttpResponse send(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+    const QByteArray &range = {})
 {
     static http::HttpClient client;
     http::HttpRequest request;
     request.method = method;
     request.url = url;
     request.body = body;
+    if (!range.isEmpty())
+        request.setHeader("range", range);
     if (method == "PUT") {
         request.setHeader("content-type", "application/octet-stream");
         request.setHeader("content-length", QByteArray::number(body.size()));
@@ -63,6 +66,14 @@ TEST_F(ObjectStore, SignedAddressesCarryTheBytesAndExpire)
     const http::HttpResponse download = send("GET", get);
     EXPECT_EQ(download.status, 200);
     EXPECT_TRUE(download.body == bytes) << "the bytes differ";
+    // One range, as a player seeking in a proxy asks for it.
+    const http::HttpResponse part = send("GET", get, {}, "bytes=150000-");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.header("content-range"), "bytes 150000-199999/200000");
+    EXPECT_TRUE(part.body == bytes.mid(150000)) << "the range differs";
+    const http::HttpResponse past = send("GET", get, {}, "bytes=200000-");
+    EXPECT_EQ(past.status, 416);
+    EXPECT_TRUE(past.body.contains("<Code>InvalidRange</Code>")) << past.body.toStdString();
 
     // An address is good for its method and object only.
     EXPECT_EQ(send("GET", put).status, 403);

@@ -75,25 +75,39 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-// A short, small proxy video (H.264) and its thumbnail (JPEG) in the clip's own colour.
-std::pair<QByteArray, QByteArray> makeMedia(
-    const SeedOptions &o, const QString &folder, const DemoClip &clip)
+// The record time code of the demo clip at index: 10:10:00:00, 10:15:00:00, ...
+QString clipTimecode(int index)
 {
-    const QString source = QStringLiteral("testsrc2=size=320x180:rate=25:duration=3");
-    const QString hue = QStringLiteral("hue=h=%1").arg(clip.hue);
+    return QStringLiteral("10:%1:00:00").arg(10 + index * 5, 2, 10, QLatin1Char('0'));
+}
+
+// A short, small proxy video (H.264, 3 s at 25 frames per second) in the clip's own colour, its
+// moving test pattern under the running time code from timecode, so that every frame differs
+// from the next and shows where it lies; and its thumbnail (JPEG), the first frame.
+std::pair<QByteArray, QByteArray> makeMedia(
+    const SeedOptions &o, const QString &folder, const DemoClip &clip, const QString &timecode)
+{
+    const QString source = QStringLiteral("testsrc2=size=640x360:rate=25:duration=3");
+    QString escaped = timecode;
+    escaped.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    const QString filters = QStringLiteral("hue=h=%1,drawtext=timecode='%2':rate=25:fontsize=36:"
+                                           "fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=6:"
+                                           "x=(w-tw)/2:y=h-th-24")
+                                .arg(clip.hue)
+                                .arg(escaped);
     const QString video
         = folder + QLatin1Char('/') + QLatin1String(clip.name) + QStringLiteral(".mp4");
     const QString thumb
         = folder + QLatin1Char('/') + QLatin1String(clip.name) + QStringLiteral(".jpg");
     runFfmpeg(o.ffmpeg,
         { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
-            QStringLiteral("-vf"), hue, QStringLiteral("-c:v"), QStringLiteral("libx264"),
+            QStringLiteral("-vf"), filters, QStringLiteral("-c:v"), QStringLiteral("libx264"),
             QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
             QStringLiteral("yuv420p"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
             video });
     runFfmpeg(o.ffmpeg,
-        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
-            QStringLiteral("-vf"), hue, QStringLiteral("-frames:v"), QStringLiteral("1"), thumb });
+        { QStringLiteral("-i"), video, QStringLiteral("-frames:v"), QStringLiteral("1"),
+            QStringLiteral("-vf"), QStringLiteral("scale=320:180"), thumb });
     return { readFile(video), readFile(thumb) };
 }
 
@@ -200,10 +214,11 @@ QCoro::Task<> seedDemoData(SeedOptions o)
             { QStringLiteral("dateOfConsent"), iso(now) } });
     QVariantMap member = profile;
     QVariantMap permissions;
+    // Not "hideWatermark" either: the demo viewer sees the watermark the demo project asks for.
     for (const QString &p : permissionNames())
         permissions.insert(p,
             p != QStringLiteral("admin") && p != QStringLiteral("transfers")
-                && p != QStringLiteral("download"));
+                && p != QStringLiteral("download") && p != QStringLiteral("hideWatermark"));
     member.insert(QStringLiteral("permissions"), permissions);
 
     // The media, made here and stored under the demo user's id and the project's id.
@@ -216,10 +231,14 @@ QCoro::Task<> seedDemoData(SeedOptions o)
     QDir().mkpath(folder);
     const QString objectPrefix = uid + QLatin1Char('/') + kProjectId + QLatin1Char('/');
     std::map<QString, std::pair<QString, QString>> media; // clip -> (video, thumbnail) addresses
+    std::map<QString, qint64> videoSizes;
+    int made = 0;
     for (const DemoClip &clip : kClips) {
-        const std::pair<QByteArray, QByteArray> made = makeMedia(o, folder, clip);
-        const QByteArray &video = made.first;
-        const QByteArray &thumb = made.second;
+        const std::pair<QByteArray, QByteArray> files
+            = makeMedia(o, folder, clip, clipTimecode(made++));
+        const QByteArray &video = files.first;
+        const QByteArray &thumb = files.second;
+        videoSizes[QLatin1String(clip.name)] = clip.withVideo ? video.size() : 0;
         QString videoUrl;
         if (clip.withVideo) {
             QCoro::Task<QString> uploadingVideo = CloudClient::upload(&cloud,
@@ -273,8 +292,7 @@ QCoro::Task<> seedDemoData(SeedOptions o)
             { QStringLiteral("date"), QLatin1String(clip.date) },
             { QStringLiteral("camera"), QLatin1String(clip.camera) },
             { QStringLiteral("circled"), clip.circled }, { QStringLiteral("hidden"), false },
-            { QStringLiteral("timecode"),
-                QStringLiteral("10:%1:00:00").arg(10 + index * 5, 2, 10, QLatin1Char('0')) },
+            { QStringLiteral("timecode"), clipTimecode(index) },
             { QStringLiteral("librarypath"),
                 QStringLiteral("/Volumes/DEMO/") + QLatin1String(clip.date) },
             { QStringLiteral("reelname"), name.left(4) }, { QStringLiteral("h264"), videoUrl },
@@ -287,7 +305,7 @@ QCoro::Task<> seedDemoData(SeedOptions o)
                 clip.circled ? QStringLiteral("Good take") : QStringLiteral("Focus soft") },
             { QStringLiteral("folder"), QLatin1String(clip.date) },
             { QStringLiteral("updated"), iso(now) }, { QStringLiteral("inPoint"), 0.0 },
-            { QStringLiteral("mp4Size"), qint64(videoUrl.isEmpty() ? 0 : 90000) },
+            { QStringLiteral("mp4Size"), videoSizes[name] },
             { QStringLiteral("speechSegments"), QVariantList { QStringLiteral("0.5|2.0") } },
             { QStringLiteral("whitepointkelvin"), 5600.0 },
             { QStringLiteral("fstop"), QStringLiteral("2.8") },
@@ -331,7 +349,8 @@ QCoro::Task<> seedDemoData(SeedOptions o)
             { QStringLiteral("writers"), QVariantList { uid } } });
     const QString localNow
         = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    for (const char *clipName : { "A001C001", "B001C001" }) {
+    for (const auto &[clipName, clipIndex] :
+        { std::pair { "A001C001", 0 }, std::pair { "B001C001", 2 } }) {
         const QString name = QLatin1String(clipName);
         const QString binClipId = name + QStringLiteral("-bin");
         batch.set(bin.collection(QStringLiteral("clips")).document(binClipId),
@@ -343,7 +362,7 @@ QCoro::Task<> seedDemoData(SeedOptions o)
                 { QStringLiteral("createdAt"), iso(now.addDays(-2)) },
                 { QStringLiteral("updatedAt"), iso(now.addDays(-2)) },
                 { QStringLiteral("createdBy"), uid }, { QStringLiteral("playbackFrameRate"), 25.0 },
-                { QStringLiteral("timecode"), QStringLiteral("10:10:00:00") },
+                { QStringLiteral("timecode"), clipTimecode(clipIndex) },
                 { QStringLiteral("speechSegments"), QVariantList { QStringLiteral("0.5|2.0") } } });
         if (name == QStringLiteral("A001C001")) {
             batch.set(project.collection(QStringLiteral("comments")).document(),

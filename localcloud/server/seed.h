@@ -1,8 +1,9 @@
 #pragma once
 // The demo data: the demo account (its e-mail, password and user id are the settings
 // "demo.email", "demo.password" and "demo.userId"), a company, and a demo project with two
-// shooting days, scenes and clips whose proxy videos and thumbnails ffmpeg makes at seed time,
-// a bin with its clips and comments. The seed talks to a running kestrane-cloud (accounts and
+// shooting days, scenes and clips whose proxy videos (3 s of a moving test pattern under the
+// clip's running time code, H.264) and thumbnails ffmpeg makes at seed time, reached through each
+// clip's "h264" download address, a bin with its clips and comments. The seed talks to a running kestrane-cloud (accounts and
 // objects, as its administrator) and to the Firestore emulator (documents). A project that is
 // already there is left as it is, so seeding twice changes nothing.
 

@@ -164,6 +164,43 @@ TEST_F(StorageAccess, TheBytesAnswerOneRangeForSeekingPlayers)
     EXPECT_EQ(runToEnd(plain.send(refused)).status, 403);
 }
 
+TEST_F(StorageAccess, AnObjectLargerThanTheServersChunkArrivesWholeAndInRanges)
+{
+    // kestrane-cloud sends a file body 256 KiB at a time.
+    constexpr qint64 kChunk = 256 * 1024;
+    const QString name = owner.uid + u"/"_qs + generateDocumentId() + u"/proxies/long.mp4"_qs;
+    QByteArray bytes(4 * kChunk + 777, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 13 + i / 1000) % 253);
+    const StorageMetadata stored
+        = runToEnd(owner.storage->ref(name).putData(bytes, u"video/mp4"_qs));
+    const QUrl url = owner.storage->downloadUrl(name, stored.downloadTokens);
+
+    const http::HttpResponse whole = get(url);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("content-length"), QByteArray::number(bytes.size()));
+    EXPECT_TRUE(whole.body == bytes) << "the whole differs, " << whole.body.size() << " bytes";
+
+    struct Case {
+        qint64 first;
+        qint64 last;
+    };
+    for (const Case c : { Case { kChunk - 1, kChunk }, Case { 10, 3 * kChunk + 5 },
+             Case { 2 * kChunk, 4 * kChunk + 776 } }) {
+        SCOPED_TRACE(c.first);
+        http::HttpRequest request = http::HttpRequest::get(url);
+        request.setHeader(
+            "range", "bytes=" + QByteArray::number(c.first) + '-' + QByteArray::number(c.last));
+        const http::HttpResponse part = runToEnd(plain.send(request));
+        EXPECT_EQ(part.status, 206);
+        EXPECT_EQ(part.header("content-range"),
+            "bytes " + QByteArray::number(c.first) + '-' + QByteArray::number(c.last) + '/'
+                + QByteArray::number(bytes.size()));
+        EXPECT_TRUE(part.body == bytes.mid(c.first, c.last - c.first + 1))
+            << "the range differs, " << part.body.size() << " bytes";
+    }
+}
+
 TEST_F(StorageAccess, NamesWithControlCharactersAreRefused)
 {
     for (const QString &bad : { u"a\nb.jpg"_qs, u"a\rb.jpg"_qs, u"tab\t.jpg"_qs, u"esc\x1b.jpg"_qs,

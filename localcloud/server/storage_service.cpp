@@ -4,7 +4,6 @@
 #include "errors.h"
 #include "log_text.h"
 
-#include <QFile>
 #include <QUuid>
 
 namespace kestrane::cloud
@@ -15,43 +14,6 @@ namespace
 Response invalidName()
 {
     return googleError(400, QStringLiteral("Invalid object name."));
-}
-
-// An object's bytes from its file: the whole, or the one range a player asks for (206 with
-// its content-range), read from the file as far as the answer needs.
-Response objectBytes(const QString &file, const QByteArray &contentType, const QByteArray &range)
-{
-    QFile data(file);
-    if (!data.exists())
-        return googleError(404, QStringLiteral("Not Found."));
-    if (!data.open(QIODevice::ReadOnly))
-        return googleError(500, QStringLiteral("Cannot read the object: ") + data.errorString());
-    const qint64 size = data.size();
-    ByteRange part;
-    Response response;
-    switch (parseRange(range, size, &part)) {
-    case RangeAnswer::Whole:
-        response = Response::bytes(data.readAll(), contentType);
-        break;
-    case RangeAnswer::Part: {
-        QByteArray bytes;
-        if (data.seek(part.first))
-            bytes = data.read(part.length());
-        if (bytes.size() != part.length())
-            return googleError(500, QStringLiteral("Cannot read the object: ") + data.errorString());
-        response = Response::bytes(std::move(bytes), contentType, 206);
-        response.setHeader("content-range",
-            "bytes " + QByteArray::number(part.first) + '-' + QByteArray::number(part.last) + '/'
-                + QByteArray::number(size));
-        break;
-    }
-    case RangeAnswer::Unsatisfiable:
-        response = googleError(416, QStringLiteral("Requested range not satisfiable."));
-        response.setHeader("content-range", "bytes */" + QByteArray::number(size));
-        break;
-    }
-    response.setHeader("accept-ranges", "bytes");
-    return response;
 }
 
 } // namespace
@@ -208,10 +170,11 @@ QCoro::Task<Response> StorageService::get(Request request)
             && !constantTimeEquals(
                 meta->value(QStringLiteral("downloadTokens")).toString().toUtf8(), token.toUtf8()))
             co_return googleError(403, QStringLiteral("Permission denied."));
-        co_return objectBytes(m_folder.root() + QLatin1Char('/') + objectKey(bucket, name)
-                + QStringLiteral(".bin"),
-            meta->value(QStringLiteral("contentType")).toString().toUtf8(),
-            request.header("range"));
+        std::optional<Response> bytes = fileAnswer(
+            m_folder.root() + QLatin1Char('/') + objectKey(bucket, name) + QStringLiteral(".bin"),
+            meta->value(QStringLiteral("contentType")).toString().toUtf8(), request.header("range"),
+            googleError);
+        co_return bytes ? std::move(*bytes) : googleError(404, QStringLiteral("Not Found."));
     }
     const auto who = caller(request);
     if (const Response *refused = std::get_if<Response>(&who))

@@ -1,7 +1,8 @@
 #pragma once
 // The storage REST subset: upload ("POST /v0/b/<bucket>/o?name=<name>" with the bytes as body and
 // "authorization: Firebase <ID token>"), metadata ("GET /v0/b/<bucket>/o/<name>"), download
-// ("...?alt=media&token=<download token>") and deletion. Objects lie in "storage/" of the data
+// ("...?alt=media&token=<download token>", the whole or one byte range, streamed from the
+// object's file) and deletion. Objects lie in "storage/" of the data
 // folder under the hash of their bucket and name; an upload's body goes to a file as it arrives.
 //
 // Who may do what:

@@ -14,8 +14,8 @@ MediaPlayerController::MediaPlayerController(QObject *parent)
     m_player->setAudioOutput(m_audio.get());
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
         &MediaPlayerController::mediaStatusChanged);
-    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
-        &MediaPlayerController::refresh);
+    connect(
+        m_player.get(), &QMediaPlayer::playbackStateChanged, this, &MediaPlayerController::refresh);
     connect(m_player.get(), &QMediaPlayer::durationChanged, this, &MediaPlayerController::refresh);
     connect(m_player.get(), &QMediaPlayer::positionChanged, this, &MediaPlayerController::refresh);
     connect(m_player.get(), &QMediaPlayer::bufferProgressChanged, this,
@@ -49,6 +49,7 @@ void MediaPlayerController::initialise()
 
 void MediaPlayerController::play()
 {
+    m_playRequested = true;
     if (!m_loaded) {
         m_playWhenLoaded = true;
         initialise();
@@ -59,6 +60,7 @@ void MediaPlayerController::play()
 
 void MediaPlayerController::pause()
 {
+    m_playRequested = false;
     m_playWhenLoaded = false;
     m_player->pause();
 }
@@ -70,6 +72,16 @@ void MediaPlayerController::seekTo(Milliseconds position)
     if (duration > 0)
         target = std::min(target, duration);
     m_player->setPosition(target);
+    if (m_player->playbackState() == QMediaPlayer::PausedState) {
+        // Once the backend has read to the end of the file (a paused seek near the end does),
+        // a paused seek alone shows no frame any more; a play and a pause at once start it
+        // again and show the sought frame. The value does not pass through playing meanwhile.
+        m_nudging = true;
+        m_player->play();
+        m_player->pause();
+        m_nudging = false;
+        refresh();
+    }
 }
 
 void MediaPlayerController::setLooping(bool looping)
@@ -101,7 +113,10 @@ void MediaPlayerController::setVideoOutput(QObject *output)
 
 void MediaPlayerController::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
-    if (status == QMediaPlayer::EndOfMedia && m_looping) {
+    if (status == QMediaPlayer::EndOfMedia && !m_playRequested) {
+        // The end reached by a paused seek: the clip stays paused there.
+        m_player->pause();
+    } else if (status == QMediaPlayer::EndOfMedia && m_looping) {
         m_player->setPosition(0);
         m_player->play();
     } else if (status == QMediaPlayer::LoadedMedia
@@ -118,6 +133,8 @@ void MediaPlayerController::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 
 void MediaPlayerController::refresh()
 {
+    if (m_nudging)
+        return;
     VideoValue next;
     const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
     next.playing = m_player->playbackState() == QMediaPlayer::PlayingState;

@@ -4,7 +4,8 @@
 // VideoOutput to draw into; initialise() loads the source.
 //
 // Looping is done here at the end of the media (a seek to 0 and play), since the player's own
-// loop setting does not loop with this backend.
+// loop setting does not loop with this backend; and a paused seek plays and pauses the backend at
+// once, since after it has read to the end of the file a paused seek alone shows no frame.
 
 #include "features/player/video_controller.h"
 
@@ -67,6 +68,10 @@ private:
     bool m_looping = false;
     bool m_loaded = false;
     bool m_playWhenLoaded = false;
+    // Play was asked for last (not pause).
+    bool m_playRequested = false;
+    // A paused seek is playing and pausing the backend: no value goes out meanwhile.
+    bool m_nudging = false;
     VideoValue m_value;
 };
 

@@ -172,13 +172,6 @@ QStringList thumbnailsOf(const QList<ClipBasic> &clips)
     return addresses;
 }
 
-// What the clip cards load through the image file cache themselves; object-storage addresses
-// take another way there.
-bool cardLoadsDirectly(const QString &address)
-{
-    return address.startsWith(QLatin1String("https://"));
-}
-
 } // namespace
 
 namespace clip_lists
@@ -459,7 +452,7 @@ void ClipsCubit::warmNext()
             continue;
         }
         const QString address = m_warmList.at(m_warmPosition++);
-        if (!cardLoadsDirectly(address))
+        if (!m_cache->fetchesDirectly(address))
             continue;
         m_fetching = true;
         m_cache->precache(address,

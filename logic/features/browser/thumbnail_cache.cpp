@@ -51,6 +51,12 @@ QUrl cacheKey(const QString &address)
     return QUrl::fromEncoded(QByteArrayLiteral("storage-path:") + QUrl::toPercentEncoding(address));
 }
 
+// What a fetch resumed after its cache went throws instead of touching it.
+[[noreturn]] void closed()
+{
+    throw std::runtime_error("The thumbnail cache was closed");
+}
+
 QCoro::Task<QString> lookUp(firebase::FirebaseStorage *storage, QString address)
 {
     const firebase::StorageReference object = address.contains(QStringLiteral("://"))
@@ -81,7 +87,15 @@ ThumbnailCache::ThumbnailCache(Options options)
         };
 }
 
-ThumbnailCache::~ThumbnailCache() = default;
+ThumbnailCache::~ThumbnailCache()
+{
+    // Fetches under way find the cache gone when they resume; their downloads end now (each
+    // reply says so at once, its fetch resumes on a later turn of the event loop).
+    m_alive.reset();
+    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
 
 ThumbnailCache &ThumbnailCache::instance()
 {
@@ -132,8 +146,11 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
     const auto known = m_resolved.constFind(address);
     if (known != m_resolved.constEnd())
         co_return *known;
+    const std::weak_ptr<Alive> alive = m_alive;
     if (const std::shared_ptr<Lookup> running = m_lookupsRunning.value(address)) {
         co_await Lookup::Awaiter { running };
+        if (alive.expired())
+            closed();
         if (running->error)
             std::rethrow_exception(running->error);
         co_return running->url;
@@ -144,6 +161,8 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
     try {
         auto resolving = m_resolve(address);
         const QUrl url = QUrl(co_await std::move(resolving));
+        if (alive.expired())
+            closed();
         if (!url.isValid() || !loadsDirectly(url.toString()))
             throw std::runtime_error(
                 "The storage answered no download address for " + address.toStdString());
@@ -152,7 +171,8 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
     } catch (...) {
         lookup->error = std::current_exception();
     }
-    m_lookupsRunning.remove(address);
+    if (!alive.expired())
+        m_lookupsRunning.remove(address);
     lookup->done = true;
     for (std::coroutine_handle<> h : std::exchange(lookup->waiting, {}))
         h.resume();
@@ -170,8 +190,11 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
     if (std::unique_ptr<QIODevice> kept { cache->data(key) })
         co_return kept->readAll();
 
+    const std::weak_ptr<Alive> alive = m_alive;
     auto resolving = downloadAddress(address);
     const QUrl url = co_await std::move(resolving);
+    if (alive.expired())
+        closed();
     QNetworkRequest request(url);
     request.setAttribute(
         QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -180,6 +203,8 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = m_network->get(request);
     co_await qCoro(reply.data()).waitForFinished();
+    if (alive.expired())
+        closed();
     if (!reply)
         throw std::runtime_error("The download was dropped");
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
@@ -191,6 +216,7 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
                 .arg(key.toString(), QString::number(status), reply->errorString())
                 .toStdString());
     const QByteArray bytes = reply->readAll();
+    ++m_downloads;
 
     QNetworkCacheMetaData meta;
     meta.setUrl(key);
@@ -204,6 +230,24 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
         cache->insert(device);
     }
     co_return bytes;
+}
+
+void ThumbnailCache::precache(
+    const QString &address, std::function<void(std::optional<QString> error)> done)
+{
+    async::startDetached([this, alive = std::weak_ptr<Alive>(m_alive), address,
+                             done = std::move(done)]() -> QCoro::Task<> {
+        std::optional<QString> error;
+        try {
+            auto fetching = fetch(address);
+            co_await std::move(fetching);
+        } catch (const std::exception &e) {
+            error = QString::fromStdString(e.what());
+        }
+        // A cache that went has no warming left to report to.
+        if (!alive.expired())
+            done(std::move(error));
+    });
 }
 
 namespace

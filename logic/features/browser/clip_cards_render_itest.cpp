@@ -68,7 +68,15 @@ protected:
             folder.path(), 8 * 1024 * 1024, ThumbnailCache::storageResolver(*storage) });
         ThumbnailCache::setInstance(&*cache);
     }
-    void TearDown() override { ThumbnailCache::setInstance(nullptr); }
+    void TearDown() override
+    {
+        // The fetches of pictures that went with their window end before the cache, the storage
+        // client and the session do.
+        if (cache)
+            EXPECT_TRUE(processEventsUntil([&] { return cache->running() == 0; }))
+                << cache->running() << " fetches still under way";
+        ThumbnailCache::setInstance(nullptr);
+    }
 
     // The demo project's clips (name, thumbnail address) in name order, read as administrator.
     QList<std::pair<QString, QString>> demoClips()
@@ -102,10 +110,7 @@ protected:
     quick_testing::SceneWindows scene { 40 };
 };
 
-// Off for now: on a loaded machine it ended once in a segmentation fault after the missing
-// object's failed lookup (1 run of about 30); the cause is not found yet. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(ClipCardsItest, DISABLED_AGridOfTheDemoProjectsCardsWithTheirThumbnails)
+TEST_F(ClipCardsItest, AGridOfTheDemoProjectsCardsWithTheirThumbnails)
 {
     const QList<std::pair<QString, QString>> clips = demoClips();
     ASSERT_GE(clips.size(), 4) << "the seed holds the demo project's clips";

@@ -20,7 +20,9 @@
 
 #include <coroutine>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kestrane::browser
@@ -50,6 +52,29 @@ QUrl cacheKey(const QString &address)
         return QUrl(address);
     return QUrl::fromEncoded(QByteArrayLiteral("storage-path:") + QUrl::toPercentEncoding(address));
 }
+
+// Counts a fetch as running for as long as it lives, if the cache is still there when it ends.
+class Counted
+{
+public:
+    Counted(int &counter, std::weak_ptr<void> alive)
+        : m_counter(counter)
+        , m_alive(std::move(alive))
+    {
+        ++m_counter;
+    }
+    ~Counted()
+    {
+        if (!m_alive.expired())
+            --m_counter;
+    }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    int &m_counter;
+    std::weak_ptr<void> m_alive;
+};
 
 // What a fetch resumed after its cache went throws instead of touching it.
 [[noreturn]] void closed()
@@ -124,20 +149,63 @@ bool ThumbnailCache::loadsDirectly(const QString &address)
     return url.scheme() == QStringLiteral("http") && url.host() == QStringLiteral("127.0.0.1");
 }
 
-// A lookup that is under way; later askers of the same address wait for it.
+// One storage lookup of an address, which every fetch of that address waits for: the first
+// fetch starts it, later ones join it. The lookup runs as a task of its own; when it ends, the
+// waiting fetches are resumed on a later turn of the event loop, each from a clean stack, never
+// from inside the lookup or another fetch (one resumed fetch may end, and its frame go, while the
+// code that resumed it still runs). The awaiter holds a plain pointer: each waiting fetch keeps
+// the lookup alive through its own reference.
 struct ThumbnailCache::Lookup {
     bool done = false;
     QUrl url;
-    std::exception_ptr error;
+    std::optional<std::string> error;
     std::vector<std::coroutine_handle<>> waiting;
 
+    void finish(QUrl found, std::optional<std::string> failure)
+    {
+        done = true;
+        url = std::move(found);
+        error = std::move(failure);
+        for (std::coroutine_handle<> h : std::exchange(waiting, {}))
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+
     struct Awaiter {
-        std::shared_ptr<Lookup> lookup;
+        Lookup *lookup;
         bool await_ready() const noexcept { return lookup->done; }
         void await_suspend(std::coroutine_handle<> h) { lookup->waiting.push_back(h); }
-        void await_resume() const { }
+        void await_resume() const noexcept { }
     };
 };
+
+void ThumbnailCache::startLookup(const QString &address, std::shared_ptr<Lookup> lookup)
+{
+    ++m_lookups;
+    async::startDetached(
+        [this, alive = std::weak_ptr<Alive>(m_alive), address, lookup]() -> QCoro::Task<> {
+            QUrl url;
+            std::optional<std::string> error;
+            try {
+                auto resolving = m_resolve(address);
+                url = QUrl(co_await std::move(resolving));
+            } catch (const std::exception &e) {
+                error = e.what();
+            } catch (...) {
+                error = "The storage lookup failed";
+            }
+            if (alive.expired()) {
+                error = "The thumbnail cache was closed";
+            } else {
+                m_lookupsRunning.remove(address);
+                if (!error && (!url.isValid() || !loadsDirectly(url.toString())))
+                    error = "The storage answered no download address for " + address.toStdString();
+                if (!error)
+                    m_resolved.insert(address, url);
+            }
+            lookup->finish(url, std::move(error));
+        });
+}
 
 QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
 {
@@ -147,37 +215,18 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
     if (known != m_resolved.constEnd())
         co_return *known;
     const std::weak_ptr<Alive> alive = m_alive;
-    if (const std::shared_ptr<Lookup> running = m_lookupsRunning.value(address)) {
-        co_await Lookup::Awaiter { running };
-        if (alive.expired())
-            closed();
-        if (running->error)
-            std::rethrow_exception(running->error);
-        co_return running->url;
+    std::shared_ptr<Lookup> lookup = m_lookupsRunning.value(address);
+    if (!lookup) {
+        lookup = std::make_shared<Lookup>();
+        m_lookupsRunning.insert(address, lookup);
+        startLookup(address, lookup);
     }
-    auto lookup = std::make_shared<Lookup>();
-    m_lookupsRunning.insert(address, lookup);
-    ++m_lookups;
-    try {
-        auto resolving = m_resolve(address);
-        const QUrl url = QUrl(co_await std::move(resolving));
-        if (alive.expired())
-            closed();
-        if (!url.isValid() || !loadsDirectly(url.toString()))
-            throw std::runtime_error(
-                "The storage answered no download address for " + address.toStdString());
-        m_resolved.insert(address, url);
-        lookup->url = url;
-    } catch (...) {
-        lookup->error = std::current_exception();
-    }
-    if (!alive.expired())
-        m_lookupsRunning.remove(address);
-    lookup->done = true;
-    for (std::coroutine_handle<> h : std::exchange(lookup->waiting, {}))
-        h.resume();
+    Lookup::Awaiter waiting { lookup.get() };
+    co_await waiting;
+    if (alive.expired())
+        closed();
     if (lookup->error)
-        std::rethrow_exception(lookup->error);
+        throw std::runtime_error(*lookup->error);
     co_return lookup->url;
 }
 
@@ -191,6 +240,7 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
         co_return kept->readAll();
 
     const std::weak_ptr<Alive> alive = m_alive;
+    const Counted running(m_running, alive);
     auto resolving = downloadAddress(address);
     const QUrl url = co_await std::move(resolving);
     if (alive.expired())

@@ -87,6 +87,8 @@ public:
     int lookups() const { return m_lookups; }
     // How many files were downloaded (for tests).
     int downloads() const { return m_downloads; }
+    // How many fetches are under way (for tests that end with the cache).
+    int running() const { return m_running; }
     QString folder() const { return m_folder; }
 
 private:
@@ -95,6 +97,7 @@ private:
     struct Alive {
     };
     QCoro::Task<QUrl> downloadAddress(QString address);
+    void startLookup(const QString &address, std::shared_ptr<Lookup> lookup);
 
     QString m_folder;
     Resolver m_resolve;
@@ -106,6 +109,7 @@ private:
     QHash<QString, std::shared_ptr<Lookup>> m_lookupsRunning;
     int m_lookups = 0;
     int m_downloads = 0;
+    int m_running = 0;
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
 };
 

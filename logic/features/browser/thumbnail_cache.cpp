@@ -227,7 +227,8 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
         closed();
     if (lookup->error)
         throw std::runtime_error(*lookup->error);
-    co_return lookup->url;
+    // A copy: QCoro moves from an lvalue that co_return names, and other fetches read it too.
+    co_return QUrl(lookup->url);
 }
 
 QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)

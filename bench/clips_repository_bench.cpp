@@ -1,13 +1,21 @@
 // The clips repository from the document store's snapshot of 20,000 "clips_basic" documents to
-// the parsed list of ClipBasic, and the memory the list holds per clip.
+// the parsed list of ClipBasic, and the memory the list holds per clip. Beside the repository's
+// first list through its live stream, the floor it is measured against: a bare Listen of the same
+// query on a gRPC stub of its own, read until the target is current, the answers left as the
+// protocol's messages.
 // Run against the local stack: scripts/local-cloud --exec build/bench/clips_repository_bench
 
+#include "firebase/firestore/internal/codec.h"
+#include "google/firestore/v1/firestore.grpc.pb.h"
 #include "repositories/clips_repository.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
 #include <malloc.h>
 
 #include <optional>
@@ -18,6 +26,8 @@ namespace
 using namespace kestrane;
 
 constexpr int kClips = 20000;
+const QString kProjectId = QStringLiteral("bench-clips");
+const QString kCollection = QStringLiteral("projects/p/clips_basic");
 
 template <typename T> T wait(QCoro::Task<T> task)
 {
@@ -40,6 +50,15 @@ template <typename T> T wait(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+// Runs the loop until it is told to quit (or two minutes have passed). The loop sleeps while
+// nothing comes, as the application's does: a loop that polls would take a core from the threads
+// that receive and decode.
+void waitIn(QEventLoop &loop)
+{
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QCoro::Task<bool> commit(firebase::WriteBatch batch)
 {
     co_await batch.commit();
@@ -55,13 +74,13 @@ struct Store {
         static Store store = [] {
             Store s;
             firebase::FirestoreOptions options;
-            options.projectId = QStringLiteral("bench-clips");
+            options.projectId = kProjectId;
             options.emulatorHost = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
             if (!options.emulatorHost.startsWith(QLatin1String("127.0.0.1:")))
                 throw std::runtime_error("FIRESTORE_EMULATOR_HOST must name the local emulator");
             options.callTimeout = std::chrono::minutes(2);
             s.db.emplace(options, firebase::fixedToken(QStringLiteral("owner")));
-            const QString collection = QStringLiteral("projects/p/clips_basic");
+            const QString collection = kCollection;
             if (wait(s.db->collection(collection).limit(1).get()).isEmpty()) {
                 for (int start = 0; start < kClips; start += 500) {
                     firebase::WriteBatch batch = s.db->batch();
@@ -112,6 +131,73 @@ void BM_ParseClipsBasic(benchmark::State &state)
 }
 BENCHMARK(BM_ParseClipsBasic)->Unit(benchmark::kMillisecond);
 
+// The floor: the same query as a bare Listen on a stub of its own (its channel connected before
+// the first iteration), from sending the target to the target's CURRENT; the documents stay
+// protocol messages, parsed by gRPC and counted, nothing more.
+void BM_BareListenUntilCurrent(benchmark::State &state)
+{
+    namespace v1 = google::firestore::v1;
+    Store &store = Store::get();
+    const firebase::detail::DatabasePath db(kProjectId, QStringLiteral("(default)"));
+    const firebase::Query query = store.db->collection(kCollection);
+    const auto channel
+        = grpc::CreateChannel(qEnvironmentVariable("FIRESTORE_EMULATOR_HOST").toStdString(),
+            grpc::InsecureChannelCredentials());
+    channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10));
+    const auto stub = v1::Firestore::NewStub(channel);
+    v1::ListenRequest request;
+    request.set_database(db.database());
+    v1::Target *target = request.mutable_add_target();
+    target->set_target_id(1);
+    target->mutable_query()->set_parent(firebase::detail::queryParent(query, db));
+    *target->mutable_query()->mutable_structured_query() = firebase::detail::encodeQuery(query, db);
+    for (auto _ : state) {
+        grpc::ClientContext context;
+        context.AddMetadata("authorization", "Bearer owner");
+        context.AddMetadata("google-cloud-resource-prefix", db.database());
+        const auto stream = stub->Listen(&context);
+        stream->Write(request);
+        v1::ListenResponse response;
+        int documents = 0;
+        bool current = false;
+        while (!current && stream->Read(&response)) {
+            if (response.has_document_change())
+                ++documents;
+            else if (response.has_target_change())
+                current
+                    = response.target_change().target_change_type() == v1::TargetChange::CURRENT;
+        }
+        context.TryCancel();
+        static_cast<void>(stream->Finish());
+        if (documents != kClips)
+            state.SkipWithError("the documents did not arrive");
+    }
+}
+BENCHMARK(BM_BareListenUntilCurrent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The document client's part alone: the same query's first snapshot through a live listener
+// (transfer, decoding beside the stream, the consistent state and the query order).
+void BM_DocumentClientFirstSnapshot(benchmark::State &state)
+{
+    Store &store = Store::get();
+    const firebase::Query query = store.db->collection(kCollection);
+    for (auto _ : state) {
+        qsizetype size = 0;
+        QEventLoop loop;
+        auto registration = query.addSnapshotListener([&](const firebase::QuerySnapshot &snapshot) {
+            size = snapshot.size();
+            loop.quit();
+        });
+        waitIn(loop);
+        if (size != kClips)
+            state.SkipWithError("the snapshot did not arrive");
+    }
+}
+BENCHMARK(BM_DocumentClientFirstSnapshot)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
 // Through the live stream: from subscribing to the first parsed list (query, transfer, decoding,
 // parsing).
 void BM_ClipsStreamFirstList(benchmark::State &state)
@@ -124,16 +210,17 @@ void BM_ClipsStreamFirstList(benchmark::State &state)
     for (auto _ : state) {
         repositories::ClipsRepository repo(*store.db);
         qsizetype size = 0;
-        auto sub = repo.clips(project).listen(
-            [&](const QList<browser::ClipBasic> &list) { size = list.size(); });
-        QDeadlineTimer deadline(std::chrono::minutes(2));
-        while (size == 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop loop;
+        auto sub = repo.clips(project).listen([&](const QList<browser::ClipBasic> &list) {
+            size = list.size();
+            loop.quit();
+        });
+        waitIn(loop);
         if (size != kClips)
             state.SkipWithError("the list did not arrive");
     }
 }
-BENCHMARK(BM_ClipsStreamFirstList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClipsStreamFirstList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Heap held by the parsed list, per clip.
 void BM_MemoryPerClip(benchmark::State &state)

@@ -11,6 +11,7 @@
 #include "features/authentication/local_auth_facade.h"
 #include "features/authentication/login_cubit.h"
 #include "features/browser/clips_cubit.h"
+#include "features/browser/thumbnail_cache.h"
 #include "features/browser/zen_mode.h"
 #include "features/colourlab/colourlab_importer.h"
 #include "features/company/company_cubit.h"
@@ -136,7 +137,9 @@ void AppState::compose()
     next();
     m_messagingRepository = std::make_shared<repositories::MessagingRepository>();
     next();
-    m_clipsCubit = std::make_shared<browser::ClipsCubit>(*m_currentProject, *m_clipsRepository);
+    // The thumbnails are warmed into the cache that the clip cards load them through.
+    m_clipsCubit = std::make_shared<browser::ClipsCubit>(
+        *m_currentProject, *m_clipsRepository, nullptr, &browser::ThumbnailCache::instance());
     next();
     m_loginCubit = std::make_shared<authentication::LoginCubit>(*m_currentUser, *m_currentProject,
         *m_currentCompany, *m_authFacade, *m_databaseRepository, *m_companiesRepository,

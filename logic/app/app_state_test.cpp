@@ -3,6 +3,7 @@
 #include "app/placeholder.h"
 #include "features/authentication/login_cubit.h"
 #include "features/browser/clips_cubit.h"
+#include "features/browser/thumbnail_cache.h"
 #include "features/browser/zen_mode.h"
 #include "features/colourlab/colourlab_importer.h"
 #include "features/player/full_screen_notifier.h"
@@ -10,6 +11,8 @@
 #include "features/transfer/transfers_cubit.h"
 #include "logging/logger.h"
 #include "repositories/document_store.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,21 @@ TEST_F(AppStateTest, EagerProvidersExistAtOnceLazyOnesAtFirstLookup)
     EXPECT_EQ(&inner.get<change_notifiers::CurrentUser>(), state.currentUser());
     EXPECT_TRUE(state.hasRouter());
     EXPECT_EQ(state.router().location(), QStringLiteral("/splashScreen"));
+}
+
+TEST_F(AppStateTest, TheClipsStateHolderWarmsTheCacheTheClipCardsLoadThrough)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    browser::ThumbnailCache cards(browser::ThumbnailCache::Options { folder.path(), 1024, {} });
+    browser::ThumbnailCache::setInstance(&cards);
+    struct Uninstall {
+        ~Uninstall() { browser::ThumbnailCache::setInstance(nullptr); }
+    } uninstall;
+    app::AppState state;
+    state.initialize();
+    ASSERT_TRUE(state.initialized());
+    EXPECT_EQ(state.clipsCubit()->imageFileCache(), &cards);
 }
 
 TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProviderLists)

@@ -34,6 +34,8 @@
 #include "utils/record_reader.h"
 #include "utils/text_form.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -152,6 +154,17 @@ constexpr ChangeableField<Field<Owner, T, Codec>, Changes, Change> changeable(
 namespace detail
 {
 
+// A field's key as a text, made once per key and thread: reading a list of records asks for the
+// same few keys again and again.
+inline QString fieldKey(const char *key)
+{
+    thread_local QHash<QByteArray, QString> keys;
+    const auto known = keys.constFind(QByteArray::fromRawData(key, qstrlen(key)));
+    if (known != keys.constEnd())
+        return *known;
+    return *keys.insert(QByteArray(key), QString::fromLatin1(key));
+}
+
 template <typename Fields, typename Each> void forEachField(const Fields &fields, Each &&each)
 {
     std::apply([&](const auto &...f) { (each(f), ...); }, fields);
@@ -183,7 +196,7 @@ template <typename Record, typename Fields>
 void readFields(const RecordReader &reader, Record &record, const Fields &fields)
 {
     detail::forEachField(fields, [&](const auto &f) {
-        const QString key = QString::fromLatin1(f.key);
+        const QString key = detail::fieldKey(f.key);
         if (reader.isAbsent(key)) {
             if (f.has(Required))
                 reader.fail(key, QStringLiteral("a required value is missing"));

@@ -46,16 +46,24 @@ public:
     }
     static auto parseSnapshots(const Snapshot &snapshot, Reader &&reader)
     {
-        QList<DocumentFields> documents;
-        documents.reserve(snapshot.documents.size());
+        using Record = std::decay_t<std::invoke_result_t<Reader &, const QVariantMap &>>;
+        QList<Record> records;
+        records.reserve(snapshot.documents.size());
         for (const auto &document : snapshot.documents) {
+            QVariantMap map;
             try {
-                documents.append({ document.id(), document.data() });
+                map = withId(document.data(), document.id());
             } catch (const std::exception &error) {
                 logParseFailure(QVariantMap { { QStringLiteral("id"), document.id() } }, error);
+                continue;
+            }
+            try {
+                records.append(reader(map));
+            } catch (const std::exception &error) {
+                logParseFailure(map, error);
             }
         }
-        return parseSnapshots(documents, std::forward<Reader>(reader));
+        return records;
     }
 
     // Runs the reader on each map in order; a map whose reader throws is logged and left out.

@@ -25,7 +25,8 @@ constexpr auto kBasicFields = std::make_tuple(field("name", &ClipBasic::name),
 
 void ClipBasic::readBasic(const QVariantMap &map, const char *record)
 {
-    utils::readFields(utils::RecordReader(QString::fromLatin1(record), map), *this, kBasicFields);
+    utils::readFields(
+        utils::RecordReader(utils::detail::fieldKey(record), map), *this, kBasicFields);
 }
 
 ClipBasic ClipBasic::fromJson(const QVariantMap &map)

@@ -1,16 +1,22 @@
 // A grid of clip cards of the seeded demo project with its thumbnails from the local stack: the
 // addresses of the local stack load directly, "gs://" addresses are resolved once through the
 // storage client and kept under their own address, a missing object leaves the empty box. With
-// KESTRANE_SCREENSHOT_DIR set, the picture is written there.
+// KESTRANE_SCREENSHOT_DIR set, the picture is written there. And the clips state holder warming
+// the same cache from the demo project's live clip list.
 
 #include "app/demo_account.h"
+#include "async/clock.h"
 #include "async/testing/run_to_end.h"
+#include "change_notifiers/current_project.h"
+#include "features/browser/clips_cubit.h"
 #include "features/browser/thumbnail_cache.h"
 #include "features/browser/zen_mode.h"
 #include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/storage/firebase_storage.h"
+#include "repositories/clips_repository.h"
+#include "repositories/projects_repository.h"
 #include "utils/testing/scene_windows.h"
 #include "utils/testing/stepped_animations.h"
 
@@ -22,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace kestrane::browser
 {
@@ -61,7 +68,15 @@ protected:
             folder.path(), 8 * 1024 * 1024, ThumbnailCache::storageResolver(*storage) });
         ThumbnailCache::setInstance(&*cache);
     }
-    void TearDown() override { ThumbnailCache::setInstance(nullptr); }
+    void TearDown() override
+    {
+        // The fetches of pictures that went with their window end before the cache, the storage
+        // client and the session do.
+        if (cache)
+            EXPECT_TRUE(processEventsUntil([&] { return cache->running() == 0; }))
+                << cache->running() << " fetches still under way";
+        ThumbnailCache::setInstance(nullptr);
+    }
 
     // The demo project's clips (name, thumbnail address) in name order, read as administrator.
     QList<std::pair<QString, QString>> demoClips()
@@ -95,10 +110,7 @@ protected:
     quick_testing::SceneWindows scene { 40 };
 };
 
-// Off for now: on a loaded machine it ended once in a segmentation fault after the missing
-// object's failed lookup (1 run of about 30); the cause is not found yet. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(ClipCardsItest, DISABLED_AGridOfTheDemoProjectsCardsWithTheirThumbnails)
+TEST_F(ClipCardsItest, AGridOfTheDemoProjectsCardsWithTheirThumbnails)
 {
     const QList<std::pair<QString, QString>> clips = demoClips();
     ASSERT_GE(clips.size(), 4) << "the seed holds the demo project's clips";
@@ -215,6 +227,60 @@ TEST_F(ClipCardsItest, AFreshCacheFetchesAStorageAddressWithOneLookupAndKeepsIt)
     EXPECT_FALSE(runToEnd(reopened.fetch(clips[0].second)).isEmpty());
     EXPECT_THROW(runToEnd(reopened.fetch(address + QStringLiteral("x"))), std::exception);
     EXPECT_EQ(reopened.lookups(), 1);
+}
+
+TEST_F(ClipCardsItest, TheClipsStateHolderWarmsTheCardsCacheAfterThirtyQuietSeconds)
+{
+    // The demo project and its live clip list as the demo user sees them, on the fake clock.
+    firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
+    fo.projectId = LocalStack::get().projectId();
+    fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+    firebase::Firestore db(fo, cloud->auth->tokenProvider());
+    async::FakeClock clock;
+    repositories::ProjectsRepository projects(db, nullptr);
+    repositories::ClipsRepository clips(db, &clock);
+    change_notifiers::CurrentProject current(projects);
+    current.setCurrentUserId(cloud->auth->currentUser()->uid);
+    current.setCurrentProjectId(kDemoProject);
+    ClipsCubit cubit(current, clips, &clock, &*cache);
+
+    ASSERT_TRUE(processEventsUntil([&] { return cubit.state().as<ClipsState::Loaded>(); }))
+        << cubit.state().toString().toStdString();
+    // The warming takes the whole list of the repository (the shared stream hands it on).
+    std::set<QString> thumbnails;
+    {
+        auto listening = clips.clips(current.project()).listen([&](const QList<ClipBasic> &list) {
+            for (const ClipBasic &clip : list)
+                if (!clip.thumb.isEmpty())
+                    thumbnails.insert(clip.thumb);
+        });
+    }
+    ASSERT_FALSE(thumbnails.empty());
+    for (const QString &address : thumbnails)
+        ASSERT_TRUE(cache->fetchesDirectly(address)) << address.toStdString();
+
+    // Nothing before the quiet period has passed (the list comes once more at the end of the
+    // repository's throttle window, unchanged).
+    clock.advance(std::chrono::seconds(29));
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(cache->downloads(), 0);
+
+    // Then every thumbnail once, one at a time, through the cache the cards load by.
+    clock.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return cache->downloads() >= static_cast<int>(thumbnails.size());
+    })) << cache->downloads()
+        << " of " << thumbnails.size();
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(cache->downloads(), static_cast<int>(thumbnails.size()));
+    EXPECT_EQ(cache->lookups(), 0);
+
+    // A card finds each of them on disk.
+    for (const QString &address : thumbnails)
+        EXPECT_FALSE(QImage::fromData(runToEnd(cache->fetch(address))).isNull())
+            << address.toStdString();
+    EXPECT_EQ(cache->downloads(), static_cast<int>(thumbnails.size()));
+    cubit.close();
 }
 
 } // namespace

@@ -126,19 +126,65 @@ bool keeps(const ClipBasic &clip, clip_lists::Rights rights, bool circledOnly)
     return rights.hiddenTag || !clip.hidden;
 }
 
+// The place of each distinct text of the field in natural order; texts the order holds equal
+// share their place.
+QHash<QString, int> naturalRanks(const ClipRefs &refs, QString ClipBasic::*field)
+{
+    QHash<QString, int> ranks;
+    QStringList distinct;
+    for (const ClipBasic *clip : refs) {
+        if (!ranks.contains(clip->*field)) {
+            ranks.insert(clip->*field, 0);
+            distinct.append(clip->*field);
+        }
+    }
+    std::sort(distinct.begin(), distinct.end(),
+        [](const QString &a, const QString &b) { return utils::naturalCompare(a, b) < 0; });
+    int rank = 0;
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
+        if (i > 0 && utils::naturalCompare(distinct.at(i - 1), distinct.at(i)) < 0)
+            ++rank;
+        ranks[distinct.at(i)] = rank;
+    }
+    return ranks;
+}
+
+// Scene, shot and take in natural order, then the name: a project has few distinct scenes,
+// shots and takes, so each is placed in natural order once and the clips are sorted by places.
+void sortBySceneInfo(ClipRefs &refs)
+{
+    const QHash<QString, int> scenes = naturalRanks(refs, &ClipBasic::scene);
+    const QHash<QString, int> shots = naturalRanks(refs, &ClipBasic::shot);
+    const QHash<QString, int> takes = naturalRanks(refs, &ClipBasic::take);
+    struct Keyed {
+        int scene;
+        int shot;
+        int take;
+        const ClipBasic *clip;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(refs.size());
+    for (const ClipBasic *clip : refs)
+        keyed.push_back(
+            { scenes.value(clip->scene), shots.value(clip->shot), takes.value(clip->take), clip });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.scene != b.scene)
+            return a.scene < b.scene;
+        if (a.shot != b.shot)
+            return a.shot < b.shot;
+        if (a.take != b.take)
+            return a.take < b.take;
+        return a.clip->name < b.clip->name;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        refs[i] = keyed[i].clip;
+}
+
 void sortRefs(ClipRefs &refs, SortClipsBy order)
 {
     switch (order) {
     case SortClipsBy::sceneInfo:
-        std::stable_sort(refs.begin(), refs.end(), [](const ClipBasic *a, const ClipBasic *b) {
-            if (const int c = utils::naturalCompare(a->scene, b->scene))
-                return c < 0;
-            if (const int c = utils::naturalCompare(a->shot, b->shot))
-                return c < 0;
-            if (const int c = utils::naturalCompare(a->take, b->take))
-                return c < 0;
-            return a->name < b->name;
-        });
+        sortBySceneInfo(refs);
         break;
     case SortClipsBy::clipName:
         std::stable_sort(refs.begin(), refs.end(),
@@ -170,13 +216,6 @@ QStringList thumbnailsOf(const QList<ClipBasic> &clips)
     for (const ClipBasic &clip : clips)
         addresses.append(clip.thumb);
     return addresses;
-}
-
-// What the clip cards load through the image file cache themselves; object-storage addresses
-// take another way there.
-bool cardLoadsDirectly(const QString &address)
-{
-    return address.startsWith(QLatin1String("https://"));
 }
 
 } // namespace
@@ -459,7 +498,7 @@ void ClipsCubit::warmNext()
             continue;
         }
         const QString address = m_warmList.at(m_warmPosition++);
-        if (!cardLoadsDirectly(address))
+        if (!m_cache->fetchesDirectly(address))
             continue;
         m_fetching = true;
         m_cache->precache(address,

@@ -8,6 +8,7 @@
 #include "async/stream.h"
 #include "change_notifiers/current_project.h"
 #include "features/browser/clips_state.h"
+#include "features/browser/image_file_cache.h"
 #include "repositories/clips_repository.h"
 #include "state/cubit.h"
 
@@ -23,18 +24,6 @@
 
 namespace kestrane::browser
 {
-
-// The image file cache that the clip cards read "https://" addresses through.
-class IImageFileCache
-{
-public:
-    virtual ~IImageFileCache() = default;
-    // Fetches the address into the cache unless it is there already; `done` gets none on success,
-    // else the error's text. `done` may run before precache returns.
-    virtual void precache(
-        const QString &address, std::function<void(std::optional<QString> error)> done)
-        = 0;
-};
 
 // The steps of the state holder over one list, without its state: the clip-list step
 // (permissions, days, scenes, counter), the filtering and the ordering.
@@ -68,7 +57,8 @@ public:
     static constexpr std::chrono::seconds kThumbnailQuietPeriod { 30 };
 
     // clock: the quiet period and the clearing's turn of the event loop (the default clock when
-    // null). cache: where thumbnails are warmed (none: no warming).
+    // null). cache: where thumbnails are warmed, the one the cards load through (none: no
+    // warming).
     ClipsCubit(change_notifiers::CurrentProject &currentProject,
         repositories::IClipsRepository &clips, async::Clock *clock = nullptr,
         IImageFileCache *cache = nullptr);
@@ -80,6 +70,7 @@ public:
     void sort(SortClipsBy order);
 
     const Filter &currentFilter() const { return m_filter; }
+    IImageFileCache *imageFileCache() const { return m_cache; }
     SortClipsBy currentOrder() const { return m_order; }
 
     // Ends both subscriptions and the warming, then the holder.

@@ -97,6 +97,10 @@ private:
 class FakeImageCache : public IImageFileCache
 {
 public:
+    bool fetchesDirectly(const QString &address) const override
+    {
+        return address.startsWith(QLatin1String("https://"));
+    }
     void precache(const QString &address, std::function<void(std::optional<QString>)> done) override
     {
         fetched.append(address);

@@ -20,7 +20,9 @@
 
 #include <coroutine>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kestrane::browser
@@ -49,6 +51,35 @@ QUrl cacheKey(const QString &address)
     if (address.contains(QStringLiteral("://")))
         return QUrl(address);
     return QUrl::fromEncoded(QByteArrayLiteral("storage-path:") + QUrl::toPercentEncoding(address));
+}
+
+// Counts a fetch as running for as long as it lives, if the cache is still there when it ends.
+class Counted
+{
+public:
+    Counted(int &counter, std::weak_ptr<void> alive)
+        : m_counter(counter)
+        , m_alive(std::move(alive))
+    {
+        ++m_counter;
+    }
+    ~Counted()
+    {
+        if (!m_alive.expired())
+            --m_counter;
+    }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    int &m_counter;
+    std::weak_ptr<void> m_alive;
+};
+
+// What a fetch resumed after its cache went throws instead of touching it.
+[[noreturn]] void closed()
+{
+    throw std::runtime_error("The thumbnail cache was closed");
 }
 
 QCoro::Task<QString> lookUp(firebase::FirebaseStorage *storage, QString address)
@@ -81,7 +112,15 @@ ThumbnailCache::ThumbnailCache(Options options)
         };
 }
 
-ThumbnailCache::~ThumbnailCache() = default;
+ThumbnailCache::~ThumbnailCache()
+{
+    // Fetches under way find the cache gone when they resume; their downloads end now (each
+    // reply says so at once, its fetch resumes on a later turn of the event loop).
+    m_alive.reset();
+    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
 
 ThumbnailCache &ThumbnailCache::instance()
 {
@@ -110,20 +149,63 @@ bool ThumbnailCache::loadsDirectly(const QString &address)
     return url.scheme() == QStringLiteral("http") && url.host() == QStringLiteral("127.0.0.1");
 }
 
-// A lookup that is under way; later askers of the same address wait for it.
+// One storage lookup of an address, which every fetch of that address waits for: the first
+// fetch starts it, later ones join it. The lookup runs as a task of its own; when it ends, the
+// waiting fetches are resumed on a later turn of the event loop, each from a clean stack, never
+// from inside the lookup or another fetch (one resumed fetch may end, and its frame go, while the
+// code that resumed it still runs). The awaiter holds a plain pointer: each waiting fetch keeps
+// the lookup alive through its own reference.
 struct ThumbnailCache::Lookup {
     bool done = false;
     QUrl url;
-    std::exception_ptr error;
+    std::optional<std::string> error;
     std::vector<std::coroutine_handle<>> waiting;
 
+    void finish(QUrl found, std::optional<std::string> failure)
+    {
+        done = true;
+        url = std::move(found);
+        error = std::move(failure);
+        for (std::coroutine_handle<> h : std::exchange(waiting, {}))
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+
     struct Awaiter {
-        std::shared_ptr<Lookup> lookup;
+        Lookup *lookup;
         bool await_ready() const noexcept { return lookup->done; }
         void await_suspend(std::coroutine_handle<> h) { lookup->waiting.push_back(h); }
-        void await_resume() const { }
+        void await_resume() const noexcept { }
     };
 };
+
+void ThumbnailCache::startLookup(const QString &address, std::shared_ptr<Lookup> lookup)
+{
+    ++m_lookups;
+    async::startDetached(
+        [this, alive = std::weak_ptr<Alive>(m_alive), address, lookup]() -> QCoro::Task<> {
+            QUrl url;
+            std::optional<std::string> error;
+            try {
+                auto resolving = m_resolve(address);
+                url = QUrl(co_await std::move(resolving));
+            } catch (const std::exception &e) {
+                error = e.what();
+            } catch (...) {
+                error = "The storage lookup failed";
+            }
+            if (alive.expired()) {
+                error = "The thumbnail cache was closed";
+            } else {
+                m_lookupsRunning.remove(address);
+                if (!error && (!url.isValid() || !loadsDirectly(url.toString())))
+                    error = "The storage answered no download address for " + address.toStdString();
+                if (!error)
+                    m_resolved.insert(address, url);
+            }
+            lookup->finish(url, std::move(error));
+        });
+}
 
 QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
 {
@@ -132,33 +214,21 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
     const auto known = m_resolved.constFind(address);
     if (known != m_resolved.constEnd())
         co_return *known;
-    if (const std::shared_ptr<Lookup> running = m_lookupsRunning.value(address)) {
-        co_await Lookup::Awaiter { running };
-        if (running->error)
-            std::rethrow_exception(running->error);
-        co_return running->url;
+    const std::weak_ptr<Alive> alive = m_alive;
+    std::shared_ptr<Lookup> lookup = m_lookupsRunning.value(address);
+    if (!lookup) {
+        lookup = std::make_shared<Lookup>();
+        m_lookupsRunning.insert(address, lookup);
+        startLookup(address, lookup);
     }
-    auto lookup = std::make_shared<Lookup>();
-    m_lookupsRunning.insert(address, lookup);
-    ++m_lookups;
-    try {
-        auto resolving = m_resolve(address);
-        const QUrl url = QUrl(co_await std::move(resolving));
-        if (!url.isValid() || !loadsDirectly(url.toString()))
-            throw std::runtime_error(
-                "The storage answered no download address for " + address.toStdString());
-        m_resolved.insert(address, url);
-        lookup->url = url;
-    } catch (...) {
-        lookup->error = std::current_exception();
-    }
-    m_lookupsRunning.remove(address);
-    lookup->done = true;
-    for (std::coroutine_handle<> h : std::exchange(lookup->waiting, {}))
-        h.resume();
+    Lookup::Awaiter waiting { lookup.get() };
+    co_await waiting;
+    if (alive.expired())
+        closed();
     if (lookup->error)
-        std::rethrow_exception(lookup->error);
-    co_return lookup->url;
+        throw std::runtime_error(*lookup->error);
+    // A copy: QCoro moves from an lvalue that co_return names, and other fetches read it too.
+    co_return QUrl(lookup->url);
 }
 
 QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
@@ -170,8 +240,12 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
     if (std::unique_ptr<QIODevice> kept { cache->data(key) })
         co_return kept->readAll();
 
+    const std::weak_ptr<Alive> alive = m_alive;
+    const Counted running(m_running, alive);
     auto resolving = downloadAddress(address);
     const QUrl url = co_await std::move(resolving);
+    if (alive.expired())
+        closed();
     QNetworkRequest request(url);
     request.setAttribute(
         QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -180,6 +254,8 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = m_network->get(request);
     co_await qCoro(reply.data()).waitForFinished();
+    if (alive.expired())
+        closed();
     if (!reply)
         throw std::runtime_error("The download was dropped");
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
@@ -191,6 +267,7 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
                 .arg(key.toString(), QString::number(status), reply->errorString())
                 .toStdString());
     const QByteArray bytes = reply->readAll();
+    ++m_downloads;
 
     QNetworkCacheMetaData meta;
     meta.setUrl(key);
@@ -204,6 +281,24 @@ QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
         cache->insert(device);
     }
     co_return bytes;
+}
+
+void ThumbnailCache::precache(
+    const QString &address, std::function<void(std::optional<QString> error)> done)
+{
+    async::startDetached([this, alive = std::weak_ptr<Alive>(m_alive), address,
+                             done = std::move(done)]() -> QCoro::Task<> {
+        std::optional<QString> error;
+        try {
+            auto fetching = fetch(address);
+            co_await std::move(fetching);
+        } catch (const std::exception &e) {
+            error = QString::fromStdString(e.what());
+        }
+        // A cache that went has no warming left to report to.
+        if (!alive.expired())
+            done(std::move(error));
+    });
 }
 
 namespace

@@ -11,7 +11,12 @@
 // QML shows them through the image provider "clipthumbnails":
 //   Image { source: ClipThumbnails.source(address) }
 // A failed lookup or download fails the image (the card keeps its empty box).
+//
+// The clips state holder warms the cache through precache(), the same fetch the cards load by.
+// A fetch still under way when its cache goes fails ("The thumbnail cache was closed") without
+// touching it.
 
+#include "features/browser/image_file_cache.h"
 #include "repositories/bins_repository.h"
 
 #include <QCoroTask>
@@ -35,7 +40,7 @@ class FirebaseStorage;
 namespace kestrane::browser
 {
 
-class ThumbnailCache
+class ThumbnailCache : public IImageFileCache
 {
 public:
     // Turns a storage address into its download address; throws when it cannot.
@@ -52,7 +57,7 @@ public:
     };
 
     explicit ThumbnailCache(Options options);
-    ~ThumbnailCache();
+    ~ThumbnailCache() override;
     ThumbnailCache(const ThumbnailCache &) = delete;
     ThumbnailCache &operator=(const ThumbnailCache &) = delete;
 
@@ -72,13 +77,27 @@ public:
     // std::runtime_error (or the resolver's error) when it cannot be had. On the main thread.
     QCoro::Task<QByteArray> fetch(QString address);
 
+    // The warming: fetch() of the addresses that load directly, the rest being left to the
+    // cards' own lookups.
+    bool fetchesDirectly(const QString &address) const override { return loadsDirectly(address); }
+    void precache(
+        const QString &address, std::function<void(std::optional<QString> error)> done) override;
+
     // How many storage lookups ran (for tests); a failed one is tried again by the next fetch.
     int lookups() const { return m_lookups; }
+    // How many files were downloaded (for tests).
+    int downloads() const { return m_downloads; }
+    // How many fetches are under way (for tests that end with the cache).
+    int running() const { return m_running; }
     QString folder() const { return m_folder; }
 
 private:
     struct Lookup;
+    // Lives as long as the cache: a fetch resumed after the cache went finds it expired.
+    struct Alive {
+    };
     QCoro::Task<QUrl> downloadAddress(QString address);
+    void startLookup(const QString &address, std::shared_ptr<Lookup> lookup);
 
     QString m_folder;
     Resolver m_resolve;
@@ -89,6 +108,9 @@ private:
     QHash<QString, QUrl> m_resolved;
     QHash<QString, std::shared_ptr<Lookup>> m_lookupsRunning;
     int m_lookups = 0;
+    int m_downloads = 0;
+    int m_running = 0;
+    std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
 };
 
 // The image provider "clipthumbnails": ids are the addresses, Base64url-encoded.

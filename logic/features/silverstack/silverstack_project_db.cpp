@@ -7,6 +7,7 @@
 #include "utils/loggers.h"
 #include "utils/short_duration.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -247,6 +248,7 @@ struct SilverstackProjectDb::State {
     sqlite::Database db;
     double lastUpdate = 0;
     int queries = 0;
+    QString clipStatement;
 
     // Worked out at their first use.
     std::optional<QSet<QString>> columns;
@@ -377,9 +379,16 @@ struct SilverstackProjectDb::State {
         auto discovering = discoverColumns(s, db);
         co_await discovering;
         ++s->queries;
-        auto querying = db.query(s->clipQuery(), { s->lastUpdate });
-        sqlite::Rows rows = co_await querying;
-        QFuture<ClipDocuments> translating = QtConcurrent::run([rows = std::move(rows)] {
+        s->clipStatement = s->clipQuery();
+        sqlite::Rows rows;
+        {
+            // The query's own copy goes with it, so that the rows are freed by the worker below,
+            // not on the event loop.
+            auto querying = db.query(s->clipStatement, { s->lastUpdate });
+            rows = co_await querying;
+        }
+        QFuture<ClipDocuments> translating = QtConcurrent::run([rows = std::move(rows)]() mutable {
+            const auto freeing = qScopeGuard([&rows] { rows = sqlite::Rows(); });
             logCollisions(rows);
             return processRawClips(rows, { kCollisionColumn });
         });
@@ -713,6 +722,11 @@ void SilverstackProjectDb::setLastUpdate(double seconds)
 int SilverstackProjectDb::queryCount() const
 {
     return state_->queries;
+}
+
+QString SilverstackProjectDb::clipStatement() const
+{
+    return state_->clipStatement;
 }
 
 } // namespace kestrane::silverstack

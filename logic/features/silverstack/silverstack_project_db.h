@@ -83,8 +83,10 @@ public:
     double lastUpdate() const;
     void setLastUpdate(double seconds);
 
-    // How many database queries ran so far (for tests and measurements).
+    // How many database queries ran so far, and the clip statement of the last clip query (for
+    // tests and measurements).
     int queryCount() const;
+    QString clipStatement() const;
 
     struct State;
 

@@ -5,10 +5,15 @@
 #include "logging/logger.h"
 #include "utils/loggers.h"
 
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cmath>
 #include <exception>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrane::silverstack
@@ -137,7 +142,7 @@ public:
                 out[i] = labelColour(v.toLongLong());
                 break;
             case Kind::ShootingDate:
-                out[i] = isNull(v) ? QString() : dateOf(v);
+                out[i] = isNull(v) ? QString() : localDate(v);
                 break;
             case Kind::Tags:
                 if (!isNull(v) && !isText(v))
@@ -208,6 +213,22 @@ private:
         return name.left(dot);
     }
 
+    // The local date, looked up once per quarter of an hour: local midnights and the changes of
+    // the local offset fall on whole quarters of an hour, and working out local time is slow.
+    QString localDate(const QVariant &seconds) const
+    {
+        if (!isNumber(seconds))
+            bad("shootingdate is not a number");
+        const double value = seconds.toDouble();
+        if (!std::isfinite(value) || std::fabs(value) > 1e15)
+            return dateOf(seconds); // fails as the conversion does
+        const auto quarter = qint64(std::floor(value / 900.0));
+        auto it = dates_.find(quarter);
+        if (it == dates_.end())
+            it = dates_.emplace(quarter, dateOf(seconds)).first;
+        return it->second;
+    }
+
     static QString dateOf(const QVariant &seconds)
     {
         if (isInteger(seconds))
@@ -232,6 +253,7 @@ private:
     int fps_ = -1;
     int startFrame_ = -1;
     int dropFlag_ = -1;
+    mutable std::unordered_map<qint64, QString> dates_;
 };
 
 QString valueText(const QVariant &value)
@@ -310,17 +332,60 @@ ClipDocuments processRawClips(const QList<QVariantMap> &rows)
     return documents;
 }
 
-ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &leaveOut)
+namespace
+{
+
+ClipDocuments translateRange(const sqlite::Rows &rows, qsizetype begin, qsizetype end,
+    const QSet<QString> &leaveOut)
 {
     ClipDocuments documents;
     const QStringList *planned = nullptr;
     std::optional<Plan> plan;
-    for (const sqlite::Row &row : rows) {
+    for (qsizetype i = begin; i < end; ++i) {
+        const sqlite::Row &row = rows.at(i);
         if (&row.columns() != planned) { // the rows of one query share their column list
             planned = &row.columns();
             plan.emplace(*planned, leaveOut);
         }
         addRow(documents, *plan, row.columns(), row.values());
+    }
+    return documents;
+}
+
+// The threads that translate the parts of a long list of rows.
+QThreadPool &translators()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // lives for the process; threads expire when idle
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &leaveOut)
+{
+    constexpr qsizetype kPart = 4000;
+    const qsizetype parts = std::min<qsizetype>(
+        (rows.size() + kPart - 1) / kPart, translators().maxThreadCount());
+    if (parts <= 1)
+        return translateRange(rows, 0, rows.size(), leaveOut);
+    // Long lists in parts side by side; the parts are joined in row order, so that of two rows of
+    // one name the later still wins.
+    const qsizetype size = (rows.size() + parts - 1) / parts;
+    std::vector<QFuture<ClipDocuments>> running;
+    for (qsizetype begin = 0; begin < rows.size(); begin += size) {
+        const qsizetype end = std::min(rows.size(), begin + size);
+        running.push_back(QtConcurrent::run(&translators(),
+            [&rows, begin, end, &leaveOut] { return translateRange(rows, begin, end, leaveOut); }));
+    }
+    ClipDocuments documents = running.front().result();
+    for (size_t i = 1; i < running.size(); ++i) {
+        const ClipDocuments part = running[i].result();
+        for (auto it = part.begin(); it != part.end(); ++it)
+            documents.insert(it.key(), it.value());
     }
     return documents;
 }

@@ -107,8 +107,16 @@ void BM_ReaderFirstClips(benchmark::State &state)
             state.SkipWithError("the clips did not come");
         project.statement = reader.clipStatement();
     }
+    // The same watch over an event loop with nothing to do: what the machine's load alone gives.
+    qint64 idle = 0;
+    {
+        const LoopWatch watch;
+        waitFor([] { return false; }, 3s);
+        idle = watch.longestMs();
+    }
     state.counters["clips"] = kClips;
     state.counters["loop_blocked_max_ms"] = double(blocked);
+    state.counters["loop_idle_gap_max_ms"] = double(idle);
 }
 
 // The same statement, parameter 0, in the sqlite3 program, its rows written to /dev/null.
@@ -192,7 +200,11 @@ void BM_UnchangedDatabase(benchmark::State &state)
         getrusage(RUSAGE_SELF, &before);
         QElapsedTimer elapsed;
         elapsed.start();
-        waitFor([] { return false; }, 10s);
+        {
+            QEventLoop loop; // nothing but the reader's own timer wakes this loop
+            QTimer::singleShot(10s, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         rusage after {};
         getrusage(RUSAGE_SELF, &after);
         const auto micros = [](const timeval &t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };

@@ -35,7 +35,8 @@ inline constexpr const char *kPolicyDialogLogger = "PolicyDialog";
 inline constexpr const char *kProjectsCubitLogger = "ProjectsCubit";
 inline constexpr const char *kRetryOnConnectionChangeInterceptorLogger
     = "RetryOnConnectionChangeInterceptor";
-inline constexpr const char *kSilverstackRepositoryLogger = "SilverstackRepository";
+inline constexpr const char *kSilverstackRepositoryLogger = "ISilverstackRepository";
+inline constexpr const char *kSilverstackTranslateLogger = "Silverstack Translate";
 inline constexpr const char *kSnapshotParsingLogger = "SnapshotParsing";
 inline constexpr const char *kThumbnailCacheLogger = "ThumbnailCache";
 inline constexpr const char *kUrlLauncherLogger = "UrlLauncher";

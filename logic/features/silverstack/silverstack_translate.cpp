@@ -1,0 +1,393 @@
+#include "features/silverstack/silverstack_translate.h"
+
+#include "features/silverstack/time_code.h"
+#include "features/silverstack/time_stamp.h"
+#include "logging/logger.h"
+#include "utils/loggers.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <exception>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrane::silverstack
+{
+namespace
+{
+
+enum class Kind {
+    LeftOut,
+    AsRead,
+    Name,
+    Circled,
+    Label,
+    Duration,
+    ShootingDate,
+    Tags,
+    Custom,
+    UpdatedAt,
+    LibraryPath,
+};
+
+// Where a document's value comes from: a column of the row, or one of the keys worked out from
+// several columns.
+enum Added : int { kHidden = -1, kTimecode = -2, kShootingDay = -3, kDuration = -4 };
+
+bool isNull(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+bool isInteger(const QVariant &value)
+{
+    return value.metaType().id() == QMetaType::LongLong;
+}
+
+bool isNumber(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::LongLong || id == QMetaType::Double;
+}
+
+bool isText(const QVariant &value)
+{
+    return value.metaType().id() == QMetaType::QString;
+}
+
+[[noreturn]] void bad(const char *what)
+{
+    throw ClipRowError(QString::fromLatin1(what));
+}
+
+// The translation of one query's rows: worked out once per column list.
+class Plan
+{
+public:
+    explicit Plan(const QStringList &columns, const QSet<QString> &leaveOut = {})
+    {
+        static const std::map<QString, Kind> kinds = {
+            { QStringLiteral("name"), Kind::Name },
+            { QStringLiteral("circled"), Kind::Circled },
+            { QStringLiteral("label"), Kind::Label },
+            { QStringLiteral("duration"), Kind::Duration },
+            { QStringLiteral("shootingdate"), Kind::ShootingDate },
+            { QStringLiteral("tags"), Kind::Tags },
+            { QStringLiteral("custom1"), Kind::Custom },
+            { QStringLiteral("custom2"), Kind::Custom },
+            { QStringLiteral("custom3"), Kind::Custom },
+            { QStringLiteral("updatedAt"), Kind::UpdatedAt },
+            { QStringLiteral("librarypath"), Kind::LibraryPath },
+        };
+        std::map<QString, int> sources;
+        kinds_.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString &column = columns.at(i);
+            const auto kind = kinds.find(column);
+            kinds_.push_back(kind == kinds.end() ? Kind::AsRead : kind->second);
+            if (leaveOut.contains(column)) {
+                kinds_.back() = Kind::LeftOut;
+                continue;
+            }
+            if (column == u"duration")
+                continue; // replaced by the quotient below
+            sources[kinds_.back() == Kind::ShootingDate ? QStringLiteral("date") : column] = i;
+            if (column == u"fps")
+                fps_ = i;
+            else if (column == u"startframe")
+                startFrame_ = i;
+            else if (column == u"dropflag")
+                dropFlag_ = i;
+        }
+        duration_ = int(columns.indexOf(QStringLiteral("duration")));
+        sources[QStringLiteral("duration")] = kDuration;
+        sources[QStringLiteral("hidden")] = kHidden;
+        sources[QStringLiteral("timecode")] = kTimecode;
+        sources[QStringLiteral("shootingDay")] = kShootingDay;
+        order_.assign(sources.begin(), sources.end());
+    }
+
+    ClipDocument translate(const QVariantList &values) const
+    {
+        const auto value = [&values](int column) {
+            return column < 0 ? QVariant() : values.value(column);
+        };
+        std::vector<QVariant> out(values.size());
+        QStringList tags;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant &v = values.at(i);
+            switch (kinds_[i]) {
+            case Kind::LeftOut:
+                break;
+            case Kind::AsRead:
+            case Kind::Duration:
+                out[i] = v;
+                break;
+            case Kind::Name:
+                if (!isText(v))
+                    bad("name is not a text");
+                out[i] = withoutExtension(v.toString());
+                break;
+            case Kind::Circled:
+                out[i] = isNumber(v) && v.toDouble() == 1.0;
+                break;
+            case Kind::Label:
+                if (!isInteger(v))
+                    bad("label is not a whole number");
+                out[i] = labelColour(v.toLongLong());
+                break;
+            case Kind::ShootingDate:
+                out[i] = isNull(v) ? QString() : localDate(v);
+                break;
+            case Kind::Tags:
+                if (!isNull(v) && !isText(v))
+                    bad("tags is not a text");
+                if (!isNull(v))
+                    tags = v.toString().split(QLatin1Char(','));
+                out[i] = QVariant(QVariantList(tags.begin(), tags.end()));
+                break;
+            case Kind::Custom:
+                if (!isNull(v) && !isText(v))
+                    bad("a custom field is not a text");
+                out[i] = isNull(v) ? QString() : v.toString();
+                break;
+            case Kind::UpdatedAt:
+                out[i] = isNull(v) ? QString() : isoOf(v);
+                break;
+            case Kind::LibraryPath:
+                if (!isNull(v) && !isText(v))
+                    bad("librarypath is not a text");
+                out[i] = v;
+                break;
+            }
+        }
+
+        const QVariant startFrame = value(startFrame_);
+        if (!isNull(startFrame) && !isInteger(startFrame))
+            bad("startframe is not a whole number");
+        const QVariant fps = value(fps_);
+        const QVariant duration = value(duration_);
+        if ((!isNull(fps) && !isNumber(fps)) || (!isNull(duration) && !isNumber(duration)))
+            bad("duration or fps is not a number");
+        const QVariant dropFlag = value(dropFlag_);
+        const TimeCode timeCode(isNull(startFrame) ? 0 : startFrame.toLongLong(),
+            isNull(fps) ? 25.0 : fps.toDouble(), isNumber(dropFlag) && dropFlag.toDouble() == 1.0);
+        const double quotient
+            = (isNull(duration) ? 0.0 : duration.toDouble()) / (isNull(fps) ? 0.0 : fps.toDouble());
+
+        std::map<QString, QVariant> document;
+        for (const auto &[key, source] : order_) {
+            QVariant v;
+            switch (source) {
+            case kHidden:
+                v = tags.contains(QStringLiteral("hidden"));
+                break;
+            case kTimecode:
+                v = timeCode.toString();
+                break;
+            case kShootingDay:
+                v = QString();
+                break;
+            case kDuration:
+                v = std::isfinite(quotient) ? quotient : 0.0;
+                break;
+            default:
+                v = std::move(out[source]);
+            }
+            document.emplace_hint(document.end(), key, std::move(v));
+        }
+        return ClipDocument(std::move(document));
+    }
+
+private:
+    static QString withoutExtension(const QString &name)
+    {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || name.indexOf(QLatin1Char('/'), dot) >= 0)
+            return name;
+        return name.left(dot);
+    }
+
+    // The local date, looked up once per quarter of an hour: local midnights and the changes of
+    // the local offset fall on whole quarters of an hour, and working out local time is slow.
+    QString localDate(const QVariant &seconds) const
+    {
+        if (!isNumber(seconds))
+            bad("shootingdate is not a number");
+        const double value = seconds.toDouble();
+        if (!std::isfinite(value) || std::fabs(value) > 1e15)
+            return dateOf(seconds); // fails as the conversion does
+        const auto quarter = qint64(std::floor(value / 900.0));
+        auto it = dates_.find(quarter);
+        if (it == dates_.end())
+            it = dates_.emplace(quarter, dateOf(seconds)).first;
+        return it->second;
+    }
+
+    static QString dateOf(const QVariant &seconds)
+    {
+        if (isInteger(seconds))
+            return getDateFromMacOsTimestamp(seconds.toLongLong());
+        if (seconds.metaType().id() == QMetaType::Double)
+            return getDateFromMacOsTimestamp(seconds.toDouble());
+        bad("shootingdate is not a number");
+    }
+
+    static QString isoOf(const QVariant &seconds)
+    {
+        if (isInteger(seconds))
+            return getIsoStringFroMacOsTimestamp(seconds.toLongLong());
+        if (seconds.metaType().id() == QMetaType::Double)
+            return getIsoStringFroMacOsTimestamp(seconds.toDouble());
+        bad("updatedAt is not a number");
+    }
+
+    std::vector<Kind> kinds_;
+    std::vector<std::pair<QString, int>> order_;
+    int duration_ = -1;
+    int fps_ = -1;
+    int startFrame_ = -1;
+    int dropFlag_ = -1;
+    mutable std::unordered_map<qint64, QString> dates_;
+};
+
+QString valueText(const QVariant &value)
+{
+    if (isNull(value))
+        return QStringLiteral("null");
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
+    return value.toString();
+}
+
+// A row's text form: "{name: A001.mov, label: null, ...}".
+QString rowText(const QStringList &columns, const QVariantList &values)
+{
+    QStringList entries;
+    entries.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        entries.append(columns.at(i) + QStringLiteral(": ") + valueText(values.value(i)));
+    return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The row guard: a row that fails is logged and left out.
+void addRow(ClipDocuments &documents, const Plan &plan, const QStringList &columns,
+    const QVariantList &values)
+{
+    try {
+        ClipDocument document = plan.translate(values);
+        const QString name = document.value(QStringLiteral("name")).toString();
+        documents.insert(name, std::move(document));
+    } catch (...) {
+        utils::logger(utils::kSilverstackTranslateLogger)
+            .warning(QStringLiteral("Failed to parse ") + rowText(columns, values)
+                + QStringLiteral(":\n") + failureText(std::current_exception()));
+    }
+}
+
+} // namespace
+
+ClipRowError::ClipRowError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString labelColour(qint64 index)
+{
+    static const char *const colours[]
+        = { "", "red", "orange", "yellow", "green", "blue", "purple", "grey" };
+    if (index < 0 || index > 7)
+        throw ClipRowError(QStringLiteral("label %1 is not one of 0 to 7").arg(index));
+    return QString::fromLatin1(colours[index]);
+}
+
+ClipDocument translateFromSilverstack(const QVariantMap &row)
+{
+    return Plan(row.keys()).translate(row.values());
+}
+
+ClipDocuments processRawClips(const QList<QVariantMap> &rows)
+{
+    ClipDocuments documents;
+    for (const QVariantMap &row : rows) {
+        const QStringList columns = row.keys();
+        addRow(documents, Plan(columns), columns, row.values());
+    }
+    return documents;
+}
+
+namespace
+{
+
+ClipDocuments translateRange(const sqlite::Rows &rows, qsizetype begin, qsizetype end,
+    const QSet<QString> &leaveOut)
+{
+    ClipDocuments documents;
+    const QStringList *planned = nullptr;
+    std::optional<Plan> plan;
+    for (qsizetype i = begin; i < end; ++i) {
+        const sqlite::Row &row = rows.at(i);
+        if (&row.columns() != planned) { // the rows of one query share their column list
+            planned = &row.columns();
+            plan.emplace(*planned, leaveOut);
+        }
+        addRow(documents, *plan, row.columns(), row.values());
+    }
+    return documents;
+}
+
+// The threads that translate the parts of a long list of rows.
+QThreadPool &translators()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // lives for the process; threads expire when idle
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &leaveOut)
+{
+    constexpr qsizetype kPart = 4000;
+    const qsizetype parts = std::min<qsizetype>(
+        (rows.size() + kPart - 1) / kPart, translators().maxThreadCount());
+    if (parts <= 1)
+        return translateRange(rows, 0, rows.size(), leaveOut);
+    // Long lists in parts side by side; the parts are joined in row order, so that of two rows of
+    // one name the later still wins.
+    const qsizetype size = (rows.size() + parts - 1) / parts;
+    std::vector<QFuture<ClipDocuments>> running;
+    for (qsizetype begin = 0; begin < rows.size(); begin += size) {
+        const qsizetype end = std::min(rows.size(), begin + size);
+        running.push_back(QtConcurrent::run(&translators(),
+            [&rows, begin, end, &leaveOut] { return translateRange(rows, begin, end, leaveOut); }));
+    }
+    ClipDocuments documents = running.front().result();
+    for (size_t i = 1; i < running.size(); ++i) {
+        const ClipDocuments part = running[i].result();
+        for (auto it = part.begin(); it != part.end(); ++it)
+            documents.insert(it.key(), it.value());
+    }
+    return documents;
+}
+
+} // namespace kestrane::silverstack

@@ -1,0 +1,162 @@
+#include "features/silverstack/silverstack_translate.h"
+
+#include "features/projects/testing/project_samples.h"
+#include "features/silverstack/time_stamp.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrane::silverstack
+{
+namespace
+{
+
+using projects::testing::ScopedLogRecorder;
+
+// A row of the clip query, as the database gives it, with some columns changed.
+QVariantMap row(const QVariantMap &changes = {})
+{
+    QVariantMap r = { { QStringLiteral("name"), QStringLiteral("A001C002_240103.mov") },
+        { QStringLiteral("uid"), QStringLiteral("U-1") }, { QStringLiteral("scene"), QStringLiteral("12") },
+        { QStringLiteral("circled"), qint64(1) }, { QStringLiteral("label"), qint64(3) },
+        { QStringLiteral("ratingImported"), qint64(4) }, { QStringLiteral("duration"), 250.0 },
+        { QStringLiteral("filesize"), qint64(1234) }, { QStringLiteral("shootingdate"), 726'000'000.0 },
+        { QStringLiteral("tags"), QStringLiteral("hidden,vfx") },
+        { QStringLiteral("custom1"), QVariant() }, { QStringLiteral("custom2"), QStringLiteral("c2") },
+        { QStringLiteral("custom3"), QVariant() }, { QStringLiteral("focallength"), QStringLiteral("35") },
+        { QStringLiteral("description"), QVariant() }, { QStringLiteral("startframe"), qint64(90'000) },
+        { QStringLiteral("fps"), 25.0 }, { QStringLiteral("dropflag"), qint64(0) },
+        { QStringLiteral("updatedAt"), 726'100'000.5 },
+        { QStringLiteral("librarypath"), QStringLiteral("Library/Day 1/") } };
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value().metaType().id() == QMetaType::Nullptr)
+            r.remove(it.key());
+        else
+            r[it.key()] = it.value();
+    }
+    return r;
+}
+
+// Marks a column as missing in row().
+const QVariant kMissing = QVariant::fromValue(nullptr);
+
+TEST(SilverstackTranslateTest, AWholeRow)
+{
+    const ClipDocument doc = translateFromSilverstack(row());
+    EXPECT_EQ(doc.value(u"name"_qs), u"A001C002_240103"_qs);
+    EXPECT_EQ(doc.value(u"uid"_qs), u"U-1"_qs);
+    EXPECT_EQ(doc.value(u"circled"_qs), QVariant(true));
+    EXPECT_EQ(doc.value(u"label"_qs), u"yellow"_qs);
+    EXPECT_EQ(doc.value(u"ratingImported"_qs), QVariant(qint64(4)));
+    EXPECT_EQ(doc.value(u"duration"_qs), QVariant(10.0));
+    EXPECT_EQ(doc.value(u"date"_qs), getDateFromMacOsTimestamp(726'000'000.0));
+    EXPECT_FALSE(doc.contains(u"shootingdate"_qs));
+    EXPECT_EQ(doc.value(u"tags"_qs), (QVariantList { u"hidden"_qs, u"vfx"_qs }));
+    EXPECT_EQ(doc.value(u"hidden"_qs), QVariant(true));
+    EXPECT_EQ(doc.value(u"custom1"_qs), QString());
+    EXPECT_EQ(doc.value(u"custom2"_qs), u"c2"_qs);
+    EXPECT_EQ(doc.value(u"focallength"_qs), u"35"_qs);
+    EXPECT_TRUE(doc.contains(u"description"_qs));
+    EXPECT_TRUE(doc.value(u"description"_qs).isNull());
+    EXPECT_EQ(doc.value(u"timecode"_qs), u"01:00:00:00"_qs);
+    EXPECT_EQ(doc.value(u"updatedAt"_qs), u"2024-01-04T22:26:40.500Z"_qs);
+    EXPECT_EQ(doc.value(u"librarypath"_qs), u"Library/Day 1/"_qs);
+    EXPECT_EQ(doc.value(u"shootingDay"_qs), QString());
+    EXPECT_EQ(doc.size(), row().size() + 3); // shootingdate became date; three added
+}
+
+TEST(SilverstackTranslateTest, ValuesThatChangeOneKey)
+{
+    struct Case {
+        const char *name;
+        QVariantMap changes;
+        const char *key;
+        QVariant expected;
+    } const cases[] = {
+        { "label 0", { { u"label"_qs, qint64(0) } }, "label", QString() },
+        { "label 7", { { u"label"_qs, qint64(7) } }, "label", u"grey"_qs },
+        { "not circled", { { u"circled"_qs, qint64(0) } }, "circled", false },
+        { "circled null", { { u"circled"_qs, QVariant() } }, "circled", false },
+        { "capital Hidden", { { u"tags"_qs, u"Hidden,vfx"_qs } }, "hidden", false },
+        { "tags null", { { u"tags"_qs, QVariant() } }, "tags", QVariantList() },
+        { "tags not trimmed", { { u"tags"_qs, u"a, b"_qs } }, "tags", QVariantList { u"a"_qs, u" b"_qs } },
+        { "no tags column", { { u"tags"_qs, kMissing } }, "hidden", false },
+        { "no fps: 25 frames a second", { { u"fps"_qs, QVariant() } }, "timecode", u"01:00:00:00"_qs },
+        { "no fps: no duration", { { u"fps"_qs, QVariant() } }, "duration", 0.0 },
+        { "fps 0", { { u"fps"_qs, 0.0 } }, "duration", 0.0 },
+        { "duration null", { { u"duration"_qs, QVariant() } }, "duration", 0.0 },
+        { "no start frame", { { u"startframe"_qs, QVariant() } }, "timecode", u"00:00:00:00"_qs },
+        { "drop frame",
+            { { u"dropflag"_qs, qint64(1) }, { u"fps"_qs, 29.97 }, { u"startframe"_qs, qint64(1800) } },
+            "timecode", u"00:01:00;02"_qs },
+        { "shooting date null", { { u"shootingdate"_qs, QVariant() } }, "date", QString() },
+        { "update time null", { { u"updatedAt"_qs, QVariant() } }, "updatedAt", QString() },
+        { "whole update time", { { u"updatedAt"_qs, qint64(0) } }, "updatedAt",
+            u"2001-01-01T00:00:00.000Z"_qs },
+        { "no extension", { { u"name"_qs, u"A001C002"_qs } }, "name", u"A001C002"_qs },
+        { "a dot between digits", { { u"name"_qs, u"Take_1.5"_qs } }, "name", u"Take_1"_qs },
+        { "a dot in an earlier segment", { { u"name"_qs, u"a.b/clip"_qs } }, "name", u"a.b/clip"_qs },
+        { "library path null", { { u"librarypath"_qs, QVariant() } }, "librarypath", QVariant() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipDocument doc = translateFromSilverstack(row(c.changes));
+        EXPECT_EQ(doc.value(QLatin1String(c.key)), c.expected)
+            << doc.value(QLatin1String(c.key)).toString().toStdString();
+    }
+}
+
+TEST(SilverstackTranslateTest, WithoutTheOptionalColumns)
+{
+    QVariantMap bare = row();
+    for (const char *key :
+        { "tags", "custom1", "custom2", "custom3", "focallength" })
+        bare.remove(QLatin1String(key));
+    const ClipDocument doc = translateFromSilverstack(bare);
+    for (const char *key : { "tags", "custom1", "custom2", "custom3", "focallength" })
+        EXPECT_FALSE(doc.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(doc.value(u"hidden"_qs), QVariant(false));
+}
+
+TEST(SilverstackTranslateTest, BadRowsAreLoggedAndLeftOut)
+{
+    struct Case {
+        const char *name;
+        QVariantMap changes;
+    } const cases[] = {
+        { "null label", { { u"label"_qs, QVariant() } } },
+        { "label 8", { { u"label"_qs, qint64(8) } } },
+        { "name not a text", { { u"name"_qs, qint64(5) } } },
+        { "real start frame", { { u"startframe"_qs, 2.5 } } },
+        { "fps a text", { { u"fps"_qs, u"25"_qs } } },
+        { "duration a text", { { u"duration"_qs, u"long"_qs } } },
+        { "library path a number", { { u"librarypath"_qs, qint64(1) } } },
+        { "shooting date out of range", { { u"shootingdate"_qs, 1e300 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLogRecorder logs;
+        QVariantMap badRow = row(c.changes);
+        badRow[u"name"_qs] = c.changes.contains(u"name"_qs) ? c.changes.value(u"name"_qs)
+                                                            : QVariant(u"B002.mov"_qs);
+        const ClipDocuments docs = processRawClips(
+            { row({ { u"name"_qs, u"A001.mov"_qs } }), badRow, row({ { u"name"_qs, u"C003.mov"_qs } }) });
+        EXPECT_EQ(docs.keys(), (QStringList { u"A001"_qs, u"C003"_qs }));
+        const QStringList warnings
+            = logs->messages(QStringLiteral("Silverstack Translate"), logging::Level::Warning);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings.first().startsWith(u"Failed to parse {"_qs)) << warnings.first().toStdString();
+        EXPECT_TRUE(warnings.first().contains(u"}:\n"_qs));
+        EXPECT_THROW(translateFromSilverstack(badRow), std::exception);
+    }
+}
+
+TEST(SilverstackTranslateTest, NamesThatDifferOnlyInTheirExtensionGiveOneDocument)
+{
+    const ClipDocuments docs = processRawClips({ row({ { u"name"_qs, u"A001.mov"_qs }, { u"uid"_qs, u"first"_qs } }),
+        row({ { u"name"_qs, u"A001.mxf"_qs }, { u"uid"_qs, u"second"_qs } }) });
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.value(u"A001"_qs).value(u"uid"_qs), u"second"_qs);
+}
+
+} // namespace
+} // namespace kestrane::silverstack

@@ -91,8 +91,7 @@ Item {
             ItemDelegate {
                 objectName: "filesRow"
                 Layout.fillWidth: true
-                enabled: entry.linked
-                onClicked: entry.openMissingFiles()
+                onClicked: if (entry.linked) entry.openMissingFiles()
                 contentItem: RowLayout {
                     spacing: 16
                     CircleIconButton {

@@ -114,6 +114,8 @@ Page {
                             }
                             Label {
                                 Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                verticalAlignment: Text.AlignVCenter
                                 text: modelData.title
                                 font.weight: Font.Medium
                                 horizontalAlignment: modelData.kind === "number" ? Text.AlignRight : Text.AlignLeft
@@ -146,8 +148,13 @@ Page {
                             spacing: 4
                             ComboBox {
                                 objectName: "filterOperator:" + modelData.field
-                                Layout.preferredWidth: 120
+                                readonly property bool number: modelData.kind === "number"
+                                // A number column's operators as their signs, to leave room.
+                                readonly property var signs: ({ "greater than": ">", "less than": "<", "equals": "=" })
+                                Layout.preferredWidth: number ? 76 : 120
+                                leftPadding: number ? 8 : 12
                                 font.pixelSize: 12
+                                displayText: number ? signs[currentText] : currentText
                                 model: modelData.operators
                                 currentIndex: modelData.operators.indexOf(modelData.operator)
                                 onActivated: (i) => page.model.setFilterOperator(modelData.field, modelData.operators[i])
@@ -251,6 +258,8 @@ Page {
                             Label {
                                 objectName: "fileName"
                                 Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                verticalAlignment: Text.AlignVCenter
                                 text: row.fileName
                                 elide: Text.ElideMiddle
                                 textFormat: Text.PlainText
@@ -317,6 +326,15 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 48, 420)
         modal: true
+        background: Rectangle { color: "#2c2c2c"; radius: 4 }
+        header: Label {
+            padding: 24
+            bottomPadding: 0
+            text: confirm.title
+            font.pixelSize: 18
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+        }
         visible: page.model.confirming
         title: page.model.confirmTitle
         closePolicy: Popup.CloseOnEscape
@@ -328,6 +346,7 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
+            background: Item {}
             Button {
                 objectName: "ignoreCancel"
                 text: "Cancel"

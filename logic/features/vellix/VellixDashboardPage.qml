@@ -11,7 +11,8 @@ Page {
     id: page
 
     property Screens screens: AppRoot.screens
-    property VellixDashboardPageModel model: screens.vellixDashboardPage(page)
+    // "var": the compiled binding takes the call's result as a script value on this Qt.
+    property var model: screens.vellixDashboardPage(page)
 
     objectName: "vellixDashboardPage"
     topPadding: AppRoot.topPadding

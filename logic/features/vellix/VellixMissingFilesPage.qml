@@ -13,7 +13,8 @@ Page {
 
     required property string projectId
     property Screens screens: AppRoot.screens
-    property VellixMissingFilesPageModel model: screens.vellixMissingFilesPage(page, projectId)
+    // "var": the compiled binding takes the call's result as a script value on this Qt.
+    property var model: screens.vellixMissingFilesPage(page, projectId)
 
     readonly property var columns: model.columns
     readonly property real gridWidth: {
@@ -335,13 +336,12 @@ Page {
             font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
-        visible: page.model.confirming
         title: page.model.confirmTitle
         closePolicy: Popup.CloseOnEscape
         onRejected: page.model.cancelIgnore()
         Label {
             objectName: "ignoreConfirmationMessage"
-            width: parent.width
+            width: confirm.availableWidth
             text: page.model.confirmMessage
             wrapMode: Text.Wrap
         }
@@ -362,6 +362,16 @@ Page {
             }
             onAccepted: page.model.confirmIgnore()
             onRejected: page.model.cancelIgnore()
+        }
+    }
+
+    Connections {
+        target: page.model
+        function onConfirmationChanged() {
+            if (page.model.confirming)
+                confirm.open()
+            else
+                confirm.close()
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "account_functions.h"
 #include "accounts.h"
+#include "backup_functions.h"
 #include "cloud_server.h"
 #include "data_folder.h"
 #include "documents.h"
@@ -223,6 +224,7 @@ int run(QCoreApplication &app)
         documents = std::make_unique<firebase::Firestore>(
             options, firebase::fixedToken(QStringLiteral("owner")));
         addDocumentFunctions(services->functions, *documents, services->accounts);
+        addBackupFunctions(services->functions, *documents);
         services->storage.setMembership(projectMembership(*documents));
         follower = std::make_unique<ClipsBasicFollower>(*documents);
         follower->start();

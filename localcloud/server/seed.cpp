@@ -1,5 +1,7 @@
 #include "seed.h"
 
+#include "seed_backups.h"
+
 #include "config/settings.h"
 #include "documents.h"
 #include "firebase/firestore/firestore.h"
@@ -379,6 +381,8 @@ QCoro::Task<> seedDemoData(SeedOptions o)
                         QStringLiteral("Keep this one for the director's cut.") } });
         }
     }
+    // The backup agent's reports.
+    addBackupSeed(db, batch, project, uid, embedded, profile, now);
     QCoro::Task<void> committing = batch.commit();
     co_await std::move(committing);
     qInfo("kestrane-cloud seed: the demo account %s, company, project with %d clips and a bin",

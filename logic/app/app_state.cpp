@@ -177,6 +177,7 @@ void AppState::initializeRouter()
         return m_outer->get<player::FullScreenNotifier>();
     };
     services.currentUserId = [this] { return m_currentUser->value().id; };
+    services.vellixRepository = [] { return std::make_unique<vellix::VellixRepository>(); };
 
     router::Router::Options options;
     options.routes = Routes::table(services);
@@ -282,6 +283,9 @@ Screens::Services AppState::screenServices()
     services.projectsCubit
         = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
     services.zenMode = [this]() -> browser::ZenMode & { return m_inner->get<browser::ZenMode>(); };
+    services.vellixDashboardCubit = [this]() -> vellix::VellixDashboardCubit & {
+        return m_inner->get<vellix::VellixDashboardCubit>();
+    };
     return services;
 }
 

@@ -83,13 +83,16 @@ Page binPage(
     return page;
 }
 
-Page missingFilesPage(const RouterState &state)
+Page missingFilesPage(const RouteServices &services, const RouterState &state)
 {
     const QString projectId = state.pathParameters.value(QStringLiteral("projectId"));
-    Page page = placeholderPage(QStringLiteral("VellixMissingFilesPage"),
+    Page page = modulePage(QStringLiteral("features/vellix/VellixMissingFilesPage.qml"),
         { { QStringLiteral("projectId"), projectId } }, kDefault);
     page.attachment = router::PageHolder<vellix::VellixMissingFilesCubit>::create(
-        [projectId] { return std::make_unique<vellix::VellixMissingFilesCubit>(projectId); },
+        [services, projectId] {
+            return std::make_unique<vellix::VellixMissingFilesCubit>(
+                projectId, services.vellixRepository ? services.vellixRepository() : nullptr);
+        },
         [](vellix::VellixMissingFilesCubit &cubit) { cubit.close(); });
     return page;
 }
@@ -168,9 +171,9 @@ std::vector<Route> Routes::table(const RouteServices &services)
             route(help, help, page("features/help/HelpPage.qml", kDefault)),
             route(settings, settings, placeholder("SettingsPage", kDefault)),
             route(statistics, statistics, placeholder("ProjectStatisticsPage", kDefault)),
-            route(vellix, vellix, placeholder("VellixDashboardPage", kDefault),
+            route(vellix, vellix, page("features/vellix/VellixDashboardPage.qml", kDefault),
                 { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
-                    &missingFilesPage) }),
+                    [services](const RouterState &s) { return missingFilesPage(services, s); }) }),
             route(projects, projects,
                 restorablePage("features/projects/ProjectsPage.qml", kSlideFromTop),
                 { route(createNewProject, createNewProject,

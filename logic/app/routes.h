@@ -13,6 +13,11 @@ namespace kestrane::player
 class FullScreenNotifier;
 }
 
+namespace kestrane::vellix
+{
+class IVellixRepository;
+}
+
 namespace kestrane::app
 {
 
@@ -20,6 +25,9 @@ namespace kestrane::app
 struct RouteServices {
     std::function<player::FullScreenNotifier &()> fullScreenNotifier;
     std::function<QString()> currentUserId;
+    // A new backup repository for each missing-files page (none: the page's state holder has
+    // none and loads nothing).
+    std::function<std::unique_ptr<vellix::IVellixRepository>()> vellixRepository;
 };
 
 // Route names and full paths.

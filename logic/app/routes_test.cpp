@@ -1,5 +1,7 @@
 #include "app/routes.h"
 
+#include "app/placeholder.h"
+
 #include "features/bins/bin_cubit.h"
 #include "features/player/full_screen_notifier.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
@@ -200,7 +202,16 @@ TEST(Routes, PageStateHoldersAreMadeOncePerPageAndCloseWhenThePageLeaves)
             } },
         { "/VELLIX/p1/missingFiles", "VellixMissingFilesCubit",
             [](const router::Page &p) -> const void * {
-                return router::lookUpHolder<vellix::VellixMissingFilesCubit>(p);
+                auto *cubit = router::lookUpHolder<vellix::VellixMissingFilesCubit>(p);
+                // A real state holder: its close is traced through its signal.
+                if (cubit && !cubit->property("traced").toBool()) {
+                    cubit->setProperty("traced", true);
+                    QObject::connect(cubit, &state::CubitBase::closed, [] {
+                        app::lifecycleTrace().append(
+                            QStringLiteral("VellixMissingFilesCubit.close"));
+                    });
+                }
+                return cubit;
             } },
     };
     for (const Case &c : cases) {

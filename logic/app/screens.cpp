@@ -19,7 +19,10 @@
 #include "features/projects/add_project_page_model.h"
 #include "features/projects/projects_cubit.h"
 #include "features/projects/projects_page_model.h"
+#include "features/vellix/vellix_dashboard_page_model.h"
+#include "features/vellix/vellix_missing_files_page_model.h"
 #include "repositories/cloud_function_repository.h"
+#include "router/router.h"
 #include "utils/date_time.h"
 
 namespace kestrane::app
@@ -216,6 +219,33 @@ projects::AddProjectPageModel *Screens::addProjectPage(QObject *owner)
     sources.navigator = m_wiring->navigator;
     sources.launchUrl = &help::launchUrl;
     return new projects::AddProjectPageModel(std::move(sources), owner);
+}
+
+vellix::VellixDashboardPageModel *Screens::vellixDashboardPage(QObject *owner)
+{
+    vellix::VellixDashboardPageModel::Sources sources;
+    if (m_wiring->lent.vellixDashboardCubit)
+        sources.cubit = &m_wiring->lent.vellixDashboardCubit();
+    sources.navigator = m_wiring->navigator;
+    return new vellix::VellixDashboardPageModel(std::move(sources), owner);
+}
+
+vellix::VellixMissingFilesPageModel *Screens::vellixMissingFilesPage(
+    QObject *owner, const QString &projectId)
+{
+    vellix::VellixMissingFilesPageModel::Sources sources;
+    sources.projectId = projectId;
+    sources.navigator = m_wiring->navigator;
+    if (router::Router *router = m_wiring->lent.router) {
+        const std::vector<router::Page> &pages = router->pages();
+        for (auto it = pages.rbegin(); it != pages.rend() && !sources.cubit; ++it) {
+            vellix::VellixMissingFilesCubit *cubit
+                = router::lookUpHolder<vellix::VellixMissingFilesCubit>(*it);
+            if (cubit && cubit->projectId() == projectId)
+                sources.cubit = cubit;
+        }
+    }
+    return new vellix::VellixMissingFilesPageModel(std::move(sources), owner);
 }
 
 } // namespace kestrane::app

@@ -25,6 +25,8 @@ Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
 Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
 Q_MOC_INCLUDE("features/projects/projects_page_model.h")
+Q_MOC_INCLUDE("features/vellix/vellix_dashboard_page_model.h")
+Q_MOC_INCLUDE("features/vellix/vellix_missing_files_page_model.h")
 
 namespace kestrane::router
 {
@@ -77,6 +79,12 @@ class AddProjectPageModel;
 class ProjectsCubit;
 class ProjectsPageModel;
 } // namespace kestrane::projects
+namespace kestrane::vellix
+{
+class VellixDashboardCubit;
+class VellixDashboardPageModel;
+class VellixMissingFilesPageModel;
+} // namespace kestrane::vellix
 
 namespace kestrane::app
 {
@@ -100,6 +108,8 @@ public:
         std::function<projects::ProjectsCubit &()> projectsCubit;
         // The application's zen mode, made at the first call.
         std::function<browser::ZenMode &()> zenMode;
+        // The backup dashboard's state holder, made at the first call.
+        std::function<vellix::VellixDashboardCubit &()> vellixDashboardCubit;
     };
 
     // Screens over no services.
@@ -122,6 +132,11 @@ public:
     Q_INVOKABLE virtual kestrane::onboarding::OnBoardingModel *onBoarding(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::ProjectsPageModel *projectsPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
+    Q_INVOKABLE virtual kestrane::vellix::VellixDashboardPageModel *vellixDashboardPage(
+        QObject *owner);
+    // Over the state holder that the route gives the shown missing-files page of the project.
+    Q_INVOKABLE virtual kestrane::vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(
+        QObject *owner, const QString &projectId);
     // The application's zen mode (the screens' own while no application lends one).
     Q_INVOKABLE kestrane::browser::ZenMode *zenMode();
 

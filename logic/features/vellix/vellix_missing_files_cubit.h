@@ -1,24 +1,41 @@
 #pragma once
-// The files of one project that lack enough backups.
+// The files of one project that lack enough backups, as the server lists them once, and the
+// ignore list they can be put on.
 
-#include "app/placeholder.h"
 #include "features/vellix/vellix_repository.h"
+#include "features/vellix/vellix_state.h"
+#include "state/cubit.h"
+
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 
 namespace kestrane::vellix
 {
 
-class VellixMissingFilesCubit : public app::Placeholder
+class VellixMissingFilesCubit : public state::Cubit<VellixMissingFilesState>
 {
+    Q_OBJECT
 public:
-    explicit VellixMissingFilesCubit(QString projectId)
-        : app::Placeholder(QStringLiteral("VellixMissingFilesCubit"))
-        , m_projectId(std::move(projectId))
-    {
-    }
+    // Loads at once from the repository (the route gives a new VellixRepository); the list is
+    // not fetched again. Without a repository it stays initial and ignores nothing.
+    VellixMissingFilesCubit(QString projectId, std::unique_ptr<IVellixRepository> repository);
+    ~VellixMissingFilesCubit() override;
+
     const QString &projectId() const { return m_projectId; }
+
+    // Hands the ignore keys to the repository for the project; ends when every commit has ended
+    // and throws the first failure of them.
+    QCoro::Task<void> ignoreFiles(QStringList keys);
+
+    // Ends the subscription; a late answer is dropped.
+    void close() override;
 
 private:
     QString m_projectId;
+    std::unique_ptr<IVellixRepository> m_repository;
+    async::Subscription m_subscription;
 };
 
 } // namespace kestrane::vellix

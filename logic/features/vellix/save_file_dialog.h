@@ -1,0 +1,43 @@
+#pragma once
+// The platform's save-file dialog as the missing-files page opens it: the page's QML FileDialog
+// answers the requests of this object. Tests hand the page model another ISaveFileDialog.
+
+#include "features/vellix/missing_files_csv.h"
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace kestrane::vellix
+{
+
+class QmlSaveFileDialog : public QObject, public ISaveFileDialog
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The missing-files page's model hands it out")
+    Q_PROPERTY(QString suggestedName READ suggestedName NOTIFY openRequested)
+    // The suggested name in the user's documents folder.
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY openRequested)
+
+public:
+    using QObject::QObject;
+
+    // Asks the page to open its dialog; an earlier question still open is cancelled.
+    QCoro::Task<std::optional<QString>> askSavePath(QString suggestedName) override;
+    QString suggestedName() const { return m_suggestedName; }
+    QUrl suggestedFile() const;
+
+    // The dialog's answers.
+    Q_INVOKABLE void accept(const QUrl &file);
+    Q_INVOKABLE void reject();
+
+Q_SIGNALS:
+    void openRequested();
+    void answered(const QString &path, bool chosen);
+
+private:
+    QString m_suggestedName;
+};
+
+} // namespace kestrane::vellix

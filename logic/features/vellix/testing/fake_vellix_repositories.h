@@ -1,0 +1,107 @@
+#pragma once
+// Backup repositories for tests of the state holders and screens: the live lists come from
+// controllers the test feeds, per project; the ignore calls are recorded and end as the test says.
+
+#include "async/stream.h"
+#include "features/vellix/vellix_dashboard_repository.h"
+#include "features/vellix/vellix_repository.h"
+
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace kestrane::vellix::testing
+{
+
+template <typename T> class Controllers
+{
+public:
+    async::StreamController<T> &operator[](const QString &key)
+    {
+        auto &slot = m_controllers[key];
+        if (!slot)
+            slot = std::make_unique<async::StreamController<T>>();
+        return *slot;
+    }
+    int listened() const
+    {
+        int n = 0;
+        for (const auto &[key, c] : m_controllers)
+            n += c->hasListener() ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::map<QString, std::unique_ptr<async::StreamController<T>>> m_controllers;
+};
+
+class FakeVellixRepository : public IVellixRepository
+{
+public:
+    struct Shared {
+        Controllers<QList<FileInfo>> files;
+        Controllers<QList<BackupDestination>> destinations;
+        Controllers<QList<FileInfo>> missing;
+        QStringList missingRequests; // project ids asked of missingFiles
+        QList<std::pair<QString, QStringList>> ignored; // (project id, keys) per call
+        QString ignoreFailure; // non-empty: ignoreFiles fails with it
+    };
+
+    // The test keeps the shared part; the state holder owns the repository.
+    explicit FakeVellixRepository(std::shared_ptr<Shared> shared)
+        : m_shared(std::move(shared))
+    {
+    }
+
+    async::Stream<QList<FileInfo>> files(const QString &projectId) override
+    {
+        return m_shared->files[projectId].stream();
+    }
+    async::Stream<QList<BackupDestination>> destinations(const QString &projectId) override
+    {
+        return m_shared->destinations[projectId].stream();
+    }
+    async::Stream<QList<FileInfo>> missingFiles(const QString &projectId) override
+    {
+        m_shared->missingRequests.append(projectId);
+        return m_shared->missing[projectId].stream();
+    }
+    QCoro::Task<void> ignoreFiles(const QString &projectId, QStringList keys) override
+    {
+        m_shared->ignored.append({ projectId, keys });
+        const QString failure = m_shared->ignoreFailure;
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        co_return;
+    }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+class FakeVellixDashboardRepository : public IVellixDashboardRepository
+{
+public:
+    struct Shared {
+        Controllers<QList<projects::Project>> lists; // by "user|company"
+        QStringList requests; // "user|company" in the order asked
+    };
+    explicit FakeVellixDashboardRepository(std::shared_ptr<Shared> shared)
+        : m_shared(std::move(shared))
+    {
+    }
+    async::Stream<QList<projects::Project>> projects(
+        const QString &userId, const QString &companyId) override
+    {
+        const QString key = userId + QLatin1Char('|') + companyId;
+        m_shared->requests.append(key);
+        return m_shared->lists[key].stream();
+    }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace kestrane::vellix::testing

@@ -1,0 +1,69 @@
+#pragma once
+// The backup screens' services for Qt Quick Tests, handed to the pages as their screens: fake
+// backup repositories fed from QML, a fake clock, a recording navigator and a save dialog that
+// answers with savePath ("" cancels). Registered as FakeVellixServices in the QML module
+// "KestraneTesting".
+
+#include "app/screens.h"
+#include "features/navigation/navigator.h"
+#include "features/vellix/testing/fake_vellix_repositories.h"
+#include "features/vellix/vellix_dashboard_cubit.h"
+#include "features/vellix/vellix_missing_files_cubit.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace kestrane::fakes
+{
+
+class QmlFakeVellixServices : public app::Screens, public navigation::INavigator
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList events READ events NOTIFY changed) // "go:<location>"
+    Q_PROPERTY(QStringList ignored READ ignored NOTIFY changed) // every key handed over
+    Q_PROPERTY(QString ignoreFailure READ ignoreFailure WRITE setIgnoreFailure NOTIFY changed)
+    Q_PROPERTY(QString savePath MEMBER m_savePath NOTIFY changed)
+    Q_PROPERTY(int saveRequests MEMBER m_saveRequests NOTIFY changed)
+
+public:
+    explicit QmlFakeVellixServices(QObject *parent = nullptr);
+    ~QmlFakeVellixServices() override;
+
+    vellix::VellixDashboardPageModel *vellixDashboardPage(QObject *owner) override;
+    vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(
+        QObject *owner, const QString &projectId) override;
+
+    QStringList events() const { return m_events; }
+    QStringList ignored() const;
+    QString ignoreFailure() const { return m_missing->ignoreFailure; }
+    void setIgnoreFailure(const QString &failure);
+
+    // The sample projects of the dashboard, at the fake clock's time.
+    Q_INVOKABLE void deliverProjects();
+    // The sample missing files of the project.
+    Q_INVOKABLE void deliverMissingFiles(const QString &projectId);
+    Q_INVOKABLE void advanceSeconds(int seconds);
+    Q_INVOKABLE QString readFile(const QString &path) const;
+    Q_INVOKABLE void clear();
+
+    void go(const QString &location) override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    class SaveDialog;
+    async::FakeClock m_clock;
+    change_notifiers::CurrentCompany m_company;
+    change_notifiers::CurrentUser m_user;
+    std::shared_ptr<vellix::testing::FakeVellixDashboardRepository::Shared> m_dashboard;
+    std::unique_ptr<vellix::VellixDashboardCubit> m_dashboardCubit;
+    std::shared_ptr<vellix::testing::FakeVellixRepository::Shared> m_missing;
+    QStringList m_events;
+    QString m_savePath;
+    int m_saveRequests = 0;
+};
+
+} // namespace kestrane::fakes

@@ -1,0 +1,92 @@
+#pragma once
+// The named states of the backup check of the current project.
+
+#include "features/vellix/backup_destination.h"
+#include "features/vellix/file_info.h"
+
+#include <QList>
+#include <QString>
+
+#include <variant>
+
+namespace kestrane::vellix
+{
+
+struct VellixState {
+    struct Initial {
+        bool operator==(const Initial &) const = default;
+    };
+    // Every reported file has enough backups.
+    struct Good {
+        QList<BackupDestination> destinations; // by name
+        bool operator==(const Good &) const = default;
+    };
+    // Some files lack backups.
+    struct Bad {
+        QList<BackupDestination> destinations; // by name
+        QList<FileInfo> files; // those that lack backups, by name
+        bool operator==(const Bad &) const = default;
+    };
+
+    using Variant = std::variant<Initial, Good, Bad>;
+    Variant value;
+
+    static VellixState initial() { return { Initial {} }; }
+    static VellixState good(QList<BackupDestination> destinations)
+    {
+        return { Good { std::move(destinations) } };
+    }
+    static VellixState bad(QList<BackupDestination> destinations, QList<FileInfo> files)
+    {
+        return { Bad { std::move(destinations), std::move(files) } };
+    }
+
+    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
+    template <typename S> const S *as() const { return std::get_if<S>(&value); }
+
+    // "VellixState.initial()", "VellixState.good(destinations: [...])",
+    // "VellixState.bad(destinations: [...], files: [...])".
+    QString toString() const;
+    // The lists compare element by element, the elements by identity: every new report gives a
+    // new state.
+    bool operator==(const VellixState &) const = default;
+};
+
+// The named states of the missing-files page's state holder.
+struct VellixMissingFilesState {
+    struct Initial {
+        bool operator==(const Initial &) const = default;
+    };
+    struct Loaded {
+        QList<FileInfo> missingFiles; // in the server's order
+        bool operator==(const Loaded &) const = default;
+    };
+
+    using Variant = std::variant<Initial, Loaded>;
+    Variant value;
+
+    static VellixMissingFilesState initial() { return { Initial {} }; }
+    static VellixMissingFilesState loaded(QList<FileInfo> files)
+    {
+        return { Loaded { std::move(files) } };
+    }
+
+    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
+    template <typename S> const S *as() const { return std::get_if<S>(&value); }
+
+    // "VellixMissingFilesState.initial()", "VellixMissingFilesState.loaded(missingFiles: [...])".
+    QString toString() const;
+    bool operator==(const VellixMissingFilesState &) const = default;
+};
+
+// "[a, b]" of the records' text forms.
+template <typename Record> QString listText(const QList<Record> &records)
+{
+    QStringList parts;
+    parts.reserve(records.size());
+    for (const Record &r : records)
+        parts.append(r.toString());
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+} // namespace kestrane::vellix

@@ -25,6 +25,7 @@ Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
 Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
 Q_MOC_INCLUDE("features/projects/projects_page_model.h")
+Q_MOC_INCLUDE("features/users/users_page_model.h")
 
 namespace kestrane::router
 {
@@ -48,8 +49,9 @@ class CurrentCompany;
 } // namespace kestrane::change_notifiers
 namespace kestrane::repositories
 {
+class IDatabaseRepository;
 class IProjectsRepository;
-}
+} // namespace kestrane::repositories
 namespace kestrane::browser
 {
 class HomePageModel;
@@ -77,6 +79,10 @@ class AddProjectPageModel;
 class ProjectsCubit;
 class ProjectsPageModel;
 } // namespace kestrane::projects
+namespace kestrane::users
+{
+class UsersPageModel;
+}
 
 namespace kestrane::app
 {
@@ -96,6 +102,7 @@ public:
         change_notifiers::CurrentProject *currentProject = nullptr;
         change_notifiers::CurrentCompany *currentCompany = nullptr;
         repositories::IProjectsRepository *projectsRepository = nullptr;
+        repositories::IDatabaseRepository *databaseRepository = nullptr;
         // Made at the first call, closed by the composition root.
         std::function<projects::ProjectsCubit &()> projectsCubit;
         // The application's zen mode, made at the first call.
@@ -122,6 +129,8 @@ public:
     Q_INVOKABLE virtual kestrane::onboarding::OnBoardingModel *onBoarding(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::ProjectsPageModel *projectsPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
+    // The members of the current project, with a members' state holder of the page's own.
+    Q_INVOKABLE virtual kestrane::users::UsersPageModel *usersPage(QObject *owner);
     // The application's zen mode (the screens' own while no application lends one).
     Q_INVOKABLE kestrane::browser::ZenMode *zenMode();
 

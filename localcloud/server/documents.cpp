@@ -173,9 +173,10 @@ QCoro::Task<QJsonValue> leaveProject(Firestore *db, CallContext call)
 
 // "invite_user": an administrator of the project makes a person a member. The person's account is
 // found by its e-mail address or made without a password; the member document gets the names, the
-// address in lower case and the permissions (every permission not given is off), the project's
-// "users" the account's id and, with the permission "admin", its "admins" too. Answers the
-// member's {"userId"}. An invitation of a member again sets every one of the member's permissions.
+// address in lower case and the permissions, the project's "users" the account's id and, with the
+// permission "admin", its "admins" too. A new member has every permission that is not given off;
+// a member invited again keeps those the call does not name. Nobody turns on a right of their own
+// this way. Answers the member's {"userId"}.
 QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallContext call)
 {
     const QString uid = call.requireUid();
@@ -191,19 +192,15 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
     if (email.isEmpty() || !email.contains(QLatin1Char('@')))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
             QStringLiteral("The argument \"userInfo.email\" must be an e-mail address."));
-    QVariantMap permissions;
-    for (const QString &p : permissionNames())
-        permissions.insert(p, false);
     const QJsonValue given = info.value(QStringLiteral("permissions"));
     if (!given.isUndefined() && !given.isNull() && !given.isObject())
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
             QStringLiteral("The argument \"userInfo.permissions\" must be a map."));
     const QJsonObject givenMap = given.toObject();
     for (auto it = givenMap.begin(); it != givenMap.end(); ++it) {
-        if (!permissions.contains(it.key()) || !it.value().isBool())
+        if (!permissionNames().contains(it.key()) || !it.value().isBool())
             throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
                 QStringLiteral("\"%1\" is not a permission that can be given.").arg(it.key()));
-        permissions.insert(it.key(), it.value().toBool());
     }
 
     const firebase::DocumentReference project
@@ -236,14 +233,30 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
         accounts->save();
     }
     const QString memberId = account->localId;
+    const firebase::DocumentReference memberDoc
+        = project.collection(QStringLiteral("users")).document(memberId);
+    QCoro::Task<DocumentSnapshot> readingMember = memberDoc.get();
+    const DocumentSnapshot existing = co_await std::move(readingMember);
+    // What the member holds now (nothing for a new member), with the given permissions over it.
+    const QVariantMap held = existing.exists()
+        ? existing.data().value(QStringLiteral("permissions")).toMap()
+        : QVariantMap();
+    QVariantMap permissions;
+    for (const QString &p : permissionNames()) {
+        const QVariant now = held.value(p);
+        permissions.insert(p, now.typeId() == QMetaType::Bool && now.toBool());
+    }
+    for (auto it = givenMap.begin(); it != givenMap.end(); ++it) {
+        if (memberId == uid && it.value().toBool() && !permissions.value(it.key()).toBool())
+            throw denied(QStringLiteral("Nobody gives themselves a permission."));
+        permissions.insert(it.key(), it.value().toBool());
+    }
     QVariantMap member { { QStringLiteral("firstName"), firstName },
         { QStringLiteral("lastName"), lastName }, { QStringLiteral("email"), email },
         { QStringLiteral("permissions"), permissions } };
     const QJsonValue external = args.value(QStringLiteral("externalUser"));
     if (external.isBool())
         member.insert(QStringLiteral("externalUser"), external.toBool());
-    const firebase::DocumentReference memberDoc
-        = project.collection(QStringLiteral("users")).document(memberId);
     QVariantMap projectChange { { QStringLiteral("users"),
         QVariant(FieldValue::arrayUnion({ memberId })) } };
     projectChange.insert(QStringLiteral("admins"),

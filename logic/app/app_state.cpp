@@ -280,6 +280,7 @@ Screens::Services AppState::screenServices()
     services.currentProject = m_currentProject.get();
     services.currentCompany = m_currentCompany.get();
     services.projectsRepository = m_projectsRepository.get();
+    services.databaseRepository = m_databaseRepository.get();
     services.projectsCubit
         = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
     services.zenMode = [this]() -> browser::ZenMode & { return m_inner->get<browser::ZenMode>(); };

@@ -21,6 +21,8 @@
 #include "features/projects/projects_page_model.h"
 #include "features/vellix/vellix_dashboard_page_model.h"
 #include "features/vellix/vellix_missing_files_page_model.h"
+#include "features/users/users_cubit.h"
+#include "features/users/users_page_model.h"
 #include "repositories/cloud_function_repository.h"
 #include "router/router.h"
 #include "utils/date_time.h"
@@ -246,6 +248,27 @@ vellix::VellixMissingFilesPageModel *Screens::vellixMissingFilesPage(
         }
     }
     return new vellix::VellixMissingFilesPageModel(std::move(sources), owner);
+}
+
+users::UsersPageModel *Screens::usersPage(QObject *owner)
+{
+    users::UsersPageModel::Sources sources;
+    change_notifiers::CurrentProject *current = m_wiring->lent.currentProject;
+    change_notifiers::CurrentUser *user = m_wiring->lent.currentUser;
+    users::UsersCubit *cubit = nullptr;
+    if (current && user && m_wiring->lent.databaseRepository) {
+        cubit = new users::UsersCubit(
+            current->project(), user->value(), *m_wiring->lent.databaseRepository);
+        sources.cubit = cubit;
+        sources.ownsCubit = true;
+    }
+    sources.currentUser = user;
+    if (std::shared_ptr<navigation::INavigator> navigator = m_wiring->navigator)
+        sources.openInvitation = [navigator] { navigator->go(QStringLiteral("/inviteUser")); };
+    auto *model = new users::UsersPageModel(std::move(sources), owner);
+    if (cubit)
+        cubit->setParent(model); // closed and deleted with the page
+    return model;
 }
 
 } // namespace kestrane::app

@@ -27,6 +27,7 @@ Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
 Q_MOC_INCLUDE("features/projects/projects_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_dashboard_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_missing_files_page_model.h")
+Q_MOC_INCLUDE("features/users/users_page_model.h")
 
 namespace kestrane::router
 {
@@ -50,8 +51,9 @@ class CurrentCompany;
 } // namespace kestrane::change_notifiers
 namespace kestrane::repositories
 {
+class IDatabaseRepository;
 class IProjectsRepository;
-}
+} // namespace kestrane::repositories
 namespace kestrane::browser
 {
 class HomePageModel;
@@ -85,6 +87,10 @@ class VellixDashboardCubit;
 class VellixDashboardPageModel;
 class VellixMissingFilesPageModel;
 } // namespace kestrane::vellix
+namespace kestrane::users
+{
+class UsersPageModel;
+}
 
 namespace kestrane::app
 {
@@ -104,6 +110,7 @@ public:
         change_notifiers::CurrentProject *currentProject = nullptr;
         change_notifiers::CurrentCompany *currentCompany = nullptr;
         repositories::IProjectsRepository *projectsRepository = nullptr;
+        repositories::IDatabaseRepository *databaseRepository = nullptr;
         // Made at the first call, closed by the composition root.
         std::function<projects::ProjectsCubit &()> projectsCubit;
         // The application's zen mode, made at the first call.
@@ -137,6 +144,8 @@ public:
     // Over the state holder that the route gives the shown missing-files page of the project.
     Q_INVOKABLE virtual kestrane::vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(
         QObject *owner, const QString &projectId);
+    // The members of the current project, with a members' state holder of the page's own.
+    Q_INVOKABLE virtual kestrane::users::UsersPageModel *usersPage(QObject *owner);
     // The application's zen mode (the screens' own while no application lends one).
     Q_INVOKABLE kestrane::browser::ZenMode *zenMode();
 

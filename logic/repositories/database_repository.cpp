@@ -197,22 +197,40 @@ QCoro::Task<void> DatabaseRepository::deleteApiToken(QString projectId, settings
     co_await std::move(removal);
 }
 
+// The project's lists "users" and "admins" go with the member's document in the same batch, so
+// that a former administrator no longer counts as one and a removed member no longer reads the
+// project.
 QCoro::Task<void> DatabaseRepository::setUserPermissions(
     QString projectId, QString userId, users::Permission permission, bool value)
 {
+    const firebase::DocumentReference project = m_db.document(QStringLiteral("projects/") + projectId);
     QVariantMap permissions { { users::permissionName(permission), value } };
     QVariantMap data { { QStringLiteral("permissions"), permissions } };
-    auto write = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/")
-                         + userId)
-                     .set(data, firebase::SetOption::Merge);
+    firebase::WriteBatch batch = m_db.batch();
+    batch.set(project.collection(QStringLiteral("users")).document(userId), data,
+        firebase::SetOption::Merge);
+    if (permission == users::Permission::admin) {
+        const QVariantList member { userId };
+        batch.update(project,
+            QVariantMap { { QStringLiteral("admins"),
+                QVariant(value ? firebase::FieldValue::arrayUnion(member)
+                               : firebase::FieldValue::arrayRemove(member)) } });
+    }
+    auto write = batch.commit();
     co_await std::move(write);
 }
 
 QCoro::Task<void> DatabaseRepository::removeUser(QString projectId, QString userId)
 {
-    auto removal = m_db.document(QStringLiteral("projects/") + projectId + QStringLiteral("/users/")
-                           + userId)
-                       .remove();
+    const firebase::DocumentReference project = m_db.document(QStringLiteral("projects/") + projectId);
+    const QVariantList member { userId };
+    firebase::WriteBatch batch = m_db.batch();
+    batch.remove(project.collection(QStringLiteral("users")).document(userId));
+    batch.update(project,
+        QVariantMap {
+            { QStringLiteral("users"), QVariant(firebase::FieldValue::arrayRemove(member)) },
+            { QStringLiteral("admins"), QVariant(firebase::FieldValue::arrayRemove(member)) } });
+    auto removal = batch.commit();
     co_await std::move(removal);
 }
 

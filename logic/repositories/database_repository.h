@@ -59,9 +59,13 @@ public:
         QString projectId, settings::ApiToken token)
         = 0;
     virtual QCoro::Task<void> deleteApiToken(QString projectId, settings::ApiToken token) = 0;
+    // Merges {"permissions": {name: value}} into the member's document; for "admin" the member's
+    // id joins or leaves the project's "admins" in the same write.
     virtual QCoro::Task<void> setUserPermissions(
         QString projectId, QString userId, users::Permission permission, bool value)
         = 0;
+    // Deletes the member's document and takes the id out of the project's "users" and "admins"
+    // in the same write.
     virtual QCoro::Task<void> removeUser(QString projectId, QString userId) = 0;
 };
 

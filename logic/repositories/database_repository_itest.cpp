@@ -145,6 +145,13 @@ TEST_F(DatabaseRepositoryTest, ApiTokensAreTheAdministratorsOnly)
 
 TEST_F(DatabaseRepositoryTest, MembersPermissionsAndRemoval)
 {
+    const QVariantList both { QStringLiteral("alice"), QStringLiteral("bob") };
+    put(QStringLiteral("projects/p"),
+        { { QStringLiteral("name"), QStringLiteral("P") }, { QStringLiteral("users"), both },
+            { QStringLiteral("admins"), both } });
+    const auto listed = [this](const char *key) {
+        return read(QStringLiteral("projects/p")).value(QLatin1String(key)).toStringList();
+    };
     DatabaseRepository alice(as(QStringLiteral("alice")));
     Recorder<QList<users::UserInfo>> members;
     members.listen(alice.users(QStringLiteral("p")));
@@ -156,6 +163,26 @@ TEST_F(DatabaseRepositoryTest, MembersPermissionsAndRemoval)
     EXPECT_EQ(
         read(QStringLiteral("projects/p/users/bob")).value(QStringLiteral("permissions")).toMap(),
         (QVariantMap { { QStringLiteral("admin"), false }, { QStringLiteral("comments"), true } }));
+    // The project's list of administrators follows in the same write.
+    EXPECT_EQ(listed("admins"), QStringList { QStringLiteral("alice") });
+    wait(alice.setUserPermissions(
+        QStringLiteral("p"), QStringLiteral("bob"), users::Permission::admin, true));
+    EXPECT_EQ(listed("admins"), (QStringList { QStringLiteral("alice"), QStringLiteral("bob") }));
+    wait(alice.setUserPermissions(
+        QStringLiteral("p"), QStringLiteral("bob"), users::Permission::admin, false));
+
+    // An administrator gives up a right of their own but does not turn one on.
+    EXPECT_EQ(errorOf(alice.setUserPermissions(
+                  QStringLiteral("p"), QStringLiteral("alice"), users::Permission::download, true)),
+        FirestoreException::Code::PermissionDenied);
+    wait(alice.setUserPermissions(
+        QStringLiteral("p"), QStringLiteral("alice"), users::Permission::metadata, false));
+    EXPECT_EQ(errorOf(alice.setUserPermissions(
+                  QStringLiteral("p"), QStringLiteral("alice"), users::Permission::metadata, true)),
+        FirestoreException::Code::PermissionDenied);
+    EXPECT_EQ(
+        read(QStringLiteral("projects/p/users/alice")).value(QStringLiteral("permissions")).toMap(),
+        (QVariantMap { { QStringLiteral("admin"), true }, { QStringLiteral("metadata"), false } }));
 
     // A member who is not an administrator changes nobody's permissions, not even their own.
     DatabaseRepository bob(as(QStringLiteral("bob")));
@@ -172,6 +199,11 @@ TEST_F(DatabaseRepositoryTest, MembersPermissionsAndRemoval)
 
     wait(alice.removeUser(QStringLiteral("p"), QStringLiteral("bob")));
     ASSERT_TRUE(until([&] { return members.last().size() == 1; }));
+    EXPECT_EQ(listed("users"), QStringList { QStringLiteral("alice") });
+    EXPECT_EQ(listed("admins"), QStringList { QStringLiteral("alice") });
+    // The removed member reads the project no more.
+    EXPECT_EQ(errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p")).get()),
+        FirestoreException::Code::PermissionDenied);
 }
 
 TEST_F(DatabaseRepositoryTest, CommentsAndClipViews)

@@ -42,6 +42,7 @@ inline constexpr const char *kThumbnailCacheLogger = "ThumbnailCache";
 inline constexpr const char *kUrlLauncherLogger = "UrlLauncher";
 inline constexpr const char *kUserSettingsLogger = "UserSettings";
 inline constexpr const char *kVellixMissingFilesPageLogger = "VellixMissingFilesPage";
+inline constexpr const char *kUsersCubitLogger = "UsersCubit";
 
 // The logger of that name.
 logging::Logger &logger(const char *name);

@@ -22,7 +22,7 @@ std::shared_ptr<l10n::S> texts()
 } // namespace
 
 ProjectsPageModel::ProjectsPageModel(Sources sources, QObject *parent)
-    : QAbstractListModel(parent)
+    : utils::KeyedListModel(parent)
     , m_sources(std::move(sources))
     , m_confirmation([this](MenuChoice choice, const Project &project) { run(choice, project); })
 {
@@ -82,56 +82,7 @@ void ProjectsPageModel::onState()
 
 void ProjectsPageModel::setList(const QList<Project> &list)
 {
-    auto idIn = [](const QList<Project> &projects, const QString &id, qsizetype from) {
-        for (qsizetype i = from; i < projects.size(); ++i)
-            if (projects[i].id == id)
-                return i;
-        return qsizetype(-1);
-    };
-    // 1. The rows whose project is not in the new list go, in runs from the bottom up.
-    for (qsizetype row = m_projects.size() - 1; row >= 0; --row) {
-        if (idIn(list, m_projects[row].id, 0) >= 0)
-            continue;
-        qsizetype first = row;
-        while (first > 0 && idIn(list, m_projects[first - 1].id, 0) < 0)
-            --first;
-        beginRemoveRows({}, int(first), int(row));
-        m_projects.remove(first, row - first + 1);
-        endRemoveRows();
-        row = first;
-    }
-    // 2. Row by row from the top: the project already there is updated, one further down moves
-    // up, a new one is inserted.
-    for (qsizetype row = 0; row < list.size(); ++row) {
-        const Project &project = list[row];
-        if (row < m_projects.size() && m_projects[row].id == project.id) {
-            if (!(m_projects[row] == project)) {
-                m_projects[row] = project;
-                Q_EMIT dataChanged(index(int(row)), index(int(row)));
-            }
-            continue;
-        }
-        const qsizetype from = idIn(m_projects, project.id, row + 1);
-        if (from >= 0) {
-            beginMoveRows({}, int(from), int(from), {}, int(row));
-            m_projects.move(from, row);
-            endMoveRows();
-            if (!(m_projects[row] == project)) {
-                m_projects[row] = project;
-                Q_EMIT dataChanged(index(int(row)), index(int(row)));
-            }
-        } else {
-            beginInsertRows({}, int(row), int(row));
-            m_projects.insert(row, project);
-            endInsertRows();
-        }
-    }
-    // 3. What is left below (a project listed twice before) goes.
-    if (m_projects.size() > list.size()) {
-        beginRemoveRows({}, int(list.size()), int(m_projects.size()) - 1);
-        m_projects.resize(list.size());
-        endRemoveRows();
-    }
+    syncRows(m_projects, list, [](const Project &p) { return p.id; });
     setBody(Body::List);
 }
 

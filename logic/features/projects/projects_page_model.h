@@ -12,8 +12,8 @@
 #include "features/projects/project_confirmation.h"
 #include "features/projects/project_menu.h"
 #include "features/projects/projects_cubit.h"
+#include "utils/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,7 +24,7 @@
 namespace kestrane::projects
 {
 
-class ProjectsPageModel : public QAbstractListModel
+class ProjectsPageModel : public utils::KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT

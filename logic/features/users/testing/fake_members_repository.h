@@ -1,0 +1,137 @@
+#pragma once
+// Fakes for the tests of the members' state holder and page: a database repository whose members
+// lists the test feeds and whose permission writes and removals are recorded and end as the test
+// says (at once, failing, or when a gate opens), and server functions that record their calls.
+
+#include "async/stream.h"
+#include "features/projects/testing/fake_projects_repository.h"
+#include "repositories/cloud_function_repository.h"
+#include "repositories/database_repository.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace kestrane::users::testing
+{
+
+using projects::testing::drain;
+using projects::testing::Gate;
+
+class FakeMembersRepository : public repositories::IDatabaseRepository
+{
+public:
+    // The live members list of the project (made on first use).
+    async::StreamController<QList<UserInfo>> &members(const QString &projectId)
+    {
+        auto &slot = m_members[projectId];
+        if (!slot)
+            slot = std::make_unique<async::StreamController<QList<UserInfo>>>();
+        return *slot;
+    }
+
+    async::Stream<QList<UserInfo>> users(const QString &projectId) override
+    {
+        requested.append(projectId);
+        return members(projectId).stream();
+    }
+    QCoro::Task<void> setUserPermissions(
+        QString projectId, QString userId, Permission permission, bool value) override
+    {
+        return operation(QStringLiteral("permission %1 %2 %3=%4")
+                             .arg(projectId, userId, permissionName(permission),
+                                 value ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+    QCoro::Task<void> removeUser(QString projectId, QString userId) override
+    {
+        return operation(QStringLiteral("remove %1 %2").arg(projectId, userId));
+    }
+
+    // What the members' holder does not use.
+    async::Stream<UserInfo> userInfo(const QString &) override { return {}; }
+    QCoro::Task<void> setNotificationToken(QString, QString, QString) override { co_return; }
+    QCoro::Task<std::optional<settings::UserSettingsData>> getSettings(QString, QString) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> setSettings(QString, QString, settings::UserSettingsData) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> setSettingsByKey(QString, QString, QString, QVariant) override
+    {
+        co_return;
+    }
+    QCoro::Task<firebase::DocumentReference> logClipView(QString, QVariantMap) override
+    {
+        throw std::logic_error("not used");
+        co_return firebase::DocumentReference();
+    }
+    async::Stream<QList<browser::Comment>> comments(const QString &, const QString &) override
+    {
+        return {};
+    }
+    QCoro::Task<void> createOrEditComment(
+        QString, QString, browser::Comment, std::optional<QString>) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> deleteComment(QString, QString, QString) override { co_return; }
+    async::Stream<QList<settings::ApiToken>> apiTokens(const QString &) override { return {}; }
+    QCoro::Task<firebase::DocumentReference> addApiToken(QString, settings::ApiToken) override
+    {
+        throw std::logic_error("not used");
+        co_return firebase::DocumentReference();
+    }
+    QCoro::Task<void> deleteApiToken(QString, settings::ApiToken) override { co_return; }
+
+    // "permission p u1 download=false", "remove p u2", ... in the order asked.
+    QStringList calls;
+    QStringList requested; // the project ids of users()
+    // A non-empty text: the writes fail with it.
+    QString failure;
+    // When set, the writes wait for it.
+    Gate *gate = nullptr;
+
+private:
+    QCoro::Task<void> operation(QString call)
+    {
+        calls.append(call);
+        const QString failureNow = failure;
+        if (gate) {
+            auto waiting = gate->wait();
+            co_await std::move(waiting);
+        }
+        if (!failureNow.isEmpty())
+            throw std::runtime_error(failureNow.toStdString());
+    }
+
+    std::map<QString, std::unique_ptr<async::StreamController<QList<UserInfo>>>> m_members;
+};
+
+// Server functions that record every call and answer {} or fail with the given text.
+class RecordingFunctions : public repositories::CloudFunctionRepository
+{
+public:
+    QCoro::Task<QVariantMap> call(QString name, QVariantMap arguments) override
+    {
+        calls.append({ name, arguments });
+        const QString failureNow = failure;
+        if (gate) {
+            auto waiting = gate->wait();
+            co_await std::move(waiting);
+        }
+        if (!failureNow.isEmpty())
+            throw repositories::CloudFunctionError(QStringLiteral("internal"), failureNow);
+        co_return QVariantMap();
+    }
+    QList<QPair<QString, QVariantMap>> calls;
+    QString failure;
+    Gate *gate = nullptr;
+};
+
+} // namespace kestrane::users::testing

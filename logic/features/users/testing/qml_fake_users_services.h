@@ -1,0 +1,61 @@
+#pragma once
+// The users page's services for Qt Quick Tests and render cases, handed to the page as its
+// screens: a members' state holder over a fake repository and recording server functions, the
+// signed-in user "me", and a messenger of its own. The members are set from QML as maps
+// {"id", "firstName", "lastName", "email", "permissions": [names]}. Registered as
+// FakeUsersServices in the QML module "KestraneTesting".
+
+#include "app/screens.h"
+#include "change_notifiers/current_user.h"
+#include "features/authentication/scaffold_messenger.h"
+#include "features/users/testing/fake_members_repository.h"
+#include "features/users/users_cubit.h"
+#include "features/users/users_page_model.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+namespace kestrane::fakes
+{
+
+class QmlFakeUsersServices : public app::Screens
+{
+    Q_OBJECT
+    // The repository's writes ("permission p bob download=false", "remove p bob"), the server
+    // calls ("invite_user bob@example.com admin=false"), and "invite" for the "+" button.
+    Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
+    // The notice on screen.
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+
+public:
+    explicit QmlFakeUsersServices(QObject *parent = nullptr);
+    ~QmlFakeUsersServices() override;
+
+    users::UsersPageModel *usersPage(QObject *owner) override;
+
+    QStringList calls() const;
+    QString notice() const { return m_messenger.text(); }
+
+    // A new members list from the repository.
+    Q_INVOKABLE void setMembers(const QVariantList &members);
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void hideNotice();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    async::FakeClock m_clock;
+    authentication::ScaffoldMessenger m_messenger { &m_clock };
+    change_notifiers::CurrentUser m_currentUser;
+    users::testing::FakeMembersRepository m_repository;
+    std::shared_ptr<users::testing::RecordingFunctions> m_functions
+        = std::make_shared<users::testing::RecordingFunctions>();
+    std::unique_ptr<users::UsersCubit> m_cubit;
+    QStringList m_invitations;
+};
+
+} // namespace kestrane::fakes

@@ -1,0 +1,144 @@
+// The users page loaded from the module into a window, wide and narrow, on a fake members'
+// holder: no QML warnings, the rows or cards with their chips, the narrow card's actions and the
+// removal's confirmation. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+
+#include "features/authentication/scaffold_messenger.h"
+#include "features/users/testing/fake_members_repository.h"
+#include "features/users/users_cubit.h"
+#include "features/users/users_page_model.h"
+#include "generated/l10n/l10n.h"
+#include "intl/locale_id.h"
+#include "utils/testing/scene_windows.h"
+#include "utils/testing/stepped_animations.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrane::users
+{
+namespace
+{
+
+using quick_testing::SceneWindows;
+
+UserInfo member(const char *id, const char *first, const char *last, const char *email,
+    QList<Permission> permissions)
+{
+    UserInfo u;
+    u.id = QLatin1String(id);
+    u.firstName = QLatin1String(first);
+    u.lastName = QLatin1String(last);
+    u.email = QLatin1String(email);
+    u.permissions = permissions;
+    return u;
+}
+
+class UsersPageScreens : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        quick_testing::SteppedAnimations::install(
+            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
+        while (!loading.isReady())
+            QCoreApplication::processEvents();
+    }
+    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void settle() { quick_testing::SteppedAnimations::settle(40); }
+
+    void SetUp() override
+    {
+        UserInfo me = member("me", "Mia", "Meyer", "mia@example.com",
+            { Permission::admin, Permission::download, Permission::metadata,
+                Permission::comments, Permission::uncircled });
+        currentUser.setValue(me);
+        projects::Project project = projects::Project::empty();
+        project.id = QStringLiteral("p");
+        cubit = std::make_unique<UsersCubit>(project, me, repository, functions);
+        repository.members(QStringLiteral("p"))
+            .add({ me,
+                member("bob", "Bob", "Brown", "bob@example.com",
+                    { Permission::download, Permission::comments }),
+                member("zoe", "Zoe", "Zimmermann", "zoe.zimmermann@example.com", {}),
+                member("ann", "Ann", "Archer", "ann@example.com",
+                    { Permission::transfers, Permission::hiddenTag,
+                        Permission::advancedVideoOptions, Permission::metadata }) });
+        UsersPageModel::Sources sources;
+        sources.cubit = cubit.get();
+        sources.currentUser = &currentUser;
+        sources.messenger = &messenger;
+        sources.avatarOf = [](const QString &) { return QString(); };
+        model = std::make_unique<UsersPageModel>(sources);
+    }
+    void TearDown() override { cubit->close(); }
+
+    std::unique_ptr<QQuickWindow> show(QSize size)
+    {
+        auto window = scene.show(size,
+            QStringLiteral("property QtObject pageModel\n"
+                           "UsersPage { anchors.fill: parent; model: window.pageModel }"),
+            { { QStringLiteral("pageModel"), QVariant::fromValue<QObject *>(model.get()) } },
+            QUrl(QStringLiteral("qrc:/test/UsersShot.qml")));
+        if (window)
+            settle();
+        return window;
+    }
+
+    change_notifiers::CurrentUser currentUser;
+    testing::FakeMembersRepository repository;
+    std::shared_ptr<testing::RecordingFunctions> functions
+        = std::make_shared<testing::RecordingFunctions>();
+    async::FakeClock clock;
+    authentication::ScaffoldMessenger messenger { &clock };
+    std::unique_ptr<UsersCubit> cubit;
+    std::unique_ptr<UsersPageModel> model;
+    SceneWindows scene { 40 };
+};
+
+TEST_F(UsersPageScreens, WideRowsWithTheirChipsAndButtons)
+{
+    auto window = show(QSize(1200, 520));
+    ASSERT_TRUE(window);
+    const auto rows = SceneWindows::findAll(window->contentItem(), QStringLiteral("userWidget"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_DOUBLE_EQ(rows[0]->width(), 900); // (1200 - 900) / 2 on either side
+    EXPECT_EQ(SceneWindows::findAll(rows[0], QStringLiteral("permissionChip_admin")).size(), 1);
+    scene.shoot(*window, QStringLiteral("users_wide"));
+
+    model->remove(1); // Bob
+    settle();
+    scene.shoot(*window, QStringLiteral("users_wide_remove_dialog"));
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(UsersPageScreens, NarrowCardsAndTheSwipeActions)
+{
+    auto window = show(QSize(560, 720));
+    ASSERT_TRUE(window);
+    const auto cards
+        = SceneWindows::findAll(window->contentItem(), QStringLiteral("userWidgetSmall"));
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_DOUBLE_EQ(cards[0]->width(), 560);
+    scene.shoot(*window, QStringLiteral("users_narrow"));
+
+    // A drag from the end of Bob's card towards its start.
+    const QPointF from = cards[1]->mapToScene(QPointF(cards[1]->width() - 10, 30));
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from.toPoint());
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(window.get(), (from - QPointF(step * 20, 0)).toPoint());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, (from - QPointF(400, 0)).toPoint());
+    settle();
+    QObject *swipe = cards[1]->property("swipe").value<QObject *>();
+    ASSERT_TRUE(swipe);
+    EXPECT_DOUBLE_EQ(swipe->property("position").toDouble(), -1.0);
+    scene.shoot(*window, QStringLiteral("users_narrow_swiped"));
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace kestrane::users

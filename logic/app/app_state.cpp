@@ -279,6 +279,12 @@ Screens::Services AppState::screenServices()
     services.projectsCubit
         = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
     services.zenMode = [this]() -> browser::ZenMode & { return m_inner->get<browser::ZenMode>(); };
+    services.clipsRepository = m_clipsRepository.get();
+    services.databaseRepository = m_databaseRepository.get();
+    services.userSettings = m_userSettings.get();
+    services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
+        return m_outer->get<player::FullScreenNotifier>();
+    };
     return services;
 }
 

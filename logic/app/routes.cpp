@@ -35,6 +35,7 @@ const QString Routes::projects = QStringLiteral("projects");
 const QString Routes::createNewProject = QStringLiteral("createNewProject");
 const QString Routes::bin = QStringLiteral("bin");
 const QString Routes::binClip = QStringLiteral("binClip");
+const QString Routes::clipDetail = QStringLiteral("/clipDetail");
 
 namespace
 {
@@ -118,6 +119,16 @@ Page placeholderPage(const QString &pageName, const QVariantMap &properties, Tra
     return page;
 }
 
+Page clipDetailPage(const QVariantList &clips, int index)
+{
+    Page page = modulePage(QStringLiteral("features/browser/ClipDetailPage.qml"),
+        { { QStringLiteral("clips"), clips }, { QStringLiteral("index"), index },
+            { QStringLiteral("isIndependentPage"), true } },
+        kFade);
+    page.key = Routes::clipDetail;
+    return page;
+}
+
 std::optional<QString> binClipRedirect(const RouterState &state)
 {
     if (state.windowSize.width() <= 600)
@@ -169,8 +180,8 @@ std::vector<Route> Routes::table(const RouteServices &services)
             route(settings, settings, placeholder("SettingsPage", kDefault)),
             route(statistics, statistics, placeholder("ProjectStatisticsPage", kDefault)),
             route(vellix, vellix, placeholder("VellixDashboardPage", kDefault),
-                { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
-                    &missingFilesPage) }),
+                { route(
+                    QStringLiteral(":projectId/missingFiles"), missingFiles, &missingFilesPage) }),
             route(projects, projects,
                 restorablePage("features/projects/ProjectsPage.qml", kSlideFromTop),
                 { route(createNewProject, createNewProject,

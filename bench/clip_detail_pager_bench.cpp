@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <malloc.h>
 #include <optional>
 #include <string>
 
@@ -174,7 +175,7 @@ Window {
                 { QStringLiteral("detailScreens"), QVariant::fromValue<QObject *>(&*screens) } })));
         if (!window)
             return component.errorString();
-        pager = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("clipPager"));
+        pager = window->findChild<QQuickItem *>(QStringLiteral("clipPager"));
         return pager ? QString() : QStringLiteral("no pager");
     }
 
@@ -217,6 +218,7 @@ void pageChangeToFirstFrame(benchmark::State &state)
         return;
     }
     int page = 0;
+    malloc_trim(0);
     const long startRss = rssKb();
     double worstMs = 0;
     for (auto _ : state) {
@@ -232,8 +234,17 @@ void pageChangeToFirstFrame(benchmark::State &state)
         worstMs = std::max(worstMs, ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    // Let the released players go.
+    // Let the released players go, and hand freed memory back to the system.
     until([] { return false; }, std::chrono::milliseconds(1000));
+    malloc_trim(0);
+    // The video outputs in the visual tree: one per player alive.
+    std::function<int(QQuickItem *)> outputs = [&](QQuickItem *item) {
+        int n = item->property("frameShown").isValid() ? 1 : 0;
+        for (QQuickItem *child : item->childItems())
+            n += outputs(child);
+        return n;
+    };
+    state.counters["live_players"] = double(outputs(stage.window->contentItem()));
     state.counters["worst_ms"] = worstMs;
     state.counters["pages"] = page;
     state.counters["rss_growth_MB"] = double(rssKb() - startRss) / 1024.0;

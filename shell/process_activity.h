@@ -6,7 +6,9 @@
 // (org.freedesktop.login1.Manager.Inhibit with "idle:sleep"), or where logind is not reachable, an
 // inhibition by the desktop's power manager over the session bus
 // (org.freedesktop.PowerManagement.Inhibit). Where neither answers, the activity is logged as not
-// kept and the program goes on. The other options (sudden and automatic termination) have no
+// kept and the program goes on. The display part (no idle display sleep, no screen saver) is an
+// inhibition by the desktop's screen saver over the session bus (org.freedesktop.ScreenSaver
+// Inhibit and UnInhibit). The other options (sudden and automatic termination) have no
 // counterpart on Linux.
 
 #include <QDBusConnection>
@@ -63,6 +65,7 @@ public:
 private:
     std::unique_ptr<Activity> inhibitWithLogind(const QString &reason);
     std::unique_ptr<Activity> inhibitWithPowerManager(const QString &reason);
+    std::unique_ptr<Activity> inhibitScreenSaver(const QString &reason);
 
     QDBusConnection m_system;
     QDBusConnection m_session;

@@ -100,6 +100,28 @@ private:
     Calls &m_calls;
 };
 
+class FakeScreenSaver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    explicit FakeScreenSaver(Calls &calls)
+        : m_calls(calls)
+    {
+    }
+
+public Q_SLOTS:
+    uint Inhibit(const QString &application, const QString &reason)
+    {
+        m_calls.add(QStringLiteral("screensaver|") + application + QLatin1Char('|') + reason);
+        return 7;
+    }
+    void UnInhibit(uint cookie) { m_calls.addUninhibit(cookie); }
+
+private:
+    Calls &m_calls;
+};
+
 namespace
 {
 
@@ -154,6 +176,7 @@ protected:
         serviceThread.wait();
         delete logind;
         delete power;
+        delete screenSaver;
         if (daemon.state() != QProcess::NotRunning) {
             daemon.terminate();
             daemon.waitForFinished(10000);
@@ -183,11 +206,21 @@ protected:
     QProcess daemon;
     QString address;
     QThread serviceThread;
+    void offerScreenSaver()
+    {
+        screenSaver = new FakeScreenSaver(calls);
+        screenSaver->moveToThread(&serviceThread);
+        ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"),
+            screenSaver, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    }
+
     QDBusConnection service { QString() };
     QDBusConnection client { QString() };
     Calls calls;
     FakeLogind *logind = nullptr;
     FakePowerManager *power = nullptr;
+    FakeScreenSaver *screenSaver = nullptr;
 };
 
 // Whether the pipe reads end-of-file within timeoutMs (an event, not a pause: it answers as soon
@@ -258,6 +291,51 @@ TEST_F(PrivateBus, OptionsWithoutIdleSleepNeedNoInhibitor)
         nullptr);
     std::lock_guard lock(calls.mutex);
     EXPECT_TRUE(calls.inhibits.isEmpty());
+}
+
+TEST_F(PrivateBus, KeepsTheDisplayAwakeThroughTheScreenSaver)
+{
+    offerLogind();
+    offerScreenSaver();
+    DBusActivityService activities(client, client);
+    auto display = activities.beginActivity(
+        activity_options::IdleDisplaySleepDisabled, QStringLiteral("Playing clips"));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->mechanism(), QStringLiteral("screen saver"));
+    {
+        std::lock_guard lock(calls.mutex);
+        // The display alone: no idle-sleep lock is taken.
+        EXPECT_EQ(
+            calls.inhibits, QStringList { QStringLiteral("screensaver|KESTRANE|Playing clips") });
+    }
+    display.reset();
+    std::unique_lock lock(calls.mutex);
+    EXPECT_TRUE(calls.changed.wait_for(
+        lock, std::chrono::seconds(10), [&] { return !calls.uninhibits.isEmpty(); }));
+    EXPECT_EQ(calls.uninhibits, QList<uint> { 7 });
+}
+
+TEST_F(PrivateBus, KeepsDisplayAndMachineAwakeTogether)
+{
+    offerLogind();
+    offerScreenSaver();
+    DBusActivityService activities(client, client);
+    auto both = activities.beginActivity(
+        activity_options::IdleDisplaySleepDisabled | activity_options::IdleSystemSleepDisabled,
+        QStringLiteral("Uploading"));
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->mechanism(), QStringLiteral("screen saver, logind"));
+    both.reset();
+    EXPECT_TRUE(endOfFile(logind->readEnd, 10000));
+    ::close(logind->readEnd);
+}
+
+TEST_F(PrivateBus, GoesOnWithoutAScreenSaver)
+{
+    DBusActivityService activities(client, client);
+    EXPECT_EQ(activities.beginActivity(
+                  activity_options::IdleDisplaySleepDisabled, QStringLiteral("Playing clips")),
+        nullptr);
 }
 
 // Sets an environment variable for the life of the object (unset: removed), then restores it.

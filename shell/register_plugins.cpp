@@ -19,6 +19,11 @@ void registerVault(channels::PluginRegistrar &registrar)
     plugins::registerVaultPlugin(registrar);
 }
 
+void registerWakelock(channels::PluginRegistrar &registrar)
+{
+    plugins::registerWakelockPlugin(registrar);
+}
+
 using plugins::registerPlaceholderPlugin;
 
 // In the order of registration: the application auto-update first, keeping the display awake
@@ -46,7 +51,7 @@ constexpr std::array<Plugin, 23> kPlugins { {
     { "UrlLauncherPlugin", registerPlaceholderPlugin },
     { "VaultPlugin", registerVault },
     { "VideoPlayerPlugin", registerPlaceholderPlugin },
-    { "WakelockPlugin", registerPlaceholderPlugin },
+    { "WakelockPlugin", registerWakelock },
 } };
 
 } // namespace

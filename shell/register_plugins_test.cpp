@@ -85,6 +85,9 @@ TEST(RegisterPlugins, PublishesTheServicesBuiltSoFar)
         paths->temporaryPath(), QStandardPaths::writableLocation(QStandardPaths::TempLocation));
     EXPECT_EQ(
         paths->downloadsPath(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+
+    EXPECT_NE(registry.lookup<embedding::IDisplayWakeLock>(), nullptr)
+        << "the wakelock plugin publishes the display's wake lock";
 }
 
 TEST(MainWindowAwake, RegistersThePluginsBeforeTheEntryPointRunsAndKeepsTheFrame)

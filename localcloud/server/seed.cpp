@@ -312,7 +312,7 @@ QCoro::Task<> seedDemoData(SeedOptions o)
             { QStringLiteral("whitepointkelvin"), 5600.0 },
             { QStringLiteral("fstop"), QStringLiteral("2.8") },
             { QStringLiteral("tstop"), QStringLiteral("2.9") },
-            { QStringLiteral("shutter"), 180.0 },
+            { QStringLiteral("shutter"), 1.0 / 50.0 },
             { QStringLiteral("lens"), QStringLiteral("35mm") },
             { QStringLiteral("focallength"), 35.0 }, { QStringLiteral("focusdistance"), 2.5 },
             { QStringLiteral("asa"), 800.0 }, { QStringLiteral("sensorFps"), 25.0 },

@@ -287,6 +287,11 @@ Screens::Services AppState::screenServices()
     services.vellixDashboardCubit = [this]() -> vellix::VellixDashboardCubit & {
         return m_inner->get<vellix::VellixDashboardCubit>();
     };
+    services.clipsRepository = m_clipsRepository.get();
+    services.userSettings = m_userSettings.get();
+    services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
+        return m_outer->get<player::FullScreenNotifier>();
+    };
     return services;
 }
 

@@ -35,6 +35,7 @@ const QString Routes::projects = QStringLiteral("projects");
 const QString Routes::createNewProject = QStringLiteral("createNewProject");
 const QString Routes::bin = QStringLiteral("bin");
 const QString Routes::binClip = QStringLiteral("binClip");
+const QString Routes::clipDetail = QStringLiteral("/clipDetail");
 
 namespace
 {
@@ -118,6 +119,16 @@ Page placeholderPage(const QString &pageName, const QVariantMap &properties, Tra
         { QStringLiteral("details"),
             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
                                   .toJson(QJsonDocument::Compact)) } };
+    return page;
+}
+
+Page clipDetailPage(const QVariantList &clips, int index)
+{
+    Page page = modulePage(QStringLiteral("features/browser/ClipDetailPage.qml"),
+        { { QStringLiteral("clips"), clips }, { QStringLiteral("index"), index },
+            { QStringLiteral("isIndependentPage"), true } },
+        kFade);
+    page.key = Routes::clipDetail;
     return page;
 }
 

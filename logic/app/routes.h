@@ -34,7 +34,7 @@ struct RouteServices {
 struct Routes {
     static const QString splashScreen, home, login, onBoarding, signUp, demo, useApp,
         safariNotSupported, reports, transfers, jobs, help, settings, statistics, vellix,
-        missingFiles, projects, createNewProject, bin, binClip;
+        missingFiles, projects, createNewProject, bin, binClip, clipDetail;
 
     // The eight top-level routes in the router's order, with their children.
     static std::vector<router::Route> table(const RouteServices &services);
@@ -49,6 +49,10 @@ router::Page modulePage(
 // page's name, its properties shown as text.
 router::Page placeholderPage(
     const QString &pageName, const QVariantMap &properties, router::Transition transition);
+
+// The clip detail pushed over the clips page: the list items' field maps and the index of the
+// clip shown first, with a fade; it asks to be popped with its popRequested(result) signal.
+router::Page clipDetailPage(const QVariantList &clips, int index);
 
 // The bin-clip redirect: on windows wider than 600 logical pixels the bin plays the clip.
 std::optional<QString> binClipRedirect(const router::RouterState &state);

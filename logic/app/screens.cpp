@@ -3,10 +3,13 @@
 #include "change_notifiers/current_company.h"
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
+#include "channels/plugin_registry.h"
+#include "embedding/platform_services.h"
 #include "features/authentication/login/change_password_model.h"
 #include "features/authentication/login/login_page_model.h"
 #include "features/authentication/login_cubit.h"
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
+#include "features/browser/clip_detail_page_model.h"
 #include "features/browser/home_page_model.h"
 #include "features/browser/zen_mode.h"
 #include "features/demo/sign_up_badge.h"
@@ -16,6 +19,7 @@
 #include "features/navigation/navigator.h"
 #include "features/onboarding/onboarding_model.h"
 #include "features/onboarding/user_document_writer.h"
+#include "features/player/full_screen_notifier.h"
 #include "features/projects/add_project_page_model.h"
 #include "features/projects/projects_cubit.h"
 #include "features/projects/projects_page_model.h"
@@ -23,6 +27,7 @@
 #include "features/vellix/vellix_missing_files_page_model.h"
 #include "features/users/users_cubit.h"
 #include "features/users/users_page_model.h"
+#include "features/settings/user_settings.h"
 #include "repositories/cloud_function_repository.h"
 #include "router/router.h"
 #include "utils/date_time.h"
@@ -153,6 +158,50 @@ browser::HomePageModel *Screens::homePage(QObject *owner)
     }
     sources.navigator = m_wiring->navigator;
     return new browser::HomePageModel(std::move(sources), owner);
+}
+
+browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
+{
+    browser::ClipDetailPageModel::Sources sources;
+    const Services &lent = m_wiring->lent;
+    if (QPointer<change_notifiers::CurrentProject> current = lent.currentProject) {
+        sources.project
+            = [current] { return current ? current->project() : projects::Project::empty(); };
+        sources.projectChanges = current.data();
+    }
+    if (QPointer<change_notifiers::CurrentUser> user = lent.currentUser)
+        sources.user = [user] { return user ? user->value() : users::UserInfo(); };
+    sources.clips = lent.clipsRepository;
+    sources.database = lent.databaseRepository;
+    if (QPointer<settings::UserSettings> settings = lent.userSettings) {
+        sources.setting = [settings](const QString &key) {
+            if (!settings)
+                return false;
+            if (key == QStringLiteral("zoomedIn"))
+                return settings->zoomedIn();
+            if (key == QStringLiteral("metadataOpen"))
+                return settings->metadataOpen();
+            return key == QStringLiteral("commentsOpen") && settings->commentsOpen();
+        };
+        sources.setSetting = [settings](const QString &key, bool value) {
+            if (!settings)
+                return;
+            if (key == QStringLiteral("zoomedIn"))
+                settings->setZoomedIn(value);
+            else if (key == QStringLiteral("metadataOpen"))
+                settings->setMetadataOpen(value);
+            else if (key == QStringLiteral("commentsOpen"))
+                settings->setCommentsOpen(value);
+        };
+    }
+    if (lent.fullScreenNotifier)
+        sources.fullScreen = &lent.fullScreenNotifier();
+    sources.keepDisplayAwake = []() -> std::shared_ptr<void> {
+        channels::PluginRegistry *registry = channels::PluginRegistry::current();
+        auto wakeLock = registry ? registry->lookup<embedding::IDisplayWakeLock>() : nullptr;
+        return wakeLock ? wakeLock->keepAwake(QStringLiteral("Playing clips")) : nullptr;
+    };
+    return new browser::ClipDetailPageModel(std::move(sources), owner);
 }
 
 navigation::NavigationDrawerModel *Screens::navigationDrawer(QObject *owner)

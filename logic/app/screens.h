@@ -17,6 +17,7 @@
 Q_MOC_INCLUDE("features/authentication/login/change_password_model.h")
 Q_MOC_INCLUDE("features/authentication/login/login_page_model.h")
 Q_MOC_INCLUDE("features/authentication/mfa_settings/mfa_settings_model.h")
+Q_MOC_INCLUDE("features/browser/clip_detail_page_model.h")
 Q_MOC_INCLUDE("features/browser/home_page_model.h")
 Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
@@ -51,11 +52,21 @@ class CurrentCompany;
 } // namespace kestrane::change_notifiers
 namespace kestrane::repositories
 {
+class IClipsRepository;
 class IDatabaseRepository;
 class IProjectsRepository;
 } // namespace kestrane::repositories
+namespace kestrane::settings
+{
+class UserSettings;
+}
+namespace kestrane::player
+{
+class FullScreenNotifier;
+}
 namespace kestrane::browser
 {
+class ClipDetailPageModel;
 class HomePageModel;
 class ZenMode;
 }
@@ -117,6 +128,10 @@ public:
         std::function<browser::ZenMode &()> zenMode;
         // The backup dashboard's state holder, made at the first call.
         std::function<vellix::VellixDashboardCubit &()> vellixDashboardCubit;
+        repositories::IClipsRepository *clipsRepository = nullptr;
+        settings::UserSettings *userSettings = nullptr;
+        // The application's full-screen switch, made at the first call.
+        std::function<player::FullScreenNotifier &()> fullScreenNotifier;
     };
 
     // Screens over no services.
@@ -132,6 +147,7 @@ public:
         QObject *owner);
     Q_INVOKABLE virtual kestrane::authentication::MfaSettingsModel *mfaSettings(QObject *owner);
     Q_INVOKABLE virtual kestrane::browser::HomePageModel *homePage(QObject *owner);
+    Q_INVOKABLE virtual kestrane::browser::ClipDetailPageModel *clipDetailPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::navigation::NavigationDrawerModel *navigationDrawer(
         QObject *owner);
     Q_INVOKABLE virtual kestrane::demo::SignUpBadgeModel *signUpBadge(QObject *owner);

@@ -156,10 +156,15 @@ QCoro::Task<void> DatabaseRepository::createOrEditComment(
 {
     const firebase::CollectionReference collection
         = m_db.collection(commentsPath(projectId, clipId));
-    const firebase::DocumentReference document
-        = commentId ? collection.document(*commentId) : collection.document();
-    auto write = document.set(comment.toJson(), firebase::SetOption::Merge);
-    co_await std::move(write);
+    if (!commentId) {
+        auto write = collection.document().set(comment.toJson(), firebase::SetOption::Merge);
+        co_await std::move(write);
+        co_return;
+    }
+    // An edit merges into the comment only while it exists: a comment deleted meanwhile is not
+    // made anew (the write fails).
+    auto edit = collection.document(*commentId).update(comment.toJson());
+    co_await std::move(edit);
 }
 
 QCoro::Task<void> DatabaseRepository::deleteComment(

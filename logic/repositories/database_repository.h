@@ -48,7 +48,8 @@ public:
     virtual async::Stream<QList<browser::Comment>> comments(
         const QString &projectId, const QString &clipId)
         = 0;
-    // Without a comment id a new document is written.
+    // Without a comment id a new document is written; with one, the comment's document is
+    // merged into and the write fails when it no longer exists.
     virtual QCoro::Task<void> createOrEditComment(QString projectId, QString clipId,
         browser::Comment comment, std::optional<QString> commentId)
         = 0;

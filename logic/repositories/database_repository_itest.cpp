@@ -239,8 +239,9 @@ TEST_F(DatabaseRepositoryTest, CommentsAndClipViews)
             && comments.last().first().text() == QStringLiteral("edited");
     }));
 
-    const auto view = wait(bob.logClipView(
-        QStringLiteral("p"), { { QStringLiteral("clipId"), QStringLiteral("c1") } }));
+    const auto view = wait(bob.logClipView(QStringLiteral("p"),
+        { { QStringLiteral("clipId"), QStringLiteral("c1") },
+            { QStringLiteral("userId"), QStringLiteral("bob") } }));
     EXPECT_EQ(read(view.path()).value(QStringLiteral("clipId")).toString(), QStringLiteral("c1"));
     wait(bob.deleteComment(QStringLiteral("p"), QStringLiteral("c1"), id));
     ASSERT_TRUE(until([&] { return comments.last().isEmpty(); }));

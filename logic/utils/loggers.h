@@ -15,11 +15,13 @@ namespace kestrane::utils
 inline constexpr const char *kAddProjectPageLogger = "AddProjectPage";
 inline constexpr const char *kAppLogger = "App";
 inline constexpr const char *kChangePasswordLogger = "ChangePassword";
+inline constexpr const char *kClipDetailLogger = "ClipDetail";
 inline constexpr const char *kClipsCubitLogger = "ClipsCubit";
 inline constexpr const char *kClipsRepositoryLogger = "ClipsRepository";
 inline constexpr const char *kCurrentProjectLogger = "CurrentProject";
 inline constexpr const char *kDatabaseRepositoryLogger = "DatabaseRepository";
 inline constexpr const char *kDioConnectivityRequestRetrierLogger = "DioConnectivityRequestRetrier";
+inline constexpr const char *kDownloadClipLogger = "DownloadClip";
 inline constexpr const char *kGCloudApiClientLogger = "GCloudApiClient";
 inline constexpr const char *kHelpPageLogger = "HelpPage";
 inline constexpr const char *kIAuthFacadeLogger = "IAuthFacade";

@@ -5,11 +5,11 @@
 namespace kestrane::utils
 {
 
-QString shortDuration(std::chrono::seconds duration)
+QString shortDuration(std::chrono::milliseconds duration)
 {
     if (duration.count() < 0)
         return QLatin1Char('-') + shortDuration(-duration);
-    qint64 rest = duration.count();
+    qint64 rest = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
     struct Unit {
         qint64 seconds;
         const char *suffix;

@@ -11,6 +11,7 @@
 namespace kestrane::utils
 {
 
-QString shortDuration(std::chrono::seconds duration);
+// Parts of a second are left out.
+QString shortDuration(std::chrono::milliseconds duration);
 
 } // namespace kestrane::utils

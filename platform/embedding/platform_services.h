@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace kestrane::embedding
 {
@@ -60,6 +61,15 @@ public:
     virtual QString applicationSupportPath() const = 0;
     virtual QString downloadsPath() const = 0;
     virtual QString temporaryPath() const = 0;
+};
+
+// Keeps the display awake (no screen saver, no display sleep) while a token lives.
+class IDisplayWakeLock
+{
+public:
+    virtual ~IDisplayWakeLock() = default;
+    // The display may sleep again once every token is gone; null when the system offers no way.
+    virtual std::shared_ptr<void> keepAwake(const QString &reason) = 0;
 };
 
 } // namespace kestrane::embedding

@@ -9,6 +9,11 @@
 
 #include <memory>
 
+namespace kestrane::shell
+{
+class IActivityService;
+}
+
 namespace kestrane::shell::plugins
 {
 
@@ -26,6 +31,13 @@ void registerPathProviderPlugin(channels::PluginRegistrar &registrar);
 void registerVaultPlugin(channels::PluginRegistrar &registrar);
 void registerVaultPlugin(
     channels::PluginRegistrar &registrar, std::shared_ptr<ICredentialStore> store);
+
+// Publishes IDisplayWakeLock: the display kept awake while a token lives, through the activity
+// service's display part (the desktop's screen-saver inhibition on Linux); without a service, the
+// program's D-Bus one, made at the first use.
+void registerWakelockPlugin(channels::PluginRegistrar &registrar);
+void registerWakelockPlugin(
+    channels::PluginRegistrar &registrar, std::shared_ptr<IActivityService> activities);
 
 // A plugin whose service is not built yet: it takes its registrar and publishes nothing.
 void registerPlaceholderPlugin(channels::PluginRegistrar &registrar);

@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrane
+
+// The clips of a list one at a time, one clip per page of a horizontal pager. Pushed on its own
+// (isIndependentPage) it asks to be popped with popRequested: the index of the clip shown when
+// full screen ends in landscape, undefined from the back controls.
+Page {
+    id: page
+
+    // The list items' field maps, in the order to page through, and the page shown first.
+    property var clips: []
+    property int index: 0
+    property bool isIndependentPage: false
+    property Screens screens: AppRoot.screens
+    property ClipDetailPageModel model: screens.clipDetailPage(page)
+    readonly property alias pager: pager
+
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    readonly property real windowHeight: Window.height > 0 ? Window.height : height
+    readonly property bool landscape: windowWidth > windowHeight
+    readonly property bool tabletLandscape: landscape && Math.min(windowWidth, windowHeight) > 600
+
+    signal popRequested(var result)
+
+    objectName: "clipDetailPage"
+    background: Rectangle { color: KestraneTheme.background }
+
+    // The window's metrics count from the start, once the page knows whether it is independent.
+    property bool started: false
+
+    Component.onCompleted: {
+        model.independent = isIndependentPage
+        started = true
+        model.setClips(clips, index)
+        pager.positionViewAtIndex(model.currentPage, ListView.Beginning)
+        pager.currentIndex = model.currentPage
+        model.windowResized(windowWidth, windowHeight)
+        pager.forceActiveFocus()
+    }
+    onWindowWidthChanged: if (started) model.windowResized(windowWidth, windowHeight)
+    onWindowHeightChanged: if (started) model.windowResized(windowWidth, windowHeight)
+
+    Connections {
+        target: page.model
+        function onPopRequested(index) { page.popRequested(index) }
+    }
+
+    header: ToolBar {
+        visible: !page.landscape
+        height: visible ? 56 : 0
+        Material.background: KestraneTheme.surface
+
+        ToolButton {
+            objectName: "clipDetailBack"
+            anchors.left: parent.left
+            anchors.leftMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            font.family: "Material Icons"
+            font.pixelSize: 24
+            text: "\ue5c4" // arrow back
+            Accessible.name: "Back"
+            onClicked: page.popRequested(undefined)
+        }
+    }
+
+    Item {
+        anchors.fill: parent
+
+        ListView {
+            id: pager
+            objectName: "clipPager"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            highlightRangeMode: ListView.StrictlyEnforceRange
+            highlightMoveDuration: 200
+            highlightMoveVelocity: -1
+            boundsBehavior: Flickable.StopAtBounds
+            // The pages beside the current one are made ahead, so that their first frame is
+            // there when the pager moves.
+            cacheBuffer: Math.max(0, width)
+            clip: true
+            focus: true
+            model: page.model.count
+            onCurrentIndexChanged: if (currentIndex >= 0) page.model.currentPage = currentIndex
+
+            // Arrow up and down page; every other key is left to the player's controls.
+            Keys.onPressed: event => {
+                const target = page.model.pageForKey(event.key)
+                if (target < 0)
+                    return
+                event.accepted = true
+                pager.currentIndex = target
+            }
+
+            delegate: ClipDetail {
+                required property int index
+                width: pager.width
+                height: pager.height
+                pageIndex: index
+                pageModel: page.model
+                screens: page.screens
+                tabletLandscape: page.tabletLandscape
+            }
+        }
+
+        // In landscape on a small window there is no app bar: a back control over the pager.
+        ToolButton {
+            objectName: "clipDetailFloatingBack"
+            visible: page.landscape && !page.tabletLandscape
+            x: 0
+            y: 0
+            padding: 16
+            font.family: "Material Icons"
+            font.pixelSize: 24
+            text: "\ue5cb" // chevron left
+            Accessible.name: "Back"
+            onClicked: page.popRequested(undefined)
+        }
+
+        PinchHandler {
+            id: pinch
+            target: null
+            property real startScale: 1
+            onActiveChanged: if (active) startScale = scale
+            onScaleChanged: if (active && startScale > 0) page.model.scaleChanged(scale / startScale)
+        }
+    }
+}

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kestrane
+
+// The comments section: the clip's notes and comments, and the line that adds one or saves the
+// edited one. Own comments have edit and delete buttons.
+ExpandableSection {
+    id: comments
+
+    required property ClipDetailModel detail
+    required property ClipDetailPageModel pageModel
+    // The CommentsModel of the clip.
+    readonly property var model: pageModel.comments(detail, comments)
+    property alias input: inputLine
+
+    objectName: "comments"
+    title: S.clip_detail_comments
+    open: pageModel.commentsOpen
+    onToggled: open => pageModel.commentsOpen = open
+
+    Connections {
+        target: comments.model
+        function onSaved() { inputLine.text = "" }
+    }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 0
+
+        Repeater {
+            model: comments.model
+            delegate: Item {
+                id: row
+                required property string author
+                required property string body
+                required property string avatar
+                required property bool own
+                required property string commentId
+                objectName: "commentRow"
+                Layout.fillWidth: true
+                implicitHeight: Math.max(56, content.implicitHeight + 16)
+
+                RowLayout {
+                    id: content
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 8
+                    spacing: 16
+
+                    Rectangle {
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        radius: 20
+                        color: KestraneTheme.primary
+                        clip: true
+                        Label {
+                            anchors.centerIn: parent
+                            text: row.author.trim().charAt(0)
+                            color: KestraneTheme.onPrimary
+                        }
+                        Image {
+                            anchors.fill: parent
+                            source: row.avatar
+                            asynchronous: true
+                            visible: status === Image.Ready
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            objectName: "commentAuthor"
+                            Layout.fillWidth: true
+                            text: row.author
+                            font.pixelSize: 14
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            objectName: "commentText"
+                            Layout.fillWidth: true
+                            text: row.body
+                            font.pixelSize: 13
+                            opacity: 0.7
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Row {
+                        Layout.preferredWidth: 100
+                        layoutDirection: Qt.RightToLeft
+                        ToolButton {
+                            objectName: "editComment"
+                            visible: row.own
+                            font.family: "Material Icons"
+                            font.pixelSize: 20
+                            text: "\ue3c9" // edit
+                            onClicked: {
+                                inputLine.text = comments.model.startEdit(row.commentId)
+                                inputLine.forceActiveFocus()
+                            }
+                        }
+                        ToolButton {
+                            objectName: "deleteComment"
+                            visible: row.own
+                            font.family: "Material Icons"
+                            font.pixelSize: 20
+                            text: "\ue872" // delete
+                            onClicked: comments.model.remove(row.commentId)
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 24
+
+            TextField {
+                id: inputLine
+                objectName: "commentInput"
+                Layout.fillWidth: true
+                placeholderText: S.comments_add_comment
+                EnterKey.type: Qt.EnterKeyDone
+                onAccepted: comments.model.save(text)
+            }
+            ToolButton {
+                objectName: "sendComment"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                text: "\ue163" // send
+                onClicked: comments.model.save(inputLine.text)
+            }
+        }
+    }
+}

@@ -1,0 +1,230 @@
+#pragma once
+// The state of one page of the clip detail pager: which video plays and from where it starts,
+// playing only while its page is the current one, a viewing record for every 5 s of playback,
+// the rating, what the signed-in user may see and do, and the watermark.
+//
+// The face (ClipDetail.qml) makes the playback controller for the source chosen here and hands
+// it in with attachController(); a new source (the waveform switch, a changed record) makes it
+// build a new controller. Tests hand in a fake controller, so nothing is decoded.
+
+#include "async/clock.h"
+#include "async/stream.h"
+#include "features/browser/clip_with_details.h"
+#include "features/player/video_controller.h"
+#include "features/projects/project.h"
+#include "features/users/user_info.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace kestrane::state
+{
+class ChangeNotifier;
+}
+namespace kestrane::repositories
+{
+class IClipsRepository;
+class IDatabaseRepository;
+} // namespace kestrane::repositories
+
+namespace kestrane::authentication
+{
+class ScaffoldMessenger;
+}
+
+class QNetworkAccessManager;
+
+namespace kestrane::browser
+{
+
+// The H.264 address of a record that stands in for a clip whose full record has not arrived.
+inline const QString kPlaceholderProxy = QStringLiteral("x");
+
+// The stand-in for a list item until its full record arrives.
+ClipWithDetails placeholderClip(const ClipBasic &item);
+// The record has a proxy to play: an H.264 address, neither empty nor the placeholder's.
+bool hasPlayableProxy(const ClipWithDetails &clip);
+
+enum class VideoSourceKind { H264, Log, Waveform };
+
+struct VideoSource {
+    VideoSourceKind kind = VideoSourceKind::H264;
+    QString address;
+    bool operator==(const VideoSource &) const = default;
+};
+
+// The video to play. gradesApplied: this build lays a clip's grade over the log proxy; where it
+// cannot, a graded clip plays its H.264 proxy instead of the ungraded log picture.
+VideoSource chooseVideoSource(const ClipWithDetails &clip, bool waveformMode, bool gradesApplied);
+
+// "scene - shot - take" of the non-empty ones, or the clip's name when the scene is empty or
+// "?"; the subtitle is the name where the title is not.
+QString clipTitle(const ClipWithDetails &clip);
+QString clipSubtitle(const ClipWithDetails &clip);
+
+// Speech segments "start|end" in seconds; a text that is not two numbers is logged and skipped.
+QList<std::pair<double, double>> parseSpeechSegments(const QStringList &texts);
+
+class ClipDetailModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The clip detail pager makes one per page")
+    Q_PROPERTY(int index READ index CONSTANT)
+    Q_PROPERTY(bool current READ isCurrent NOTIFY currentChanged)
+    Q_PROPERTY(QString name READ name NOTIFY clipChanged)
+    Q_PROPERTY(QString title READ title NOTIFY clipChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY clipChanged)
+    Q_PROPERTY(QString still READ still NOTIFY clipChanged)
+    Q_PROPERTY(QString thumb READ thumb NOTIFY clipChanged)
+    Q_PROPERTY(QString timecode READ timecode NOTIFY clipChanged)
+    Q_PROPERTY(double fps READ fps NOTIFY clipChanged)
+    Q_PROPERTY(QVariantList speechSegments READ speechSegments NOTIFY clipChanged)
+    Q_PROPERTY(int rating READ rating NOTIFY clipChanged)
+    // The metadata panel's rows: {label, value} maps.
+    Q_PROPERTY(QVariantList metadataRows READ metadataRows NOTIFY clipChanged)
+    // The record is a real one (not the stand-in) and has no proxy: "Video not available".
+    Q_PROPERTY(bool videoNotAvailable READ videoNotAvailable NOTIFY clipChanged)
+    Q_PROPERTY(bool hasPlayer READ hasPlayer NOTIFY clipChanged)
+    Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(qint64 startPosition READ startPositionMs NOTIFY sourceChanged)
+    // The still (or thumbnail) is shown until the first frame; not after a switch of source.
+    Q_PROPERTY(bool pictureUntilFirstFrame READ pictureUntilFirstFrame NOTIFY sourceChanged)
+    Q_PROPERTY(bool waveformMode READ waveformMode NOTIFY sourceChanged)
+    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY sourceChanged)
+    Q_PROPERTY(double projectAspectRatio READ projectAspectRatio NOTIFY projectChanged)
+    Q_PROPERTY(bool waveformAvailable READ waveformAvailable NOTIFY projectChanged)
+    Q_PROPERTY(bool canRate READ canRate NOTIFY projectChanged)
+    Q_PROPERTY(bool showMetadata READ showMetadata NOTIFY projectChanged)
+    Q_PROPERTY(bool showComments READ showComments NOTIFY projectChanged)
+    Q_PROPERTY(bool showDownload READ showDownload NOTIFY projectChanged)
+    // There is a proxy address to download (not while the record is missing).
+    Q_PROPERTY(bool downloadAvailable READ hasPlayer NOTIFY clipChanged)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
+    Q_PROPERTY(bool watermarkShown READ watermarkShown NOTIFY projectChanged)
+    Q_PROPERTY(QString watermarkText READ watermarkText NOTIFY projectChanged)
+
+public:
+    static constexpr std::chrono::seconds kViewInterval { 5 };
+
+    struct Sources {
+        // The current project, read again whenever `projectChanges` notifies.
+        std::function<projects::Project()> project;
+        state::ChangeNotifier *projectChanges = nullptr;
+        std::function<users::UserInfo()> user;
+        repositories::IDatabaseRepository *database = nullptr;
+        repositories::IClipsRepository *clips = nullptr;
+        async::Clock *clock = nullptr; // null: the default clock
+        std::function<utils::DateTime()> nowUtc; // null: the clock's time
+        bool gradesApplied = false;
+        // The download's plain client (one of the model's own when null), its folder (the
+        // platform's Downloads folder when null) and its notices (the application's when null).
+        QNetworkAccessManager *network = nullptr;
+        std::function<QString()> downloadsFolder;
+        authentication::ScaffoldMessenger *messenger = nullptr;
+    };
+
+    ClipDetailModel(Sources sources, int index, ClipWithDetails clip, QObject *parent = nullptr);
+    ~ClipDetailModel() override;
+
+    // A new record from the pager (or the stand-in again); a change of the grade or of the
+    // addresses chooses the source again.
+    void setClip(ClipWithDetails clip);
+    // Follows the clip's full record; while there is none, the stand-in of the list item.
+    void follow(async::Stream<std::optional<ClipWithDetails>> record, ClipBasic item);
+    const ClipWithDetails &clip() const { return m_clip; }
+    void setCurrentPage(int page);
+
+    // The face's controller for the present source: looped, initialised, started at the start
+    // position once initialised, playing while the page is current.
+    Q_INVOKABLE void attachController(QObject *controller);
+    void attach(player::VideoController *controller);
+    player::VideoController *controller() const { return m_controller; }
+
+    Q_INVOKABLE void toggleWaveform();
+    // Stores the value rounded up; 0 clears the rating.
+    Q_INVOKABLE void updateRating(double value);
+    // Saves the H.264 proxy into the Downloads folder, with notices; nothing without an address.
+    Q_INVOKABLE void download();
+    bool downloading() const { return m_downloads > 0; }
+
+    int index() const { return m_index; }
+    bool isCurrent() const { return m_index == m_currentPage; }
+    QString name() const { return m_clip.name; }
+    QString title() const { return clipTitle(m_clip); }
+    QString subtitle() const { return clipSubtitle(m_clip); }
+    QString still() const { return m_clip.still; }
+    QString thumb() const { return m_clip.thumb; }
+    QString timecode() const { return m_clip.timecode; }
+    double fps() const { return m_clip.fps; }
+    QVariantList speechSegments() const;
+    int rating() const;
+    QVariantList metadataRows() const;
+    bool videoNotAvailable() const { return m_clip.h264.isEmpty(); }
+    bool hasPlayer() const { return hasPlayableProxy(m_clip); }
+    VideoSource videoSource() const { return m_source; }
+    QUrl source() const;
+    std::chrono::milliseconds startPosition() const;
+    qint64 startPositionMs() const { return startPosition().count(); }
+    bool pictureUntilFirstFrame() const;
+    bool waveformMode() const { return m_waveformMode; }
+    double aspectRatio() const;
+    double projectAspectRatio() const { return m_project.aspectRatio; }
+    bool waveformAvailable() const;
+    bool canRate() const { return may(users::Permission::comments); }
+    bool showMetadata() const { return may(users::Permission::metadata); }
+    bool showComments() const { return may(users::Permission::comments); }
+    bool showDownload() const { return may(users::Permission::download); }
+    bool watermarkShown() const;
+    QString watermarkText() const;
+    int loggedSeconds() const { return m_loggedSeconds; }
+
+Q_SIGNALS:
+    void currentChanged();
+    void clipChanged();
+    void sourceChanged();
+    void projectChanged();
+    void downloadingChanged();
+    // A download ended: the file written, or empty after a failure.
+    void downloadFinished(const QString &path);
+
+private:
+    bool may(users::Permission permission) const
+    {
+        return m_project.permissions.contains(permission);
+    }
+    void readProject();
+    void chooseSource();
+    void controllerChanged();
+    void playIfOnScreen();
+    void logView();
+    QCoro::Task<void> runDownload(QUrl address, QString folder, QString clipName);
+
+    Sources m_sources;
+    int m_index;
+    int m_currentPage = -1;
+    ClipWithDetails m_clip;
+    projects::Project m_project = projects::Project::empty();
+    VideoSource m_source;
+    bool m_waveformMode = false;
+    std::optional<std::chrono::milliseconds> m_resumePosition;
+    QPointer<player::VideoController> m_controller;
+    bool m_startPending = false;
+    int m_loggedSeconds = 0;
+    utils::DateTime m_viewStartedAt;
+    async::TimerHandle m_viewTimer;
+    async::Subscription m_record;
+    QNetworkAccessManager *m_network = nullptr;
+    int m_downloads = 0;
+};
+
+} // namespace kestrane::browser

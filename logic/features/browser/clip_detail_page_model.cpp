@@ -1,0 +1,222 @@
+#include "features/browser/clip_detail_page_model.h"
+
+#include "features/browser/clip_detail_model.h"
+#include "features/browser/comments_model.h"
+#include "features/player/full_screen_notifier.h"
+#include "generated/l10n/l10n.h"
+#include "logging/logger.h"
+#include "repositories/clips_repository.h"
+#include "utils/loggers.h"
+#include "utils/record_reader.h"
+
+#include <cmath>
+
+namespace kestrane::browser
+{
+namespace
+{
+
+logging::Logger &log()
+{
+    return utils::logger(utils::kClipDetailLogger);
+}
+
+const QString kZoomedIn = QStringLiteral("zoomedIn");
+const QString kMetadataOpen = QStringLiteral("metadataOpen");
+const QString kCommentsOpen = QStringLiteral("commentsOpen");
+
+} // namespace
+
+ClipDetailPageModel::ClipDetailPageModel(Sources sources, QObject *parent)
+    : QObject(parent)
+    , m_sources(std::move(sources))
+    , m_fullScreen(m_sources.fullScreen)
+{
+    if (m_sources.keepDisplayAwake)
+        m_wakeLock = m_sources.keepDisplayAwake();
+    m_zoomed = m_sources.setting && m_sources.setting(kZoomedIn);
+    if (m_fullScreen)
+        connect(m_fullScreen, &state::ChangeNotifier::changed, this,
+            &ClipDetailPageModel::fullScreenChanged);
+}
+
+ClipDetailPageModel::~ClipDetailPageModel()
+{
+    // Leaving the page ends its full screen.
+    if (m_independent && m_fullScreen)
+        m_fullScreen->setEnabled(false);
+}
+
+void ClipDetailPageModel::setClips(const QVariantList &clips, int index)
+{
+    QList<ClipBasic> list;
+    for (const QVariant &item : clips) {
+        try {
+            list.append(ClipBasic::fromJson(item.toMap()));
+        } catch (const std::exception &e) {
+            log().warning(QStringLiteral("Leaving out a clip that cannot be read: ")
+                + QString::fromUtf8(e.what()));
+        }
+    }
+    setClipList(std::move(list), index);
+}
+
+void ClipDetailPageModel::setClipList(QList<ClipBasic> clips, int index)
+{
+    m_clips = std::move(clips);
+    Q_EMIT clipsChanged();
+    setCurrentPage(std::clamp(index, 0, std::max(0, count() - 1)));
+}
+
+ClipDetailModel *ClipDetailPageModel::detail(int index, QObject *owner)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    const ClipBasic &item = m_clips[index];
+    ClipDetailModel::Sources s;
+    s.project = m_sources.project;
+    s.projectChanges = m_sources.projectChanges;
+    s.user = m_sources.user;
+    s.database = m_sources.database;
+    s.clips = m_sources.clips;
+    s.clock = m_sources.clock;
+    s.network = m_sources.network;
+    auto *model = new ClipDetailModel(std::move(s), index, placeholderClip(item), owner);
+    model->setCurrentPage(m_currentPage);
+    connect(this, &ClipDetailPageModel::currentPageChanged, model,
+        [this, model] { model->setCurrentPage(m_currentPage); });
+    if (m_sources.clips) {
+        const QString projectId = m_sources.project ? m_sources.project().id : QString();
+        model->follow(m_sources.clips->clip(projectId, item.name), item);
+    }
+    return model;
+}
+
+CommentsModel *ClipDetailPageModel::comments(QObject *detailObject, QObject *owner)
+{
+    auto *detail = qobject_cast<ClipDetailModel *>(detailObject);
+    if (!detail)
+        return nullptr;
+    CommentsModel::Sources s;
+    s.database = m_sources.database;
+    s.projectId = m_sources.project ? m_sources.project().id : QString();
+    s.user = m_sources.user;
+    s.showNotes = detail->showMetadata();
+    if (const std::shared_ptr<l10n::S> texts = l10n::S::current()) {
+        s.scriptSupervisor = texts->comments_script_supervisor();
+        s.videoAssistant = texts->comments_video_assistant();
+    }
+    auto *model = new CommentsModel(std::move(s), detail->clip(), owner);
+    QPointer<ClipDetailModel> source(detail);
+    connect(detail, &ClipDetailModel::clipChanged, model, [model, source] {
+        if (source) {
+            model->setClip(source->clip());
+            model->setShowNotes(source->showMetadata());
+        }
+    });
+    return model;
+}
+
+bool ClipDetailPageModel::keepsPlayer(int index) const
+{
+    return std::abs(index - m_currentPage) <= kPlayersAround;
+}
+
+int ClipDetailPageModel::pageForKey(int key) const
+{
+    if (key == Qt::Key_Up)
+        return std::max(0, m_currentPage - 1);
+    if (key == Qt::Key_Down)
+        return std::min(std::max(0, count() - 1), m_currentPage + 1);
+    return -1;
+}
+
+void ClipDetailPageModel::scaleChanged(double scale)
+{
+    bool next = m_zoomed;
+    if (scale > 1 && !m_zoomed)
+        next = true;
+    else if (scale < 1 && m_zoomed)
+        next = false;
+    if (next == m_zoomed)
+        return;
+    m_zoomed = next;
+    if (m_sources.setSetting)
+        m_sources.setSetting(kZoomedIn, next);
+    Q_EMIT zoomedChanged();
+}
+
+void ClipDetailPageModel::windowResized(double width, double height)
+{
+    const bool landscape = width > height;
+    if (m_landscape == landscape)
+        return;
+    m_landscape = landscape;
+    if (m_independent && m_fullScreen)
+        m_fullScreen->setEnabled(landscape);
+}
+
+void ClipDetailPageModel::fullScreenChanged()
+{
+    if (!m_fullScreen || m_fullScreen->enabled() || !m_independent || m_popped
+        || m_landscape != true)
+        return;
+    m_popped = true;
+    Q_EMIT popRequested(m_currentPage);
+}
+
+void ClipDetailPageModel::setCurrentPage(int page)
+{
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    Q_EMIT currentPageChanged();
+}
+
+void ClipDetailPageModel::setIndependent(bool independent)
+{
+    if (independent == m_independent)
+        return;
+    m_independent = independent;
+    Q_EMIT independentChanged();
+}
+
+bool ClipDetailPageModel::setting(const char *key) const
+{
+    return m_sources.setting && m_sources.setting(QString::fromLatin1(key));
+}
+
+bool ClipDetailPageModel::metadataOpen() const
+{
+    return setting("metadataOpen");
+}
+
+void ClipDetailPageModel::setMetadataOpen(bool open)
+{
+    if (open == metadataOpen())
+        return;
+    if (m_sources.setSetting)
+        m_sources.setSetting(kMetadataOpen, open);
+    Q_EMIT sectionsChanged();
+}
+
+bool ClipDetailPageModel::commentsOpen() const
+{
+    return setting("commentsOpen");
+}
+
+void ClipDetailPageModel::setCommentsOpen(bool open)
+{
+    if (open == commentsOpen())
+        return;
+    if (m_sources.setSetting)
+        m_sources.setSetting(kCommentsOpen, open);
+    Q_EMIT sectionsChanged();
+}
+
+QObject *ClipDetailPageModel::fullScreenObject() const
+{
+    return m_fullScreen;
+}
+
+} // namespace kestrane::browser

@@ -1,0 +1,287 @@
+// The clip detail page over the seeded demo project of the local stack: the pager shows the
+// first clip with its record, metadata and comments, in a wide and a narrow window, and in a
+// landscape window the player alone; arrow down pages to the next clip, which follows its own
+// record. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+
+#include "app/demo_account.h"
+#include "app/screens.h"
+#include "async/testing/run_to_end.h"
+#include "config/settings.h"
+#include "features/browser/clip_detail_model.h"
+#include "features/browser/clip_detail_page_model.h"
+#include "features/browser/thumbnail_cache.h"
+#include "features/player/full_screen_notifier.h"
+#include "firebase/auth/testing/local_cloud_app.h"
+#include "firebase/core/testing/local_stack.h"
+#include "firebase/firestore/firestore.h"
+#include "firebase/storage/firebase_storage.h"
+#include "generated/l10n/l10n.h"
+#include "intl/locale_id.h"
+#include "repositories/clips_repository.h"
+#include "repositories/database_repository.h"
+#include "utils/avatar.h"
+#include "utils/testing/scene_windows.h"
+#include "utils/testing/stepped_animations.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrane::browser
+{
+namespace
+{
+
+using async::testing::processEventsUntil;
+using async::testing::runToEnd;
+using testutil::LocalStack;
+
+const QString kDemoProject = QStringLiteral("kestrane-demo-project");
+
+class NoWindow : public player::NativeFullScreen
+{
+public:
+    bool isFullScreen() const override { return false; }
+    void setFullScreen(bool) override { }
+};
+
+// The screens of the test: the clip detail over the given sources.
+class DetailScreens : public app::Screens
+{
+public:
+    explicit DetailScreens(ClipDetailPageModel::Sources sources)
+        : m_sources(std::move(sources))
+    {
+    }
+    ClipDetailPageModel *clipDetailPage(QObject *owner) override
+    {
+        return new ClipDetailPageModel(m_sources, owner);
+    }
+
+private:
+    ClipDetailPageModel::Sources m_sources;
+};
+
+class ClipDetailRenderItest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        quick_testing::SteppedAnimations::install(
+            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
+        while (!loading.isReady())
+            QCoreApplication::processEvents();
+    }
+    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
+            GTEST_SKIP() << "no Firestore emulator in the local stack";
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        // Avatars from an address of this machine where nobody answers.
+        config::setOverride(QString::fromLatin1(utils::kAvatarServiceUrlSetting),
+            QStringLiteral("http://127.0.0.1:9/avatar/"));
+        LocalStack::get().applyToEnvironment();
+        cloud.emplace();
+        const app::DemoAccount demo = app::demoAccount();
+        const auto signedIn
+            = runToEnd(cloud->auth->signInWithEmailAndPassword(demo.email, demo.password));
+        uid = signedIn.uid;
+        firebase::StorageOptions options = firebase::StorageOptions::forApp(*cloud->app);
+        options.tokenProvider = cloud->auth->tokenProvider();
+        storage.emplace(*cloud->app, options);
+        ASSERT_TRUE(folder.isValid());
+        cache.emplace(ThumbnailCache::Options {
+            folder.path(), 8 * 1024 * 1024, ThumbnailCache::storageResolver(*storage) });
+        ThumbnailCache::setInstance(&*cache);
+
+        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
+        fo.projectId = LocalStack::get().projectId();
+        fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
+        db.emplace(fo, cloud->auth->tokenProvider());
+        clips.emplace(*db);
+        database.emplace(*db);
+        const firebase::QuerySnapshot list
+            = runToEnd(db->collection(QStringLiteral("projects/") + kDemoProject
+                             + QStringLiteral("/clips_basic"))
+                           .get());
+        for (const firebase::DocumentSnapshot &doc : list.documents) {
+            QVariantMap map = doc.data();
+            map.insert(QStringLiteral("name"), doc.id());
+            items.append(ClipBasic::fromJson(map).toJson());
+        }
+        std::sort(items.begin(), items.end(), [](const QVariant &a, const QVariant &b) {
+            return a.toMap().value(QStringLiteral("name")).toString()
+                < b.toMap().value(QStringLiteral("name")).toString();
+        });
+    }
+    void TearDown() override
+    {
+        ThumbnailCache::setInstance(nullptr);
+        config::clearOverrides();
+    }
+
+    ClipDetailPageModel::Sources sources()
+    {
+        ClipDetailPageModel::Sources s;
+        s.project = [] {
+            projects::Project p = projects::Project::empty();
+            p.id = kDemoProject;
+            p.name = QStringLiteral("Demo Project");
+            p.addWatermark = true;
+            p.permissions = { users::Permission::metadata, users::Permission::comments,
+                users::Permission::download, users::Permission::advancedVideoOptions };
+            return p;
+        };
+        s.user = [this] {
+            users::UserInfo u;
+            u.id = uid;
+            u.firstName = QStringLiteral("Demo");
+            u.lastName = QStringLiteral("User");
+            u.email = app::demoAccount().email;
+            return u;
+        };
+        s.clips = &*clips;
+        s.database = &*database;
+        s.setting = [](const QString &) { return true; };
+        s.setSetting = [](const QString &, bool) {};
+        s.fullScreen = &fullScreen;
+        return s;
+    }
+
+    std::unique_ptr<QQuickWindow> show(QSize size, DetailScreens &screens)
+    {
+        return scene.show(size, QStringLiteral(R"(
+property var clipItems
+property Screens detailScreens
+ClipDetailPage {
+    anchors.fill: parent
+    screens: window.detailScreens
+    clips: window.clipItems
+    index: 0
+    isIndependentPage: true
+}
+)"),
+            { { QStringLiteral("clipItems"), items },
+                { QStringLiteral("detailScreens"), QVariant::fromValue<QObject *>(&screens) } });
+    }
+    ClipDetailModel *firstDetail(QQuickWindow &window)
+    {
+        QQuickItem *page
+            = quick_testing::SceneWindows::find(window.contentItem(), QStringLiteral("clipDetail"));
+        return page ? page->property("detail").value<ClipDetailModel *>() : nullptr;
+    }
+    // Waits until the shown page has its record and its pictures are settled.
+    bool loaded(QQuickWindow &window, const QString &name)
+    {
+        return processEventsUntil(
+            [&] {
+                QQuickItem *page = quick_testing::SceneWindows::find(
+                    window.contentItem(), QStringLiteral("clipDetail"));
+                for (QQuickItem *item : quick_testing::SceneWindows::findAll(
+                         window.contentItem(), QStringLiteral("clipDetail"))) {
+                    auto *d = item->property("detail").value<ClipDetailModel *>();
+                    if (d && d->isCurrent() && d->name() == name && d->hasPlayer())
+                        page = item;
+                }
+                auto *d = page ? page->property("detail").value<ClipDetailModel *>() : nullptr;
+                return d && d->name() == name && d->hasPlayer();
+            },
+            std::chrono::seconds(20));
+    }
+
+    std::optional<testutil::CloudApp> cloud;
+    QString uid;
+    std::optional<firebase::FirebaseStorage> storage;
+    QTemporaryDir folder;
+    std::optional<ThumbnailCache> cache;
+    std::optional<firebase::Firestore> db;
+    std::optional<repositories::ClipsRepository> clips;
+    std::optional<repositories::DatabaseRepository> database;
+    QVariantList items;
+    async::FakeClock clock;
+    player::FullScreenNotifier fullScreen { std::make_unique<NoWindow>(), &clock };
+    quick_testing::SceneWindows scene { 40 };
+};
+
+TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
+{
+    ASSERT_GE(items.size(), 2) << "the seed holds the demo project's clips";
+    const QString first = items[0].toMap().value(QStringLiteral("name")).toString();
+    const QString second = items[1].toMap().value(QStringLiteral("name")).toString();
+    DetailScreens screens(sources());
+    // Media errors of a seed without videos are the player's own display, not the page's.
+    // Avatars come from an address where nobody answers.
+    scene.ignoreWarnings([](const QQmlError &error) {
+        return error.description().contains(QStringLiteral("QMediaPlayer"))
+            || (error.url().fileName() == QStringLiteral("Comments.qml")
+                && error.description().contains(QStringLiteral("Connection refused")));
+    });
+
+    for (const auto &[size, name] :
+        { std::pair { QSize(1000, 900), QStringLiteral("clip_detail_wide") },
+            std::pair { QSize(420, 860), QStringLiteral("clip_detail_narrow") } }) {
+        auto window = show(size, screens);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(loaded(*window, first)) << name.toStdString();
+        // Metadata and comments are open; the seeded comment and the notes are there.
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return !quick_testing::SceneWindows::findAll(
+                    window->contentItem(), QStringLiteral("commentRow"))
+                            .isEmpty();
+            },
+            std::chrono::seconds(20)));
+        EXPECT_TRUE(quick_testing::SceneWindows::find(
+            window->contentItem(), QStringLiteral("clipMetadata")));
+        EXPECT_GE(quick_testing::SceneWindows::findAll(
+                      window->contentItem(), QStringLiteral("metadataLabel"))
+                      .size(),
+            5);
+        EXPECT_TRUE(quick_testing::SceneWindows::find(
+            window->contentItem(), QStringLiteral("downloadClip")));
+        processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+        scene.shoot(*window, name);
+        // Scrolled to the end: the comments and the download entry.
+        QQuickItem *list = quick_testing::SceneWindows::find(
+            window->contentItem(), QStringLiteral("clipDetailList"));
+        ASSERT_TRUE(list);
+        auto *flickable = list->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(flickable);
+        flickable->setProperty("contentY",
+            std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height()));
+        scene.shoot(*window, name + QStringLiteral("_comments"));
+    }
+
+    // In landscape the player fills the page; arrow down goes to the next clip.
+    auto window = show(QSize(1280, 720), screens);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(loaded(*window, first));
+    EXPECT_TRUE(fullScreen.enabled());
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    scene.shoot(*window, QStringLiteral("clip_detail_landscape"));
+    QQuickItem *pager
+        = quick_testing::SceneWindows::find(window->contentItem(), QStringLiteral("clipPager"));
+    ASSERT_TRUE(pager);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    pager->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return pager->property("currentIndex").toInt() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loaded(*window, second));
+    window.reset();
+    // Leaving the page ends full screen.
+    EXPECT_FALSE(fullScreen.enabled());
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace kestrane::browser

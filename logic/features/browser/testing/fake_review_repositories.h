@@ -1,0 +1,135 @@
+#pragma once
+// Repositories for the tests of the clip detail: they record the writes (viewing records,
+// ratings, comments) and deliver the clip records and comment lists the test adds.
+
+#include "repositories/clips_repository.h"
+#include "repositories/database_repository.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace kestrane::browser::testing
+{
+
+class FakeReviewDatabase : public repositories::IDatabaseRepository
+{
+public:
+    struct View {
+        QString projectId;
+        QVariantMap data;
+    };
+    struct CommentWrite {
+        QString projectId, clipId;
+        Comment comment;
+        std::optional<QString> commentId;
+    };
+    struct Deletion {
+        QString projectId, clipId, commentId;
+    };
+
+    std::vector<View> views;
+    std::vector<CommentWrite> commentWrites;
+    std::vector<Deletion> deletions;
+    // When set, comment writes fail with it.
+    std::optional<std::runtime_error> failWrites;
+
+    async::StreamController<QList<Comment>> &commentsOf(const QString &clipId)
+    {
+        auto &slot = m_comments[clipId];
+        if (!slot)
+            slot = std::make_unique<async::StreamController<QList<Comment>>>();
+        return *slot;
+    }
+
+    async::Stream<users::UserInfo> userInfo(const QString &) override { return {}; }
+    QCoro::Task<void> setNotificationToken(QString, QString, QString) override { co_return; }
+    QCoro::Task<std::optional<settings::UserSettingsData>> getSettings(QString, QString) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> setSettings(QString, QString, settings::UserSettingsData) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> setSettingsByKey(QString, QString, QString, QVariant) override { co_return; }
+    QCoro::Task<firebase::DocumentReference> logClipView(
+        QString projectId, QVariantMap view) override
+    {
+        views.push_back({ projectId, view });
+        throw std::runtime_error("not stored in the fake");
+        co_return firebase::DocumentReference();
+    }
+    async::Stream<QList<users::UserInfo>> users(const QString &) override { return {}; }
+    async::Stream<QList<Comment>> comments(const QString &, const QString &clipId) override
+    {
+        return commentsOf(clipId).stream();
+    }
+    QCoro::Task<void> createOrEditComment(QString projectId, QString clipId, Comment comment,
+        std::optional<QString> commentId) override
+    {
+        if (failWrites)
+            throw *failWrites;
+        commentWrites.push_back({ projectId, clipId, comment, commentId });
+        co_return;
+    }
+    QCoro::Task<void> deleteComment(QString projectId, QString clipId, QString commentId) override
+    {
+        deletions.push_back({ projectId, clipId, commentId });
+        co_return;
+    }
+    async::Stream<QList<settings::ApiToken>> apiTokens(const QString &) override { return {}; }
+    QCoro::Task<firebase::DocumentReference> addApiToken(QString, settings::ApiToken) override
+    {
+        throw std::logic_error("not used");
+    }
+    QCoro::Task<void> deleteApiToken(QString, settings::ApiToken) override { co_return; }
+    QCoro::Task<void> setUserPermissions(QString, QString, users::Permission, bool) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> removeUser(QString, QString) override { co_return; }
+
+private:
+    std::map<QString, std::unique_ptr<async::StreamController<QList<Comment>>>> m_comments;
+};
+
+class FakeClipRecords : public repositories::IClipsRepository
+{
+public:
+    struct Merge {
+        QString projectId, clipId;
+        QVariantMap data;
+    };
+    std::vector<Merge> merges;
+    QStringList followed;
+
+    async::StreamController<std::optional<ClipWithDetails>> &recordOf(const QString &clipId)
+    {
+        auto &slot = m_records[clipId];
+        if (!slot)
+            slot = std::make_unique<async::StreamController<std::optional<ClipWithDetails>>>();
+        return *slot;
+    }
+
+    async::Stream<QList<ClipBasic>> clips(const projects::Project &) override { return {}; }
+    async::Stream<QList<ClipWithDetails>> clipsWithDetails(const QString &) override { return {}; }
+    async::Stream<std::optional<ClipWithDetails>> clip(
+        const QString &, const QString &clipId) override
+    {
+        followed.append(clipId);
+        return recordOf(clipId).stream();
+    }
+    QCoro::Task<void> setClipData(QString projectId, QString clipId, QVariantMap data) override
+    {
+        merges.push_back({ projectId, clipId, data });
+        co_return;
+    }
+    QCoro::Task<void> deleteClips(QString, QList<ClipBasic>) override { co_return; }
+
+private:
+    std::map<QString, std::unique_ptr<async::StreamController<std::optional<ClipWithDetails>>>>
+        m_records;
+};
+
+} // namespace kestrane::browser::testing

@@ -2,7 +2,8 @@
 // The demo data: the demo account (its e-mail, password and user id are the settings
 // "demo.email", "demo.password" and "demo.userId"), a company, and a demo project with two
 // shooting days, scenes and clips whose proxy videos and thumbnails ffmpeg makes at seed time,
-// a bin with its clips and comments. The seed talks to a running kestrane-cloud (accounts and
+// a bin with its clips and comments; beside it a project of one shooting day without scenes and
+// one of three days without scenes, so that every layout of the browser has its data. The seed talks to a running kestrane-cloud (accounts and
 // objects, as its administrator) and to the Firestore emulator (documents). A project that is
 // already there is left as it is, so seeding twice changes nothing.
 
@@ -20,6 +21,9 @@ struct SeedOptions {
     QString bucket; // the storage bucket (default "<projectId>.appspot.com")
     QString ffmpeg = QStringLiteral("ffmpeg");
     QString workFolder; // where the media are made (a temporary folder when empty)
+    // Clips of the large project "kestrane-demo-big" (40 days, 500 scenes) for the speed
+    // checks; 0: none. Made once, like the demo project.
+    int bigProjectClips = 0;
 };
 
 // Throws std::runtime_error with the reason when a step fails.

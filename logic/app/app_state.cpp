@@ -279,6 +279,13 @@ Screens::Services AppState::screenServices()
     services.projectsCubit
         = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
     services.zenMode = [this]() -> browser::ZenMode & { return m_inner->get<browser::ZenMode>(); };
+    services.clipsCubit = m_clipsCubit.get();
+    services.userSettings = m_userSettings.get();
+    services.binsRepository = m_binsRepository.get();
+    services.clipsRepository = m_clipsRepository.get();
+    services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
+        return m_inner->get<player::FullScreenNotifier>();
+    };
     return services;
 }
 

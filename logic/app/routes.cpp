@@ -1,9 +1,13 @@
 #include "app/routes.h"
 
 #include "features/bins/bin_cubit.h"
+#include "features/browser/clip.h"
+#include "features/browser/clips_route.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
 #include <QJsonDocument>
+#include <QPointer>
+#include <qcoro/qcorosignal.h>
 #include <QJsonObject>
 
 namespace kestrane::app
@@ -116,6 +120,37 @@ Page placeholderPage(const QString &pageName, const QVariantMap &properties, Tra
             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
                                   .toJson(QJsonDocument::Compact)) } };
     return page;
+}
+
+QCoro::Task<QVariant> pushAndWait(router::Router &router, Page page, QString name)
+{
+    const QPointer<router::Router> self(&router);
+    const int number = router.push(std::move(page), name);
+    while (self) {
+        const auto popped = co_await qCoro(self.data(), &router::Router::popped);
+        if (std::get<0>(popped) == number)
+            co_return std::get<1>(popped);
+    }
+    co_return QVariant();
+}
+
+Page clipsPageOf(const browser::ClipsRoute &route)
+{
+    return modulePage(QStringLiteral("features/browser/ClipsPage.qml"),
+        { { QStringLiteral("scene"), route.scene.value_or(QString()) },
+            { QStringLiteral("date"), route.date.value_or(QString()) },
+            { QStringLiteral("cameras"), route.cameras } },
+        kDefault);
+}
+
+Page clipDetailPageOf(const QList<browser::ClipBasic> &clips, int index)
+{
+    // The clip detail page arrives with its own feature; until then its stand-in names the clip.
+    const QString name = index >= 0 && index < clips.size() ? clips[index].name : QString();
+    return placeholderPage(QStringLiteral("ClipDetailPage"),
+        { { QStringLiteral("clip"), name }, { QStringLiteral("index"), index },
+            { QStringLiteral("clips"), int(clips.size()) } },
+        kFade);
 }
 
 std::optional<QString> binClipRedirect(const RouterState &state)

@@ -17,6 +17,8 @@
 Q_MOC_INCLUDE("features/authentication/login/change_password_model.h")
 Q_MOC_INCLUDE("features/authentication/login/login_page_model.h")
 Q_MOC_INCLUDE("features/authentication/mfa_settings/mfa_settings_model.h")
+Q_MOC_INCLUDE("features/browser/clips_page_model.h")
+Q_MOC_INCLUDE("features/browser/dailies_search_delegate.h")
 Q_MOC_INCLUDE("features/browser/home_page_model.h")
 Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
@@ -48,12 +50,25 @@ class CurrentCompany;
 } // namespace kestrane::change_notifiers
 namespace kestrane::repositories
 {
+class IBinsRepository;
+class IClipsRepository;
 class IProjectsRepository;
-}
+} // namespace kestrane::repositories
 namespace kestrane::browser
 {
+class ClipsCubit;
+class ClipsPageModel;
+class DailiesSearchDelegate;
 class HomePageModel;
 class ZenMode;
+} // namespace kestrane::browser
+namespace kestrane::player
+{
+class FullScreenNotifier;
+}
+namespace kestrane::settings
+{
+class UserSettings;
 }
 namespace kestrane::demo
 {
@@ -100,6 +115,12 @@ public:
         std::function<projects::ProjectsCubit &()> projectsCubit;
         // The application's zen mode, made at the first call.
         std::function<browser::ZenMode &()> zenMode;
+        browser::ClipsCubit *clipsCubit = nullptr;
+        settings::UserSettings *userSettings = nullptr;
+        repositories::IBinsRepository *binsRepository = nullptr;
+        repositories::IClipsRepository *clipsRepository = nullptr;
+        // Made at the first call.
+        std::function<player::FullScreenNotifier &()> fullScreenNotifier;
     };
 
     // Screens over no services.
@@ -115,6 +136,13 @@ public:
         QObject *owner);
     Q_INVOKABLE virtual kestrane::authentication::MfaSettingsModel *mfaSettings(QObject *owner);
     Q_INVOKABLE virtual kestrane::browser::HomePageModel *homePage(QObject *owner);
+    // The clips page of a scene or a day (an empty text for none) with its cameras.
+    Q_INVOKABLE virtual kestrane::browser::ClipsPageModel *clipsPage(
+        QObject *owner, const QString &scene, const QString &date, const QStringList &cameras);
+    // The scene search of the home page.
+    Q_INVOKABLE virtual kestrane::browser::DailiesSearchDelegate *dailiesSearch(QObject *owner);
+    // Takes the top page off the page stack (back).
+    Q_INVOKABLE virtual void popPage();
     Q_INVOKABLE virtual kestrane::navigation::NavigationDrawerModel *navigationDrawer(
         QObject *owner);
     Q_INVOKABLE virtual kestrane::demo::SignUpBadgeModel *signUpBadge(QObject *owner);
@@ -123,7 +151,10 @@ public:
     Q_INVOKABLE virtual kestrane::projects::ProjectsPageModel *projectsPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
     // The application's zen mode (the screens' own while no application lends one).
-    Q_INVOKABLE kestrane::browser::ZenMode *zenMode();
+    // (QML takes it as a plain object: the compiled bindings of 6.4 hand a typed pointer of a
+    // forward-declared class to QML as a JS value that a ZenMode property refuses.)
+    Q_INVOKABLE QObject *zenMode();
+    browser::ZenMode *zenModeService();
 
 private:
     struct Wiring;

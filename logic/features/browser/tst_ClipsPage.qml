@@ -7,8 +7,9 @@ import KestraneTesting
 // frozen while a selection exists, the selection bar, deletion, and the empty view.
 Item {
     id: root
-    width: 1000
-    height: 700
+    // Narrow enough that a click opens the clip detail page (no pager beside the grid).
+    width: 900
+    height: 600
 
     Component {
         id: fakeComponent
@@ -104,7 +105,7 @@ Item {
             compare(page.model.clips.count, 12)
             page.model.clearSelection()
             tryCompare(page.model.clips, "count", 4)
-            compare(card(0).title, "Z1")
+            tryVerify(() => findChild(page, "ClipCard-0") && findChild(page, "ClipCard-0").title === "Z1")
         }
 
         function test_deletingTheSelectionAsksThenDeletesAndAnnounces() {

@@ -118,6 +118,7 @@ protected:
             { { QStringLiteral("name"), QStringLiteral("Harbour") },
                 { QStringLiteral("client"), QStringLiteral("Brennholt Pictures") },
                 { QStringLiteral("aspectRatio"), 16.0 / 9.0 },
+                { QStringLiteral("createdOn"), QStringLiteral("2024-04-30T08:00:00.000Z") },
                 { QStringLiteral("users"),
                     QVariantList { QStringLiteral("alice"), QStringLiteral("bob") } } });
         const QVariantMap reviewer { { QStringLiteral("dailies"), true },

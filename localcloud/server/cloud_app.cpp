@@ -24,6 +24,7 @@
 
 #include "firebase/firestore/firestore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -121,6 +122,9 @@ int run(QCoreApplication &app)
         QStringLiteral("host:port"));
     const QCommandLineOption urlOption(QStringLiteral("url"),
         QStringLiteral("seed: the address of the running kestrane-cloud."), QStringLiteral("url"));
+    const QCommandLineOption bigProjectOption(QStringLiteral("big-project"),
+        QStringLiteral("seed: also a project of this many clips for the speed checks."),
+        QStringLiteral("clips"), QStringLiteral("0"));
     const ServerLimits defaults;
     const QCommandLineOption uploadLimitOption(QStringLiteral("max-upload-bytes"),
         QStringLiteral("The largest upload taken."), QStringLiteral("bytes"),
@@ -132,7 +136,7 @@ int run(QCoreApplication &app)
         QString::number(double(defaults.requestTimeLimit.count()) / 1000.0));
     parser.addOptions({ dataOption, hostOption, portOption, portFileOption, projectOption,
         lifetimeOption, iterationsOption, enumerationOption, firestoreOption, urlOption,
-        uploadLimitOption, timeLimitOption });
+        uploadLimitOption, timeLimitOption, bigProjectOption });
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -151,6 +155,7 @@ int run(QCoreApplication &app)
         seed.cloudUrl = url;
         seed.firestoreHost = firestoreHost;
         seed.projectId = parser.value(projectOption);
+        seed.bigProjectClips = std::clamp(parser.value(bigProjectOption).toInt(), 0, 200000);
         int status = 0;
         bool done = false;
         auto runner = [](SeedOptions options, int *status, bool *done) -> QCoro::Task<> {

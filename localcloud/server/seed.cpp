@@ -7,6 +7,7 @@
 #include "firebase/firestore/firestore.h"
 #include "http/http_client.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kestrane::cloud
@@ -42,6 +44,19 @@ const DemoClip kClips[] = {
     { "A002C001", "20240502", "14", "A", "1", "A", true, 200, true },
     { "A002C002", "20240502", "14", "C", "3", "A", true, 280, false },
 };
+
+// The browser's other layouts: one shooting day without scenes, several days without scenes.
+struct LayoutProject {
+    const char *id;
+    const char *name;
+    int days;
+    int clipsPerDay;
+};
+const LayoutProject kLayoutProjects[] = {
+    { "kestrane-demo-one-day", "Demo One Day", 1, 6 },
+    { "kestrane-demo-days", "Demo Days", 3, 4 },
+};
+const QString kBigProjectId = QStringLiteral("kestrane-demo-big");
 
 const QString kCompanyId = QStringLiteral("kestrane-demo-company");
 const QString kProjectId = QStringLiteral("kestrane-demo-project");
@@ -158,6 +173,73 @@ struct CloudClient {
     }
 };
 
+// The large project of the speed checks: `count` list items over 40 days and 500 scenes, written
+// in batches of 500, with the demo user as a member with every right but the administrator's.
+QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int count)
+{
+    if (count <= 0)
+        co_return;
+    const firebase::DocumentReference big = db.document(QStringLiteral("projects/") + kBigProjectId);
+    QCoro::Task<firebase::DocumentSnapshot> existing = big.get();
+    const firebase::DocumentSnapshot current = co_await std::move(existing);
+    if (current.exists()) {
+        qInfo("kestrane-cloud seed: the large project is there already");
+        co_return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVariantMap permissions;
+    for (const QString &p : permissionNames())
+        permissions.insert(p, p != QStringLiteral("admin"));
+    firebase::WriteBatch first = db.batch();
+    first.set(big,
+        QVariantMap { { QStringLiteral("name"), QStringLiteral("Demo Feature (%1 clips)").arg(count) },
+            { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
+            { QStringLiteral("aspectRatio"), 1.77778 },
+            { QStringLiteral("createdOn"), iso(now.addDays(-60)) },
+            { QStringLiteral("users"), QVariantList { uid } },
+            { QStringLiteral("admins"), QVariantList() },
+            { QStringLiteral("permissions"), QVariantList() },
+            { QStringLiteral("addWatermark"), false }, { QStringLiteral("mfaRequired"), false } });
+    first.set(big.collection(QStringLiteral("users")).document(uid),
+        QVariantMap { { QStringLiteral("firstName"), QStringLiteral("Demo") },
+            { QStringLiteral("lastName"), QStringLiteral("User") },
+            { QStringLiteral("permissions"), permissions } });
+    QCoro::Task<void> committingFirst = first.commit();
+    co_await std::move(committingFirst);
+    const int kBatch = 500;
+    for (int start = 0; start < count; start += kBatch) {
+        firebase::WriteBatch batch = db.batch();
+        for (int i = start; i < std::min(count, start + kBatch); ++i) {
+            const QString name = QStringLiteral("B%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+            const int day = i % 40;
+            const int scene = i % 500;
+            batch.set(big.collection(QStringLiteral("clips_basic")).document(name),
+                QVariantMap { { QStringLiteral("name"), name },
+                    { QStringLiteral("scene"), QString::number(scene + 1) },
+                    { QStringLiteral("shot"), QString(QChar(u'A' + (i / 500) % 26)) },
+                    { QStringLiteral("take"), QString::number(1 + i / 13000) },
+                    // The demo project's pictures, from the local stack's storage.
+                    { QStringLiteral("thumb"),
+                        QStringLiteral("gs://%1/%2/%3/thumbs/%4.jpg")
+                            .arg(bucket, uid, kProjectId,
+                                QLatin1String(kClips[i % std::size(kClips)].name)) },
+                    { QStringLiteral("still"), QString() },
+                    { QStringLiteral("date"),
+                        QDate(2024, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")) },
+                    { QStringLiteral("camera"), QString(QChar(u'A' + i % 3)) },
+                    { QStringLiteral("circled"), i % 4 != 3 }, { QStringLiteral("hidden"), false },
+                    { QStringLiteral("timecode"),
+                        QStringLiteral("%1:%2:00:00")
+                            .arg(8 + (i / 60) % 12, 2, 10, QLatin1Char('0'))
+                            .arg(i % 60, 2, 10, QLatin1Char('0')) },
+                    { QStringLiteral("hasVideo"), true } });
+        }
+        QCoro::Task<void> committing = batch.commit();
+        co_await std::move(committing);
+    }
+    qInfo("kestrane-cloud seed: the large project with %d clips", count);
+}
+
 } // namespace
 
 QCoro::Task<> seedDemoData(SeedOptions o)
@@ -192,6 +274,8 @@ QCoro::Task<> seedDemoData(SeedOptions o)
     const firebase::DocumentSnapshot current = co_await std::move(existing);
     if (current.exists()) {
         qInfo("kestrane-cloud seed: the demo project is there already");
+        QCoro::Task<> big = seedBigProject(db, uid, o.bucket, o.bigProjectClips);
+        co_await std::move(big);
         co_return;
     }
 
@@ -383,10 +467,55 @@ QCoro::Task<> seedDemoData(SeedOptions o)
     }
     // The backup agent's reports.
     addBackupSeed(db, batch, project, uid, embedded, profile, now);
+
+    // The projects of the other layouts, on the demo project's pictures.
+    QStringList thumbs;
+    for (const auto &[name, addresses] : media)
+        thumbs.append(addresses.second);
+    for (const LayoutProject &layout : kLayoutProjects) {
+        const firebase::DocumentReference other
+            = db.document(QStringLiteral("projects/") + QLatin1String(layout.id));
+        batch.set(other,
+            QVariantMap { { QStringLiteral("name"), QLatin1String(layout.name) },
+                { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
+                { QStringLiteral("aspectRatio"), 1.77778 },
+                { QStringLiteral("createdOn"), iso(now.addDays(-4)) },
+                { QStringLiteral("users"), QVariantList { uid } },
+                { QStringLiteral("admins"), QVariantList() },
+                { QStringLiteral("permissions"), QVariantList() },
+                { QStringLiteral("addWatermark"), false },
+                { QStringLiteral("mfaRequired"), false },
+                { QStringLiteral("company"), embedded } });
+        batch.set(other.collection(QStringLiteral("users")).document(uid), member);
+        for (int day = 0; day < layout.days; ++day) {
+            for (int n = 0; n < layout.clipsPerDay; ++n) {
+                const QString name = QStringLiteral("C%1C%2")
+                                         .arg(day + 1, 3, 10, QLatin1Char('0'))
+                                         .arg(n + 1, 3, 10, QLatin1Char('0'));
+                const QString thumb = thumbs.value((day * layout.clipsPerDay + n) % thumbs.size());
+                const QVariantMap data { { QStringLiteral("name"), name },
+                    { QStringLiteral("scene"), QString() }, { QStringLiteral("shot"), QString() },
+                    { QStringLiteral("take"), QString::number(n + 1) },
+                    { QStringLiteral("thumb"), thumb }, { QStringLiteral("still"), thumb },
+                    { QStringLiteral("date"), QStringLiteral("202405%1").arg(3 + day, 2, 10, QLatin1Char('0')) },
+                    { QStringLiteral("camera"), n % 2 ? QStringLiteral("B") : QStringLiteral("A") },
+                    { QStringLiteral("circled"), n % 3 != 2 }, { QStringLiteral("hidden"), false },
+                    { QStringLiteral("timecode"),
+                        QStringLiteral("11:%1:00:00").arg(n, 2, 10, QLatin1Char('0')) },
+                    { QStringLiteral("h264"), QString() }, { QStringLiteral("fps"), 25.0 } };
+                batch.set(other.collection(QStringLiteral("clips")).document(name), data);
+                batch.set(other.collection(QStringLiteral("clips_basic")).document(name),
+                    clipListItem(name, data));
+            }
+        }
+    }
     QCoro::Task<void> committing = batch.commit();
     co_await std::move(committing);
-    qInfo("kestrane-cloud seed: the demo account %s, company, project with %d clips and a bin",
-        qPrintable(email), int(std::size(kClips)));
+    qInfo("kestrane-cloud seed: the demo account %s, company, project with %d clips and a bin, "
+          "and %d projects of the other layouts",
+        qPrintable(email), int(std::size(kClips)), int(std::size(kLayoutProjects)));
+    QCoro::Task<> big = seedBigProject(db, uid, o.bucket, o.bigProjectClips);
+    co_await std::move(big);
 }
 
 } // namespace kestrane::cloud

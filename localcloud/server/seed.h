@@ -3,7 +3,9 @@
 // "demo.email", "demo.password" and "demo.userId"), a company, and a demo project with two
 // shooting days, scenes and clips whose proxy videos (3 s of a moving test pattern under the
 // clip's running time code, H.264) and thumbnails ffmpeg makes at seed time, reached through each
-// clip's "h264" download address, a bin with its clips and comments. The seed talks to a running kestrane-cloud (accounts and
+// clip's "h264" download address, a bin with its clips and comments; beside it a project of one
+// shooting day without scenes and one of three days without scenes, so that every layout of the
+// browser has its data. The seed talks to a running kestrane-cloud (accounts and
 // objects, as its administrator) and to the Firestore emulator (documents). A project that is
 // already there is left as it is, so seeding twice changes nothing.
 
@@ -21,6 +23,9 @@ struct SeedOptions {
     QString bucket; // the storage bucket (default "<projectId>.appspot.com")
     QString ffmpeg = QStringLiteral("ffmpeg");
     QString workFolder; // where the media are made (a temporary folder when empty)
+    // Clips of the large project "kestrane-demo-big" (40 days, 500 scenes) for the speed
+    // checks; 0: none. Made once, like the demo project.
+    int bigProjectClips = 0;
 };
 
 // Throws std::runtime_error with the reason when a step fails.

@@ -287,8 +287,10 @@ Screens::Services AppState::screenServices()
     services.vellixDashboardCubit = [this]() -> vellix::VellixDashboardCubit & {
         return m_inner->get<vellix::VellixDashboardCubit>();
     };
-    services.clipsRepository = m_clipsRepository.get();
+    services.clipsCubit = m_clipsCubit.get();
     services.userSettings = m_userSettings.get();
+    services.binsRepository = m_binsRepository.get();
+    services.clipsRepository = m_clipsRepository.get();
     services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
         return m_outer->get<player::FullScreenNotifier>();
     };

@@ -1,9 +1,13 @@
 #include "app/routes.h"
 
 #include "features/bins/bin_cubit.h"
+#include "features/browser/clip.h"
+#include "features/browser/clips_route.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
 #include <QJsonDocument>
+#include <QPointer>
+#include <qcoro/qcorosignal.h>
 #include <QJsonObject>
 
 namespace kestrane::app
@@ -130,6 +134,36 @@ Page clipDetailPage(const QVariantList &clips, int index)
         kFade);
     page.key = Routes::clipDetail;
     return page;
+}
+
+QCoro::Task<QVariant> pushAndWait(router::Router &router, Page page, QString name)
+{
+    const QPointer<router::Router> self(&router);
+    const int number = router.push(std::move(page), name);
+    while (self) {
+        const auto popped = co_await qCoro(self.data(), &router::Router::popped);
+        if (std::get<0>(popped) == number)
+            co_return std::get<1>(popped);
+    }
+    co_return QVariant();
+}
+
+Page clipsPageOf(const browser::ClipsRoute &route)
+{
+    return modulePage(QStringLiteral("features/browser/ClipsPage.qml"),
+        { { QStringLiteral("scene"), route.scene.value_or(QString()) },
+            { QStringLiteral("date"), route.date.value_or(QString()) },
+            { QStringLiteral("cameras"), route.cameras } },
+        kDefault);
+}
+
+Page clipDetailPageOf(const QList<browser::ClipBasic> &clips, int index)
+{
+    QVariantList items;
+    items.reserve(clips.size());
+    for (const browser::ClipBasic &clip : clips)
+        items.append(clip.toJson());
+    return clipDetailPage(items, index);
 }
 
 std::optional<QString> binClipRedirect(const RouterState &state)

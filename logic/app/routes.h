@@ -4,10 +4,17 @@
 #include "router/router.h"
 
 #include <QSizeF>
+#include <QVariant>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
 
+namespace kestrane::browser
+{
+class ClipBasic;
+struct ClipsRoute;
+} // namespace kestrane::browser
 namespace kestrane::player
 {
 class FullScreenNotifier;
@@ -53,6 +60,16 @@ router::Page placeholderPage(
 // The clip detail pushed over the clips page: the list items' field maps and the index of the
 // clip shown first, with a fade; it asks to be popped with its popRequested(result) signal.
 router::Page clipDetailPage(const QVariantList &clips, int index);
+
+// The clips page of a day or a scene, pushed over the page that opens it.
+router::Page clipsPageOf(const browser::ClipsRoute &route);
+
+// Pushes the page and completes with the result that pops it (a null value when a navigation
+// takes it away, or when the router goes).
+QCoro::Task<QVariant> pushAndWait(router::Router &router, router::Page page, QString name);
+
+// The clip detail over a list of clips at one of them, pushed with a fade over the clips page.
+router::Page clipDetailPageOf(const QList<browser::ClipBasic> &clips, int index);
 
 // The bin-clip redirect: on windows wider than 600 logical pixels the bin plays the clip.
 std::optional<QString> binClipRedirect(const router::RouterState &state);

@@ -1,5 +1,7 @@
 #include "app/screens.h"
 
+#include "app/routes.h"
+
 #include "change_notifiers/current_company.h"
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
@@ -10,14 +12,19 @@
 #include "features/authentication/login_cubit.h"
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
 #include "features/browser/clip_detail_page_model.h"
+#include "features/browser/clips_cubit.h"
+#include "features/browser/clips_page_model.h"
+#include "features/browser/dailies_search_delegate.h"
 #include "features/browser/home_page_model.h"
 #include "features/browser/zen_mode.h"
 #include "features/demo/sign_up_badge.h"
 #include "features/help/help_page_model.h"
 #include "features/help/log_tail.h"
+#include "features/help/url_launcher.h"
 #include "features/navigation/navigation_drawer_model.h"
 #include "features/navigation/navigator.h"
 #include "features/onboarding/onboarding_model.h"
+#include "features/player/full_screen_notifier.h"
 #include "features/onboarding/user_document_writer.h"
 #include "features/player/full_screen_notifier.h"
 #include "features/projects/add_project_page_model.h"
@@ -68,6 +75,44 @@ private:
     change_notifiers::CurrentUser &m_user;
     authentication::LoginCubit &m_session;
 };
+
+// The clips state holder as the browser's screens use it: its state, its filter and its ordering.
+struct ClipsControls {
+    state::Cubit<browser::ClipsState> *clips = nullptr;
+    std::function<void(const browser::Filter &)> filter;
+    std::function<void(browser::SortClipsBy)> sort;
+};
+
+ClipsControls clipsControls(browser::ClipsCubit *cubit)
+{
+    ClipsControls controls;
+    if (!cubit)
+        return controls;
+    QPointer<browser::ClipsCubit> clips = cubit;
+    controls.clips = cubit;
+    controls.filter = [clips](const browser::Filter &filter) {
+        if (clips)
+            clips->filter(filter);
+    };
+    controls.sort = [clips](browser::SortClipsBy order) {
+        if (clips)
+            clips->sort(order);
+    };
+    return controls;
+}
+
+// Pushes the clips page of a day or a scene and waits until it is popped.
+browser::OpenClipsPage clipsPageOpener(router::Router *router)
+{
+    if (!router)
+        return {};
+    QPointer<router::Router> guarded = router;
+    return [guarded](const browser::ClipsRoute &route) -> QCoro::Task<void> {
+        router::Page page = clipsPageOf(route);
+        if (guarded)
+            co_await pushAndWait(*guarded, std::move(page), QStringLiteral("/clips"));
+    };
+}
 
 } // namespace
 
@@ -136,7 +181,12 @@ authentication::MfaSettingsModel *Screens::mfaSettings(QObject *owner)
     return new authentication::MfaSettingsModel(std::move(sources), owner);
 }
 
-browser::ZenMode *Screens::zenMode()
+QObject *Screens::zenMode()
+{
+    return zenModeService();
+}
+
+browser::ZenMode *Screens::zenModeService()
 {
     if (m_wiring->lent.zenMode)
         return &m_wiring->lent.zenMode();
@@ -154,9 +204,27 @@ browser::HomePageModel *Screens::homePage(QObject *owner)
     }
     if (change_notifiers::CurrentUser *user = m_wiring->lent.currentUser) {
         sources.userUsesSecondFactor = [user] { return user->value().mfaEnabled; };
+        sources.userId = [user] { return user->value().id; };
         sources.userChanges = user;
     }
     sources.navigator = m_wiring->navigator;
+    if (m_wiring->lent.projectsCubit)
+        sources.projects = &m_wiring->lent.projectsCubit();
+    const ClipsControls clips = clipsControls(m_wiring->lent.clipsCubit);
+    sources.clips = clips.clips;
+    sources.filter = clips.filter;
+    sources.sort = clips.sort;
+    if (QPointer<settings::UserSettings> settings = m_wiring->lent.userSettings)
+        sources.showUncircled = [settings] { return !settings || settings->showUncircled(); };
+    sources.zenMode = zenModeService();
+    sources.binsRepository = m_wiring->lent.binsRepository;
+    sources.launchUrl = &help::launchUrl;
+    sources.openClips = clipsPageOpener(m_wiring->lent.router);
+    if (m_wiring->lent.fullScreenNotifier) {
+        QPointer<player::FullScreenNotifier> fullScreen = &m_wiring->lent.fullScreenNotifier();
+        sources.fullScreen = [fullScreen] { return fullScreen && fullScreen->enabled(); };
+        sources.fullScreenChanges = fullScreen.data();
+    }
     return new browser::HomePageModel(std::move(sources), owner);
 }
 
@@ -202,6 +270,65 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
         return wakeLock ? wakeLock->keepAwake(QStringLiteral("Playing clips")) : nullptr;
     };
     return new browser::ClipDetailPageModel(std::move(sources), owner);
+}
+
+browser::ClipsPageModel *Screens::clipsPage(
+    QObject *owner, const QString &scene, const QString &date, const QStringList &cameras)
+{
+    browser::ClipsPageModel::Sources sources;
+    const ClipsControls clips = clipsControls(m_wiring->lent.clipsCubit);
+    sources.clips = clips.clips;
+    sources.filter = clips.filter;
+    sources.sort = clips.sort;
+    if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject) {
+        sources.project = [current] { return current->project(); };
+        sources.projectChanges = current;
+    }
+    if (QPointer<settings::UserSettings> settings = m_wiring->lent.userSettings) {
+        sources.showUncircled = [settings] { return !settings || settings->showUncircled(); };
+        sources.setShowUncircled = [settings](bool value) {
+            if (settings)
+                settings->setShowUncircled(value);
+        };
+    }
+    sources.repository = m_wiring->lent.clipsRepository;
+    if (QPointer<router::Router> router = m_wiring->lent.router)
+        sources.openClipDetail = [router](const QList<browser::ClipBasic> &clips, int row) {
+            if (router)
+                router->push(clipDetailPageOf(clips, row), QStringLiteral("/clipDetail"));
+        };
+    browser::ClipsPageModel::Arguments arguments;
+    if (!scene.isEmpty())
+        arguments.scene = scene;
+    if (!date.isEmpty())
+        arguments.date = date;
+    arguments.cameras = cameras;
+    return new browser::ClipsPageModel(std::move(sources), std::move(arguments), owner);
+}
+
+browser::DailiesSearchDelegate *Screens::dailiesSearch(QObject *owner)
+{
+    browser::DailiesSearchDelegate::Sources sources;
+    const ClipsControls clips = clipsControls(m_wiring->lent.clipsCubit);
+    sources.clips = clips.clips;
+    sources.filter = clips.filter;
+    if (QPointer<settings::UserSettings> settings = m_wiring->lent.userSettings) {
+        sources.showUncircled = [settings] { return !settings || settings->showUncircled(); };
+        sources.searchHistory = [settings] { return settings ? settings->searchHistory() : QStringList(); };
+        sources.addSearchHistoryEntry = [settings](const QString &entry) {
+            if (settings)
+                settings->addSearchHistoryEntry(entry);
+        };
+    }
+    sources.zenMode = zenModeService();
+    sources.openClips = clipsPageOpener(m_wiring->lent.router);
+    return new browser::DailiesSearchDelegate(std::move(sources), owner);
+}
+
+void Screens::popPage(const QVariant &result)
+{
+    if (m_wiring->lent.router)
+        m_wiring->lent.router->pop(result);
 }
 
 navigation::NavigationDrawerModel *Screens::navigationDrawer(QObject *owner)

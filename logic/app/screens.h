@@ -18,6 +18,8 @@ Q_MOC_INCLUDE("features/authentication/login/change_password_model.h")
 Q_MOC_INCLUDE("features/authentication/login/login_page_model.h")
 Q_MOC_INCLUDE("features/authentication/mfa_settings/mfa_settings_model.h")
 Q_MOC_INCLUDE("features/browser/clip_detail_page_model.h")
+Q_MOC_INCLUDE("features/browser/clips_page_model.h")
+Q_MOC_INCLUDE("features/browser/dailies_search_delegate.h")
 Q_MOC_INCLUDE("features/browser/home_page_model.h")
 Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
@@ -52,6 +54,7 @@ class CurrentCompany;
 } // namespace kestrane::change_notifiers
 namespace kestrane::repositories
 {
+class IBinsRepository;
 class IClipsRepository;
 class IDatabaseRepository;
 class IProjectsRepository;
@@ -67,8 +70,19 @@ class FullScreenNotifier;
 namespace kestrane::browser
 {
 class ClipDetailPageModel;
+class ClipsCubit;
+class ClipsPageModel;
+class DailiesSearchDelegate;
 class HomePageModel;
 class ZenMode;
+} // namespace kestrane::browser
+namespace kestrane::player
+{
+class FullScreenNotifier;
+}
+namespace kestrane::settings
+{
+class UserSettings;
 }
 namespace kestrane::demo
 {
@@ -128,8 +142,10 @@ public:
         std::function<browser::ZenMode &()> zenMode;
         // The backup dashboard's state holder, made at the first call.
         std::function<vellix::VellixDashboardCubit &()> vellixDashboardCubit;
-        repositories::IClipsRepository *clipsRepository = nullptr;
+        browser::ClipsCubit *clipsCubit = nullptr;
         settings::UserSettings *userSettings = nullptr;
+        repositories::IBinsRepository *binsRepository = nullptr;
+        repositories::IClipsRepository *clipsRepository = nullptr;
         // The application's full-screen switch, made at the first call.
         std::function<player::FullScreenNotifier &()> fullScreenNotifier;
     };
@@ -148,6 +164,13 @@ public:
     Q_INVOKABLE virtual kestrane::authentication::MfaSettingsModel *mfaSettings(QObject *owner);
     Q_INVOKABLE virtual kestrane::browser::HomePageModel *homePage(QObject *owner);
     Q_INVOKABLE virtual kestrane::browser::ClipDetailPageModel *clipDetailPage(QObject *owner);
+    // The clips page of a scene or a day (an empty text for none) with its cameras.
+    Q_INVOKABLE virtual kestrane::browser::ClipsPageModel *clipsPage(
+        QObject *owner, const QString &scene, const QString &date, const QStringList &cameras);
+    // The scene search of the home page.
+    Q_INVOKABLE virtual kestrane::browser::DailiesSearchDelegate *dailiesSearch(QObject *owner);
+    // Takes the top page off the page stack (back), handing the result to whoever pushed it.
+    Q_INVOKABLE virtual void popPage(const QVariant &result = QVariant());
     Q_INVOKABLE virtual kestrane::navigation::NavigationDrawerModel *navigationDrawer(
         QObject *owner);
     Q_INVOKABLE virtual kestrane::demo::SignUpBadgeModel *signUpBadge(QObject *owner);
@@ -163,7 +186,10 @@ public:
     // The members of the current project, with a members' state holder of the page's own.
     Q_INVOKABLE virtual kestrane::users::UsersPageModel *usersPage(QObject *owner);
     // The application's zen mode (the screens' own while no application lends one).
-    Q_INVOKABLE kestrane::browser::ZenMode *zenMode();
+    // (QML takes it as a plain object: the compiled bindings of 6.4 hand a typed pointer of a
+    // forward-declared class to QML as a JS value that a ZenMode property refuses.)
+    Q_INVOKABLE QObject *zenMode();
+    browser::ZenMode *zenModeService();
 
 private:
     struct Wiring;

@@ -291,6 +291,16 @@ TEST_F(ClipsRepositoryTest, DeleteClipsInBatchesOf498)
         FirestoreException::Code::PermissionDenied);
     EXPECT_TRUE(exists(QStringLiteral("projects/p/clips/C000")));
 
+    // A member without the administrator's right: refused by the rules.
+    ClipsRepository bob(as(QStringLiteral("bob")), &clock);
+    EXPECT_EQ(errorOf(bob.deleteClips(QStringLiteral("p"), clips)),
+        FirestoreException::Code::PermissionDenied);
+    EXPECT_TRUE(exists(QStringLiteral("projects/p/clips_basic/C000")));
+
+    // An administrator deletes them.
+    put(QStringLiteral("projects/p/users/alice"),
+        { { QStringLiteral("permissions"),
+            QVariantMap { { QStringLiteral("metadata"), true }, { QStringLiteral("admin"), true } } } });
     log->records.clear();
     ClipsRepository repo(as(QStringLiteral("alice")), &clock);
     wait(repo.deleteClips(QStringLiteral("p"), clips));

@@ -1,6 +1,7 @@
 #include "utils/adaptive_padding.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrane::utils
 {
@@ -26,6 +27,16 @@ QMarginsF getAdaptivePadding(double screenWidth)
 double singleColumnWidth(double availableWidth, double maxWidth)
 {
     return std::max(0.0, std::min(availableWidth, maxWidth));
+}
+
+} // namespace kestrane::utils
+
+namespace kestrane::utils
+{
+
+int gridColumns(double availableWidth)
+{
+    return std::max(1, int(std::round(availableWidth / 190.0)));
 }
 
 } // namespace kestrane::utils

@@ -27,4 +27,8 @@ QMarginsF getAdaptivePadding(double screenWidth);
 // The width of SingleColumnLayout's box: the available width capped at maxWidth.
 double singleColumnWidth(double availableWidth, double maxWidth);
 
+// The columns of the browser's grids of picture cards: one per 190 logical pixels of the
+// available width, rounded half away from zero, at least one.
+int gridColumns(double availableWidth);
+
 } // namespace kestrane::utils

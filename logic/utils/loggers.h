@@ -14,9 +14,11 @@ namespace kestrane::utils
 
 inline constexpr const char *kAddProjectPageLogger = "AddProjectPage";
 inline constexpr const char *kAppLogger = "App";
+inline constexpr const char *kBinsCubitLogger = "BinsCubit";
 inline constexpr const char *kChangePasswordLogger = "ChangePassword";
 inline constexpr const char *kClipDetailLogger = "ClipDetail";
 inline constexpr const char *kClipsCubitLogger = "ClipsCubit";
+inline constexpr const char *kClipsPageLogger = "ClipsPage";
 inline constexpr const char *kClipsRepositoryLogger = "ClipsRepository";
 inline constexpr const char *kCurrentProjectLogger = "CurrentProject";
 inline constexpr const char *kDatabaseRepositoryLogger = "DatabaseRepository";

@@ -200,22 +200,61 @@ void Router::resolveAndShow(const QString &requested, bool refresh)
     // The pages that stay are kept as they are, with what their routes gave them (state holders);
     // only the pages from the first difference on are taken from this evaluation.
     size_t same = 0;
-    while (same < pages.size() && same < m_pages.size() && pages[same].key == m_pages[same].key
-        && pages[same].properties == m_pages[same].properties)
+    while (same < pages.size() && same < m_declared.size() && pages[same].key == m_declared[same].key
+        && pages[same].properties == m_declared[same].properties)
         ++same;
-    const bool changed = same != pages.size() || same != m_pages.size();
+    const bool changed = same != pages.size() || same != m_declared.size();
+    const bool locationChangedNow = newLocation != m_location;
     m_state = state;
     if (changed) {
         for (size_t i = 0; i < same; ++i)
-            pages[i] = std::move(m_pages[i]);
-        m_pages = std::move(pages);
+            pages[i] = std::move(m_declared[i]);
+        m_declared = std::move(pages);
     }
-    const bool locationChangedNow = newLocation != m_location;
+    // A navigation elsewhere takes the pushed pages away; a refresh that stays keeps them.
+    const bool dropsPushed = !m_pushed.empty() && (changed || locationChangedNow);
     m_location = newLocation;
-    if (changed)
-        Q_EMIT pagesChanged();
+    if (changed || dropsPushed) {
+        std::vector<Pushed> dropped;
+        if (dropsPushed)
+            dropped.swap(m_pushed);
+        publishPages();
+        for (const Pushed &p : dropped)
+            Q_EMIT popped(p.number, QVariant());
+    }
     if (locationChangedNow)
         Q_EMIT locationChanged(m_location);
+}
+
+void Router::publishPages()
+{
+    m_pages = m_declared;
+    for (const Pushed &p : m_pushed)
+        m_pages.push_back(p.page);
+    Q_EMIT pagesChanged();
+}
+
+int Router::push(Page page, const QString &name)
+{
+    const int number = m_nextPushed++;
+    page.key = QStringLiteral("pushed:") + QString::number(number) + QLatin1Char(':')
+        + (name.isEmpty() ? page.component.toString() : name);
+    m_pushed.push_back({ number, std::move(page) });
+    publishPages();
+    return number;
+}
+
+void Router::pop(const QVariant &result)
+{
+    if (!m_pushed.empty()) {
+        const int number = m_pushed.back().number;
+        m_pushed.pop_back();
+        publishPages();
+        Q_EMIT popped(number, result);
+        return;
+    }
+    if (m_declared.size() > 1)
+        go(m_declared[m_declared.size() - 2].key);
 }
 
 } // namespace kestrane::router

@@ -8,6 +8,15 @@ using namespace kestrane::router;
 namespace
 {
 
+// Texts from Latin-1 literals.
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromLatin1(item));
+    return out;
+}
+
 Page pageNamed(const RouterState &s)
 {
     Page p;
@@ -298,3 +307,93 @@ TEST(Router, RedirectsTellNavigationsFromRefreshes)
 }
 
 #include "router_test.moc"
+
+namespace
+{
+
+Page pushedPage(const char *name)
+{
+    Page p;
+    p.component = QUrl(QStringLiteral("qrc:/") + QLatin1String(name));
+    p.properties = { { QStringLiteral("name"), QString::fromLatin1(name) } };
+    return p;
+}
+
+} // namespace
+
+TEST(Router, PushedPagesStackOverTheLocationAndPopWithTheirResult)
+{
+    Router::Options o;
+    o.routes = table();
+    o.initialLocation = QStringLiteral("/");
+    Router r(o);
+    QSignalSpy changes(&r, &Router::pagesChanged);
+
+    QSignalSpy popped(&r, &Router::popped);
+    const int clips = r.push(pushedPage("clips"), QStringLiteral("/clips"));
+    const int detail = r.push(pushedPage("clipDetail"), QStringLiteral("/clipDetail"));
+    EXPECT_EQ(names(r), (texts({ "home", "clips", "clipDetail" })));
+    EXPECT_EQ(r.location(), QStringLiteral("/")); // pushing does not navigate
+    // The pages below keep their keys: a view keeps them alive.
+    const QString homeKey = r.pages()[0].key;
+    const QString clipsKey = r.pages()[1].key;
+
+    r.pop(42);
+    EXPECT_EQ(names(r), (texts({ "home", "clips" })));
+    EXPECT_EQ(r.pages()[1].key, clipsKey);
+    ASSERT_EQ(popped.size(), 1);
+    EXPECT_EQ(popped[0][0].toInt(), detail);
+    EXPECT_EQ(popped[0][1].toInt(), 42);
+    r.pop(QStringLiteral("done"));
+    EXPECT_EQ(names(r), texts({ "home" }));
+    EXPECT_EQ(r.pages()[0].key, homeKey);
+    ASSERT_EQ(popped.size(), 2);
+    EXPECT_EQ(popped[1][0].toInt(), clips);
+    EXPECT_EQ(popped[1][1].toString(), QStringLiteral("done"));
+    EXPECT_EQ(changes.size(), 4);
+
+    // One page left: pop does nothing.
+    r.pop();
+    EXPECT_EQ(names(r), texts({ "home" }));
+    EXPECT_EQ(changes.size(), 4);
+}
+
+TEST(Router, ANavigationTakesThePushedPagesAwayARefreshKeepsThem)
+{
+    Router::Options o;
+    o.routes = table();
+    o.initialLocation = QStringLiteral("/");
+    Router r(o);
+
+    QSignalSpy popped(&r, &Router::popped);
+    const int clips = r.push(pushedPage("clips"));
+    r.refresh();
+    EXPECT_EQ(names(r), (texts({ "home", "clips" })));
+    EXPECT_TRUE(popped.isEmpty());
+
+    // A link builds the location's own stack; the pushed page goes with a null result.
+    r.go(QStringLiteral("/projects/create"));
+    EXPECT_EQ(names(r), (texts({ "home", "projects", "create" })));
+    ASSERT_EQ(popped.size(), 1);
+    EXPECT_EQ(popped[0][0].toInt(), clips);
+    EXPECT_FALSE(popped[0][1].value<QVariant>().isValid());
+    EXPECT_EQ(r.pushedCount(), 0);
+
+    // Without pushed pages, back goes to the parent route's location.
+    r.pop();
+    EXPECT_EQ(r.location(), QStringLiteral("/projects"));
+    EXPECT_EQ(names(r), (texts({ "home", "projects" })));
+    r.pop();
+    EXPECT_EQ(r.location(), QStringLiteral("/"));
+}
+
+TEST(Router, AStartLocationBuildsItsWholeStack)
+{
+    Router::Options o;
+    o.routes = table();
+    o.initialLocation = QStringLiteral("/projects/p1/bins/b1/clips/c1");
+    Router r(o);
+    EXPECT_EQ(names(r), (texts({ "home", "bin", "binClip" })));
+    r.push(pushedPage("clips"));
+    EXPECT_EQ(names(r), (texts({ "home", "bin", "binClip", "clips" })));
+}

@@ -23,6 +23,7 @@ Page {
     readonly property bool tabletLandscape: landscape && Math.min(windowWidth, windowHeight) > 600
 
     signal popRequested(var result)
+    onPopRequested: (result) => { if (isIndependentPage) screens.popPage(result) }
 
     objectName: "clipDetailPage"
     background: Rectangle { color: KestraneTheme.background }

@@ -4,8 +4,10 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrane
 
-// The home page's frame: the tool bar with the drawer button and the current project's name, the
-// navigation drawer, a quiet body, and on the demo route the sign-up badge.
+// The browser's home page. What it shows follows the model's decision: the lock screen, the bare
+// frame, the offer to create a project, the bins list, the view of a project without clips, the
+// clips of the only shooting day, the days grid, or the tabs Days, Scenes and Bins. The key F
+// opens the scene search.
 Page {
     id: page
 
@@ -15,117 +17,295 @@ Page {
     property Screens screens: AppRoot.screens
     property HomePageModel model: screens.homePage(page)
     property alias drawer: navigationDrawer
+    readonly property ZenMode zenMode: screens ? screens.zenMode() : null
+    // The scene search, made with the page.
+    property DailiesSearchDelegate searchDelegate: screens.dailiesSearch(page)
+    property alias search: searchPage
+    readonly property int content: model.content
+    readonly property bool tabbed: content === HomePageModel.Tabs
+    // The simple frame shows its content alone while full screen is on; the tabs keep their bar.
+    readonly property bool barShown: tabbed || content === HomePageModel.Empty || !model.fullScreen
+
+    // Opens the scene search; when it closes the page takes the keys again.
+    function openSearch() {
+        page.model.tabTapped()
+        searchPage.open()
+    }
 
     objectName: "homePage"
     topPadding: AppRoot.topPadding
+    focus: true
     background: Rectangle { color: KestraneTheme.background }
 
-    header: ToolBar {
-        Material.background: KestraneTheme.surface
-        height: 56
-
-        ToolButton {
-            id: menuButton
-            objectName: "homeMenuButton"
-            anchors.left: parent.left
-            anchors.leftMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            font.family: "Material Icons"
-            font.pixelSize: 24
-            text: "\ue5d2"
-            Accessible.name: "Navigation menu"
-            ToolTip.text: "Navigation menu"
-            ToolTip.visible: hovered
-            ToolTip.delay: KestraneTheme.tooltipDelay
-            onClicked: navigationDrawer.open()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F && !searchPage.visible) {
+            page.openSearch()
+            event.accepted = true
         }
+    }
+    Component.onCompleted: forceActiveFocus()
 
-        ColumnLayout {
-            readonly property real room: Math.max(0, parent.width - 2 * (menuButton.width + 16))
-            anchors.centerIn: parent
-            spacing: 0
+    header: Column {
+        visible: page.barShown
+        height: visible ? implicitHeight : 0
 
+        ToolBar {
+            objectName: "homeBar"
+            width: parent.width
+            height: 56
+            Material.background: KestraneTheme.surface
+
+            DrawerButton {
+                id: menuButton
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: navigationDrawer.open()
+            }
             Label {
-                objectName: "homeTitle"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: parent.room
-                text: page.model.hasProject ? page.model.projectName : "KESTRANE"
-                font.pixelSize: 18
+                objectName: "emptyHomeTitle"
+                anchors.centerIn: parent
+                visible: page.content === HomePageModel.Empty
+                text: "KESTRANE"
+                font.pixelSize: 20
                 font.weight: Font.Medium
-                elide: Text.ElideRight
             }
-            Label {
-                objectName: "homeClient"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: parent.room
-                visible: page.model.hasProject && page.model.projectClient !== ""
-                text: page.model.projectClient
-                font.pixelSize: 12
-                opacity: 0.7
-                elide: Text.ElideRight
+            ProjectNameAndClient {
+                anchors.centerIn: parent
+                visible: page.content !== HomePageModel.Empty
+                height: 56
+                width: Math.max(0, parent.width - 2 * (menuButton.width + actions.width + 16))
+                model: page.model
             }
-        }
-    }
+            Row {
+                id: actions
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
 
-    // A project that requires a second factor the user does not use shows the lock screen
-    // instead; its state holder goes with it.
-    Loader {
-        objectName: "homeLock"
-        anchors.fill: parent
-        active: page.model.locked
-        sourceComponent: EnforceMfa { screens: page.screens }
-    }
-
-    // The quiet body: the project's name, or the way to pick one.
-    ColumnLayout {
-        objectName: "homeBody"
-        visible: !page.model.locked
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 500)
-        spacing: 16
-
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            font.family: "Material Icons"
-            font.pixelSize: 150
-            text: "\ue02c"
-            color: Qt.rgba(0x80 / 255, 0xcb / 255, 0xe9 / 255, 50 / 255)
-        }
-        Label {
-            objectName: "homeProjectName"
-            Layout.fillWidth: true
-            visible: page.model.hasProject
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            text: page.model.projectName
-            font.pixelSize: 22
-            opacity: 0.7
-        }
-        Button {
-            objectName: "homePickProject"
-            Layout.alignment: Qt.AlignHCenter
-            visible: !page.model.hasProject
-            flat: true
-            text: S.navigationProjects
-            icon.source: ""
-            font.pixelSize: 15
-            contentItem: RowLayout {
-                spacing: 12
-                Label {
+                ToolButton {
+                    objectName: "homeSearchButton"
+                    visible: page.tabbed
                     font.family: "Material Icons"
-                    font.pixelSize: 20
-                    text: "\ue8d4"
-                    color: KestraneTheme.primary
+                    font.pixelSize: 24
+                    text: "\ue8b6"
+                    Accessible.name: "Search"
+                    ToolTip.text: "Search"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: KestraneTheme.tooltipDelay
+                    onClicked: page.openSearch()
                 }
-                Label {
-                    text: S.navigationProjects
-                    font.pixelSize: 15
-                    font.weight: Font.Medium
-                    color: KestraneTheme.primary
+                Loader {
+                    objectName: "homeSortAction"
+                    active: page.content === HomePageModel.OneDay
+                    visible: active
+                    sourceComponent: oneDaySort
                 }
             }
-            onClicked: page.model.openProjects()
         }
+
+        ZenModeRegion {
+            visible: page.tabbed
+            width: parent.width
+            height: visible ? 48 : 0
+            zenMode: page.zenMode
+
+            TabBar {
+                id: tabs
+                objectName: "homeTabs"
+                anchors.fill: parent
+                Material.background: KestraneTheme.primary
+                TabButton {
+                    objectName: "daysTab"
+                    text: S.homeDays
+                    width: implicitWidth
+                    onClicked: page.model.tabTapped()
+                }
+                TabButton {
+                    objectName: "scenesTab"
+                    text: S.homeScenes
+                    width: implicitWidth
+                    onClicked: page.model.tabTapped()
+                }
+                TabButton {
+                    objectName: "binsTab"
+                    text: S.homeBins
+                    width: implicitWidth
+                    onClicked: page.model.tabTapped()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: oneDaySort
+        SortClipsMenuButton {
+            sceneInfoOffered: false
+            onChosen: (order) => page.model.sort(order)
+        }
+    }
+
+    // The content, padded, inside the zen-mode region.
+    Loader {
+        id: body
+        objectName: "homeBody"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (page.content) {
+            case HomePageModel.Lock: return lockView
+            case HomePageModel.Empty: return emptyView
+            case HomePageModel.NoProject: return noProjectView
+            case HomePageModel.NoProjectId: return blankView
+            case HomePageModel.BinsOnly: return binsView
+            case HomePageModel.NoClips: return noClipsView
+            case HomePageModel.OneDay: return oneDayView
+            case HomePageModel.Days: return daysView
+            case HomePageModel.Tabs: return tabsView
+            }
+            return blankView
+        }
+    }
+
+    Component {
+        id: lockView
+        EnforceMfa { screens: page.screens }
+    }
+    Component {
+        id: emptyView
+        EmptyHome {}
+    }
+    Component {
+        id: blankView
+        Item { objectName: "homeBlank" }
+    }
+    Component {
+        id: noProjectView
+        Item {
+            objectName: "homeNoProject"
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 0
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    font.family: "Material Icons"
+                    font.pixelSize: 150
+                    text: "\ue02c"
+                    color: Qt.rgba(0x40 / 255, 0xc4 / 255, 0xff / 255, 50 / 255)
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: S.home_no_current_projects_available
+                }
+                Item { Layout.preferredHeight: 100 }
+                Button {
+                    objectName: "homeAddProject"
+                    Layout.alignment: Qt.AlignHCenter
+                    highlighted: true
+                    text: "\u002b  " + S.home_add_project
+                    onClicked: page.model.addProject()
+                }
+                Item { Layout.preferredHeight: 24 }
+                Button {
+                    objectName: "homeShowDemo"
+                    Layout.alignment: Qt.AlignHCenter
+                    flat: true
+                    text: S.home_log_out_and_show_demo_project
+                    onClicked: page.model.showDemoProject()
+                }
+            }
+        }
+    }
+    Component {
+        id: noClipsView
+        Item {
+            objectName: "homeNoClips"
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 70
+                spacing: 0
+                Label {
+                    Layout.fillHeight: true
+                    Layout.alignment: Qt.AlignHCenter
+                    font.family: "Material Icons"
+                    font.pixelSize: Math.max(1, Math.min(height, 300))
+                    fontSizeMode: Text.Fit
+                    verticalAlignment: Text.AlignVCenter
+                    text: "\ue02c"
+                    color: Qt.rgba(0x40 / 255, 0xc4 / 255, 0xff / 255, 50 / 255)
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 22
+                    text: S.home_there_are_no_clips_yet
+                }
+                Item { Layout.preferredHeight: 18; visible: page.model.admin }
+                Button {
+                    objectName: "homeOpenDocumentation"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: page.model.admin
+                    flat: true
+                    text: S.home_open_documentation
+                    onClicked: page.model.openDocumentation()
+                }
+            }
+        }
+    }
+    Component {
+        id: binsView
+        FramedContent {
+            BinsPage { anchors.fill: parent; model: page.model.bins }
+        }
+    }
+    Component {
+        id: daysView
+        FramedContent {
+            DatesPage { anchors.fill: parent; model: page.model }
+        }
+    }
+    Component {
+        id: oneDayView
+        FramedContent {
+            ClipsPage {
+                objectName: "oneDayClips"
+                anchors.fill: parent
+                screens: page.screens
+                cameras: page.model.oneDayCameras
+            }
+        }
+    }
+    Component {
+        id: tabsView
+        FramedContent {
+            StackLayout {
+                anchors.fill: parent
+                currentIndex: tabs.currentIndex
+                DatesPage { model: page.model }
+                ScenesPage { model: page.model }
+                BinsPage { model: page.model.bins }
+            }
+        }
+    }
+
+    // The content padded by the adaptive padding inside a zen-mode region.
+    component FramedContent: ZenModeRegion {
+        default property alias framed: padding.content
+        zenMode: page.zenMode
+        AdaptivePadding {
+            id: padding
+            anchors.fill: parent
+        }
+    }
+
+    DailiesSearchPage {
+        id: searchPage
+        parent: page.contentItem.parent
+        anchors.fill: parent
+        z: 5
+        visible: false
+        delegate: page.searchDelegate
+        onClosed: page.forceActiveFocus()
     }
 
     Loader {

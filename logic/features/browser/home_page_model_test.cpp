@@ -1,5 +1,7 @@
 #include "features/browser/home_page_model.h"
 
+#include "features/bins/testing/fake_bins_repository.h"
+#include "features/browser/zen_mode.h"
 #include "state/change_notifier.h"
 
 #include <QSignalSpy>
@@ -68,7 +70,7 @@ TEST(HomePageLock, FollowsTheUserRecordAndTheChoiceOfProject)
     Sources sources;
     sources.current = project("locked", true);
     HomePageModel model(sources.get());
-    QSignalSpy changes(&model, &HomePageModel::lockedChanged);
+    QSignalSpy changes(&model, &HomePageModel::contentChanged);
     ASSERT_TRUE(model.locked());
 
     // Signed in again with the code: the record says a second factor is in use.
@@ -87,6 +89,177 @@ TEST(HomePageLock, FollowsTheUserRecordAndTheChoiceOfProject)
     sources.projectChanges.notifyListeners();
     EXPECT_TRUE(model.locked());
     EXPECT_EQ(changes.count(), 4);
+}
+
+
+// A project of the signed-in user with the dailies right.
+projects::Project dailiesProject(const char *id)
+{
+    projects::Project p = project(id, false);
+    p.permissions = { users::Permission::user, users::Permission::dailies };
+    return p;
+}
+
+Date day(const char *date, QStringList cameras = { QStringLiteral("A") })
+{
+    return Date { QString::fromLatin1(date), QStringLiteral("https://p/") + QLatin1String(date),
+        3, std::move(cameras) };
+}
+
+Scene scene(const char *name, QStringList cameras)
+{
+    Scene s;
+    s.name = QString::fromLatin1(name);
+    s.cameras = std::move(cameras);
+    s.count = 2;
+    return s;
+}
+
+// The whole of the home page's inputs, each one the test can change.
+struct Browser {
+    Sources base;
+    QString userId = QStringLiteral("u1");
+    state::Cubit<projects::ProjectsState> projects { projects::ProjectsState::initial() };
+    state::Cubit<ClipsState> clips { ClipsState::initial() };
+    QList<Filter> filters;
+    bool showUncircled = true;
+    ZenMode zen;
+    bins::testing::FakeBinsRepository bins;
+    QList<ClipsRoute> opened;
+    QCoro::Task<void> (*openClips)(Browser &, ClipsRoute) = nullptr;
+
+    HomePageModel::Sources get()
+    {
+        HomePageModel::Sources s = base.get();
+        s.userId = [this] { return userId; };
+        s.projects = &projects;
+        s.clips = &clips;
+        s.filter = [this](const Filter &f) { filters.append(f); };
+        s.showUncircled = [this] { return showUncircled; };
+        s.zenMode = &zen;
+        s.binsRepository = &bins;
+        s.openClips = [this](const ClipsRoute &route) -> QCoro::Task<void> {
+            opened.append(route);
+            co_return;
+        };
+        s.localeName = [] { return QStringLiteral("en_US"); };
+        return s;
+    }
+    void loadProjects(int n)
+    {
+        QList<projects::Project> list;
+        for (int i = 0; i < n; ++i)
+            list.append(project("p", false));
+        projects.emit(projects::ProjectsState::loadSuccess(list));
+    }
+    void loadClips(QList<Date> dates, QList<Scene> scenes = {})
+    {
+        const int n = int(dates.size());
+        const int s = int(scenes.size());
+        clips.emit(ClipsState::loaded({}, scenes, dates, Counter { s, n, 3 * n }));
+    }
+};
+
+TEST(HomePageContent, FollowsTheProjectsTheProjectAndTheClips)
+{
+    Browser b;
+    b.base.current = dailiesProject("p1");
+    HomePageModel model(b.get());
+    EXPECT_EQ(model.content(), HomePageModel::Content::Empty);
+    b.loadProjects(0);
+    EXPECT_EQ(model.content(), HomePageModel::Content::NoProject);
+    b.loadProjects(2);
+    EXPECT_EQ(model.content(), HomePageModel::Content::Empty); // clips not loaded yet
+    b.loadClips({ day("20230315"), day("20230316") });
+    EXPECT_EQ(model.content(), HomePageModel::Content::Days);
+    EXPECT_EQ(model.dates()->rowCount(), 2);
+    b.loadClips({ day("20230315") }, { scene("1", { QStringLiteral("A") }) });
+    EXPECT_EQ(model.content(), HomePageModel::Content::Tabs);
+    EXPECT_EQ(model.scenes()->rowCount(), 1);
+
+    // Without "dailies": the bins, even with clips.
+    b.base.current.permissions = { users::Permission::user };
+    b.base.projectChanges.notifyListeners();
+    EXPECT_EQ(model.content(), HomePageModel::Content::BinsOnly);
+}
+
+TEST(HomePageContent, ThePartOfTheProjectsChangesOnlyWithAFinishedLoad)
+{
+    Browser b;
+    b.base.current = dailiesProject("p1");
+    b.loadProjects(0);
+    // The first reading takes the projects state as it is.
+    HomePageModel model(b.get());
+    EXPECT_EQ(model.content(), HomePageModel::Content::NoProject);
+    b.projects.emit(projects::ProjectsState::loadInProgress());
+    EXPECT_EQ(model.content(), HomePageModel::Content::NoProject);
+    b.loadProjects(1);
+    b.projects.emit(projects::ProjectsState::projectArchived(project("p", false)));
+    EXPECT_EQ(model.content(), HomePageModel::Content::Empty); // one project; clips not loaded
+}
+
+TEST(HomePageContent, TheOneDayLayoutFiltersThatDayWithTheUsersUncircledSetting)
+{
+    Browser b;
+    b.base.current = dailiesProject("p1");
+    b.loadProjects(1);
+    b.showUncircled = false;
+    HomePageModel model(b.get());
+    b.loadClips({ day("20230315", { QStringLiteral("A"), QStringLiteral("B") }) });
+    EXPECT_EQ(model.content(), HomePageModel::Content::OneDay);
+    EXPECT_EQ(model.oneDayDate(), QStringLiteral("20230315"));
+    EXPECT_EQ(model.oneDayCameras(), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    ASSERT_FALSE(b.filters.isEmpty());
+    Filter expected;
+    expected.date = QStringLiteral("20230315");
+    expected.showUncircled = false;
+    EXPECT_EQ(b.filters.last(), expected);
+}
+
+TEST(HomePageContent, ADayOrASceneOpensItsClipsWithItsCameras)
+{
+    Browser b;
+    b.base.current = dailiesProject("p1");
+    b.loadProjects(1);
+    b.showUncircled = false;
+    HomePageModel model(b.get());
+    b.loadClips({ day("20230316", { QStringLiteral("B") }), day("20230315") },
+        { scene("7a", { QStringLiteral("A"), QStringLiteral("C") }) });
+    b.filters.clear();
+
+    model.openDay(0);
+    ASSERT_EQ(b.opened.size(), 1);
+    EXPECT_EQ(b.opened[0], (ClipsRoute { std::nullopt, QStringLiteral("20230316"), { QStringLiteral("B") } }));
+    Filter dayFilter;
+    dayFilter.date = QStringLiteral("20230316");
+    dayFilter.showUncircled = false;
+    ASSERT_EQ(b.filters.size(), 1);
+    EXPECT_EQ(b.filters[0], dayFilter);
+    // The zen mode is disabled on the way in and again on the way back.
+    EXPECT_TRUE(b.zen.timerPending());
+
+    model.openScene(0);
+    ASSERT_EQ(b.opened.size(), 2);
+    EXPECT_EQ(b.opened[1].scene, QStringLiteral("7a"));
+    EXPECT_EQ(b.opened[1].cameras, (QStringList { QStringLiteral("A"), QStringLiteral("C") }));
+    EXPECT_EQ(b.filters.last().scene, QStringLiteral("7a"));
+    model.openScene(5); // no such row
+    EXPECT_EQ(b.opened.size(), 2);
+}
+
+TEST(HomePageContent, TheBinsListFollowsTheProjectOnlyWhenItsIdChanges)
+{
+    Browser b;
+    b.base.current = project("p1", false);
+    b.loadProjects(1);
+    HomePageModel model(b.get());
+    EXPECT_EQ(model.content(), HomePageModel::Content::BinsOnly);
+    bins::BinsCubit *cubit = model.bins()->cubit();
+    ASSERT_TRUE(cubit);
+    b.base.current.name = QStringLiteral("Renamed");
+    b.base.projectChanges.notifyListeners();
+    EXPECT_EQ(model.bins()->cubit(), cubit);
+    EXPECT_EQ(b.bins.requests.size(), 1);
 }
 
 } // namespace

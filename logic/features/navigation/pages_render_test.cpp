@@ -395,40 +395,30 @@ void click(QQuickWindow &window, QQuickItem *item)
 
 TEST_F(PagesRender, HomePageFrame)
 {
-    struct Case {
-        const char *name;
-        bool project;
-        bool badge;
-    };
-    for (const Case c :
-        { Case { "home_page_project", true, false }, Case { "home_page_no_project", false, false },
-            Case { "home_page_demo_badge", true, true } }) {
-        SCOPED_TRACE(c.name);
+    // While the projects load the frame is bare: the bar titled "KESTRANE" and the drawer; the
+    // demo route adds the sign-up badge. (Each layout of the browser is drawn by the browser's
+    // own render cases.)
+    for (const bool badge : { false, true }) {
+        SCOPED_TRACE(badge);
         HomeFrame frame;
-        if (c.project)
-            frame.project = namedProject("p1", "Northern Lights", "Brennholt Pictures");
+        frame.project = namedProject("p1", "Northern Lights", "Brennholt Pictures");
         auto window = show({ 1100, 720 },
             QStringLiteral("property alias page: home\n"
                            "HomePage { id: home; anchors.fill: parent; signUpBadge: %1 }")
-                .arg(c.badge ? QStringLiteral("true") : QStringLiteral("false")));
+                .arg(badge ? QStringLiteral("true") : QStringLiteral("false")));
         ASSERT_TRUE(window);
         QObject *page = window->property("page").value<QObject *>();
         ASSERT_TRUE(page);
         frame.attach(page);
         settle();
 
-        EXPECT_EQ(find(*window, "homeTitle")->property("text").toString(),
-            c.project ? QStringLiteral("Northern Lights") : QStringLiteral("KESTRANE"));
-        EXPECT_EQ(find(*window, "homeProjectName")->isVisible(), c.project);
-        EXPECT_EQ(find(*window, "homeClient")->isVisible(), c.project);
-        QQuickItem *pick = find(*window, "homePickProject");
-        EXPECT_EQ(pick->isVisible(), !c.project);
-        EXPECT_EQ(find(*window, "signUpBadge") != nullptr, c.badge);
-        shoot(*window, c.name);
-        if (!c.project) {
-            click(*window, pick);
-            EXPECT_EQ(frame.log->events, QStringList { QStringLiteral("go:/projects") });
-        }
+        EXPECT_EQ(find(*window, "emptyHomeTitle")->property("text").toString(),
+            QStringLiteral("KESTRANE"));
+        EXPECT_TRUE(find(*window, "emptyHome"));
+        EXPECT_EQ(find(*window, "signUpBadge") != nullptr, badge);
+        // The bare frame is one bar over an even background: only the badge's picture is kept.
+        if (badge)
+            shoot(*window, "home_page_demo_badge");
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     }
 }
@@ -443,13 +433,9 @@ TEST_F(PagesRender, HomePageFollowsTheProjectAndItsMenuOpensTheDrawer)
     ASSERT_TRUE(window);
     QObject *page = window->property("page").value<QObject *>();
     frame.attach(page);
-    QQuickItem *title = find(*window, "homeTitle");
-    EXPECT_EQ(title->property("text").toString(), QStringLiteral("KESTRANE"));
     frame.project = namedProject("p2", "Harbour", "");
     frame.changes.notifyListeners();
-    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Harbour"));
     settle();
-    EXPECT_FALSE(find(*window, "homeClient")->isVisible()); // no client, no second line
 
     QObject *drawer = page->property("drawer").value<QObject *>();
     EXPECT_FALSE(drawer->property("opened").toBool());
@@ -480,8 +466,8 @@ TEST_F(PagesRender, HomePageOfALockedProjectShowsTheLockScreen)
     ASSERT_TRUE(window);
     frame.attach(window->property("page").value<QObject *>());
     settle();
-    EXPECT_TRUE(find(*window, "enforceMfa"));
-    EXPECT_FALSE(find(*window, "homeBody")->isVisible());
+    ASSERT_TRUE(find(*window, "enforceMfa"));
+    EXPECT_TRUE(find(*window, "enforceMfa")->isVisible());
     shoot(*window, "home_page_locked");
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }

@@ -12,7 +12,7 @@
 #include "features/projects/project_confirmation.h"
 #include "features/projects/project_menu.h"
 #include "features/projects/projects_cubit.h"
-#include "utils/keyed_list_model.h"
+#include "utils/qml/keyed_list_model.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

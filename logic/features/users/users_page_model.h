@@ -10,7 +10,7 @@
 #include "change_notifiers/current_user.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/users/users_cubit.h"
-#include "utils/keyed_list_model.h"
+#include "utils/qml/keyed_list_model.h"
 
 #include <QPointer>
 #include <QVariantList>

@@ -22,4 +22,9 @@ double LayoutMetrics::singleColumnWidth(double availableWidth, double maxWidth) 
     return utils::singleColumnWidth(availableWidth, maxWidth);
 }
 
+int LayoutMetrics::gridColumns(double availableWidth) const
+{
+    return utils::gridColumns(availableWidth);
+}
+
 } // namespace kestrane::utils

@@ -22,6 +22,8 @@ public:
     // {left, top, right, bottom}
     Q_INVOKABLE QVariantMap getAdaptivePadding(double screenWidth) const;
     Q_INVOKABLE double singleColumnWidth(double availableWidth, double maxWidth) const;
+    // The columns of a grid of picture cards for the available width.
+    Q_INVOKABLE int gridColumns(double availableWidth) const;
 };
 
 } // namespace kestrane::utils

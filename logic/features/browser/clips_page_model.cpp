@@ -1,0 +1,258 @@
+#include "features/browser/clips_page_model.h"
+
+#include "async/error_text.h"
+#include "async/tasks.h"
+#include "intl/message_lookup.h"
+#include "logging/logger.h"
+#include "state/change_notifier.h"
+#include "utils/loggers.h"
+
+namespace kestrane::browser
+{
+
+ClipsPageModel::ClipsPageModel(Sources sources, Arguments arguments, QObject *parent)
+    : QObject(parent)
+    , m_sources(std::move(sources))
+    , m_arguments(std::move(arguments))
+    , m_clips(new ClipListModel(this))
+{
+    m_pageFilter.scene = m_arguments.scene;
+    m_pageFilter.date = m_arguments.date;
+    m_pageFilter.showUncircled = m_sources.showUncircled ? m_sources.showUncircled() : true;
+    m_pageFilter.cameras = m_arguments.cameras;
+    if (m_sources.projectChanges)
+        connect(m_sources.projectChanges, &state::ChangeNotifier::changed, this,
+            &ClipsPageModel::readProject);
+    if (m_sources.clips)
+        connect(m_sources.clips, &state::CubitBase::stateChanged, this, &ClipsPageModel::readState);
+    readProject();
+    readState();
+}
+
+ClipsPageModel::~ClipsPageModel() = default;
+
+QString ClipsPageModel::dayTitle() const
+{
+    if (!m_arguments.date)
+        return QString();
+    const QString locale = m_sources.localeName ? m_sources.localeName() : QString();
+    return browser::dayTitle(*m_arguments.date, locale.isEmpty() ? intl::currentLocale() : locale);
+}
+
+bool ClipsPageModel::canSelect() const
+{
+    return m_project.permissions.contains(users::Permission::admin)
+        && !m_project.silverstackProjectId.has_value();
+}
+
+double ClipsPageModel::aspectRatio() const
+{
+    return cellAspectRatio(m_project, false);
+}
+
+bool ClipsPageModel::uncircledOffered() const
+{
+    return m_project.permissions.contains(users::Permission::uncircled);
+}
+
+bool ClipsPageModel::showUncircled() const
+{
+    return m_sources.showUncircled ? m_sources.showUncircled() : true;
+}
+
+QVariantList ClipsPageModel::cameraEntries() const
+{
+    QVariantList entries;
+    for (const QString &camera : m_arguments.cameras) {
+        const bool checked = !m_pageFilter.cameras || m_pageFilter.cameras->contains(camera);
+        entries.append(QVariantMap {
+            { QStringLiteral("name"), camera }, { QStringLiteral("checked"), checked } });
+    }
+    return entries;
+}
+
+void ClipsPageModel::readProject()
+{
+    projects::Project project
+        = m_sources.project ? m_sources.project() : projects::Project::empty();
+    if (project == m_project)
+        return;
+    const bool couldSelect = canSelect();
+    m_project = std::move(project);
+    if (couldSelect && !canSelect())
+        clearSelection();
+    Q_EMIT projectChanged();
+    Q_EMIT filterChanged();
+}
+
+void ClipsPageModel::readState()
+{
+    const ClipsState state = m_sources.clips ? m_sources.clips->state() : ClipsState::initial();
+    const auto *loaded = state.as<ClipsState::Loaded>();
+    if (!loaded) {
+        m_loaded = false;
+        m_current.clear();
+        m_sceneOrdering = false;
+        if (m_selection.isEmpty())
+            m_clips->setClips({});
+        Q_EMIT listChanged();
+        return;
+    }
+    m_loaded = true;
+    m_current = loaded->clips;
+    m_sceneOrdering = loaded->counter.scenes >= 1;
+    // While a selection exists the grid keeps its list.
+    if (m_selection.isEmpty())
+        m_clips->setClips(m_current);
+    Q_EMIT listChanged();
+    if (loaded->counter.clips == 0)
+        Q_EMIT projectHasNoClips();
+}
+
+void ClipsPageModel::setSelection(const QList<int> &rows)
+{
+    QList<int> selection;
+    if (canSelect())
+        for (int row : rows)
+            if (row >= 0 && row < m_clips->rowCount() && !selection.contains(row))
+                selection.append(row);
+    if (selection == m_selection)
+        return;
+    const bool ended = !m_selection.isEmpty() && selection.isEmpty();
+    m_selection = selection;
+    Q_EMIT selectionChanged();
+    // The selection is over: the grid shows the latest list again.
+    if (ended && m_loaded)
+        m_clips->setClips(m_current);
+}
+
+void ClipsPageModel::toggle(int row)
+{
+    QList<int> rows = m_selection;
+    if (rows.contains(row))
+        rows.removeAll(row);
+    else
+        rows.append(row);
+    setSelection(rows);
+}
+
+void ClipsPageModel::selectRange(int from, int to)
+{
+    QList<int> rows = m_selection;
+    const int step = from <= to ? 1 : -1;
+    for (int row = from;; row += step) {
+        if (!rows.contains(row))
+            rows.append(row);
+        if (row == to)
+            break;
+    }
+    setSelection(rows);
+}
+
+void ClipsPageModel::clearSelection()
+{
+    setSelection({});
+}
+
+void ClipsPageModel::choose(const Filter &filter)
+{
+    m_pageFilter = filter;
+    if (m_sources.filter)
+        m_sources.filter(filter);
+    if (m_sources.setShowUncircled)
+        m_sources.setShowUncircled(filter.showUncircled.value_or(true));
+    Q_EMIT filterChanged();
+}
+
+void ClipsPageModel::chooseUncircled()
+{
+    Filter filter = m_pageFilter;
+    filter.showUncircled = !showUncircled();
+    choose(filter);
+}
+
+void ClipsPageModel::chooseCamera(const QString &camera)
+{
+    QStringList cameras = m_pageFilter.cameras.value_or(m_arguments.cameras);
+    if (cameras.contains(camera))
+        cameras.removeAll(camera);
+    else
+        cameras.append(camera);
+    Filter filter = m_pageFilter;
+    filter.cameras = cameras;
+    filter.showUncircled = showUncircled();
+    choose(filter);
+}
+
+void ClipsPageModel::showAll()
+{
+    Filter filter = m_pageFilter;
+    filter.cameras.reset();
+    filter.showUncircled = true;
+    choose(filter);
+}
+
+void ClipsPageModel::sort(int order)
+{
+    if (order < 0 || order > 2 || !m_sources.sort)
+        return;
+    m_sources.sort(static_cast<SortClipsBy>(order));
+}
+
+void ClipsPageModel::openClip(int row, bool wide)
+{
+    if (!m_selection.isEmpty() || row < 0 || row >= m_clips->rowCount())
+        return;
+    if (wide) {
+        Q_EMIT pagerJump(row);
+        return;
+    }
+    if (m_sources.openClipDetail)
+        m_sources.openClipDetail(m_clips->items(), row);
+}
+
+void ClipsPageModel::deleteSelected()
+{
+    async::startDetached(deleteSelection());
+}
+
+QCoro::Task<void> ClipsPageModel::deleteSelection()
+{
+    if (m_deleting || m_selection.isEmpty() || !canSelect() || !m_sources.repository)
+        co_return;
+    QList<ClipBasic> chosen;
+    for (int row : std::as_const(m_selection))
+        chosen.append(m_clips->at(row));
+    m_deleting = true;
+    m_deleteError.clear();
+    Q_EMIT deletingChanged();
+    const QPointer<ClipsPageModel> self(this);
+    repositories::IClipsRepository *repository = m_sources.repository;
+    const QString projectId = m_project.id;
+    QString failure;
+    try {
+        co_await repository->deleteClips(projectId, chosen);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        failure = async::describeError(error).text;
+        utils::logger(utils::kClipsPageLogger)
+            .severe(QStringLiteral("Could not delete clips: ") + failure, error);
+        if (failure.isEmpty())
+            failure = QStringLiteral("Unknown error");
+    }
+    if (!self)
+        co_return;
+    m_deleting = false;
+    if (!failure.isEmpty()) {
+        // The selection stays as it was, so that the user can try again.
+        m_deleteError = failure;
+        Q_EMIT deletingChanged();
+        Q_EMIT deleteFailed(failure);
+        co_return;
+    }
+    Q_EMIT deletingChanged();
+    clearSelection();
+    Q_EMIT clipsDeleted(int(chosen.size()));
+}
+
+} // namespace kestrane::browser

@@ -1,0 +1,158 @@
+#pragma once
+// The face of the clips page: the clips of one shooting day or one scene as a grid, with the
+// filter and sort menus, the selection of clips for deletion (administrators of projects not
+// linked to Silverstack) and the deletion itself.
+//
+// While a selection exists the grid keeps the list it showed when the selection began, so that the
+// selected rows keep naming the clips the user chose while new lists arrive; the next list after
+// the selection is cleared shows again.
+
+#include "features/browser/browser_models.h"
+#include "features/browser/clips_state.h"
+#include "features/projects/project.h"
+#include "repositories/clips_repository.h"
+#include "state/cubit.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace kestrane::state
+{
+class ChangeNotifier;
+}
+
+namespace kestrane::browser
+{
+
+class ClipsPageModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The composition root makes the screen models")
+    Q_PROPERTY(QString scene READ scene CONSTANT)
+    Q_PROPERTY(QString date READ date CONSTANT)
+    // The day's title ("Wed, Mar 15"), or the date text when it is no calendar date.
+    Q_PROPERTY(QString dayTitle READ dayTitle CONSTANT)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY listChanged)
+    // Loaded, and no clip passes the filter.
+    Q_PROPERTY(bool noClips READ noClips NOTIFY listChanged)
+    Q_PROPERTY(kestrane::browser::ClipListModel *clips READ clips CONSTANT)
+    // Whether the grid selects (administrators of projects not linked to Silverstack).
+    Q_PROPERTY(bool canSelect READ canSelect NOTIFY projectChanged)
+    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY projectChanged)
+    Q_PROPERTY(bool sceneOrderingOffered READ sceneOrderingOffered NOTIFY listChanged)
+    Q_PROPERTY(QList<int> selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    // The filter menu: "Uncircled" with its tick, then one entry per camera of the page
+    // ({"name", "checked"}).
+    Q_PROPERTY(bool uncircledOffered READ uncircledOffered NOTIFY projectChanged)
+    Q_PROPERTY(bool showUncircled READ showUncircled NOTIFY filterChanged)
+    Q_PROPERTY(QVariantList cameraEntries READ cameraEntries NOTIFY filterChanged)
+    Q_PROPERTY(bool deleting READ deleting NOTIFY deletingChanged)
+    // The last failed deletion's text, until the next deletion.
+    Q_PROPERTY(QString deleteError READ deleteError NOTIFY deletingChanged)
+
+public:
+    struct Sources {
+        state::Cubit<ClipsState> *clips = nullptr;
+        std::function<void(const Filter &)> filter;
+        std::function<void(SortClipsBy)> sort;
+        std::function<projects::Project()> project;
+        state::ChangeNotifier *projectChanges = nullptr;
+        // The user setting "showUncircled", and storing it.
+        std::function<bool()> showUncircled;
+        std::function<void(bool)> setShowUncircled;
+        repositories::IClipsRepository *repository = nullptr;
+        std::function<QString()> localeName;
+        // Opens the clip detail over the page, on the grid's clips at that row.
+        std::function<void(const QList<ClipBasic> &clips, int row)> openClipDetail;
+    };
+    struct Arguments {
+        std::optional<QString> scene;
+        std::optional<QString> date;
+        QStringList cameras;
+    };
+
+    ClipsPageModel(Sources sources, Arguments arguments, QObject *parent = nullptr);
+    ~ClipsPageModel() override;
+
+    QString scene() const { return m_arguments.scene.value_or(QString()); }
+    QString date() const { return m_arguments.date.value_or(QString()); }
+    QString dayTitle() const;
+    bool loaded() const { return m_loaded; }
+    bool noClips() const { return m_loaded && m_current.isEmpty(); }
+    ClipListModel *clips() const { return m_clips; }
+    bool canSelect() const;
+    double aspectRatio() const;
+    bool sceneOrderingOffered() const { return m_sceneOrdering; }
+    QList<int> selection() const { return m_selection; }
+    int selectedCount() const { return int(m_selection.size()); }
+    bool uncircledOffered() const;
+    bool showUncircled() const;
+    QVariantList cameraEntries() const;
+    bool deleting() const { return m_deleting; }
+    QString deleteError() const { return m_deleteError; }
+    const Filter &pageFilter() const { return m_pageFilter; }
+
+    // The selection: a set of rows of the grid, in the order chosen. Ignored unless the grid
+    // selects; rows outside the grid are dropped.
+    Q_INVOKABLE void setSelection(const QList<int> &rows);
+    Q_INVOKABLE void toggle(int row);
+    // Adds the rows from `from` to `to` (either order) to the selection.
+    Q_INVOKABLE void selectRange(int from, int to);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE bool isSelected(int row) const { return m_selection.contains(row); }
+
+    // The filter menu's choices and the empty view's "Show all".
+    Q_INVOKABLE void chooseUncircled();
+    Q_INVOKABLE void chooseCamera(const QString &camera);
+    Q_INVOKABLE void showAll();
+    // The sort menu's choice (SortClipsBy: 0 scene info, 1 clip name, 2 timecode).
+    Q_INVOKABLE void sort(int order);
+
+    // A click on the card at that row while nothing is selected: in the wide layout the pager
+    // beside the grid follows it, elsewhere the clip detail opens.
+    Q_INVOKABLE void openClip(int row, bool wide);
+
+    // Deletes the selected clips; on success clears the selection and announces the count; on
+    // failure keeps the selection and reports the error.
+    Q_INVOKABLE void deleteSelected();
+    QCoro::Task<void> deleteSelection();
+
+Q_SIGNALS:
+    void listChanged();
+    void projectChanged();
+    void selectionChanged();
+    void filterChanged();
+    void deletingChanged();
+    // A loaded state without any clip of the project: the page leaves.
+    void projectHasNoClips();
+    void clipsDeleted(int count);
+    // The pager beside the grid goes to that row.
+    void pagerJump(int row);
+    void deleteFailed(const QString &error);
+
+private:
+    void readState();
+    void readProject();
+    void choose(const Filter &filter);
+
+    Sources m_sources;
+    Arguments m_arguments;
+    Filter m_pageFilter;
+    projects::Project m_project = projects::Project::empty();
+    ClipListModel *m_clips;
+    QList<ClipBasic> m_current; // the clips of the last loaded state
+    QList<int> m_selection;
+    bool m_loaded = false;
+    bool m_sceneOrdering = false;
+    bool m_deleting = false;
+    QString m_deleteError;
+};
+
+} // namespace kestrane::browser

@@ -1,0 +1,90 @@
+#pragma once
+// The browser's services in memory, for the screens' tests: a clips state the test sets, a
+// current project with the rights it asks for, the bins of that project, the user's setting of
+// uncircled takes, recorded filters, sort choices, deletions and opened pages. Registered as
+// FakeBrowser in the QML module "KestraneTesting"; the render cases make it in C++.
+
+#include "app/screens.h"
+#include "features/bins/testing/fake_bins_repository.h"
+#include "features/browser/clips_state.h"
+#include "features/projects/projects_state.h"
+#include "repositories/clips_repository.h"
+#include "state/change_notifier.h"
+#include "state/cubit.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+namespace kestrane::fakes
+{
+
+class FakeBrowser : public app::Screens, public repositories::IClipsRepository
+{
+    Q_OBJECT
+    // "filter:<date>/<scene>/<cameras or *>/<uncircled>", "sort:<n>", "open:<scene or date>",
+    // "detail:<clip>", "delete:<names>", "pop", "go:<location>", in order.
+    Q_PROPERTY(QStringList events READ events NOTIFY changed)
+    Q_PROPERTY(bool admin MEMBER m_admin WRITE setAdmin NOTIFY changed)
+    Q_PROPERTY(bool dailies MEMBER m_dailies WRITE setDailies NOTIFY changed)
+    Q_PROPERTY(QString failDeletionsWith MEMBER m_failDeletions NOTIFY changed)
+
+public:
+    explicit FakeBrowser(QObject *parent = nullptr);
+    ~FakeBrowser() override;
+
+    browser::HomePageModel *homePage(QObject *owner) override;
+    browser::ClipsPageModel *clipsPage(QObject *owner, const QString &scene, const QString &date,
+        const QStringList &cameras) override;
+    browser::DailiesSearchDelegate *dailiesSearch(QObject *owner) override;
+    void popPage(const QVariant &result = QVariant()) override;
+
+    QStringList events() const { return m_events; }
+    Q_INVOKABLE void clear();
+    void setAdmin(bool admin);
+    void setDailies(bool dailies);
+
+    // Loads `count` clips named A001..., of `days` days and `scenes` scenes (none: no scenes),
+    // every third uncircled, on cameras A and B.
+    Q_INVOKABLE void loadClips(int count, int days = 1, int scenes = 0);
+    // Loads clips with these names (one day, no scenes).
+    Q_INVOKABLE void loadNamed(const QStringList &names);
+    Q_INVOKABLE void loadProjects(int count);
+    Q_INVOKABLE void setProject(const QString &id, const QString &name, const QString &client);
+    Q_INVOKABLE void loadBins(const QStringList &names);
+
+    state::Cubit<browser::ClipsState> &clips() { return m_clips; }
+    state::Cubit<projects::ProjectsState> &projects() { return m_projects; }
+    bins::testing::FakeBinsRepository &bins() { return m_bins; }
+    projects::Project &project() { return m_project; }
+    state::ChangeNotifier &projectChanges() { return m_projectChanges; }
+
+    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &) override;
+    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &) override;
+    async::Stream<std::optional<browser::ClipWithDetails>> clip(
+        const QString &, const QString &) override;
+    QCoro::Task<void> setClipData(QString, QString, QVariantMap) override;
+    QCoro::Task<void> deleteClips(QString projectId, QList<browser::ClipBasic> clips) override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void record(const QString &event);
+    void setPermissions();
+
+    QStringList m_events;
+    bool m_admin = true;
+    bool m_dailies = true;
+    QString m_failDeletions;
+    bool m_showUncircled = true;
+    QStringList m_history;
+    projects::Project m_project;
+    state::ChangeNotifier m_projectChanges;
+    state::ChangeNotifier m_userChanges;
+    state::Cubit<browser::ClipsState> m_clips { browser::ClipsState::initial() };
+    state::Cubit<projects::ProjectsState> m_projects { projects::ProjectsState::initial() };
+    bins::testing::FakeBinsRepository m_bins;
+};
+
+} // namespace kestrane::fakes

@@ -9,6 +9,7 @@
 // their fakes.
 
 #include <QObject>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>

@@ -326,7 +326,13 @@ TEST_F(Documents, DemoDataIsSeeded)
                        .where(u"users"_qs, Query::Operator::ArrayContains, demo.uid)
                        .get());
     ASSERT_GE(projects.size(), 1);
-    const DocumentReference project = admin->document(projects.documents[0].path());
+    // The demo project itself, beside the smaller projects of the other browser layouts.
+    QString demoPath;
+    for (const DocumentSnapshot &p : projects.documents)
+        if (p.path().endsWith(u"/kestrane-demo-project"_qs))
+            demoPath = p.path();
+    ASSERT_FALSE(demoPath.isEmpty());
+    const DocumentReference project = admin->document(demoPath);
     const QuerySnapshot clips = runToEnd(project.collection(u"clips"_qs).get());
     const QuerySnapshot basic = runToEnd(project.collection(u"clips_basic"_qs).get());
     EXPECT_GE(clips.size(), 4);

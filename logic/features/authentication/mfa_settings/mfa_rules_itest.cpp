@@ -141,8 +141,10 @@ TEST_F(MfaRules, ProjectRequiringSecondFactorRefusesSessionsWithoutOne)
         for (const char *path : kDocuments) {
             const QString document = row.project + QLatin1Char('/') + QLatin1String(path);
             EXPECT_EQ(documentCall("GET", document, row.token), expected) << path;
-            // The clip list is written by the server functions only.
-            if (QLatin1String(path).startsWith(QLatin1String("clips_basic/")))
+            // The clip list is written by the server functions only, and a clip's comments by
+            // their authors only (the clip detail's tests cover those).
+            if (QLatin1String(path).startsWith(QLatin1String("clips_basic/"))
+                || QLatin1String(path).startsWith(QLatin1String("clips/c1/comments/")))
                 continue;
             EXPECT_EQ(documentCall("PATCH", document, row.token,
                           { { QStringLiteral("text"), text(u"edited"_qs) } }),

@@ -175,7 +175,8 @@ QCoro::Task<QJsonValue> leaveProject(Firestore *db, CallContext call)
 // found by its e-mail address or made without a password; the member document gets the names, the
 // address in lower case and the permissions (every permission not given is off), the project's
 // "users" the account's id and, with the permission "admin", its "admins" too. Answers the
-// member's {"userId"}. An invitation of a member again sets every one of the member's permissions.
+// member's {"userId"}. An invitation of a member again adds its permissions to the member's and
+// takes none away; their names stay.
 QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallContext call)
 {
     const QString uid = call.requireUid();
@@ -236,20 +237,37 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
         accounts->save();
     }
     const QString memberId = account->localId;
-    QVariantMap member { { QStringLiteral("firstName"), firstName },
-        { QStringLiteral("lastName"), lastName }, { QStringLiteral("email"), email },
-        { QStringLiteral("permissions"), permissions } };
-    const QJsonValue external = args.value(QStringLiteral("externalUser"));
-    if (external.isBool())
-        member.insert(QStringLiteral("externalUser"), external.toBool());
     const firebase::DocumentReference memberDoc
         = project.collection(QStringLiteral("users")).document(memberId);
+    QCoro::Task<DocumentSnapshot> readingMember = memberDoc.get();
+    const DocumentSnapshot existing = co_await std::move(readingMember);
+    const QJsonValue external = args.value(QStringLiteral("externalUser"));
+    QVariantMap member;
     QVariantMap projectChange { { QStringLiteral("users"),
         QVariant(FieldValue::arrayUnion({ memberId })) } };
-    projectChange.insert(QStringLiteral("admins"),
-        QVariant(permissions.value(QStringLiteral("admin")).toBool()
-                ? FieldValue::arrayUnion({ memberId })
-                : FieldValue::arrayRemove({ memberId })));
+    if (existing.exists()) {
+        // A member invited again (from a bin, say) keeps what they had: the permissions are
+        // added to theirs, and a member stays internal once internal.
+        const QVariantMap had = existing.data().value(QStringLiteral("permissions")).toMap();
+        for (auto it = permissions.begin(); it != permissions.end(); ++it)
+            it.value() = it.value().toBool() || had.value(it.key()).toBool();
+        if (external.isBool() && !external.toBool())
+            member.insert(QStringLiteral("externalUser"), false);
+        if (permissions.value(QStringLiteral("admin")).toBool())
+            projectChange.insert(
+                QStringLiteral("admins"), QVariant(FieldValue::arrayUnion({ memberId })));
+    } else {
+        member.insert(QStringLiteral("firstName"), firstName);
+        member.insert(QStringLiteral("lastName"), lastName);
+        member.insert(QStringLiteral("email"), email);
+        if (external.isBool())
+            member.insert(QStringLiteral("externalUser"), external.toBool());
+        projectChange.insert(QStringLiteral("admins"),
+            QVariant(permissions.value(QStringLiteral("admin")).toBool()
+                    ? FieldValue::arrayUnion({ memberId })
+                    : FieldValue::arrayRemove({ memberId })));
+    }
+    member.insert(QStringLiteral("permissions"), permissions);
     firebase::WriteBatch batch = db->batch();
     batch.set(memberDoc, member, firebase::SetOption::Merge);
     batch.update(project, projectChange);

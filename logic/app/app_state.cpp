@@ -174,6 +174,8 @@ void AppState::initializeRouter()
         return m_outer->get<player::FullScreenNotifier>();
     };
     services.currentUserId = [this] { return m_currentUser->value().id; };
+    services.binsRepository
+        = [this]() -> repositories::IBinsRepository & { return *m_binsRepository; };
 
     router::Router::Options options;
     options.routes = Routes::table(services);
@@ -279,6 +281,10 @@ Screens::Services AppState::screenServices()
     services.projectsCubit
         = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
     services.zenMode = [this]() -> browser::ZenMode & { return m_inner->get<browser::ZenMode>(); };
+    services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
+        return m_inner->get<player::FullScreenNotifier>();
+    };
+    services.userSettings = m_userSettings.get();
     return services;
 }
 

@@ -12,6 +12,10 @@ namespace kestrane::player
 {
 class FullScreenNotifier;
 }
+namespace kestrane::repositories
+{
+class IBinsRepository;
+}
 
 namespace kestrane::app
 {
@@ -20,13 +24,14 @@ namespace kestrane::app
 struct RouteServices {
     std::function<player::FullScreenNotifier &()> fullScreenNotifier;
     std::function<QString()> currentUserId;
+    std::function<repositories::IBinsRepository &()> binsRepository;
 };
 
 // Route names and full paths.
 struct Routes {
     static const QString splashScreen, home, login, onBoarding, signUp, demo, useApp,
         safariNotSupported, reports, transfers, jobs, help, settings, statistics, vellix,
-        missingFiles, projects, createNewProject, bin, binClip;
+        missingFiles, projects, createNewProject, bin, binClip, inviteUser;
 
     // The eight top-level routes in the router's order, with their children.
     static std::vector<router::Route> table(const RouteServices &services);

@@ -7,6 +7,9 @@
 #include "features/authentication/login/login_page_model.h"
 #include "features/authentication/login_cubit.h"
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
+#include "features/bins/bin_edit_repository.h"
+#include "features/bins/bin_page_model.h"
+#include "features/bins/comments_repository.h"
 #include "features/browser/home_page_model.h"
 #include "features/browser/zen_mode.h"
 #include "features/demo/sign_up_badge.h"
@@ -19,6 +22,8 @@
 #include "features/projects/add_project_page_model.h"
 #include "features/projects/projects_cubit.h"
 #include "features/projects/projects_page_model.h"
+#include "features/settings/user_settings.h"
+#include "features/users/invite_user_model.h"
 #include "repositories/cloud_function_repository.h"
 #include "utils/date_time.h"
 
@@ -124,6 +129,45 @@ authentication::MfaSettingsModel *Screens::mfaSettings(QObject *owner)
     authentication::MfaSettingsModel::Sources sources;
     sources.signOut = m_wiring->signOut;
     return new authentication::MfaSettingsModel(std::move(sources), owner);
+}
+
+bins::BinPageModel *Screens::binPage(QObject *owner, QObject *pageHolder)
+{
+    bins::BinPageModel::Sources sources;
+    sources.cubit = qobject_cast<bins::BinCubit *>(pageHolder);
+    if (m_wiring->lent.fullScreenNotifier)
+        sources.fullScreen = &m_wiring->lent.fullScreenNotifier();
+    if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject) {
+        sources.project = [current] { return current->project(); };
+        sources.projectChanges = current;
+    }
+    if (change_notifiers::CurrentUser *user = m_wiring->lent.currentUser) {
+        sources.user = [user] { return user->value(); };
+        sources.userChanges = user;
+    }
+    sources.navigator = m_wiring->navigator;
+    if (m_wiring->lent.router) {
+        sources.commentsRepository = [] { return std::make_unique<bins::CommentsRepository>(); };
+        sources.binEditRepository = [] { return std::make_unique<bins::BinEditRepository>(); };
+        sources.functions = repositories::getCloudFunctionRepository();
+    }
+    if (settings::UserSettings *settings = m_wiring->lent.userSettings) {
+        sources.commentSettings.commentsOpen = [settings] { return settings->commentsOpen(); };
+        sources.commentSettings.setCommentsOpen
+            = [settings](bool open) { settings->setCommentsOpen(open); };
+    }
+    return new bins::BinPageModel(std::move(sources), owner);
+}
+
+users::InviteUserModel *Screens::inviteUser(QObject *owner, bool external)
+{
+    projects::Project project = projects::Project::empty();
+    if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject)
+        project = current->project();
+    auto *model
+        = new users::InviteUserModel(project.id, project.name, external, nullptr, nullptr, owner);
+    model->setNavigator(m_wiring->navigator);
+    return model;
 }
 
 browser::ZenMode *Screens::zenMode()

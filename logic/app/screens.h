@@ -17,6 +17,7 @@
 Q_MOC_INCLUDE("features/authentication/login/change_password_model.h")
 Q_MOC_INCLUDE("features/authentication/login/login_page_model.h")
 Q_MOC_INCLUDE("features/authentication/mfa_settings/mfa_settings_model.h")
+Q_MOC_INCLUDE("features/bins/bin_page_model.h")
 Q_MOC_INCLUDE("features/browser/home_page_model.h")
 Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
@@ -25,6 +26,7 @@ Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
 Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
 Q_MOC_INCLUDE("features/projects/projects_page_model.h")
+Q_MOC_INCLUDE("features/users/invite_user_model.h")
 
 namespace kestrane::router
 {
@@ -49,6 +51,22 @@ class CurrentCompany;
 namespace kestrane::repositories
 {
 class IProjectsRepository;
+}
+namespace kestrane::bins
+{
+class BinPageModel;
+}
+namespace kestrane::player
+{
+class FullScreenNotifier;
+}
+namespace kestrane::settings
+{
+class UserSettings;
+}
+namespace kestrane::users
+{
+class InviteUserModel;
 }
 namespace kestrane::browser
 {
@@ -100,6 +118,8 @@ public:
         std::function<projects::ProjectsCubit &()> projectsCubit;
         // The application's zen mode, made at the first call.
         std::function<browser::ZenMode &()> zenMode;
+        std::function<player::FullScreenNotifier &()> fullScreenNotifier;
+        settings::UserSettings *userSettings = nullptr;
     };
 
     // Screens over no services.
@@ -122,6 +142,10 @@ public:
     Q_INVOKABLE virtual kestrane::onboarding::OnBoardingModel *onBoarding(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::ProjectsPageModel *projectsPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
+    // The page of a bin over the state holder that its route made (a bins::BinCubit).
+    Q_INVOKABLE virtual kestrane::bins::BinPageModel *binPage(QObject *owner, QObject *pageHolder);
+    // The invitation into the current project.
+    Q_INVOKABLE virtual kestrane::users::InviteUserModel *inviteUser(QObject *owner, bool external);
     // The application's zen mode (the screens' own while no application lends one).
     Q_INVOKABLE kestrane::browser::ZenMode *zenMode();
 

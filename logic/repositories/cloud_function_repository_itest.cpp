@@ -242,7 +242,7 @@ TEST_F(CloudFunctionsItest, AnAdministratorInvitesAPersonByAddress)
     EXPECT_TRUE(texts(project.value(QStringLiteral("users"))).contains(guest));
     EXPECT_FALSE(texts(project.value(QStringLiteral("admins"))).contains(guest));
 
-    // The same address again is the same person, with the permissions of the new invitation.
+    // The same address again is the same person, who keeps what they had and gains the new.
     const QVariantMap again = call(QStringLiteral("invite_user"),
         invitation(projectId, email, { { QStringLiteral("download"), true } }));
     EXPECT_EQ(again.value(QStringLiteral("userId")).toString(), guest);
@@ -251,7 +251,7 @@ TEST_F(CloudFunctionsItest, AnAdministratorInvitesAPersonByAddress)
               .value(QStringLiteral("permissions"))
               .toMap();
     EXPECT_TRUE(changed.value(QStringLiteral("download")).toBool());
-    EXPECT_FALSE(changed.value(QStringLiteral("comments")).toBool());
+    EXPECT_TRUE(changed.value(QStringLiteral("comments")).toBool());
 
     // A member who is not an administrator is refused; so is a permission that does not exist.
     wait(auth->signOut());

@@ -107,6 +107,7 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
 
 TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 {
+    put(QStringLiteral("projects/p/bins/b"), binDoc(QStringLiteral("B"), { QStringLiteral("alice") }));
     put(QStringLiteral("projects/p/bins/b/clips/c1"),
         clipDoc(QStringLiteral("One"), QStringLiteral("b")));
     put(QStringLiteral("projects/p/bins/b/clips/c2"),
@@ -160,6 +161,8 @@ TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 
 TEST_F(BinsRepositoriesTest, CommentsAreOrderedPerBinClipAndFailWhole)
 {
+    put(QStringLiteral("projects/p/bins/b1"), binDoc(QStringLiteral("B1"), { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b2"), binDoc(QStringLiteral("B2"), { QStringLiteral("alice") }));
     CommentsRepository repo(as(QStringLiteral("alice")));
     MovieClip inB1;
     inB1.id = QStringLiteral("c");

@@ -145,7 +145,7 @@ Page {
             x: page.shown === "playing" && page.wide ? grid.width + 16 : 0
             width: body.width - x
             height: body.height
-            model: page.model
+            pageModel: page.model
             fullScreen: page.shown === "playingFullscreen"
         }
     }
@@ -164,6 +164,7 @@ Page {
         width: page.model.editorSheetWidth(page.width)
         height: page.height
         Material.elevation: 16
+        background: Rectangle { color: KestraneTheme.surface }
         Loader {
             anchors.fill: parent
             active: editSheet.visible

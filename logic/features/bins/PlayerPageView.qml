@@ -8,9 +8,9 @@ import Kestrane
 ListView {
     id: pager
 
-    property BinPageModel model
+    property BinPageModel pageModel
     property bool fullScreen: false
-    readonly property PageController controller: model ? model.pageController : null
+    readonly property PageController controller: pageModel ? pageModel.pageController : null
 
     orientation: ListView.Horizontal
     snapMode: ListView.SnapOneItem
@@ -19,12 +19,12 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     cacheBuffer: 0
-    model: pager.model ? pager.model.clips : null
+    model: pager.pageModel ? pager.pageModel.clips : null
     currentIndex: controller ? controller.page : 0
 
     onCurrentIndexChanged: {
-        if (count > 0 && pager.model)
-            pager.model.setCurrentRow(currentIndex)
+        if (count > 0 && pager.pageModel)
+            pager.pageModel.setCurrentRow(currentIndex)
     }
     onVisibleChanged: if (controller) controller.attached = visible
     onControllerChanged: {
@@ -59,7 +59,7 @@ ListView {
         Component {
             id: playerComponent
             Player {
-                model: pager.model
+                model: pager.pageModel
                 clipId: clipPage.clipId
                 thumbnailUrl: clipPage.thumbnailUrl
                 timecode: clipPage.timecode
@@ -83,7 +83,7 @@ ListView {
             anchors.fill: parent
             active: !pager.fullScreen
             sourceComponent: PlayBox {
-                model: pager.model
+                model: pager.pageModel
                 clipId: clipPage.clipId
                 name: clipPage.name
                 description: clipPage.description

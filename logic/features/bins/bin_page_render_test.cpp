@@ -200,7 +200,7 @@ TEST_F(BinPageRender, WideWindowWithThePagerCommentsAndTheEditorSheet)
     shoot(*window, QStringLiteral("bin_page_wide"));
 
     click(*window, find(*window, QStringLiteral("binEditButton")));
-    QQuickItem *sheet = SceneWindows::find(window->contentItem()->parentItem(), QStringLiteral("binEditDialog"));
+    QQuickItem *sheet = SceneWindows::find(window->contentItem(), QStringLiteral("binEditDialog"));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->width(), 400);
     shoot(*window, QStringLiteral("bin_page_wide_editor"));
@@ -219,7 +219,7 @@ TEST_F(BinPageRender, NarrowWindowWithThePagerAloneAndTheEditorPage)
     shoot(*window, QStringLiteral("bin_page_narrow"));
 
     click(*window, find(*window, QStringLiteral("binEditButton")));
-    ASSERT_TRUE(SceneWindows::find(window->contentItem()->parentItem(), QStringLiteral("binEditPage")));
+    ASSERT_TRUE(SceneWindows::find(window->contentItem(), QStringLiteral("binEditDialog")));
     shoot(*window, QStringLiteral("bin_page_narrow_editor"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
@@ -241,7 +241,7 @@ TEST_F(BinPageRender, GridSelectionHoldsBackUpdatesAndDeletesAfterConfirming)
     shoot(*window, QStringLiteral("bin_page_selection"));
 
     click(*window, find(*window, QStringLiteral("binDeleteButton")));
-    QQuickItem *overlay = window->contentItem()->parentItem();
+    QQuickItem *overlay = window->contentItem();
     QQuickItem *confirm = SceneWindows::find(overlay, QStringLiteral("deleteClipsConfirm"));
     ASSERT_TRUE(confirm);
     shoot(*window, QStringLiteral("bin_page_delete_confirmation"));

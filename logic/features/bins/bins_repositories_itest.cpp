@@ -81,9 +81,11 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
     EXPECT_EQ(bins.last().first().id, QStringLiteral("b1"));
     EXPECT_EQ(log->count(QStringLiteral("SnapshotParsing"), QStringLiteral("Failed to parse ")), 1);
 
-    // A project without bins for the user gives an empty list.
+    // A project without bins for the user gives an empty list (a user lists the bins they read).
+    put(QStringLiteral("projects/p/users/bob"), { { QStringLiteral("permissions"), QVariantMap {} } });
+    repositories::BinsRepository bob(as(QStringLiteral("bob")));
     Recorder<QList<Bin>> none;
-    none.listen(repo.getBinsOfProject(QStringLiteral("p"), QStringLiteral("bob")));
+    none.listen(bob.getBinsOfProject(QStringLiteral("p"), QStringLiteral("bob")));
     ASSERT_TRUE(until([&] { return !none.values.empty(); }));
     EXPECT_TRUE(none.last().isEmpty());
 

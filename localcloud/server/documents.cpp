@@ -174,9 +174,10 @@ QCoro::Task<QJsonValue> leaveProject(Firestore *db, CallContext call)
 // "invite_user": an administrator of the project makes a person a member. The person's account is
 // found by its e-mail address or made without a password; the member document gets the names, the
 // address in lower case and the permissions, the project's "users" the account's id and, with the
-// permission "admin", its "admins" too. A new member has every permission that is not given off;
-// a member invited again keeps those the call does not name. Nobody turns on a right of their own
-// this way. Answers the member's {"userId"}.
+// permission "admin", its "admins" too. A new member has every permission that is not given off.
+// A member invited again keeps their names and every permission they hold: the invitation adds
+// the permissions it gives and takes none away. Nobody turns on a right of their own this way.
+// Answers the member's {"userId"}.
 QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallContext call)
 {
     const QString uid = call.requireUid();
@@ -251,18 +252,33 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
             throw denied(QStringLiteral("Nobody gives themselves a permission."));
         permissions.insert(it.key(), it.value().toBool());
     }
-    QVariantMap member { { QStringLiteral("firstName"), firstName },
-        { QStringLiteral("lastName"), lastName }, { QStringLiteral("email"), email },
-        { QStringLiteral("permissions"), permissions } };
     const QJsonValue external = args.value(QStringLiteral("externalUser"));
-    if (external.isBool())
-        member.insert(QStringLiteral("externalUser"), external.toBool());
+    QVariantMap member;
     QVariantMap projectChange { { QStringLiteral("users"),
         QVariant(FieldValue::arrayUnion({ memberId })) } };
-    projectChange.insert(QStringLiteral("admins"),
-        QVariant(permissions.value(QStringLiteral("admin")).toBool()
-                ? FieldValue::arrayUnion({ memberId })
-                : FieldValue::arrayRemove({ memberId })));
+    if (existing.exists()) {
+        // A member invited again (from a bin, say) keeps what they had: the permissions are
+        // added to theirs, and a member stays internal once internal.
+        const QVariantMap had = existing.data().value(QStringLiteral("permissions")).toMap();
+        for (auto it = permissions.begin(); it != permissions.end(); ++it)
+            it.value() = it.value().toBool() || had.value(it.key()).toBool();
+        if (external.isBool() && !external.toBool())
+            member.insert(QStringLiteral("externalUser"), false);
+        if (permissions.value(QStringLiteral("admin")).toBool())
+            projectChange.insert(
+                QStringLiteral("admins"), QVariant(FieldValue::arrayUnion({ memberId })));
+    } else {
+        member.insert(QStringLiteral("firstName"), firstName);
+        member.insert(QStringLiteral("lastName"), lastName);
+        member.insert(QStringLiteral("email"), email);
+        if (external.isBool())
+            member.insert(QStringLiteral("externalUser"), external.toBool());
+        projectChange.insert(QStringLiteral("admins"),
+            QVariant(permissions.value(QStringLiteral("admin")).toBool()
+                    ? FieldValue::arrayUnion({ memberId })
+                    : FieldValue::arrayRemove({ memberId })));
+    }
+    member.insert(QStringLiteral("permissions"), permissions);
     firebase::WriteBatch batch = db->batch();
     batch.set(memberDoc, member, firebase::SetOption::Merge);
     batch.update(project, projectChange);

@@ -143,12 +143,59 @@ QCoro::Task<> ProjectCascade::sweep()
             qWarning(
                 "kestrane-cloud: removing the documents of deleted projects failed: %s", e.what());
         }
+        try {
+            auto bins = removeDeletedBins(m_present.values());
+            co_await std::move(bins);
+            if (!*alive)
+                co_return;
+        } catch (const std::exception &e) {
+            qWarning("kestrane-cloud: removing the clips of deleted bins failed: %s", e.what());
+        }
         if (!*alive)
             co_return;
         ++m_sweeps;
         Q_EMIT swept();
     } while (m_again);
     m_sweeping = false;
+}
+
+QCoro::Task<> ProjectCascade::removeDeletedBins(QStringList projectIds)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    for (const QString &projectId : projectIds) {
+        auto listing = listWithMissing(
+            documentsRoot() + QStringLiteral("/projects/") + projectId + QStringLiteral("/bins"));
+        const QJsonArray bins = co_await std::move(listing);
+        if (!*alive)
+            co_return;
+        for (const QJsonValue &d : bins) {
+            const QJsonObject doc = d.toObject();
+            if (doc.contains(QStringLiteral("createTime")))
+                continue;
+            const QString name = doc.value(QStringLiteral("name")).toString();
+            const QString binId = name.section(QLatin1Char('/'), -1);
+            // The comments first: while clips are left, the bin is found again by the next sweep.
+            auto reading = m_db.collection(QStringLiteral("projects/%1/comments").arg(projectId))
+                               .where(QStringLiteral("binId"), firebase::Query::Operator::Equal,
+                                   binId)
+                               .get();
+            const firebase::QuerySnapshot comments = co_await std::move(reading);
+            if (!*alive)
+                co_return;
+            for (const firebase::DocumentSnapshot &comment : comments.documents) {
+                auto removing = m_db.document(comment.path()).remove();
+                co_await std::move(removing);
+                if (!*alive)
+                    co_return;
+            }
+            auto removal = removeBelow(name);
+            co_await std::move(removal);
+            if (!*alive)
+                co_return;
+            qInfo("kestrane-cloud: removed the clips and comments of the deleted bin %s of %s",
+                qPrintable(binId), qPrintable(projectId));
+        }
+    }
 }
 
 QCoro::Task<> ProjectCascade::removeBelow(QString documentName)

@@ -5,6 +5,10 @@
 // depth first, through the emulator's REST endpoint as its administrator. A sweep also runs every
 // two seconds, for a deletion that the emulator's listen stream does not report (under heavy load
 // it now and then stops sending on one stream).
+//
+// Deleting a bin likewise removes its clips and the comments on them (the project's "comments"
+// whose "binId" is the bin's): each sweep also looks for the bins of the present projects that
+// are gone but still have clips below them.
 
 #include "firebase/firestore/firestore.h"
 
@@ -43,6 +47,7 @@ private:
     void follow();
     QCoro::Task<> sweep();
     QCoro::Task<> removeBelow(QString documentName);
+    QCoro::Task<> removeDeletedBins(QStringList projectIds);
     // Every document of the collection (a path below the REST root), the missing ones included.
     QCoro::Task<QJsonArray> listWithMissing(QString collection);
     QCoro::Task<QJsonObject> request(QByteArray verb, QString path, QByteArray body = {});

@@ -178,6 +178,8 @@ void AppState::initializeRouter()
     };
     services.currentUserId = [this] { return m_currentUser->value().id; };
     services.vellixRepository = [] { return std::make_unique<vellix::VellixRepository>(); };
+    services.binsRepository
+        = [this]() -> repositories::IBinsRepository & { return *m_binsRepository; };
 
     router::Router::Options options;
     options.routes = Routes::table(services);

@@ -10,6 +10,8 @@
 #include <qcoro/qcorosignal.h>
 #include <QJsonObject>
 
+#include <stdexcept>
+
 namespace kestrane::app
 {
 
@@ -40,6 +42,7 @@ const QString Routes::createNewProject = QStringLiteral("createNewProject");
 const QString Routes::bin = QStringLiteral("bin");
 const QString Routes::binClip = QStringLiteral("binClip");
 const QString Routes::clipDetail = QStringLiteral("/clipDetail");
+const QString Routes::inviteUser = QStringLiteral("inviteUser");
 
 namespace
 {
@@ -70,19 +73,22 @@ Page restorable(Page page, const RouterState &state)
     return page;
 }
 
+// The page of one bin: made once per bin, also when the clip to play changes (the query key
+// "playClipId" is no property of the page), with its state holder starting on that clip.
 Page binPage(
     const RouteServices &services, const RouterState &state, std::optional<QString> playClipId)
 {
     const QString projectId = state.pathParameters.value(QStringLiteral("projectId"));
     const QString binId = state.pathParameters.value(QStringLiteral("binId"));
-    Page page = placeholderPage(QStringLiteral("BinPage"),
-        { { QStringLiteral("projectId"), projectId }, { QStringLiteral("binId"), binId },
-            { QStringLiteral("playClipId"), playClipId.value_or(QString()) } },
+    Page page = modulePage(QStringLiteral("features/bins/BinPage.qml"),
+        { { QStringLiteral("projectId"), projectId }, { QStringLiteral("binId"), binId } },
         kDefault);
     page.attachment = router::PageHolder<bins::BinCubit>::create(
         [services, binId, playClipId, projectId] {
+            if (!services.binsRepository)
+                throw std::logic_error("The bin page needs the bins repository");
             return std::make_unique<bins::BinCubit>(binId, services.fullScreenNotifier(),
-                playClipId, projectId, services.currentUserId());
+                playClipId, projectId, services.currentUserId(), services.binsRepository());
         },
         [](bins::BinCubit &cubit) { cubit.close(); });
     return page;
@@ -223,6 +229,19 @@ std::vector<Route> Routes::table(const RouteServices &services)
                 restorablePage("features/projects/ProjectsPage.qml", kSlideFromTop),
                 { route(createNewProject, createNewProject,
                     restorablePage("features/projects/AddProjectPage.qml", kDialog)) }),
+            // The invitation into the current project, as a full-screen dialog: "external" (true
+            // or false) chooses the switches' start, "back" the location it returns to.
+            route(inviteUser, inviteUser,
+                [](const RouterState &s) {
+                    const QString back = s.location.queryValue(QStringLiteral("back"));
+                    return modulePage(QStringLiteral("features/users/InviteUserDialog.qml"),
+                        { { QStringLiteral("external"),
+                              s.location.queryValue(QStringLiteral("external"))
+                                  == QStringLiteral("true") },
+                            { QStringLiteral("backLocation"),
+                                back.startsWith(QLatin1Char('/')) ? back : QStringLiteral("/") } },
+                        kDialog);
+                }),
             route(QStringLiteral("projects/:projectId/bins/:binId"), bin,
                 [services](const RouterState &s) {
                     std::optional<QString> play;

@@ -19,6 +19,10 @@ namespace kestrane::player
 {
 class FullScreenNotifier;
 }
+namespace kestrane::repositories
+{
+class IBinsRepository;
+}
 
 namespace kestrane::vellix
 {
@@ -35,13 +39,14 @@ struct RouteServices {
     // A new backup repository for each missing-files page (none: the page's state holder has
     // none and loads nothing).
     std::function<std::unique_ptr<vellix::IVellixRepository>()> vellixRepository;
+    std::function<repositories::IBinsRepository &()> binsRepository;
 };
 
 // Route names and full paths.
 struct Routes {
     static const QString splashScreen, home, login, onBoarding, signUp, demo, useApp,
         safariNotSupported, reports, transfers, jobs, help, settings, statistics, vellix,
-        missingFiles, projects, createNewProject, bin, binClip, clipDetail;
+        missingFiles, projects, createNewProject, bin, binClip, clipDetail, inviteUser;
 
     // The eight top-level routes in the router's order, with their children.
     static std::vector<router::Route> table(const RouteServices &services);

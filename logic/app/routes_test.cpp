@@ -3,6 +3,7 @@
 #include "app/placeholder.h"
 
 #include "features/bins/bin_cubit.h"
+#include "features/bins/testing/fake_bins_repository.h"
 #include "features/player/full_screen_notifier.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
@@ -19,8 +20,10 @@ namespace
 
 struct RouteFixture {
     player::FullScreenNotifier fullScreen;
+    bins::testing::FakeBinsRepository bins;
     app::RouteServices services { [this]() -> player::FullScreenNotifier & { return fullScreen; },
-        [] { return QStringLiteral("user-1"); } };
+        [] { return QStringLiteral("user-1"); },
+        [this]() -> repositories::IBinsRepository & { return bins; } };
     std::unique_ptr<Router> router;
 
     explicit RouteFixture(QSizeF window)
@@ -123,9 +126,8 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
             { home,
                 { "BinPage", "features/bins/BinPage.qml",
                     { { QStringLiteral("projectId"), QStringLiteral("p1") },
-                        { QStringLiteral("binId"), QStringLiteral("b1") },
-                        { QStringLiteral("playClipId"), QString() } },
-                    false } },
+                        { QStringLiteral("binId"), QStringLiteral("b1") } },
+                    true } },
             TransitionKind::Platform },
         { "/reports", { home, child("ReportsPage", "features/reports/ReportsPage.qml") },
             TransitionKind::Platform },
@@ -167,7 +169,7 @@ TEST(Routes, BinClipPlaysInTheBinOnWideWindows)
         EXPECT_EQ(wide.router->location(), QStringLiteral("/projects/p1/bins/b1?playClipId=c1"));
         auto cubit = wide.binCubit();
         ASSERT_TRUE(cubit);
-        EXPECT_EQ(cubit->playClipId, std::optional<QString>(QStringLiteral("c1")));
+        EXPECT_EQ(cubit->playClipId(), std::optional<QString>(QStringLiteral("c1")));
         EXPECT_EQ(cubit->projectId, QStringLiteral("p1"));
         EXPECT_EQ(cubit->binId, QStringLiteral("b1"));
         EXPECT_EQ(cubit->userId, QStringLiteral("user-1"));
@@ -177,12 +179,12 @@ TEST(Routes, BinClipPlaysInTheBinOnWideWindows)
         narrow.router->go(QStringLiteral("/projects/p1/bins/b1/clips/c1"));
         EXPECT_EQ(narrow.router->location(), QStringLiteral("/projects/p1/bins/b1/clips/c1"));
         ASSERT_EQ(narrow.router->pages().size(), 3u); // home, bin, bin clip
-        EXPECT_EQ(narrow.binCubit()->playClipId, std::optional<QString>(QStringLiteral("c1")));
+        EXPECT_EQ(narrow.binCubit()->playClipId(), std::optional<QString>(QStringLiteral("c1")));
     }
     {
         RouteFixture plain({ 800, 400 });
         plain.router->go(QStringLiteral("/projects/p1/bins/b1"));
-        EXPECT_EQ(plain.binCubit()->playClipId, std::nullopt);
+        EXPECT_EQ(plain.binCubit()->playClipId(), std::nullopt);
     }
 }
 
@@ -196,10 +198,6 @@ TEST(Routes, PageStateHoldersAreMadeOncePerPageAndCloseWhenThePageLeaves)
         const char *holder;
         std::function<const void *(const router::Page &)> lookUp;
     } cases[] = {
-        { "/projects/p1/bins/b1", "BinCubit",
-            [](const router::Page &p) -> const void * {
-                return router::lookUpHolder<bins::BinCubit>(p);
-            } },
         { "/VELLIX/p1/missingFiles", "VellixMissingFilesCubit",
             [](const router::Page &p) -> const void * {
                 auto *cubit = router::lookUpHolder<vellix::VellixMissingFilesCubit>(p);
@@ -242,6 +240,29 @@ TEST(Routes, TheBinPageKeepsItsHolderUnderTheClipPageAndAcrossRefreshes)
     f.router->refresh();
     ASSERT_EQ(f.router->pages().size(), 3u);
     EXPECT_EQ(router::lookUpHolder<bins::BinCubit>(f.router->pages()[1]), bin);
-    EXPECT_EQ(bin->playClipId, std::nullopt);
-    EXPECT_EQ(f.binCubit()->playClipId, std::optional<QString>(QStringLiteral("c1")));
+    EXPECT_EQ(bin->playClipId(), std::nullopt);
+    EXPECT_EQ(f.binCubit()->playClipId(), std::optional<QString>(QStringLiteral("c1")));
+}
+
+// The bin page and its state holder are made once per bin: refreshing the routes or changing the
+// clip to play in the query keeps both; the holder closes when the page leaves.
+TEST(Routes, TheBinPageAndItsHolderAreMadeOncePerBin)
+{
+    RouteFixture f({ 800, 600 });
+    f.router->go(QStringLiteral("/projects/p1/bins/b1"));
+    bins::BinCubit *bin = f.binCubit();
+    ASSERT_NE(bin, nullptr);
+    int closes = 0;
+    QObject::connect(bin, &state::CubitBase::closed, [&closes] { ++closes; });
+    const QUrl component = f.router->pages().back().component;
+    for (int i = 0; i < 5; ++i)
+        f.router->refresh();
+    f.router->go(QStringLiteral("/projects/p1/bins/b1?playClipId=c2"));
+    f.router->go(QStringLiteral("/projects/p1/bins/b1?playClipId=c3"));
+    EXPECT_EQ(f.binCubit(), bin) << "the same holder";
+    EXPECT_EQ(f.router->pages().back().component, component);
+    EXPECT_EQ(closes, 0);
+    f.router->go(QStringLiteral("/projects/p1/bins/b2"));
+    EXPECT_EQ(closes, 1);
+    EXPECT_NE(f.binCubit(), nullptr);
 }

@@ -15,6 +15,9 @@
 #include "features/browser/clips_cubit.h"
 #include "features/browser/clips_page_model.h"
 #include "features/browser/dailies_search_delegate.h"
+#include "features/bins/bin_edit_repository.h"
+#include "features/bins/bin_page_model.h"
+#include "features/bins/comments_repository.h"
 #include "features/browser/home_page_model.h"
 #include "features/browser/zen_mode.h"
 #include "features/demo/sign_up_badge.h"
@@ -35,6 +38,7 @@
 #include "features/users/users_cubit.h"
 #include "features/users/users_page_model.h"
 #include "features/settings/user_settings.h"
+#include "features/users/invite_user_model.h"
 #include "repositories/cloud_function_repository.h"
 #include "router/router.h"
 #include "utils/date_time.h"
@@ -179,6 +183,45 @@ authentication::MfaSettingsModel *Screens::mfaSettings(QObject *owner)
     authentication::MfaSettingsModel::Sources sources;
     sources.signOut = m_wiring->signOut;
     return new authentication::MfaSettingsModel(std::move(sources), owner);
+}
+
+bins::BinPageModel *Screens::binPage(QObject *owner, QObject *pageHolder)
+{
+    bins::BinPageModel::Sources sources;
+    sources.cubit = qobject_cast<bins::BinCubit *>(pageHolder);
+    if (m_wiring->lent.fullScreenNotifier)
+        sources.fullScreen = &m_wiring->lent.fullScreenNotifier();
+    if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject) {
+        sources.project = [current] { return current->project(); };
+        sources.projectChanges = current;
+    }
+    if (change_notifiers::CurrentUser *user = m_wiring->lent.currentUser) {
+        sources.user = [user] { return user->value(); };
+        sources.userChanges = user;
+    }
+    sources.navigator = m_wiring->navigator;
+    if (m_wiring->lent.router) {
+        sources.commentsRepository = [] { return std::make_unique<bins::CommentsRepository>(); };
+        sources.binEditRepository = [] { return std::make_unique<bins::BinEditRepository>(); };
+        sources.functions = repositories::getCloudFunctionRepository();
+    }
+    if (settings::UserSettings *settings = m_wiring->lent.userSettings) {
+        sources.commentSettings.commentsOpen = [settings] { return settings->commentsOpen(); };
+        sources.commentSettings.setCommentsOpen
+            = [settings](bool open) { settings->setCommentsOpen(open); };
+    }
+    return new bins::BinPageModel(std::move(sources), owner);
+}
+
+users::InviteUserModel *Screens::inviteUser(QObject *owner, bool external)
+{
+    projects::Project project = projects::Project::empty();
+    if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject)
+        project = current->project();
+    auto *model
+        = new users::InviteUserModel(project.id, project.name, external, nullptr, nullptr, owner);
+    model->setNavigator(m_wiring->navigator);
+    return model;
 }
 
 QObject *Screens::zenMode()

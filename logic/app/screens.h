@@ -21,6 +21,7 @@ Q_MOC_INCLUDE("features/authentication/mfa_settings/mfa_settings_model.h")
 Q_MOC_INCLUDE("features/browser/clip_detail_page_model.h")
 Q_MOC_INCLUDE("features/browser/clips_page_model.h")
 Q_MOC_INCLUDE("features/browser/dailies_search_delegate.h")
+Q_MOC_INCLUDE("features/bins/bin_page_model.h")
 Q_MOC_INCLUDE("features/browser/home_page_model.h")
 Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
@@ -32,6 +33,7 @@ Q_MOC_INCLUDE("features/projects/projects_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_dashboard_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_missing_files_page_model.h")
 Q_MOC_INCLUDE("features/users/users_page_model.h")
+Q_MOC_INCLUDE("features/users/invite_user_model.h")
 
 namespace kestrane::router
 {
@@ -67,6 +69,22 @@ class UserSettings;
 namespace kestrane::player
 {
 class FullScreenNotifier;
+}
+namespace kestrane::bins
+{
+class BinPageModel;
+}
+namespace kestrane::player
+{
+class FullScreenNotifier;
+}
+namespace kestrane::settings
+{
+class UserSettings;
+}
+namespace kestrane::users
+{
+class InviteUserModel;
 }
 namespace kestrane::browser
 {
@@ -186,6 +204,10 @@ public:
         QObject *owner, const QString &projectId);
     // The members of the current project, with a members' state holder of the page's own.
     Q_INVOKABLE virtual kestrane::users::UsersPageModel *usersPage(QObject *owner);
+    // The page of a bin over the state holder that its route made (a bins::BinCubit).
+    Q_INVOKABLE virtual kestrane::bins::BinPageModel *binPage(QObject *owner, QObject *pageHolder);
+    // The invitation into the current project.
+    Q_INVOKABLE virtual kestrane::users::InviteUserModel *inviteUser(QObject *owner, bool external);
     // The application's zen mode (the screens' own while no application lends one).
     // (QML takes it as a plain object: the compiled bindings of 6.4 hand a typed pointer of a
     // forward-declared class to QML as a JS value that a ZenMode property refuses.)

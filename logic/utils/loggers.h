@@ -27,6 +27,7 @@ inline constexpr const char *kDownloadClipLogger = "DownloadClip";
 inline constexpr const char *kGCloudApiClientLogger = "GCloudApiClient";
 inline constexpr const char *kHelpPageLogger = "HelpPage";
 inline constexpr const char *kIAuthFacadeLogger = "IAuthFacade";
+inline constexpr const char *kInviteUserDialogLogger = "InviteUserDialog";
 inline constexpr const char *kIProjectsRepositoryLogger = "IProjectsRepository";
 inline constexpr const char *kLoginCubitLogger = "LoginCubit";
 inline constexpr const char *kLoginPageLogger = "LoginPage";

@@ -4,6 +4,7 @@
 #include "router/location.h"
 
 #include <QHash>
+#include <QObject>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace kestrane::router
@@ -48,6 +50,9 @@ class PageAttachment
 {
 public:
     virtual ~PageAttachment() = default;
+    // The state holder as a QObject, made on this call; null when it is none. The router view
+    // hands it to the page as its property "pageHolder".
+    virtual QObject *object() { return nullptr; }
 };
 
 // A state holder of a page: made on the page's first lookup (get), closed when the page leaves
@@ -83,6 +88,14 @@ public:
         return *m_value;
     }
     bool made() const { return m_value != nullptr; }
+
+    QObject *object() override
+    {
+        if constexpr (std::is_base_of_v<QObject, T>)
+            return &get();
+        else
+            return nullptr;
+    }
 
 private:
     Make m_make;

@@ -106,7 +106,11 @@ QQuickItem *RouterView::createPage(const Page &page)
         Q_EMIT pageError(component.errorString());
         return nullptr;
     }
-    QObject *object = component.createWithInitialProperties(page.properties, qmlContext(this));
+    // A page whose route gives it a state holder that is a QObject receives it as "pageHolder".
+    QVariantMap properties = page.properties;
+    if (QObject *holder = page.attachment ? page.attachment->object() : nullptr)
+        properties.insert(QStringLiteral("pageHolder"), QVariant::fromValue(holder));
+    QObject *object = component.createWithInitialProperties(properties, qmlContext(this));
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
         delete object;

@@ -1,7 +1,7 @@
 #include "features/bins/bins_cubit.h"
 
 #include "features/bins/bins_page_model.h"
-#include "features/bins/testing/fake_bins_repository.h"
+#include "features/bins/testing/fake_bins_list_repository.h"
 #include "state/change_notifier.h"
 
 #include <QSignalSpy>
@@ -15,18 +15,18 @@ namespace kestrane::bins
 namespace
 {
 
-using testing::FakeBinsRepository;
+using testing::FakeBinsListRepository;
 using testing::sampleBin;
 
 TEST(BinsCubit, FollowsTheLiveListOfTheProjectAndUser)
 {
-    FakeBinsRepository repository;
+    FakeBinsListRepository repository;
     BinsCubit cubit(QStringLiteral("p1"), QStringLiteral("u1"), repository);
     EXPECT_EQ(cubit.state(), BinsState::initial());
     ASSERT_EQ(repository.requests.size(), 1);
-    EXPECT_EQ(repository.requests[0], FakeBinsRepository::Key(QStringLiteral("p1"), QStringLiteral("u1")));
+    EXPECT_EQ(repository.requests[0], FakeBinsListRepository::Key(QStringLiteral("p1"), QStringLiteral("u1")));
 
-    const QList<Bin> two { sampleBin("b2", "Selects"), sampleBin("b1", "Director") };
+    const QList<Bin> two { sampleListBin("b2", "Selects"), sampleListBin("b1", "Director") };
     repository.feed(QStringLiteral("p1"), QStringLiteral("u1")).add(two);
     EXPECT_EQ(cubit.state(), BinsState::loaded(two)); // in the order delivered
 
@@ -39,7 +39,7 @@ TEST(BinsCubit, FollowsTheLiveListOfTheProjectAndUser)
 
 TEST(BinsCubit, AFailingQueryShowsAFailureInsteadOfLoadingForever)
 {
-    FakeBinsRepository repository;
+    FakeBinsListRepository repository;
     BinsCubit cubit(QStringLiteral("p1"), QStringLiteral("u1"), repository);
     repository.feed(QStringLiteral("p1"), QStringLiteral("u1"))
         .addError(std::runtime_error("PERMISSION_DENIED: missing or insufficient permissions"));
@@ -52,16 +52,16 @@ TEST(BinsState, TextForms)
 {
     EXPECT_EQ(BinsState::initial().toString(), QStringLiteral("BinsState.initial()"));
     EXPECT_EQ(BinsState::empty().toString(), QStringLiteral("BinsState.empty()"));
-    EXPECT_TRUE(BinsState::loaded({ sampleBin("b1", "Selects") })
+    EXPECT_TRUE(BinsState::loaded({ sampleListBin("b1", "Selects") })
                     .toString()
                     .startsWith(QStringLiteral("BinsState.loaded(bins: [Bin(")));
-    EXPECT_NE(qHash(BinsState::loaded({ sampleBin("b1", "A") })),
-        qHash(BinsState::loaded({ sampleBin("b1", "B") })));
+    EXPECT_NE(qHash(BinsState::loaded({ sampleListBin("b1", "A") })),
+        qHash(BinsState::loaded({ sampleListBin("b1", "B") })));
 }
 
 // The bins list's face over a current project and user that the test changes.
 struct PageFixture {
-    FakeBinsRepository repository;
+    FakeBinsListRepository repository;
     projects::Project project = projects::Project::empty();
     QString userId = QStringLiteral("u1");
     state::ChangeNotifier projectChanges;
@@ -129,7 +129,7 @@ TEST(BinsPageModel, StatesRowsAndTheWayToABin)
     EXPECT_EQ(model->state(), BinsPageModel::State::Initial);
     EXPECT_DOUBLE_EQ(model->aspectRatio(), 2.4);
     auto &feed = f.repository.feed(QStringLiteral("p1"), QStringLiteral("u1"));
-    feed.add({ sampleBin("b1", "Selects"), sampleBin("b2", "Director") });
+    feed.add({ sampleListBin("b1", "Selects"), sampleListBin("b2", "Director") });
     EXPECT_EQ(model->state(), BinsPageModel::State::Loaded);
     EXPECT_EQ(model->bins()->rowCount(), 2);
     EXPECT_EQ(model->bins()->value(1, "name").toString(), QStringLiteral("Director"));
@@ -137,7 +137,7 @@ TEST(BinsPageModel, StatesRowsAndTheWayToABin)
     // Removing the user from a bin's readers removes its card at once; the last one leaves the
     // empty text.
     QSignalSpy removed(model->bins(), &QAbstractItemModel::rowsRemoved);
-    feed.add({ sampleBin("b2", "Director") });
+    feed.add({ sampleListBin("b2", "Director") });
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(model->bins()->rowCount(), 1);
     feed.add({});

@@ -81,9 +81,11 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
     EXPECT_EQ(bins.last().first().id, QStringLiteral("b1"));
     EXPECT_EQ(log->count(QStringLiteral("SnapshotParsing"), QStringLiteral("Failed to parse ")), 1);
 
-    // A project without bins for the user gives an empty list.
+    // A project without bins for the user gives an empty list (a user lists the bins they read).
+    put(QStringLiteral("projects/p/users/bob"), { { QStringLiteral("permissions"), QVariantMap {} } });
+    repositories::BinsRepository bob(as(QStringLiteral("bob")));
     Recorder<QList<Bin>> none;
-    none.listen(repo.getBinsOfProject(QStringLiteral("p"), QStringLiteral("bob")));
+    none.listen(bob.getBinsOfProject(QStringLiteral("p"), QStringLiteral("bob")));
     ASSERT_TRUE(until([&] { return !none.values.empty(); }));
     EXPECT_TRUE(none.last().isEmpty());
 
@@ -107,6 +109,7 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
 
 TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 {
+    put(QStringLiteral("projects/p/bins/b"), binDoc(QStringLiteral("B"), { QStringLiteral("alice") }));
     put(QStringLiteral("projects/p/bins/b/clips/c1"),
         clipDoc(QStringLiteral("One"), QStringLiteral("b")));
     put(QStringLiteral("projects/p/bins/b/clips/c2"),
@@ -160,6 +163,8 @@ TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 
 TEST_F(BinsRepositoriesTest, CommentsAreOrderedPerBinClipAndFailWhole)
 {
+    put(QStringLiteral("projects/p/bins/b1"), binDoc(QStringLiteral("B1"), { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b2"), binDoc(QStringLiteral("B2"), { QStringLiteral("alice") }));
     CommentsRepository repo(as(QStringLiteral("alice")));
     MovieClip inB1;
     inB1.id = QStringLiteral("c");

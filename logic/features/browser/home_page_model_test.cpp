@@ -1,6 +1,6 @@
 #include "features/browser/home_page_model.h"
 
-#include "features/bins/testing/fake_bins_repository.h"
+#include "features/bins/testing/fake_bins_list_repository.h"
 #include "features/browser/zen_mode.h"
 #include "state/change_notifier.h"
 
@@ -124,7 +124,7 @@ struct Browser {
     QList<Filter> filters;
     bool showUncircled = true;
     ZenMode zen;
-    bins::testing::FakeBinsRepository bins;
+    bins::testing::FakeBinsListRepository bins;
     QList<ClipsRoute> opened;
     QCoro::Task<void> (*openClips)(Browser &, ClipsRoute) = nullptr;
 

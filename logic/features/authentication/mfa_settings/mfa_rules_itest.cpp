@@ -71,9 +71,16 @@ protected:
                           { QStringLiteral("mfaRequired"),
                               QJsonObject { { QStringLiteral("booleanValue"), mfaRequired } } } }),
             200);
+        // Administrators, so that the bins' own rules (readers, creator) let them through.
+        const QJsonObject admin { { QStringLiteral("mapValue"),
+            QJsonObject { { QStringLiteral("fields"),
+                QJsonObject { { QStringLiteral("admin"),
+                    QJsonObject { { QStringLiteral("booleanValue"), true } } } } } } } };
         for (const QString &uid : members)
             EXPECT_EQ(documentCall("PATCH", root + QStringLiteral("/users/") + uid,
-                          QStringLiteral("owner"), { { QStringLiteral("id"), text(uid) } }),
+                          QStringLiteral("owner"),
+                          { { QStringLiteral("id"), text(uid) },
+                              { QStringLiteral("permissions"), admin } }),
                 200);
         for (const char *path : kDocuments)
             EXPECT_EQ(
@@ -141,10 +148,11 @@ TEST_F(MfaRules, ProjectRequiringSecondFactorRefusesSessionsWithoutOne)
         for (const char *path : kDocuments) {
             const QString document = row.project + QLatin1Char('/') + QLatin1String(path);
             EXPECT_EQ(documentCall("GET", document, row.token), expected) << path;
-            // The clip list is written by the server functions only, and a clip's comments by
-            // their authors only (the clip detail's tests cover those).
+            // The clip list is written by the server functions only; a clip's comment and a bin's
+            // comment are changed by their authors alone (their own tests cover those).
             if (QLatin1String(path).startsWith(QLatin1String("clips_basic/"))
-                || QLatin1String(path).startsWith(QLatin1String("clips/c1/comments/")))
+                || QLatin1String(path).startsWith(QLatin1String("clips/c1/comments/"))
+                || QLatin1String(path).startsWith(QLatin1String("comments/")))
                 continue;
             EXPECT_EQ(documentCall("PATCH", document, row.token,
                           { { QStringLiteral("text"), text(u"edited"_qs) } }),

@@ -1,13 +1,17 @@
 #pragma once
-// Bins of projects in memory for the bins list's tests: one live list per (project, user), fed by
-// the test.
+// A bins repository for tests of the bin's state holder and pages: the bin and its clips come
+// from controllers the test feeds; signed addresses answer at once or wait at a gate of their
+// own; changes are recorded.
 
+#include "features/navigation/testing/gate.h"
 #include "repositories/bins_repository.h"
 
-#include <map>
+#include <QHash>
+#include <QStringList>
+
+#include <exception>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 
 namespace kestrane::bins::testing
 {
@@ -15,58 +19,115 @@ namespace kestrane::bins::testing
 class FakeBinsRepository : public repositories::IBinsRepository
 {
 public:
-    using Key = std::pair<QString, QString>; // project id, user id
+    async::StreamController<QList<Bin>> binLists;
+    async::StreamController<Bin> bin;
+    async::StreamController<QList<MovieClip>> clips;
 
-    async::StreamController<QList<Bin>> &feed(const QString &projectId, const QString &userId)
+    async::Stream<QList<Bin>> getBinsOfProject(const QString &, const QString &) override
     {
-        auto &slot = m_feeds[{ projectId, userId }];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<Bin>>>();
-        return *slot;
+        return binLists.stream();
     }
-    bool listened(const QString &projectId, const QString &userId)
+    async::Stream<Bin> getBin(const QString &projectId, const QString &binId) override
     {
-        return feed(projectId, userId).hasListener();
+        asked.append(QStringLiteral("getBin %1 %2").arg(projectId, binId));
+        return bin.stream();
     }
-    int listenerCount() const
+    async::Stream<QList<MovieClip>> getClipsOfBin(
+        const QString &projectId, const QString &binId) override
     {
-        int n = 0;
-        for (const auto &[key, feed] : m_feeds)
-            n += feed->hasListener() ? 1 : 0;
-        return n;
+        asked.append(QStringLiteral("getClipsOfBin %1 %2").arg(projectId, binId));
+        return clips.stream();
     }
-    QList<Key> requests;
 
-    async::Stream<QList<Bin>> getBinsOfProject(
-        const QString &projectId, const QString &userId) override
+    // The answer for a storage address.
+    static QString signedFor(const QString &storageAddress)
     {
-        requests.append({ projectId, userId });
-        return feed(projectId, userId).stream();
+        return QStringLiteral("https://signed.test/") + storageAddress;
     }
-    async::Stream<Bin> getBin(const QString &, const QString &) override { return {}; }
-    async::Stream<QList<MovieClip>> getClipsOfBin(const QString &, const QString &) override
+    // The lookups of this address wait until the test opens its gate.
+    fakes::Gate &hold(const QString &storageAddress)
     {
-        return {};
+        auto &gate = m_gates[storageAddress];
+        if (!gate)
+            gate = std::make_unique<fakes::Gate>();
+        return *gate;
     }
-    QCoro::Task<QString> getSignedUrl(QString) override { co_return QString(); }
-    QCoro::Task<void> updateClipMetadata(QString, QString, QString, QString, QString) override
+    QCoro::Task<QString> getSignedUrl(QString storageAddress) override
     {
+        signedUrlRequests.append(storageAddress);
+        if (auto it = m_gates.find(storageAddress); it != m_gates.end() && it->second)
+            co_await it->second->pass();
+        if (failingAddresses.contains(storageAddress))
+            throw std::runtime_error("object-not-found");
+        co_return signedFor(storageAddress);
+    }
+    QCoro::Task<void> updateClipMetadata(QString projectId, QString binId, QString clipId,
+        QString name, QString description) override
+    {
+        changes.append(QStringLiteral("update %1 %2 %3 %4 %5")
+                           .arg(projectId, binId, clipId, name, description));
+        if (failChanges)
+            throw std::runtime_error("not-found");
         co_return;
     }
-    QCoro::Task<void> deleteClips(QString, QString, QList<MovieClip>) override { co_return; }
+    QCoro::Task<void> deleteClips(
+        QString projectId, QString binId, QList<MovieClip> removed) override
+    {
+        QStringList ids;
+        for (const MovieClip &clip : removed)
+            ids.append(clip.id);
+        changes.append(
+            QStringLiteral("delete %1 %2 %3").arg(projectId, binId, ids.join(QLatin1Char(','))));
+        if (failChanges)
+            throw std::runtime_error("permission-denied");
+        co_return;
+    }
+
+    QStringList asked;
+    QStringList signedUrlRequests;
+    QStringList failingAddresses;
+    QStringList changes;
+    bool failChanges = false;
 
 private:
-    std::map<Key, std::unique_ptr<async::StreamController<QList<Bin>>>> m_feeds;
+    std::map<QString, std::unique_ptr<fakes::Gate>> m_gates;
 };
 
-inline Bin sampleBin(const char *id, const char *name, QStringList readers = {})
+// Runs the task to its end; whether it ended with an exception.
+template <typename T> bool failureOf(QCoro::Task<T> task)
+{
+    auto capture = [](QCoro::Task<T> t) -> QCoro::Task<bool> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            co_return true;
+        }
+        co_return false;
+    };
+    return QCoro::waitFor(capture(std::move(task)));
+}
+
+// A bin and clips for tests.
+inline Bin sampleBin(QString name = QStringLiteral("Selects"))
 {
     Bin bin;
-    bin.id = QString::fromLatin1(id);
-    bin.name = QString::fromLatin1(name);
-    bin.thumbnailUrl = QStringLiteral("https://thumbs.example/") + bin.id;
-    bin.readers = std::move(readers);
+    bin.id = QStringLiteral("b1");
+    bin.name = std::move(name);
+    bin.createdBy = QStringLiteral("u1");
+    bin.readers = { QStringLiteral("u1") };
     return bin;
+}
+
+inline MovieClip sampleClip(const QString &id, const QString &name)
+{
+    MovieClip clip;
+    clip.id = id;
+    clip.binId = QStringLiteral("b1");
+    clip.name = name;
+    clip.clipUrl = QStringLiteral("gs://bucket/") + id + QStringLiteral(".mp4");
+    clip.thumbnailUrl = QStringLiteral("https://thumbs.test/") + id + QStringLiteral(".jpg");
+    clip.playbackFrameRate = 25;
+    return clip;
 }
 
 } // namespace kestrane::bins::testing

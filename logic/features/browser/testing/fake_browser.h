@@ -5,7 +5,7 @@
 // FakeBrowser in the QML module "KestraneTesting"; the render cases make it in C++.
 
 #include "app/screens.h"
-#include "features/bins/testing/fake_bins_repository.h"
+#include "features/bins/testing/fake_bins_list_repository.h"
 #include "features/browser/clips_state.h"
 #include "features/projects/projects_state.h"
 #include "repositories/clips_repository.h"
@@ -55,7 +55,7 @@ public:
 
     state::Cubit<browser::ClipsState> &clips() { return m_clips; }
     state::Cubit<projects::ProjectsState> &projects() { return m_projects; }
-    bins::testing::FakeBinsRepository &bins() { return m_bins; }
+    bins::testing::FakeBinsListRepository &bins() { return m_bins; }
     projects::Project &project() { return m_project; }
     state::ChangeNotifier &projectChanges() { return m_projectChanges; }
 
@@ -84,7 +84,7 @@ private:
     state::ChangeNotifier m_userChanges;
     state::Cubit<browser::ClipsState> m_clips { browser::ClipsState::initial() };
     state::Cubit<projects::ProjectsState> m_projects { projects::ProjectsState::initial() };
-    bins::testing::FakeBinsRepository m_bins;
+    bins::testing::FakeBinsListRepository m_bins;
 };
 
 } // namespace kestrane::fakes

@@ -1,0 +1,240 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kestrane
+
+// The page of one shared bin: its title bar, the grid of its clips with selection and, once a
+// clip is chosen, the player pager beside it (wide windows) or alone (narrow ones); in full
+// screen the pager alone. Administrators edit the bin and remove selected clips.
+Page {
+    id: page
+
+    property string projectId
+    property string binId
+    // The bin's state holder, which the route makes once for the page.
+    property QtObject pageHolder: null
+    property Screens screens: AppRoot.screens
+    property BinPageModel model: screens.binPage(page, pageHolder)
+    property ZenMode zenMode: screens.zenMode()
+
+    // The grid's selection: the selected rows.
+    property var selection: []
+    readonly property bool wide: model.isWide(width)
+    readonly property string shown: model.state
+
+    function select(row) {
+        const next = page.selection.slice()
+        const at = next.indexOf(row)
+        if (at >= 0)
+            next.splice(at, 1)
+        else
+            next.push(row)
+        page.selection = next
+    }
+    function clearSelection() { page.selection = [] }
+    function showEditSheet() {
+        if (page.wide)
+            editSheet.open()
+        else
+            editPage.open()
+    }
+
+    onSelectionChanged: model.selectionChanged(selection.length)
+
+    objectName: "binPage"
+    topPadding: shown === "playingFullscreen" ? 0 : AppRoot.topPadding
+    background: Rectangle { color: KestraneTheme.background }
+
+    Connections {
+        target: page.model
+        function onClipsDeleted() { page.clearSelection() }
+    }
+
+    header: ToolBar {
+        id: titleBar
+        objectName: "binTitleBar"
+        visible: page.shown !== "playingFullscreen"
+        height: visible ? 56 : 0
+        Material.background: KestraneTheme.surface
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.rightMargin: page.shown === "playing" && page.wide ? page.width / 2 : 0
+            spacing: 4
+
+            ToolButton {
+                objectName: "binBackButton"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                text: page.selection.length > 0 ? "\ue5cd" : "\ue5c4" // close / arrow back
+                Accessible.name: page.selection.length > 0 ? "Clear selection" : "Back"
+                onClicked: page.selection.length > 0 ? page.clearSelection() : page.model.leave()
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                visible: page.shown !== "initial"
+                Label {
+                    objectName: "binTitle"
+                    Layout.fillWidth: true
+                    text: page.selection.length > 0 ? page.selection.length + " selected"
+                                                     : page.model.binName
+                    font.pixelSize: 18
+                    font.weight: Font.Medium
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "binDescription"
+                    Layout.fillWidth: true
+                    visible: page.selection.length === 0 && page.model.binDescription !== ""
+                    text: page.model.binDescription
+                    font.pixelSize: 12
+                    opacity: 0.8
+                    elide: Text.ElideRight
+                }
+            }
+            ToolButton {
+                objectName: "binEditButton"
+                visible: page.shown !== "initial" && page.model.admin && page.selection.length === 0
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                text: "\ue3c9" // edit
+                Accessible.name: "Edit bin"
+                onClicked: page.showEditSheet()
+            }
+            ToolButton {
+                objectName: "binDeleteButton"
+                visible: page.model.admin && page.selection.length > 0
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                text: "\ue92b" // delete forever
+                Accessible.name: S.button_delete
+                ToolTip.text: S.button_delete
+                ToolTip.visible: hovered
+                ToolTip.delay: KestraneTheme.tooltipDelay
+                onClicked: deleteConfirmation.ask(page.selection.slice())
+            }
+        }
+    }
+
+    // loaded: the grid; playing: the grid and the pager (wide) or the pager (narrow).
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.margins: page.shown === "playingFullscreen" ? 0 : 16
+        visible: page.shown !== "initial"
+
+        ClipList {
+            id: grid
+            objectName: "binClipList"
+            visible: page.shown === "loaded" || (page.shown === "playing" && page.wide)
+            width: page.shown === "playing" ? (body.width - 16) / 2 : body.width
+            height: body.height
+            model: page.model
+            zenMode: page.zenMode
+            selection: page.selection
+            onToggled: row => page.select(row)
+            onOpened: row => page.model.openClip(row, page.wide)
+        }
+
+        PlayerPageView {
+            id: pager
+            objectName: "binPager"
+            visible: page.shown === "playing" || page.shown === "playingFullscreen"
+            x: page.shown === "playing" && page.wide ? grid.width + 16 : 0
+            width: body.width - x
+            height: body.height
+            pageModel: page.model
+            fullScreen: page.shown === "playingFullscreen"
+        }
+    }
+
+    DeleteClipsConfirmation {
+        id: deleteConfirmation
+        onConfirmed: rows => page.model.deleteClips(rows)
+    }
+
+    // The editor: a side sheet from the right on wide windows, a full-screen dialog otherwise.
+    Drawer {
+        id: editSheet
+        objectName: "binEditSheet"
+        edge: Qt.RightEdge
+        modal: true
+        width: page.model.editorSheetWidth(page.width)
+        height: page.height
+        Material.elevation: 16
+        background: Rectangle { color: KestraneTheme.surface }
+        Loader {
+            anchors.fill: parent
+            active: editSheet.visible
+            sourceComponent: BinEditDialog {
+                screens: page.screens
+                pageModel: page.model
+                onCloseRequested: editSheet.close()
+                onBinDeleted: { editSheet.close(); page.model.leave() }
+            }
+        }
+        ToolButton {
+            objectName: "binEditSheetClose"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 5
+            anchors.rightMargin: 5
+            font.family: "Material Icons"
+            font.pixelSize: 24
+            text: "\ue5cd"
+            Accessible.name: S.button_close
+            onClicked: editSheet.close()
+        }
+    }
+    Popup {
+        id: editPage
+        objectName: "binEditPage"
+        parent: Overlay.overlay
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        padding: 0
+        modal: true
+        background: Rectangle { color: KestraneTheme.background }
+        Page {
+            anchors.fill: parent
+            background: null
+            header: ToolBar {
+                Material.background: KestraneTheme.surface
+                height: 56
+                RowLayout {
+                    anchors.fill: parent
+                    ToolButton {
+                        font.family: "Material Icons"
+                        font.pixelSize: 24
+                        text: "\ue5cd"
+                        Accessible.name: S.button_close
+                        onClicked: editPage.close()
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label { text: page.model.binName; font.pixelSize: 18; font.weight: Font.Medium }
+                        Label {
+                            visible: page.model.binDescription !== ""
+                            text: page.model.binDescription
+                            font.pixelSize: 12
+                            opacity: 0.8
+                        }
+                    }
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: editPage.visible
+                sourceComponent: BinEditDialog {
+                    screens: page.screens
+                    pageModel: page.model
+                    onCloseRequested: editPage.close()
+                    onBinDeleted: { editPage.close(); page.model.leave() }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtMultimedia
+import QtQuick.Controls
+import Kestrane
+
+// One clip's player: the thumbnail until the video has a picture, the video at the project's
+// aspect ratio with the player's controls, under the watermark. The clip plays in a loop from
+// the moment its controller exists.
+Item {
+    id: player
+
+    property BinPageModel model
+    property string clipId
+    property string thumbnailUrl
+    property string timecode
+    property real frameRate: 25
+    property var speechSegments: []
+    property QtObject controller: model ? model.videoController(clipId) : null
+    readonly property real ratio: model && model.aspectRatio > 0 ? model.aspectRatio : 16 / 9
+
+    objectName: "binPlayer:" + clipId
+    implicitHeight: width / ratio
+
+    Connections {
+        target: player.model
+        function onSignedUrlStored(id) {
+            if (id === player.clipId && !player.controller)
+                player.controller = player.model.videoController(player.clipId)
+        }
+    }
+    onControllerChanged: {
+        if (!controller)
+            return
+        if (controller.videoOutput !== undefined)
+            controller.videoOutput = video
+        if (controller.looping !== undefined)
+            controller.looping = true
+        if (controller.initialised === false && controller.initialise)
+            controller.initialise()
+        if (controller.play)
+            controller.play()
+    }
+
+    Watermark {
+        anchors.fill: parent
+        aspectRatio: player.ratio
+        text: player.model ? player.model.userEmail : ""
+        show: player.model ? player.model.showWatermark : false
+
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            visible: player.thumbnailUrl !== ""
+                && !(player.controller && player.controller.initialised && player.controller.playing)
+            Image {
+                objectName: "binPlayerPlaceholder"
+                anchors.fill: parent
+                source: player.thumbnailUrl
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+            }
+        }
+        VideoOutput {
+            id: video
+            anchors.fill: parent
+        }
+        KestraneControls {
+            anchors.fill: parent
+            controller: player.controller
+            fullScreenNotifier: player.model ? player.model.fullScreenNotifier : null
+            timeCode: player.timecode
+            frameRate: player.frameRate
+            speechSegments: player.speechSegments
+            forceFullScreen: true
+        }
+    }
+}

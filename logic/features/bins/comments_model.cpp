@@ -1,0 +1,102 @@
+#include "features/bins/comments_model.h"
+
+#include "async/tasks.h"
+
+namespace kestrane::bins
+{
+
+CommentsModel::CommentsModel(std::unique_ptr<ICommentsRepository> repository, MovieClip clip,
+    QString projectId, users::UserInfo user, Settings settings, QObject *parent)
+    : QObject(parent)
+    , m_repository(std::move(repository))
+    , m_settings(std::move(settings))
+{
+    m_cubit = std::make_unique<CommentsCubit>(
+        std::move(clip), *m_repository, std::move(projectId), std::move(user));
+    connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &CommentsModel::stateChanged);
+    if (m_settings.commentsOpen)
+        m_open = m_settings.commentsOpen();
+}
+
+CommentsModel::~CommentsModel()
+{
+    m_alive.reset();
+    m_cubit->close();
+}
+
+QString CommentsModel::stateName() const
+{
+    const CommentsState &state = m_cubit->state();
+    if (state.is<CommentsState::Loaded>())
+        return QStringLiteral("loaded");
+    if (state.is<CommentsState::Editing>())
+        return QStringLiteral("editing");
+    return QStringLiteral("initial");
+}
+
+QVariantList CommentsModel::comments() const
+{
+    QVariantList rows;
+    for (const Comment &comment : m_cubit->state().comments())
+        rows.append(QVariantMap { { QStringLiteral("commentId"), comment.id.value_or(QString()) },
+            { QStringLiteral("firstName"), comment.firstName },
+            { QStringLiteral("lastName"), comment.lastName },
+            { QStringLiteral("text"), comment.text }, { QStringLiteral("email"), comment.email },
+            { QStringLiteral("avatar"), comment.avatar },
+            { QStringLiteral("mine"), comment.userId == m_cubit->user().id } });
+    return rows;
+}
+
+QString CommentsModel::editingId() const
+{
+    const Comment *edited = m_cubit->state().edited();
+    return edited ? edited->id.value_or(QString()) : QString();
+}
+
+QString CommentsModel::editingText() const
+{
+    const Comment *edited = m_cubit->state().edited();
+    return edited ? edited->text : QString();
+}
+
+bool CommentsModel::open() const
+{
+    return m_open;
+}
+
+void CommentsModel::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    if (m_settings.setCommentsOpen)
+        m_settings.setCommentsOpen(open);
+    Q_EMIT openChanged();
+}
+
+void CommentsModel::send(const QString &text)
+{
+    const std::weak_ptr<int> alive = m_alive;
+    auto sending = [this, alive, text = text.trimmed()]() -> QCoro::Task<void> {
+        co_await m_cubit->addOrEdit(text);
+        if (!alive.expired())
+            Q_EMIT sent();
+    };
+    async::startDetached(sending);
+}
+
+void CommentsModel::edit(int row)
+{
+    const QList<Comment> comments = m_cubit->state().comments();
+    if (row >= 0 && row < comments.size())
+        m_cubit->editComment(comments[row]);
+}
+
+void CommentsModel::remove(int row)
+{
+    const QList<Comment> comments = m_cubit->state().comments();
+    if (row >= 0 && row < comments.size())
+        async::startDetached(m_cubit->deleteComment(comments[row]));
+}
+
+} // namespace kestrane::bins

@@ -1,0 +1,72 @@
+#pragma once
+// Bins of projects in memory for the bins list's tests: one live list per (project, user), fed by
+// the test.
+
+#include "repositories/bins_repository.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace kestrane::bins::testing
+{
+
+class FakeBinsListRepository : public repositories::IBinsRepository
+{
+public:
+    using Key = std::pair<QString, QString>; // project id, user id
+
+    async::StreamController<QList<Bin>> &feed(const QString &projectId, const QString &userId)
+    {
+        auto &slot = m_feeds[{ projectId, userId }];
+        if (!slot)
+            slot = std::make_unique<async::StreamController<QList<Bin>>>();
+        return *slot;
+    }
+    bool listened(const QString &projectId, const QString &userId)
+    {
+        return feed(projectId, userId).hasListener();
+    }
+    int listenerCount() const
+    {
+        int n = 0;
+        for (const auto &[key, feed] : m_feeds)
+            n += feed->hasListener() ? 1 : 0;
+        return n;
+    }
+    QList<Key> requests;
+
+    async::Stream<QList<Bin>> getBinsOfProject(
+        const QString &projectId, const QString &userId) override
+    {
+        requests.append({ projectId, userId });
+        return feed(projectId, userId).stream();
+    }
+    async::Stream<Bin> getBin(const QString &, const QString &) override { return {}; }
+    async::Stream<QList<MovieClip>> getClipsOfBin(const QString &, const QString &) override
+    {
+        return {};
+    }
+    QCoro::Task<QString> getSignedUrl(QString) override { co_return QString(); }
+    QCoro::Task<void> updateClipMetadata(QString, QString, QString, QString, QString) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> deleteClips(QString, QString, QList<MovieClip>) override { co_return; }
+
+private:
+    std::map<Key, std::unique_ptr<async::StreamController<QList<Bin>>>> m_feeds;
+};
+
+inline Bin sampleListBin(const char *id, const char *name, QStringList readers = {})
+{
+    Bin bin;
+    bin.id = QString::fromLatin1(id);
+    bin.name = QString::fromLatin1(name);
+    bin.thumbnailUrl = QStringLiteral("https://thumbs.example/") + bin.id;
+    bin.readers = std::move(readers);
+    return bin;
+}
+
+} // namespace kestrane::bins::testing

@@ -1,0 +1,71 @@
+#pragma once
+// A comments repository for tests: the live list comes from a controller the test feeds; the
+// stored changes are recorded and can be made to fail.
+
+#include "features/bins/comments_repository.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace kestrane::bins::testing
+{
+
+class FakeCommentsRepository : public ICommentsRepository
+{
+public:
+    async::StreamController<QList<Comment>> comments;
+
+    async::Stream<QList<Comment>> getComments(
+        const MovieClip &clip, const QString &projectId) override
+    {
+        asked.append(QStringLiteral("%1 %2 %3").arg(projectId, clip.binId, clip.id));
+        return comments.stream();
+    }
+    QCoro::Task<void> addComment(Comment comment, QString) override
+    {
+        return record(QStringLiteral("add"), std::move(comment));
+    }
+    QCoro::Task<void> updateComment(Comment comment, QString) override
+    {
+        return record(QStringLiteral("update"), std::move(comment));
+    }
+    QCoro::Task<void> deleteComment(Comment comment, QString) override
+    {
+        return record(QStringLiteral("delete"), std::move(comment));
+    }
+
+    QStringList asked;
+    QStringList calls; // "add", "update", "delete"
+    QList<Comment> written;
+    bool fail = false;
+
+private:
+    QCoro::Task<void> record(QString call, Comment comment)
+    {
+        calls.append(call);
+        written.append(std::move(comment));
+        if (fail)
+            throw std::runtime_error("unavailable");
+        co_return;
+    }
+};
+
+inline Comment sampleComment(const QString &id, const QString &userId, const QString &text)
+{
+    Comment comment;
+    comment.id = id;
+    comment.clipId = QStringLiteral("a");
+    comment.binId = QStringLiteral("b1");
+    comment.userId = userId;
+    comment.firstName = QStringLiteral("Ann");
+    comment.lastName = QStringLiteral("Lee");
+    comment.email = userId + QStringLiteral("@example.com");
+    comment.createdAt = utils::DateTime::local(2024, 5, 1, 10);
+    comment.updatedAt = comment.createdAt;
+    comment.text = text;
+    return comment;
+}
+
+} // namespace kestrane::bins::testing

@@ -36,10 +36,10 @@ namespace kestrane::app
 struct RouteServices {
     std::function<player::FullScreenNotifier &()> fullScreenNotifier;
     std::function<QString()> currentUserId;
+    std::function<repositories::IBinsRepository &()> binsRepository;
     // A new backup repository for each missing-files page (none: the page's state holder has
     // none and loads nothing).
     std::function<std::unique_ptr<vellix::IVellixRepository>()> vellixRepository;
-    std::function<repositories::IBinsRepository &()> binsRepository;
 };
 
 // Route names and full paths.

@@ -9,7 +9,7 @@ import Kestrane
 RowLayout {
     id: entry
 
-    property CommentsModel model
+    property BinCommentsModel model
     property string editingId
     property string editingText
 

@@ -8,7 +8,7 @@ import Kestrane
 ColumnLayout {
     id: panel
 
-    property CommentsModel model
+    property BinCommentsModel model
 
     objectName: "comments"
     spacing: 0

@@ -178,13 +178,13 @@ void BinPageModel::updateClipMetadata(
         async::startDetached(m_sources.cubit->updateClipMetadata(clipId, name, description));
 }
 
-CommentsModel *BinPageModel::comments(QObject *owner, const QString &clipId)
+BinCommentsModel *BinPageModel::comments(QObject *owner, const QString &clipId)
 {
     const int row = m_clips.indexOf(clipId);
     const MovieClip *clip = clipAt(row);
     if (!clip || !m_sources.commentsRepository || !m_sources.cubit)
         return nullptr;
-    return new CommentsModel(m_sources.commentsRepository(), *clip, m_sources.cubit->projectId,
+    return new BinCommentsModel(m_sources.commentsRepository(), *clip, m_sources.cubit->projectId,
         m_user, m_sources.commentSettings, owner);
 }
 

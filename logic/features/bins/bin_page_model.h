@@ -7,7 +7,7 @@
 #include "features/bins/bin_clips_model.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/bin_edit_model.h"
-#include "features/bins/comments_model.h"
+#include "features/bins/bin_comments_model.h"
 #include "features/navigation/navigator.h"
 #include "features/projects/project.h"
 #include "features/users/invite_user_model.h"
@@ -69,7 +69,7 @@ public:
         std::function<std::unique_ptr<ICommentsRepository>()> commentsRepository;
         std::function<std::unique_ptr<IBinEditRepository>()> binEditRepository;
         std::shared_ptr<repositories::CloudFunctionRepository> functions;
-        CommentsModel::Settings commentSettings;
+        BinCommentsModel::Settings commentSettings;
     };
     explicit BinPageModel(Sources sources, QObject *parent = nullptr);
     ~BinPageModel() override;
@@ -106,7 +106,7 @@ public:
     // The clip's own edit; not waited for.
     Q_INVOKABLE void updateClipMetadata(
         const QString &clipId, const QString &name, const QString &description);
-    Q_INVOKABLE kestrane::bins::CommentsModel *comments(QObject *owner, const QString &clipId);
+    Q_INVOKABLE kestrane::bins::BinCommentsModel *comments(QObject *owner, const QString &clipId);
     Q_INVOKABLE kestrane::bins::BinEditModel *binEditor(QObject *owner);
     Q_INVOKABLE kestrane::users::InviteUserModel *inviteUser(QObject *owner);
     // After the bin was deleted: back to the page below.

@@ -16,7 +16,7 @@ namespace
 {
 
 using testing::FakeBinsListRepository;
-using testing::sampleBin;
+using testing::sampleListBin;
 
 TEST(BinsCubit, FollowsTheLiveListOfTheProjectAndUser)
 {

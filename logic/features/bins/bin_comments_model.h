@@ -15,7 +15,7 @@
 namespace kestrane::bins
 {
 
-class CommentsModel : public QObject
+class BinCommentsModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -33,9 +33,9 @@ public:
         std::function<void(bool)> setCommentsOpen;
     };
     // Owns the repository and the state holder; closes the holder when it goes.
-    CommentsModel(std::unique_ptr<ICommentsRepository> repository, MovieClip clip,
+    BinCommentsModel(std::unique_ptr<ICommentsRepository> repository, MovieClip clip,
         QString projectId, users::UserInfo user, Settings settings, QObject *parent = nullptr);
-    ~CommentsModel() override;
+    ~BinCommentsModel() override;
 
     CommentsCubit &cubit() { return *m_cubit; }
     QString stateName() const;

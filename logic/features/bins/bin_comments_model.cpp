@@ -1,11 +1,11 @@
-#include "features/bins/comments_model.h"
+#include "features/bins/bin_comments_model.h"
 
 #include "async/tasks.h"
 
 namespace kestrane::bins
 {
 
-CommentsModel::CommentsModel(std::unique_ptr<ICommentsRepository> repository, MovieClip clip,
+BinCommentsModel::BinCommentsModel(std::unique_ptr<ICommentsRepository> repository, MovieClip clip,
     QString projectId, users::UserInfo user, Settings settings, QObject *parent)
     : QObject(parent)
     , m_repository(std::move(repository))
@@ -13,18 +13,18 @@ CommentsModel::CommentsModel(std::unique_ptr<ICommentsRepository> repository, Mo
 {
     m_cubit = std::make_unique<CommentsCubit>(
         std::move(clip), *m_repository, std::move(projectId), std::move(user));
-    connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &CommentsModel::stateChanged);
+    connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &BinCommentsModel::stateChanged);
     if (m_settings.commentsOpen)
         m_open = m_settings.commentsOpen();
 }
 
-CommentsModel::~CommentsModel()
+BinCommentsModel::~BinCommentsModel()
 {
     m_alive.reset();
     m_cubit->close();
 }
 
-QString CommentsModel::stateName() const
+QString BinCommentsModel::stateName() const
 {
     const CommentsState &state = m_cubit->state();
     if (state.is<CommentsState::Loaded>())
@@ -34,7 +34,7 @@ QString CommentsModel::stateName() const
     return QStringLiteral("initial");
 }
 
-QVariantList CommentsModel::comments() const
+QVariantList BinCommentsModel::comments() const
 {
     QVariantList rows;
     for (const Comment &comment : m_cubit->state().comments())
@@ -47,24 +47,24 @@ QVariantList CommentsModel::comments() const
     return rows;
 }
 
-QString CommentsModel::editingId() const
+QString BinCommentsModel::editingId() const
 {
     const Comment *edited = m_cubit->state().edited();
     return edited ? edited->id.value_or(QString()) : QString();
 }
 
-QString CommentsModel::editingText() const
+QString BinCommentsModel::editingText() const
 {
     const Comment *edited = m_cubit->state().edited();
     return edited ? edited->text : QString();
 }
 
-bool CommentsModel::open() const
+bool BinCommentsModel::open() const
 {
     return m_open;
 }
 
-void CommentsModel::setOpen(bool open)
+void BinCommentsModel::setOpen(bool open)
 {
     if (open == m_open)
         return;
@@ -74,7 +74,7 @@ void CommentsModel::setOpen(bool open)
     Q_EMIT openChanged();
 }
 
-void CommentsModel::send(const QString &text)
+void BinCommentsModel::send(const QString &text)
 {
     const std::weak_ptr<int> alive = m_alive;
     auto sending = [this, alive, text = text.trimmed()]() -> QCoro::Task<void> {
@@ -85,14 +85,14 @@ void CommentsModel::send(const QString &text)
     async::startDetached(sending);
 }
 
-void CommentsModel::edit(int row)
+void BinCommentsModel::edit(int row)
 {
     const QList<Comment> comments = m_cubit->state().comments();
     if (row >= 0 && row < comments.size())
         m_cubit->editComment(comments[row]);
 }
 
-void CommentsModel::remove(int row)
+void BinCommentsModel::remove(int row)
 {
     const QList<Comment> comments = m_cubit->state().comments();
     if (row >= 0 && row < comments.size())

@@ -5,6 +5,8 @@
 
 #include "features/browser/clip.h"
 
+#include "state/closed_state.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -103,7 +105,7 @@ enum class SortClipsBy { sceneInfo, clipName, timeCode };
 // "SortClipsBy.clipName"
 QString toString(SortClipsBy sort);
 
-struct ClipsState {
+struct ClipsState : state::ClosedState<ClipsState> {
     struct Initial {
         bool operator==(const Initial &) const = default;
     };
@@ -119,28 +121,11 @@ struct ClipsState {
     using Variant = std::variant<Initial, Loaded>;
     Variant value;
 
-    static ClipsState initial() { return { Initial {} }; }
+    static ClipsState initial() { return { {}, Initial {} }; }
     static ClipsState loaded(
         QList<ClipBasic> clips, QList<Scene> scenes, QList<Date> dates, Counter counter)
     {
-        return { Loaded { std::move(clips), std::move(scenes), std::move(dates), counter } };
-    }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
-
-    // The named states handled by `f` (an overload set over the state structs); every other
-    // state goes to `orElse`.
-    template <typename R, typename F> R maybeWhen(F &&f, const std::function<R()> &orElse) const
-    {
-        return std::visit(
-            [&](const auto &s) -> R {
-                if constexpr (std::is_invocable_v<F &, decltype(s)>)
-                    return f(s);
-                else
-                    return orElse();
-            },
-            value);
+        return { {}, Loaded { std::move(clips), std::move(scenes), std::move(dates), counter } };
     }
 
     // "ClipsState.initial()", "ClipsState.loaded(clips: […], scenes: […], dates: […], counter: …)"

@@ -3,6 +3,8 @@
 
 #include "features/projects/project.h"
 
+#include "state/closed_state.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,7 +15,7 @@
 namespace kestrane::projects
 {
 
-struct ProjectsState {
+struct ProjectsState : state::ClosedState<ProjectsState> {
     struct Initial {
         bool operator==(const Initial &) const = default;
     };
@@ -51,44 +53,27 @@ struct ProjectsState {
         DeleteSuccess, LeaveSuccess, RestoreSuccess>;
     Variant value;
 
-    static ProjectsState initial() { return { Initial {} }; }
-    static ProjectsState loadInProgress() { return { DataTransferInProgress {} }; }
+    static ProjectsState initial() { return { {}, Initial {} }; }
+    static ProjectsState loadInProgress() { return { {}, DataTransferInProgress {} }; }
     static ProjectsState loadSuccess(QList<Project> projects)
     {
-        return { LoadSuccess { std::move(projects) } };
+        return { {}, LoadSuccess { std::move(projects) } };
     }
     static ProjectsState projectArchived(Project project)
     {
-        return { ArchiveSuccess { std::move(project) } };
+        return { {}, ArchiveSuccess { std::move(project) } };
     }
     static ProjectsState projectDeleted(Project project)
     {
-        return { DeleteSuccess { std::move(project) } };
+        return { {}, DeleteSuccess { std::move(project) } };
     }
     static ProjectsState projectLeft(Project project)
     {
-        return { LeaveSuccess { std::move(project) } };
+        return { {}, LeaveSuccess { std::move(project) } };
     }
     static ProjectsState projectRestored(Project project)
     {
-        return { RestoreSuccess { std::move(project) } };
-    }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
-
-    // The named states handled by `f` (an overload set over the state structs); every other
-    // state goes to `orElse`.
-    template <typename R, typename F> R maybeWhen(F &&f, const std::function<R()> &orElse) const
-    {
-        return std::visit(
-            [&](const auto &s) -> R {
-                if constexpr (std::is_invocable_v<F &, decltype(s)>)
-                    return f(s);
-                else
-                    return orElse();
-            },
-            value);
+        return { {}, RestoreSuccess { std::move(project) } };
     }
 
     // "ProjectsState.initial()", "ProjectsState.loadSuccess(projects: [...])", ...

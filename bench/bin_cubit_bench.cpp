@@ -34,7 +34,7 @@ QList<MovieClip> binClips()
                                  .arg(QChar(u'A' + i % 3))
                                  .arg(i / 100 + 1, 3, 10, QLatin1Char('0'))
                                  .arg(i % 100, 3, 10, QLatin1Char('0'));
-        list.append(bins::testing::sampleClip(QStringLiteral("clip-%1").arg(i), name));
+        list.append(test_support::sampleClip(QStringLiteral("clip-%1").arg(i), name));
     }
     std::mt19937 random(7);
     std::shuffle(list.begin(), list.end(), random);
@@ -51,14 +51,14 @@ BENCHMARK(SortByName)->Unit(benchmark::kMicrosecond);
 
 void CombinedValue(benchmark::State &state)
 {
-    bins::testing::FakeBinsRepository repository;
+    test_support::FakeBinsRepository repository;
     player::FullScreenNotifier fullScreen;
     bins::BinCubit cubit(QStringLiteral("b1"), fullScreen, QStringLiteral("clip-500"),
         QStringLiteral("p1"), QStringLiteral("u1"), repository,
-        [](const QUrl &) { return std::make_unique<player::testing::FakeVideoController>(); });
+        [](const QUrl &) { return std::make_unique<test_support::FakeVideoController>(); });
     QList<MovieClip> clips = binClips();
     repository.clips.add(clips);
-    repository.bin.add(bins::testing::sampleBin());
+    repository.bin.add(test_support::sampleBin());
     if (!cubit.state().is<bins::BinState::Playing>())
         state.SkipWithError("the clip to play did not start");
     int round = 0;
@@ -75,7 +75,7 @@ void PagerModel(benchmark::State &state)
 {
     const QList<MovieClip> sorted = bins::sortedByName(binClips());
     QList<MovieClip> longer = sorted;
-    longer.prepend(bins::testing::sampleClip(QStringLiteral("first"), QStringLiteral("0000")));
+    longer.prepend(test_support::sampleClip(QStringLiteral("first"), QStringLiteral("0000")));
     bins::BinClipsModel model;
     for (auto _ : state) {
         model.setClips(sorted);

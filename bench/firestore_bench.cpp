@@ -257,18 +257,18 @@ Seeded *seeded(benchmark::State &state)
     auto &s = g_seeded;
     static QString error;
     if (!s && error.isEmpty()) {
-        if (!testing::loadLocalStack(&error))
+        if (!test_support::loadLocalStack(&error))
             return nullptr;
         Seeded fresh;
-        fresh.projectId = testing::uniqueProjectId(QStringLiteral("bench"));
-        testing::wait(testing::setProjectRules(fresh.projectId, testing::openRules()));
-        fresh.db.emplace(testing::emulatorOptions(fresh.projectId));
+        fresh.projectId = test_support::uniqueProjectId(QStringLiteral("bench"));
+        test_support::wait(test_support::setProjectRules(fresh.projectId, test_support::openRules()));
+        fresh.db.emplace(test_support::emulatorOptions(fresh.projectId));
         const auto clips = fresh.db->collection(QStringLiteral("projects/p1/clips_basic"));
         for (int start = 0; start < kClips; start += WriteBatch::kMaxWrites) {
             WriteBatch batch = fresh.db->batch();
             for (int i = start; i < start + WriteBatch::kMaxWrites && i < kClips; ++i)
                 batch.set(clips.document(clipId(i)), clipListItem(i));
-            testing::wait(batch.commit());
+            test_support::wait(batch.commit());
         }
         s = std::move(fresh);
     }
@@ -286,7 +286,7 @@ void BM_FirstSnapshotFromEmulator(benchmark::State &state)
     for (auto _ : state) {
         std::optional<QuerySnapshot> first;
         auto reg = query.addSnapshotListener([&](const QuerySnapshot &snap) { first = snap; });
-        if (!testing::processEventsUntil([&] { return first.has_value(); }, std::chrono::minutes(5))
+        if (!test_support::processEventsUntil([&] { return first.has_value(); }, std::chrono::minutes(5))
             || first->size() != kClips) {
             state.SkipWithError("no complete first snapshot");
             return;
@@ -306,7 +306,7 @@ void BM_QueryGetFromEmulator(benchmark::State &state)
         return;
     const auto query = s->db->collection(QStringLiteral("projects/p1/clips_basic"));
     for (auto _ : state) {
-        const QuerySnapshot snap = testing::wait(query.get(), std::chrono::minutes(5));
+        const QuerySnapshot snap = test_support::wait(query.get(), std::chrono::minutes(5));
         if (snap.size() != kClips) {
             state.SkipWithError("incomplete result");
             return;
@@ -328,8 +328,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (auto &s = kestrane::firebase::g_seeded) {
-        kestrane::firebase::testing::wait(
-            kestrane::firebase::testing::clearProjectDocuments(s->projectId));
+        kestrane::test_support::wait(
+            kestrane::test_support::clearProjectDocuments(s->projectId));
         s.reset();
     }
     return 0;

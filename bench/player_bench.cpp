@@ -40,7 +40,7 @@ QList<std::pair<double, double>> speechBlocks(int count)
 void positionTick(benchmark::State &state)
 {
     async::FakeClock clock;
-    player::testing::FakeVideoController controller;
+    test_support::FakeVideoController controller;
     controller.set(clipValue());
     player::KestraneControls controls(&clock);
     controls.setFrameRate(25);
@@ -59,7 +59,7 @@ BENCHMARK(positionTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void progressBarRepaint(benchmark::State &state)
 {
-    player::testing::FakeVideoController controller;
+    test_support::FakeVideoController controller;
     controller.set(clipValue());
     player::KestraneVideoProgressBar bar;
     bar.setController(&controller);

@@ -32,7 +32,7 @@ namespace
 
 QString setting(const char *key)
 {
-    if (const testutil::LocalStack *stack = testutil::LocalStack::find())
+    if (const test_support::LocalStack *stack = test_support::LocalStack::find())
         return stack->value(QLatin1String(key));
     return qEnvironmentVariable(key);
 }
@@ -43,7 +43,7 @@ QUrl demoProxy()
     fo.projectId = setting("KESTRANE_FIREBASE_PROJECT_ID");
     fo.emulatorHost = setting("FIRESTORE_EMULATOR_HOST");
     firebase::Firestore admin(fo, firebase::fixedToken(QStringLiteral("owner")));
-    const firebase::DocumentSnapshot clip = async::testing::runToEnd(
+    const firebase::DocumentSnapshot clip = test_support::runToEnd(
         admin.document(QStringLiteral("projects/kestrane-demo-project/clips/A001C001")).get());
     return QUrl(clip.data().value(QStringLiteral("h264")).toString());
 }

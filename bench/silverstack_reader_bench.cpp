@@ -37,7 +37,7 @@ struct Project {
         static Project project = [] {
             Project p;
             p.path = p.dir.filePath(QStringLiteral("Project.psdb"));
-            silverstack::testing::SilverstackDb db = silverstack::testing::SilverstackDb::create(p.path);
+            test_support::SilverstackDb db = test_support::SilverstackDb::create(p.path);
             db.addClips(kClips);
             db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             return p;

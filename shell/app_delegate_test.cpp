@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace kestrane::shell;
-using namespace kestrane::shell::testing;
+using namespace kestrane::test_support;
 using namespace std::chrono_literals;
 
 namespace

@@ -22,7 +22,7 @@
 #include <thread>
 
 using namespace kestrane::shell;
-using namespace kestrane::shell::testing;
+using namespace kestrane::test_support;
 
 namespace
 {

@@ -110,7 +110,7 @@ TEST(MainWindowAwake, RegistersThePluginsBeforeTheEntryPointRunsAndKeepsTheFrame
         EXPECT_EQ(window.geometry().size(), frame.size());
         EXPECT_EQ(window.viewController()->pluginRegistry().pluginNames(), kOrder);
         EXPECT_FALSE(ran) << "the entry point waits for the next turn of the event loop";
-        ASSERT_TRUE(async::testing::processEventsUntil([&] { return ran; }));
+        ASSERT_TRUE(test_support::processEventsUntil([&] { return ran; }));
         EXPECT_EQ(seenByEntryPoint, kOrder);
         EXPECT_EQ(channels::PluginRegistry::current(), &window.viewController()->pluginRegistry());
     }

@@ -9,8 +9,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {
@@ -117,7 +117,7 @@ TEST_F(Accounts, TheCodesSentAreForTheAdministratorOnly)
 
 TEST_F(Accounts, SupportTicketsCarryAtMostTheLogTailTheProgramSends)
 {
-    testutil::CloudSession cloud;
+    test_support::CloudSession cloud;
     cloud.signUp(u"ticket"_qs);
     auto send = [&](const QString &message, const QString &logs) -> QString {
         try {

@@ -13,8 +13,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {
@@ -63,7 +63,7 @@ protected:
         return u"(none)"_qs;
     }
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     std::unique_ptr<Firestore> admin;
 };
 
@@ -234,7 +234,7 @@ TEST_F(Documents, AProjectNameWithALineBreakStaysInItsLogLine)
     QFile log(QFileInfo(qEnvironmentVariable("KESTRANE_LOCAL_STACK_ENV")).absolutePath()
         + u"/cloud.log"_qs);
     QStringList lines;
-    async::testing::processEventsUntil(
+    test_support::processEventsUntil(
         [&] {
             if (!log.isOpen() && !log.open(QIODevice::ReadOnly))
                 return false;
@@ -282,7 +282,7 @@ TEST_F(Documents, ClipListFollowsTheClips)
             const auto items = listed();
             if (done(items))
                 return items;
-            async::testing::processEventsUntil(
+            test_support::processEventsUntil(
                 [] { return false; }, std::chrono::milliseconds(100));
         }
         return listed();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace kestrane;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {

@@ -14,9 +14,9 @@
 #include <vector>
 
 using namespace kestrane;
-using kestrane::async::testing::processEventsUntil;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::processEventsUntil;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {

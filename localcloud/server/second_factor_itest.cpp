@@ -14,8 +14,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {
@@ -66,7 +66,7 @@ protected:
             { { u"appToken"_qs, appToken }, { u"isSandbox"_qs, false } });
         EXPECT_EQ(verify.status, 200);
         EXPECT_EQ(verify.body[u"suggestedTimeout"_qs].toString(), u"5"_qs);
-        EXPECT_TRUE(async::testing::processEventsUntil(
+        EXPECT_TRUE(test_support::processEventsUntil(
             [&] { return proofs.size() > before; }, std::chrono::seconds(10)));
         const QJsonObject proof = proofs.back();
         return { { u"iosReceipt"_qs, proof[u"receipt"_qs].toString() },
@@ -82,7 +82,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     std::unique_ptr<FirebaseMessaging> messaging;
     async::Subscription subscription;
     std::vector<QJsonObject> proofs;

@@ -12,8 +12,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {
@@ -40,7 +40,7 @@ struct Person {
         return u"ok"_qs;
     }
 
-    std::optional<testutil::CloudApp> cloud;
+    std::optional<test_support::CloudApp> cloud;
     std::unique_ptr<FirebaseStorage> storage;
     QString uid;
 };

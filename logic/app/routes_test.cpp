@@ -20,7 +20,7 @@ namespace
 
 struct RouteFixture {
     player::FullScreenNotifier fullScreen;
-    bins::testing::FakeBinsRepository bins;
+    test_support::FakeBinsRepository bins;
     app::RouteServices services { [this]() -> player::FullScreenNotifier & { return fullScreen; },
         [] { return QStringLiteral("user-1"); },
         [this]() -> repositories::IBinsRepository & { return bins; } };

@@ -106,7 +106,7 @@ TEST(SignInRedirect, FirstMatchingRuleDecides)
 // opening "/demo" again is the next try.
 TEST(SignInRedirect, AFailedDemoSignInShowsItsNoticeOnceAndWaitsForThePerson)
 {
-    using kestrane::authentication::testing::authError;
+    using kestrane::test_support::authError;
     struct Failure {
         const char *tag;
         const char *code;
@@ -124,7 +124,7 @@ TEST(SignInRedirect, AFailedDemoSignInShowsItsNoticeOnceAndWaitsForThePerson)
     };
     for (const Failure &f : failures) {
         SCOPED_TRACE(f.tag);
-        kestrane::app::testing::SessionRouter app;
+        kestrane::test_support::SessionRouter app;
         app.facade.onSignIn
             = [&f](const QString &, const QString &) -> kestrane::authentication::AuthUserInfo {
             throw authError(f.code, f.message);

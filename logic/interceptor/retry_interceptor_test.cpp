@@ -145,13 +145,13 @@ struct Fixture {
     // Runs the event loop until done() (the local server's answers), at most 10 s.
     void spin(const std::function<bool()> &done)
     {
-        async::testing::processEventsUntil(done, std::chrono::seconds(10));
+        test_support::processEventsUntil(done, std::chrono::seconds(10));
     }
 
     ScriptedServer server;
     QTemporaryFile file;
     async::FakeClock clock;
-    testing::FakeConnectivityMonitor monitor { true };
+    test_support::FakeConnectivityMonitor monitor { true };
     http::HttpClient client;
     std::shared_ptr<Records> records = std::make_shared<Records>();
 };

@@ -18,7 +18,7 @@ namespace kestrane::repositories
 namespace
 {
 
-using testutil::LocalStack;
+using test_support::LocalStack;
 
 class BinsSignedUrlItest : public ::testing::Test
 {
@@ -32,16 +32,16 @@ protected:
         storage = std::make_unique<firebase::FirebaseStorage>(*cloud->app, s);
         uid = cloud->signUp(QStringLiteral("bins-url"));
         repository = std::make_unique<BinsRepository>(
-            firebase::Firestore(firebase::testing::emulatorOptions(LocalStack::get().projectId())),
+            firebase::Firestore(test_support::emulatorOptions(LocalStack::get().projectId())),
             BinsRepository::storageResolver(*storage));
     }
 
     template <typename T> T wait(QCoro::Task<T> task)
     {
-        return firebase::testing::wait(std::move(task));
+        return test_support::wait(std::move(task));
     }
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     std::unique_ptr<firebase::FirebaseStorage> storage;
     std::unique_ptr<BinsRepository> repository;
     QString uid;

@@ -11,9 +11,9 @@ namespace
 using browser::ClipBasic;
 using firebase::FirestoreException;
 using projects::Project;
-using testing::Recorder;
+using test_support::CloudStreamRecorder;
 
-class ClipsRepositoryTest : public testing::CloudTest
+class ClipsRepositoryTest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -67,7 +67,7 @@ protected:
         const std::function<bool()> &done, const std::function<void()> &afterEachWindow = {})
     {
         for (int i = 0; i < 100 && !done(); ++i) {
-            firebase::testing::processEventsUntil(done, std::chrono::milliseconds(200));
+            test_support::processEventsUntil(done, std::chrono::milliseconds(200));
             if (!done()) {
                 clock.advance(ClipsRepository::kThrottleWindow);
                 if (afterEachWindow)
@@ -92,7 +92,7 @@ TEST_F(ClipsRepositoryTest, PermissionFilterCameraAndBadDocuments)
     put(QStringLiteral("projects/p/clips_basic/BAD"), bad);
 
     ClipsRepository alice(as(QStringLiteral("alice")), &clock);
-    Recorder<QList<ClipBasic>> all;
+    CloudStreamRecorder<QList<ClipBasic>> all;
     all.listen(alice.clips(project(QStringLiteral("p"), { users::Permission::metadata })));
     ASSERT_TRUE(until([&] { return !all.values.empty(); }));
     EXPECT_EQ(names(all.last()),
@@ -110,7 +110,7 @@ TEST_F(ClipsRepositoryTest, PermissionFilterCameraAndBadDocuments)
 
     // Without the metadata permission only clips with video.
     ClipsRepository bob(as(QStringLiteral("bob")), &clock);
-    Recorder<QList<ClipBasic>> withVideo;
+    CloudStreamRecorder<QList<ClipBasic>> withVideo;
     withVideo.listen(bob.clips(project(QStringLiteral("p"))));
     ASSERT_TRUE(until([&] { return !withVideo.values.empty(); }));
     EXPECT_EQ(names(withVideo.last()),
@@ -126,14 +126,14 @@ TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
 
     // Nothing for the empty and the placeholder project.
     for (const Project &none : { project(QString()), Project::placeholder() }) {
-        Recorder<QList<ClipBasic>> r;
+        CloudStreamRecorder<QList<ClipBasic>> r;
         r.listen(repo.clips(none));
         EXPECT_TRUE(r.done);
         EXPECT_TRUE(r.values.empty());
     }
     EXPECT_TRUE(log->messages(QStringLiteral("ClipsRepository")).isEmpty());
 
-    Recorder<QList<ClipBasic>> first, second;
+    CloudStreamRecorder<QList<ClipBasic>> first, second;
     first.listen(repo.clips(project(QStringLiteral("p"))));
     second.listen(repo.clips(project(QStringLiteral("p"))));
     EXPECT_EQ(log->count(QStringLiteral("ClipsRepository"),
@@ -146,14 +146,14 @@ TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
     EXPECT_EQ(names(second.last()), QStringList { QStringLiteral("A001C001") });
 
     // Gaining the metadata permission gives the unfiltered list, not the cached filtered one.
-    Recorder<QList<ClipBasic>> gained;
+    CloudStreamRecorder<QList<ClipBasic>> gained;
     gained.listen(repo.clips(project(QStringLiteral("p"), { users::Permission::metadata })));
     ASSERT_TRUE(until([&] { return !gained.values.empty(); }));
     EXPECT_EQ(names(gained.last()),
         (QStringList { QStringLiteral("A001C001"), QStringLiteral("NOVIDEO") }));
 
     // A late subscriber gets the latest list at once.
-    Recorder<QList<ClipBasic>> late;
+    CloudStreamRecorder<QList<ClipBasic>> late;
     late.listen(repo.clips(project(QStringLiteral("p"))));
     ASSERT_FALSE(late.values.empty());
     EXPECT_EQ(names(late.last()), QStringList { QStringLiteral("A001C001") });
@@ -163,7 +163,7 @@ TEST_F(ClipsRepositoryTest, CacheSharesOneStreamPerProjectAndFilter)
     second.subscription.cancel();
     late.subscription.cancel();
     putClip(QStringLiteral("C003C001"), true);
-    Recorder<QList<ClipBasic>> again;
+    CloudStreamRecorder<QList<ClipBasic>> again;
     again.listen(repo.clips(project(QStringLiteral("p"))));
     ASSERT_TRUE(
         untilWithWindows([&] { return !again.values.empty() && again.last().size() == 2; }));
@@ -176,7 +176,7 @@ TEST_F(ClipsRepositoryTest, ALateListenerGetsTheLastListAtOnceWhileTheQueryOpens
     putClip(QStringLiteral("A001C001"), true);
     ClipsRepository repo(as(QStringLiteral("alice")), &clock);
     const Project p = project(QStringLiteral("p"), { users::Permission::metadata });
-    Recorder<QList<ClipBasic>> first;
+    CloudStreamRecorder<QList<ClipBasic>> first;
     first.listen(repo.clips(p));
     ASSERT_TRUE(until([&] { return !first.values.empty(); }));
     first.subscription.cancel();
@@ -184,7 +184,7 @@ TEST_F(ClipsRepositoryTest, ALateListenerGetsTheLastListAtOnceWhileTheQueryOpens
     // The collection changes while nobody listens.
     putClip(QStringLiteral("C003C001"), true);
     log->records.clear();
-    Recorder<QList<ClipBasic>> late;
+    CloudStreamRecorder<QList<ClipBasic>> late;
     late.listen(repo.clips(p));
     ASSERT_EQ(late.values.size(), 1u) << "the last list, at once";
     EXPECT_EQ(names(late.values[0]), QStringList { QStringLiteral("A001C001") })
@@ -203,7 +203,7 @@ TEST_F(ClipsRepositoryTest, LiveChangesAreThrottledToFourSecondWindows)
 {
     putClip(QStringLiteral("A001C001"), true);
     ClipsRepository repo(as(QStringLiteral("alice")), &clock);
-    Recorder<QList<ClipBasic>> lists;
+    CloudStreamRecorder<QList<ClipBasic>> lists;
     lists.listen(repo.clips(project(QStringLiteral("p"), { users::Permission::metadata })));
     ASSERT_TRUE(until([&] { return !lists.values.empty(); }));
     ASSERT_EQ(lists.values.size(), 1u);
@@ -239,12 +239,12 @@ TEST_F(ClipsRepositoryTest, ClipWithDetailsAndMerge)
 {
     putClip(QStringLiteral("A001C001"), true);
     ClipsRepository repo(as(QStringLiteral("alice")), &clock);
-    Recorder<QList<browser::ClipWithDetails>> details;
+    CloudStreamRecorder<QList<browser::ClipWithDetails>> details;
     details.listen(repo.clipsWithDetails(QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !details.values.empty(); }));
     EXPECT_EQ(details.last().size(), 1);
 
-    Recorder<std::optional<browser::ClipWithDetails>> one;
+    CloudStreamRecorder<std::optional<browser::ClipWithDetails>> one;
     one.listen(repo.clip(QStringLiteral("p"), QStringLiteral("A001C001")));
     ASSERT_TRUE(until([&] { return !one.values.empty(); }));
     ASSERT_TRUE(one.last().has_value());
@@ -257,7 +257,7 @@ TEST_F(ClipsRepositoryTest, ClipWithDetailsAndMerge)
         read(QStringLiteral("projects/p/clips/A001C001")).value(QStringLiteral("scene")).toString(),
         QStringLiteral("1"));
 
-    Recorder<std::optional<browser::ClipWithDetails>> missing;
+    CloudStreamRecorder<std::optional<browser::ClipWithDetails>> missing;
     missing.listen(repo.clip(QStringLiteral("p"), QStringLiteral("NONE")));
     ASSERT_TRUE(until([&] { return !missing.values.empty(); }));
     EXPECT_FALSE(missing.last().has_value());

@@ -21,7 +21,7 @@ namespace
 {
 
 using firebase::FunctionsException;
-using testutil::LocalStack;
+using test_support::LocalStack;
 
 class CloudFunctionsItest : public ::testing::Test
 {
@@ -32,15 +32,15 @@ protected:
         cloud.emplace();
         auth = cloud->auth.get();
         repository = std::make_shared<FirebaseMobileCloudFunctionRepository>(*cloud->functions);
-        admin.emplace(firebase::testing::emulatorOptions(LocalStack::get().projectId()),
+        admin.emplace(test_support::emulatorOptions(LocalStack::get().projectId()),
             firebase::fixedToken(QStringLiteral("owner")));
     }
 
     template <typename T> T wait(QCoro::Task<T> task)
     {
-        return firebase::testing::wait(std::move(task));
+        return test_support::wait(std::move(task));
     }
-    void wait(QCoro::Task<void> task) { firebase::testing::wait(std::move(task)); }
+    void wait(QCoro::Task<void> task) { test_support::wait(std::move(task)); }
 
     // A new account, signed in.
     QString signUp(const QString &prefix) { return cloud->signUp(prefix); }
@@ -106,7 +106,7 @@ protected:
             { QStringLiteral("projectDemo"), false } };
     }
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     firebase::FirebaseAuth *auth = nullptr;
     std::shared_ptr<FirebaseMobileCloudFunctionRepository> repository;
     std::optional<firebase::Firestore> admin;

@@ -10,9 +10,9 @@ namespace
 
 using firebase::FirestoreException;
 using settings::ApiToken;
-using testing::Recorder;
+using test_support::CloudStreamRecorder;
 
-class DatabaseRepositoryTest : public testing::CloudTest
+class DatabaseRepositoryTest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -37,7 +37,7 @@ TEST_F(DatabaseRepositoryTest, UserDocumentLiveTokensAndSettings)
     put(QStringLiteral("users/alice"),
         { { QStringLiteral("firstName"), QStringLiteral("Alice") },
             { QStringLiteral("id"), QStringLiteral("stored") } });
-    Recorder<users::UserInfo> user;
+    CloudStreamRecorder<users::UserInfo> user;
     user.listen(alice.userInfo(QStringLiteral("alice")));
     ASSERT_TRUE(until([&] { return !user.values.empty(); }));
     EXPECT_EQ(user.last().id, QStringLiteral("alice"));
@@ -105,7 +105,7 @@ TEST_F(DatabaseRepositoryTest, UserDocumentLiveTokensAndSettings)
 TEST_F(DatabaseRepositoryTest, ApiTokensAreTheAdministratorsOnly)
 {
     DatabaseRepository alice(as(QStringLiteral("alice")));
-    Recorder<QList<ApiToken>> tokens;
+    CloudStreamRecorder<QList<ApiToken>> tokens;
     tokens.listen(alice.apiTokens(QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !tokens.values.empty(); }));
     EXPECT_TRUE(tokens.last().isEmpty());
@@ -131,7 +131,7 @@ TEST_F(DatabaseRepositoryTest, ApiTokensAreTheAdministratorsOnly)
 
     // A member who is not an administrator neither reads nor adds nor deletes tokens.
     DatabaseRepository bob(as(QStringLiteral("bob")));
-    Recorder<QList<ApiToken>> refused;
+    CloudStreamRecorder<QList<ApiToken>> refused;
     refused.listen(bob.apiTokens(QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !refused.errors.empty(); }));
     EXPECT_EQ(errorOf(bob.addApiToken(QStringLiteral("p"), ApiToken::create())),
@@ -153,7 +153,7 @@ TEST_F(DatabaseRepositoryTest, MembersPermissionsAndRemoval)
         return read(QStringLiteral("projects/p")).value(QLatin1String(key)).toStringList();
     };
     DatabaseRepository alice(as(QStringLiteral("alice")));
-    Recorder<QList<users::UserInfo>> members;
+    CloudStreamRecorder<QList<users::UserInfo>> members;
     members.listen(alice.users(QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !members.values.empty(); }));
     EXPECT_EQ(members.last().size(), 2);
@@ -193,7 +193,7 @@ TEST_F(DatabaseRepositoryTest, MembersPermissionsAndRemoval)
         FirestoreException::Code::PermissionDenied);
     // Someone outside the project does not see its members.
     DatabaseRepository eve(as(QStringLiteral("eve")));
-    Recorder<QList<users::UserInfo>> outside;
+    CloudStreamRecorder<QList<users::UserInfo>> outside;
     outside.listen(eve.users(QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !outside.errors.empty(); }));
 
@@ -209,7 +209,7 @@ TEST_F(DatabaseRepositoryTest, MembersPermissionsAndRemoval)
 TEST_F(DatabaseRepositoryTest, CommentsAndClipViews)
 {
     DatabaseRepository bob(as(QStringLiteral("bob")));
-    Recorder<QList<browser::Comment>> comments;
+    CloudStreamRecorder<QList<browser::Comment>> comments;
     comments.listen(bob.comments(QStringLiteral("p"), QStringLiteral("c1")));
     ASSERT_TRUE(until([&] { return !comments.values.empty(); }));
     EXPECT_TRUE(comments.last().isEmpty());

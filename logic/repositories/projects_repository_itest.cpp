@@ -14,7 +14,7 @@ namespace
 
 using firebase::FirestoreException;
 using projects::Project;
-using testing::Recorder;
+using test_support::CloudStreamRecorder;
 
 // A server functions client that records the calls.
 class RecordingFunctions : public CloudFunctionRepository
@@ -28,7 +28,7 @@ public:
     QList<QPair<QString, QVariantMap>> calls;
 };
 
-class ProjectsRepositoryTest : public testing::CloudTest
+class ProjectsRepositoryTest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -89,7 +89,7 @@ TEST_F(ProjectsRepositoryTest, ProjectsOfUserSortsLiveAndLeavesOutBadDocuments)
             std::nullopt, { QStringLiteral("bob") }));
 
     ProjectsRepository repo = repositoryAs(QStringLiteral("alice"));
-    Recorder<QList<Project>> lists;
+    CloudStreamRecorder<QList<Project>> lists;
     lists.listen(repo.projectsOfUser(QStringLiteral("alice")));
     ASSERT_TRUE(until([&] { return !lists.values.empty(); }));
     EXPECT_EQ(names(lists.last()),
@@ -121,7 +121,7 @@ TEST_F(ProjectsRepositoryTest, ProjectIsJoinedWithTheMembersPermissionsLive)
     addMember(QStringLiteral("p"), QStringLiteral("alice"),
         { { QStringLiteral("metadata"), true }, { QStringLiteral("admin"), false } });
     ProjectsRepository repo = repositoryAs(QStringLiteral("alice"));
-    Recorder<Project> project;
+    CloudStreamRecorder<Project> project;
     project.listen(repo.project(QStringLiteral("alice"), QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !project.values.empty(); }));
     EXPECT_EQ(project.last().name, QStringLiteral("P"));
@@ -149,7 +149,7 @@ TEST_F(ProjectsRepositoryTest, ProjectEdgeCases)
 {
     ProjectsRepository repo(*admin, functions, QStringLiteral("MACHINE-UUID"));
     // No project document: the placeholder, once the (missing) member document has answered.
-    Recorder<Project> missing;
+    CloudStreamRecorder<Project> missing;
     missing.listen(repo.project(QStringLiteral("alice"), QStringLiteral("nothing")));
     ASSERT_TRUE(until([&] { return !missing.values.empty(); }));
     EXPECT_TRUE(missing.last().isPlaceholder());
@@ -160,13 +160,13 @@ TEST_F(ProjectsRepositoryTest, ProjectEdgeCases)
         projectDoc(QStringLiteral("P"), QStringLiteral("2024-01-10T10:00:00.000Z")));
     put(QStringLiteral("projects/p/users/alice"),
         { { QStringLiteral("permissions"), QStringLiteral("admin") } });
-    Recorder<Project> broken;
+    CloudStreamRecorder<Project> broken;
     broken.listen(repo.project(QStringLiteral("alice"), QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !broken.errors.empty(); }));
     EXPECT_TRUE(broken.values.empty());
 
     // No member document: an empty permission list.
-    Recorder<Project> stranger;
+    CloudStreamRecorder<Project> stranger;
     stranger.listen(repo.project(QStringLiteral("bob"), QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !stranger.values.empty(); }));
     EXPECT_EQ(stranger.last().name, QStringLiteral("P"));
@@ -241,11 +241,11 @@ TEST_F(ProjectsRepositoryTest, RulesRefuseWhoLacksTheRight)
 
     // Someone who is not a member cannot follow the project's member document.
     ProjectsRepository eve = repositoryAs(QStringLiteral("eve"));
-    Recorder<Project> project;
+    CloudStreamRecorder<Project> project;
     project.listen(eve.project(QStringLiteral("eve"), QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !project.errors.empty(); }));
     // Nor list another user's projects.
-    Recorder<QList<Project>> lists;
+    CloudStreamRecorder<QList<Project>> lists;
     lists.listen(eve.projectsOfUser(QStringLiteral("alice")));
     ASSERT_TRUE(until([&] { return !lists.errors.empty(); }));
     EXPECT_TRUE(lists.values.empty());
@@ -271,7 +271,7 @@ TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
     put(QStringLiteral("companies/co/users/u2"), { { QStringLiteral("firstName"), 7 } });
 
     ProjectsRepository projectsRepo = repositoryAs(QStringLiteral("alice"));
-    Recorder<QList<Project>> companyProjects;
+    CloudStreamRecorder<QList<Project>> companyProjects;
     companyProjects.listen(projectsRepo.projectsOfCompany(QStringLiteral("co")));
     ASSERT_TRUE(until([&] { return !companyProjects.values.empty(); }));
     EXPECT_EQ(names(companyProjects.last()), QStringList { QStringLiteral("A") });
@@ -279,7 +279,7 @@ TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
     CompaniesRepository companies(as(QStringLiteral("alice")));
     company::Company wanted;
     wanted.id = QStringLiteral("co");
-    Recorder<company::Company> company;
+    CloudStreamRecorder<company::Company> company;
     company.listen(companies.watchCompany(wanted));
     ASSERT_TRUE(until([&] { return !company.values.empty(); }));
     EXPECT_EQ(company.last().id, QStringLiteral("co"));
@@ -288,7 +288,7 @@ TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
     ASSERT_TRUE(until([&] { return company.last().name == QStringLiteral("Co 2"); }));
 
     UsersRepository usersRepo(as(QStringLiteral("alice")));
-    Recorder<QList<users::UserInfo>> users;
+    CloudStreamRecorder<QList<users::UserInfo>> users;
     users.listen(usersRepo.usersOfCompany(QStringLiteral("co")));
     ASSERT_TRUE(until([&] { return !users.values.empty(); }));
     ASSERT_EQ(users.last().size(), 1); // u2 is unreadable and left out
@@ -300,7 +300,7 @@ TEST_F(ProjectsRepositoryTest, CompanyProjectsCompanyAndItsUsers)
     // A missing company is an error event.
     company::Company none;
     none.id = QStringLiteral("none");
-    Recorder<company::Company> missing;
+    CloudStreamRecorder<company::Company> missing;
     missing.listen(CompaniesRepository(*admin).watchCompany(none));
     ASSERT_TRUE(until([&] { return !missing.errors.empty(); }));
 }

@@ -9,9 +9,9 @@ namespace kestrane::utils
 namespace
 {
 
-using kestrane::testing::null;
-using kestrane::testing::with;
-using kestrane::testing::without;
+using kestrane::test_support::null;
+using kestrane::test_support::with;
+using kestrane::test_support::without;
 
 struct Part {
     qint64 size = 0;
@@ -94,7 +94,7 @@ TEST(RecordFieldsTest, ReadsByTheReaderRules)
     EXPECT_EQ(read(with(sampleMap(), "ratio", 2)).ratio, 2.0);
     EXPECT_FALSE(read(with(sampleMap(), "part", null())).part);
 
-    kestrane::testing::expectEachFails(read,
+    kestrane::test_support::expectEachFails(read,
         {
             { "no id", without(sampleMap(), "id"), "Sample", "id" },
             { "null id", with(sampleMap(), "id", null()), "Sample", "id" },

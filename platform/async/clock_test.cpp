@@ -127,7 +127,7 @@ TEST(FakeClock, ZeroDelayWaitsForTheNextAdvance)
 
 TEST(FakeClock, ThrowingCallbackIsReportedAndLaterTimersStillRun)
 {
-    kestrane::async::testing::UncaughtErrors errors;
+    kestrane::test_support::UncaughtErrors errors;
     FakeTimeline t;
     TimerHandle bad = t.clock.singleShot(10ms, [] { throw std::runtime_error("timer failed"); });
     TimerHandle good = t.clock.singleShot(20ms, t.note("good"));

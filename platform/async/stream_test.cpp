@@ -11,8 +11,8 @@ using kestrane::async::Stream;
 using kestrane::async::StreamController;
 using kestrane::async::StreamSink;
 using kestrane::async::Subscription;
-using kestrane::async::testing::Recorder;
-using kestrane::async::testing::UncaughtErrors;
+using kestrane::test_support::Recorder;
+using kestrane::test_support::UncaughtErrors;
 using Events = std::vector<std::string>;
 
 namespace

@@ -13,7 +13,7 @@ using kestrane::async::Stream;
 using kestrane::async::StreamController;
 using kestrane::async::Subscription;
 using kestrane::async::ThrottleOptions;
-using kestrane::async::testing::Recorder;
+using kestrane::test_support::Recorder;
 using Events = std::vector<std::string>;
 
 namespace

@@ -12,8 +12,8 @@ using kestrane::async::startDetached;
 using kestrane::async::Stream;
 using kestrane::async::StreamClosedError;
 using kestrane::async::StreamController;
-using kestrane::async::testing::resultOf;
-using kestrane::async::testing::UncaughtErrors;
+using kestrane::test_support::resultOf;
+using kestrane::test_support::UncaughtErrors;
 
 namespace
 {

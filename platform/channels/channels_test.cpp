@@ -9,7 +9,7 @@ using namespace kestrane::channels;
 namespace
 {
 
-using kestrane::async::testing::runToEnd;
+using kestrane::test_support::runToEnd;
 
 struct IGreeter {
     virtual ~IGreeter() = default;

@@ -15,7 +15,7 @@ namespace kestrane::files
 namespace
 {
 
-using async::testing::processEventsUntil;
+using test_support::processEventsUntil;
 
 class FolderWatcherTest : public ::testing::Test
 {

@@ -111,7 +111,7 @@ TEST(HttpClient, InterceptorsRunInOrderOutAndInReverseBack)
     client.addInterceptor(std::make_shared<Tagger>("b", &seen));
 
     HttpRequest request = HttpRequest::postJson(server.url(u"/echo"_qs), { { u"k"_qs, 1 } });
-    HttpResponse response = async::testing::runToEnd(client.send(request));
+    HttpResponse response = test_support::runToEnd(client.send(request));
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(server.lastOrder, "ab");
@@ -121,7 +121,7 @@ TEST(HttpClient, InterceptorsRunInOrderOutAndInReverseBack)
 
     // sendPlain bypasses the chain.
     seen.clear();
-    async::testing::runToEnd(client.sendPlain(request));
+    test_support::runToEnd(client.sendPlain(request));
     EXPECT_EQ(server.lastOrder, "");
     EXPECT_TRUE(seen.empty());
 }
@@ -131,7 +131,7 @@ TEST(HttpClient, ErrorStatusesAreResponsesAndAnInterceptorMayRepeatTheRequest)
     TestServer server;
     HttpClient plain;
     HttpResponse teapot
-        = async::testing::runToEnd(plain.send(HttpRequest::get(server.url(u"/status/418"_qs))));
+        = test_support::runToEnd(plain.send(HttpRequest::get(server.url(u"/status/418"_qs))));
     EXPECT_EQ(teapot.status, 418);
     EXPECT_FALSE(teapot.isSuccess());
     ASSERT_TRUE(teapot.jsonObject().has_value());
@@ -142,7 +142,7 @@ TEST(HttpClient, ErrorStatusesAreResponsesAndAnInterceptorMayRepeatTheRequest)
     HttpRequest request = HttpRequest::get(server.url(u"/status/418"_qs));
     request.method = "PUT";
     request.body = "again";
-    HttpResponse second = async::testing::runToEnd(retrying.send(request));
+    HttpResponse second = test_support::runToEnd(retrying.send(request));
     EXPECT_EQ(second.status, 200);
     EXPECT_EQ(second.body, "again");
     EXPECT_EQ(server.requests, 3);
@@ -169,14 +169,14 @@ TEST(HttpClient, BodyFileIsReadAgainForEachSend)
     qint64 lastSent = 0;
     request.onSendProgress = [&](qint64 sent, qint64) { lastSent = std::max(lastSent, sent); };
     for (int round = 0; round < 2; ++round) {
-        HttpResponse response = async::testing::runToEnd(client.send(request));
+        HttpResponse response = test_support::runToEnd(client.send(request));
         EXPECT_EQ(response.body, bytes) << round;
     }
     EXPECT_EQ(lastSent, bytes.size());
 
     request.bodyFile = dir.filePath(u"missing.bin"_qs);
     try {
-        async::testing::runToEnd(client.send(request));
+        test_support::runToEnd(client.send(request));
         FAIL() << "no error";
     } catch (const HttpError &e) {
         EXPECT_EQ(e.kind(), HttpError::Kind::BodyFile);
@@ -202,14 +202,14 @@ TEST(HttpClient, TimeLimitRunsOnTheClientsClock)
         finished = true;
     };
     auto task = run();
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return server.held.has_value(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return server.held.has_value(); }));
     clock.advance(59s);
     QCoreApplication::processEvents();
     EXPECT_FALSE(finished);
     clock.advance(1s);
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return finished; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return finished; }));
     EXPECT_EQ(failure, HttpError::Kind::Timeout);
-    async::testing::runToEnd(std::move(task));
+    test_support::runToEnd(std::move(task));
 }
 
 TEST(HttpClient, CancelTokenAbortsARunningRequest)
@@ -230,15 +230,15 @@ TEST(HttpClient, CancelTokenAbortsARunningRequest)
         finished = true;
     };
     auto task = run();
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return server.held.has_value(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return server.held.has_value(); }));
     token.cancel();
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return finished; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return finished; }));
     EXPECT_EQ(failure, HttpError::Kind::Cancelled);
-    async::testing::runToEnd(std::move(task));
+    test_support::runToEnd(std::move(task));
 
     // A cancelled token stops the next request before it leaves.
     const int before = server.requests;
-    EXPECT_THROW(async::testing::runToEnd(client.send(request)), HttpError);
+    EXPECT_THROW(test_support::runToEnd(client.send(request)), HttpError);
     EXPECT_EQ(server.requests, before);
 }
 
@@ -252,7 +252,7 @@ TEST(HttpClient, RefusedConnectionIsAConnectionError)
     }
     HttpClient client;
     try {
-        async::testing::runToEnd(
+        test_support::runToEnd(
             client.send(HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)))));
         FAIL() << "no error";
     } catch (const HttpError &e) {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using kestrane::async::Subscription;
-using kestrane::async::testing::Recorder;
+using kestrane::test_support::Recorder;
 using kestrane::state::ChangeNotifier;
 using kestrane::state::Cubit;
 

@@ -186,7 +186,7 @@ TEST(ProviderScope, InnerScopeFallsBackToOuter)
 
 TEST(ProviderScope, FailingDisposeDoesNotStopTheOthersAndDisposedScopeRefusesLookups)
 {
-    kestrane::async::testing::UncaughtErrors errors;
+    kestrane::test_support::UncaughtErrors errors;
     Log log;
     ProviderScope scope;
     scope.addFactory<A>(

@@ -41,7 +41,7 @@ public:
 
 QVariant invoke(channels::PluginRegistry &registry, const QString &method)
 {
-    return async::testing::runToEnd(
+    return test_support::runToEnd(
         registry.channels().channel(QStringLiteral("vault")).invokeMethod(method));
 }
 
@@ -126,7 +126,7 @@ TEST(KeychainCredentialStore, FailsWithAPlatformErrorWhenNothingCanBeRead)
 {
     plugins::KeychainCredentialStore store(unusedService());
     const QString code = errorCodeOf(
-        [&] { async::testing::runToEnd(store.readCredentials(), std::chrono::seconds(30)); });
+        [&] { test_support::runToEnd(store.readCredentials(), std::chrono::seconds(30)); });
     EXPECT_TRUE(code == QStringLiteral("NO_CREDENTIALS") || code == QStringLiteral("UNAVAILABLE")
         || code == QStringLiteral("KEYCHAIN_ERROR"))
         << code.toStdString();
@@ -147,7 +147,7 @@ TEST(KeychainCredentialStore, ASecretStoreThatDoesNotAnswerInTimeIsUnavailable)
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(reading.isReady());
     try {
-        async::testing::resultOf(reading);
+        test_support::resultOf(reading);
         FAIL() << "expected a platform error";
     } catch (const channels::PlatformException &e) {
         EXPECT_EQ(e.code(), QStringLiteral("UNAVAILABLE"));
@@ -157,7 +157,7 @@ TEST(KeychainCredentialStore, ASecretStoreThatDoesNotAnswerInTimeIsUnavailable)
     // The late answer of that read lands while the next read runs and leaves it alone.
     plugins::KeychainCredentialStore next(unusedService(&clock));
     const QString code = errorCodeOf(
-        [&] { async::testing::runToEnd(next.readCredentials(), std::chrono::seconds(30)); });
+        [&] { test_support::runToEnd(next.readCredentials(), std::chrono::seconds(30)); });
     EXPECT_NE(code, QString());
     EXPECT_EQ(clock.pendingTimerCount(), 0) << "a finished read leaves no timer behind";
 }

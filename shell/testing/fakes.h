@@ -12,50 +12,50 @@
 #include <optional>
 #include <vector>
 
-namespace kestrane::shell::testing
+namespace kestrane::test_support
 {
 
 // Records the alerts it is asked to show and answers with a set button.
-class FakeAlert final : public IAlert
+class FakeAlert final : public shell::IAlert
 {
 public:
-    int runModal(const AlertContent &content) override
+    int runModal(const shell::AlertContent &content) override
     {
         shown.push_back(content);
         return answer;
     }
     bool isRunningModal() const override { return modal; }
 
-    std::vector<AlertContent> shown;
+    std::vector<shell::AlertContent> shown;
     int answer = kAlertFirstButtonReturn;
     bool modal = false; // as if another alert were open
 };
 
 // A fixed list of running applications that records termination requests; the applications
 // stay in the list (as an uploader would that ignores the request) unless removed.
-class FakeRunningApplications final : public IRunningApplications
+class FakeRunningApplications final : public shell::IRunningApplications
 {
 public:
-    QList<RunningApplication> runningApplications() override
+    QList<shell::RunningApplication> runningApplications() override
     {
         ++listed;
         return applications;
     }
-    bool terminate(const RunningApplication &application) override
+    bool terminate(const shell::RunningApplication &application) override
     {
         terminated.push_back(application.processId);
         return true;
     }
 
-    QList<RunningApplication> applications;
+    QList<shell::RunningApplication> applications;
     int listed = 0;
     std::vector<qint64> terminated;
 };
 
-class FakeActivityService final : public IActivityService
+class FakeActivityService final : public shell::IActivityService
 {
 public:
-    struct FakeActivity final : Activity {
+    struct FakeActivity final : shell::Activity {
         explicit FakeActivity(int &live)
             : live(live)
         {
@@ -66,7 +66,7 @@ public:
         int &live;
     };
 
-    std::unique_ptr<Activity> beginActivity(std::uint64_t options, const QString &reason) override
+    std::unique_ptr<shell::Activity> beginActivity(std::uint64_t options, const QString &reason) override
     {
         begun.push_back({ options, reason });
         if (!available)
@@ -123,4 +123,4 @@ private:
     std::optional<QByteArray> m_previous;
 };
 
-} // namespace kestrane::shell::testing
+} // namespace kestrane::test_support

@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override { config::clearOverrides(); }
 
-    std::optional<FeedItem> check() { return async::testing::runToEnd(service->check()); }
+    std::optional<FeedItem> check() { return test_support::runToEnd(service->check()); }
 
     FeedServer feed;
     std::shared_ptr<UpdateService> service = UpdateService::create(QStringLiteral("1.1.0"));
@@ -99,7 +99,7 @@ TEST_F(UpdateCheck, ReportsTheNewestUpdateOnTheAllowedChannels)
         updater->addEventHandler([&](const Event &e) { seen.push_back(e); });
         updater->setFeedUrl(feed.url(QStringLiteral("feed.json")));
         updater->setAllowedChannels(c.channels);
-        const auto found = async::testing::runToEnd(updater->check());
+        const auto found = test_support::runToEnd(updater->check());
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(found.has_value());
             EXPECT_TRUE(seen.empty());
@@ -161,7 +161,7 @@ TEST_F(UpdateCheck, CheckForUpdatesRunsInTheBackgroundAndRemovedHandlersHearNoth
     service->checkForUpdates();
     EXPECT_TRUE(service->isChecking());
     service->checkForUpdates(); // ignored while the first runs
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return !service->isChecking(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !service->isChecking(); }));
     EXPECT_EQ(feed.requests, 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].version, QStringLiteral("1.2.0"));
@@ -169,7 +169,7 @@ TEST_F(UpdateCheck, CheckForUpdatesRunsInTheBackgroundAndRemovedHandlersHearNoth
 
     service->removeEventHandler(token);
     service->checkForUpdates();
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return !service->isChecking(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !service->isChecking(); }));
     EXPECT_EQ(events.size(), 2u);
     EXPECT_EQ(second.size(), 1u);
 }

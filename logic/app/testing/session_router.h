@@ -19,7 +19,7 @@
 
 #include <memory>
 
-namespace kestrane::app::testing
+namespace kestrane::test_support
 {
 
 struct SessionRouter {
@@ -42,7 +42,7 @@ struct SessionRouter {
         };
         env.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
         env.switches = &switches;
-        env.platform = TargetPlatform::MacOS;
+        env.platform = app::TargetPlatform::MacOS;
         env.demoUserId = demo.userId;
         env.supportEmail = QStringLiteral("help@example.com");
         cubit = std::make_shared<authentication::LoginCubit>(currentUser, currentProject,
@@ -50,12 +50,12 @@ struct SessionRouter {
         notifier = std::make_unique<authentication::AuthStateNotifier>(*cubit);
 
         router::Router::Options options;
-        options.routes = Routes::table(RouteServices {});
-        options.errorBuilder = &Routes::errorPage;
+        options.routes = app::Routes::table(app::RouteServices {});
+        options.errorBuilder = &app::Routes::errorPage;
         options.initialLocation = QStringLiteral("/splashScreen");
         options.refreshListenable = notifier.get();
         options.refreshSignal = SIGNAL(changed());
-        options.redirect = sessionRedirect(*cubit, currentUser);
+        options.redirect = app::sessionRedirect(*cubit, currentUser);
         router = std::make_unique<router::Router>(std::move(options));
     }
 
@@ -84,16 +84,16 @@ struct SessionRouter {
     // The page on top of the stack.
     const router::Page &page() const { return router->pages().back(); }
 
-    const DemoAccount demo = demoAccount();
+    const app::DemoAccount demo = app::demoAccount();
     async::FakeClock clock;
     async::ScopedDefaultClock defaultClock { clock };
-    authentication::testing::FakeAuthFacade facade;
-    authentication::testing::FakeDatabaseRepository database;
-    authentication::testing::FakeCompaniesRepository companies;
-    authentication::testing::FakeMessagingRepository messaging;
-    authentication::testing::FakeProjectsRepository projects;
-    authentication::testing::FakeCollectionSwitches switches;
-    authentication::testing::ScriptedLocalAuthFacade localAuth;
+    test_support::FakeAuthFacade facade;
+    test_support::FakeDatabaseRepository database;
+    test_support::FakeCompaniesRepository companies;
+    test_support::FakeMessagingRepository messaging;
+    test_support::EmptyProjectsRepository projects;
+    test_support::FakeCollectionSwitches switches;
+    test_support::ScriptedLocalAuthFacade localAuth;
     change_notifiers::CurrentUser currentUser;
     change_notifiers::CurrentProject currentProject;
     change_notifiers::CurrentCompany currentCompany { company::Company {} };
@@ -104,4 +104,4 @@ struct SessionRouter {
     std::unique_ptr<router::Router> router;
 };
 
-} // namespace kestrane::app::testing
+} // namespace kestrane::test_support

@@ -19,8 +19,8 @@ namespace kestrane::authentication
 namespace
 {
 
-using kestrane::async::testing::runToEnd;
-using testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using test_support::LocalStack;
 
 // Passes everything on but the messages: the verification message never arrives.
 class DeafMessagingClient : public IMessagingClient
@@ -106,7 +106,7 @@ protected:
     }
 
     async::FakeClock clock;
-    std::optional<testutil::CloudApp> cloud;
+    std::optional<test_support::CloudApp> cloud;
     std::unique_ptr<firebase::FirebaseMessaging> messaging;
     std::unique_ptr<FirebaseMessagingClient> messagingClient;
     std::unique_ptr<DeafMessagingClient> deaf;
@@ -127,7 +127,7 @@ TEST_F(AuthFacadeIntegration, PasswordSignInWithoutSecondFactorAndSignOut)
     EXPECT_FALSE(runToEnd(facade->mfaEnabled()));
     EXPECT_FALSE(runToEnd(facade->token()).isEmpty());
     runToEnd(facade->signOut());
-    async::testing::processEventsUntil(
+    test_support::processEventsUntil(
         [&] { return !seen.empty() && seen.back().uid.isEmpty(); }, std::chrono::seconds(5));
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(seen.back().uid.isEmpty());
@@ -213,13 +213,13 @@ TEST_F(AuthFacadeIntegration, VerificationMessageThatNeverComesTimesOut)
     };
     auto task = run(deafFacade.get(), email, password, &done, &error);
     // The verify request is answered; then the wait runs on the fake clock.
-    async::testing::processEventsUntil(
+    test_support::processEventsUntil(
         [&] { return clock.pendingTimerCount() > 0 || done; }, std::chrono::seconds(10));
     ASSERT_FALSE(done);
     clock.advance(std::chrono::milliseconds(4900));
     EXPECT_FALSE(done);
     clock.advance(std::chrono::milliseconds(200));
-    async::testing::processEventsUntil([&] { return done; }, std::chrono::seconds(5));
+    test_support::processEventsUntil([&] { return done; }, std::chrono::seconds(5));
     ASSERT_TRUE(done);
     ASSERT_TRUE(error);
     EXPECT_THROW(std::rethrow_exception(error), TimeoutException);

@@ -23,7 +23,7 @@ namespace kestrane::authentication
 namespace
 {
 
-using namespace authentication::testing;
+using namespace test_support;
 
 class Records : public logging::Appender
 {
@@ -88,7 +88,7 @@ struct Session {
     void run(QCoro::Task<void> task)
     {
         clock.flush();
-        async::testing::resultOf(task);
+        test_support::resultOf(task);
     }
     QStringList noticeTexts() const
     {
@@ -107,7 +107,7 @@ struct Session {
     FakeDatabaseRepository database;
     FakeCompaniesRepository companies;
     FakeMessagingRepository messaging;
-    FakeProjectsRepository projects;
+    EmptyProjectsRepository projects;
     FakeCollectionSwitches switches;
     ScriptedLocalAuthFacade localAuth;
     change_notifiers::CurrentUser currentUser;
@@ -448,7 +448,7 @@ TEST(LoginCubit, OtherSecondFactorErrorPropagatesAndGivesTheCodeFormBack)
         throw std::runtime_error("offline");
     };
     auto task = s.cubit->completeMfaChallenge(QStringLiteral("1"), kPending);
-    EXPECT_THROW(async::testing::resultOf(task), std::runtime_error);
+    EXPECT_THROW(test_support::resultOf(task), std::runtime_error);
     EXPECT_EQ(s.seen, listOf({ "signingInWithMfa", "mfaChallenge" }));
     EXPECT_EQ(*s.cubit->state().as<LoginState::MfaChallenge>(),
         (LoginState::MfaChallenge { kPending, false }));

@@ -16,10 +16,10 @@ namespace kestrane::bins
 namespace
 {
 
-using player::testing::FakeVideoController;
-using testing::FakeBinsRepository;
-using testing::sampleBin;
-using testing::sampleClip;
+using test_support::FakeVideoController;
+using test_support::FakeBinsRepository;
+using test_support::sampleBin;
+using test_support::sampleClip;
 
 QStringList idsOf(const QList<MovieClip> &clips)
 {
@@ -346,10 +346,10 @@ TEST_F(BinCubitTest, UpdatingAClipPlaysItAgainAtItsNewPlace)
 
     repository.failChanges = true;
     QCoro::waitFor(cubit->playClip(QStringLiteral("b")));
-    EXPECT_TRUE(testing::failureOf(
+    EXPECT_TRUE(test_support::failureOf(
         cubit->updateClipMetadata(QStringLiteral("c"), QStringLiteral("C"), QString())));
     EXPECT_EQ(cubit->playClipId(), u"b") << "not played after a failed update";
-    EXPECT_TRUE(testing::failureOf(cubit->deleteClips({ b })));
+    EXPECT_TRUE(test_support::failureOf(cubit->deleteClips({ b })));
     repository.failChanges = false;
     QCoro::waitFor(cubit->deleteClips({ b, c }));
     EXPECT_EQ(repository.changes.last(), u"delete p1 b1 b,c");

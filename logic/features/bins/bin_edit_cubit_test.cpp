@@ -10,8 +10,8 @@ namespace kestrane::bins
 namespace
 {
 
-using testing::FakeBinEditRepository;
-using testing::member;
+using test_support::FakeBinEditRepository;
+using test_support::member;
 
 class BinEditCubitTest : public ::testing::Test
 {
@@ -23,7 +23,7 @@ protected:
             member(QStringLiteral("u2"), QStringLiteral("cy")),
             member(QStringLiteral("u3"), QStringLiteral("Al")),
             member(QStringLiteral("u4"), QStringLiteral("Bea"), QStringLiteral("Second")) };
-        bin = testing::sampleBin();
+        bin = test_support::sampleBin();
         bin.createdBy = QStringLiteral("u1");
         // u9 has left the project.
         bin.readers = { QStringLiteral("u2"), QStringLiteral("u9"), QStringLiteral("u1") };
@@ -102,12 +102,12 @@ TEST_F(BinEditCubitTest, AddsAndDeletes)
     EXPECT_EQ(repository.calls.mid(1),
         (QStringList { QStringLiteral("addUser p1 b1 u7"), QStringLiteral("deleteBin p1 b1") }));
     repository.failWrites = true;
-    EXPECT_TRUE(testing::failureOf(cubit->addUser(QStringLiteral("u8"))));
+    EXPECT_TRUE(test_support::failureOf(cubit->addUser(QStringLiteral("u8"))));
 }
 
 TEST_F(BinEditCubitTest, MembersArrivingAfterTheEditorClosedChangeNothing)
 {
-    fakes::Gate gate;
+    test_support::Gate gate;
     repository.membersGate = &gate;
     auto cubit = make();
     cubit.reset();
@@ -117,7 +117,7 @@ TEST_F(BinEditCubitTest, MembersArrivingAfterTheEditorClosedChangeNothing)
 
 TEST(BinEditStateTest, TextForm)
 {
-    const Bin bin = testing::sampleBin();
+    const Bin bin = test_support::sampleBin();
     EXPECT_EQ(BinEditState::initial().toString(), u"BinEditState.initial()");
     EXPECT_EQ(BinEditState::loaded(bin, { 1 }, {}, {}).toString(),
         QStringLiteral("BinEditState.loaded(bin: ") + bin.toString()

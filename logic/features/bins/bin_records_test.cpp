@@ -11,9 +11,9 @@ namespace kestrane::bins
 namespace
 {
 
-using testing::null;
-using testing::with;
-using testing::without;
+using test_support::null;
+using test_support::with;
+using test_support::without;
 
 QVariantList texts(std::initializer_list<const char *> values)
 {
@@ -87,7 +87,7 @@ TEST(BinRecordsTest, ReadDocuments)
 
 TEST(BinRecordsTest, EachFailingKeyIsNamed)
 {
-    testing::expectEachFails(Bin::fromJson,
+    test_support::expectEachFails(Bin::fromJson,
         {
             { "no thumbnail", without(binMap(), "thumbnailUrl"), "Bin", "thumbnailUrl" },
             { "no owners", without(binMap(), "owners"), "Bin", "owners" },
@@ -99,7 +99,7 @@ TEST(BinRecordsTest, EachFailingKeyIsNamed)
                 with(binMap(), "createdAt", QStringLiteral("2024-05-01 25:00")), "Bin",
                 "createdAt" },
         });
-    testing::expectEachFails(MovieClip::fromJson,
+    test_support::expectEachFails(MovieClip::fromJson,
         {
             { "no clip address", without(clipMap(), "clipUrl"), "MovieClip", "clipUrl" },
             { "text as frame rate", with(clipMap(), "playbackFrameRate", QStringLiteral("25")),
@@ -108,7 +108,7 @@ TEST(BinRecordsTest, EachFailingKeyIsNamed)
                 "speechSegments" },
             { "number as time code", with(clipMap(), "timecode", 0), "MovieClip", "timecode" },
         });
-    testing::expectEachFails(Comment::fromJson,
+    test_support::expectEachFails(Comment::fromJson,
         {
             { "no update time", without(commentMap(), "updatedAt"), "Comment", "updatedAt" },
             { "no e-mail", without(commentMap(), "email"), "Comment", "email" },

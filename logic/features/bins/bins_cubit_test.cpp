@@ -15,8 +15,8 @@ namespace kestrane::bins
 namespace
 {
 
-using testing::FakeBinsListRepository;
-using testing::sampleListBin;
+using test_support::FakeBinsListRepository;
+using test_support::sampleListBin;
 
 TEST(BinsCubit, FollowsTheLiveListOfTheProjectAndUser)
 {

@@ -25,7 +25,7 @@ namespace
 {
 
 using firebase::FirestoreException;
-using repositories::testing::mintIdToken;
+using test_support::mintIdToken;
 
 QCoro::Task<QString> signedFor(QString address)
 {
@@ -78,7 +78,7 @@ users::UserInfo userNamed(const QString &id)
 
 // Alice and Bob read the bin "b" of the project "p" (Alice made it), Carol is a member who does
 // not, Dave is an administrator.
-class BinsItest : public repositories::testing::CloudTest
+class BinsItest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -108,7 +108,7 @@ protected:
     {
         return std::make_unique<BinCubit>(QStringLiteral("b"), fullScreen, std::nullopt,
             QStringLiteral("p"), QStringLiteral("alice"), repository, [](const QUrl &) {
-                return std::make_unique<player::testing::FakeVideoController>();
+                return std::make_unique<test_support::FakeVideoController>();
             });
     }
     MovieClip clipOf(const QString &binId)
@@ -310,7 +310,7 @@ class BinsCloudItest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        firebase::testing::wait(l10n::S::load(intl::LocaleId(QStringLiteral("en"))));
+        test_support::wait(l10n::S::load(intl::LocaleId(QStringLiteral("en"))));
     }
     void SetUp() override
     {
@@ -318,27 +318,27 @@ protected:
         cloud.emplace();
         functions = std::make_shared<repositories::FirebaseMobileCloudFunctionRepository>(
             *cloud->functions);
-        stackProject = testutil::LocalStack::get().projectId();
-        owner.emplace(firebase::testing::emulatorOptions(stackProject),
+        stackProject = test_support::LocalStack::get().projectId();
+        owner.emplace(test_support::emulatorOptions(stackProject),
             firebase::fixedToken(QStringLiteral("owner")));
     }
     template <typename T> T wait(QCoro::Task<T> task)
     {
-        return firebase::testing::wait(std::move(task));
+        return test_support::wait(std::move(task));
     }
-    void wait(QCoro::Task<void> task) { firebase::testing::wait(std::move(task)); }
+    void wait(QCoro::Task<void> task) { test_support::wait(std::move(task)); }
     bool until(const std::function<bool()> &done)
     {
-        return firebase::testing::processEventsUntil(done, std::chrono::seconds(30));
+        return test_support::processEventsUntil(done, std::chrono::seconds(30));
     }
     firebase::Firestore as(const QString &uid)
     {
-        return firebase::Firestore(firebase::testing::emulatorOptions(stackProject),
+        return firebase::Firestore(test_support::emulatorOptions(stackProject),
             firebase::fixedToken(mintIdToken(stackProject, uid, uid + QStringLiteral("@x.de"))));
     }
     bool exists(const QString &path) { return wait(owner->document(path).get()).exists(); }
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     std::shared_ptr<repositories::FirebaseMobileCloudFunctionRepository> functions;
     QString stackProject;
     std::optional<firebase::Firestore> owner;
@@ -373,7 +373,7 @@ TEST_F(BinsCloudItest, AnInvitedPersonReadsTheBinAndADeletedBinLeavesNothing)
     users::InviteUserModel invitation(
         projectId, QStringLiteral("Bins"), false, functions, &messenger);
     QSignalSpy invited(&invitation, &users::InviteUserModel::invited);
-    const QString email = testutil::LocalStack::uniqueEmail(QStringLiteral("bins-guest"));
+    const QString email = test_support::LocalStack::uniqueEmail(QStringLiteral("bins-guest"));
     ASSERT_TRUE(invitation.send(QStringLiteral("Gia"), QStringLiteral("Guest"), email));
     ASSERT_TRUE(until([&] { return invited.count() == 1; }));
     const QString guest = invited.first().first().toString();

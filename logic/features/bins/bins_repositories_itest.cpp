@@ -10,9 +10,9 @@ namespace
 {
 
 using firebase::FirestoreException;
-using repositories::testing::Recorder;
+using test_support::CloudStreamRecorder;
 
-class BinsRepositoriesTest : public repositories::testing::CloudTest
+class BinsRepositoriesTest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -74,7 +74,7 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
     put(QStringLiteral("projects/p/bins/b3"), broken);
 
     repositories::BinsRepository repo(as(QStringLiteral("alice")));
-    Recorder<QList<Bin>> bins;
+    CloudStreamRecorder<QList<Bin>> bins;
     bins.listen(repo.getBinsOfProject(QStringLiteral("p"), QStringLiteral("alice")));
     ASSERT_TRUE(until([&] { return !bins.values.empty(); }));
     ASSERT_EQ(bins.last().size(), 1);
@@ -84,13 +84,13 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
     // A project without bins for the user gives an empty list (a user lists the bins they read).
     put(QStringLiteral("projects/p/users/bob"), { { QStringLiteral("permissions"), QVariantMap {} } });
     repositories::BinsRepository bob(as(QStringLiteral("bob")));
-    Recorder<QList<Bin>> none;
+    CloudStreamRecorder<QList<Bin>> none;
     none.listen(bob.getBinsOfProject(QStringLiteral("p"), QStringLiteral("bob")));
     ASSERT_TRUE(until([&] { return !none.values.empty(); }));
     EXPECT_TRUE(none.last().isEmpty());
 
     // A deleted bin turns the next update of the single-bin stream into an error event.
-    Recorder<Bin> one;
+    CloudStreamRecorder<Bin> one;
     one.listen(repo.getBin(QStringLiteral("p"), QStringLiteral("b1")));
     ASSERT_TRUE(until([&] { return !one.values.empty(); }));
     wait(admin->document(QStringLiteral("projects/p/bins/b1")).remove());
@@ -102,7 +102,7 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
 
     // Someone outside the project reads no bins.
     repositories::BinsRepository eve(as(QStringLiteral("eve")));
-    Recorder<QList<Bin>> refused;
+    CloudStreamRecorder<QList<Bin>> refused;
     refused.listen(eve.getBinsOfProject(QStringLiteral("p"), QStringLiteral("eve")));
     ASSERT_TRUE(until([&] { return !refused.errors.empty(); }));
 }
@@ -119,7 +119,7 @@ TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
     put(QStringLiteral("projects/p/bins/b/clips/c3"), noThumb);
 
     repositories::BinsRepository repo(as(QStringLiteral("alice")));
-    Recorder<QList<MovieClip>> clips;
+    CloudStreamRecorder<QList<MovieClip>> clips;
     clips.listen(repo.getClipsOfBin(QStringLiteral("p"), QStringLiteral("b")));
     ASSERT_TRUE(until([&] { return !clips.values.empty(); }));
     ASSERT_EQ(clips.last().size(), 2);
@@ -172,7 +172,7 @@ TEST_F(BinsRepositoriesTest, CommentsAreOrderedPerBinClipAndFailWhole)
     MovieClip inB2 = inB1;
     inB2.binId = QStringLiteral("b2");
 
-    Recorder<QList<Comment>> b1, b2;
+    CloudStreamRecorder<QList<Comment>> b1, b2;
     b1.listen(repo.getComments(inB1, QStringLiteral("p")));
     b2.listen(repo.getComments(inB2, QStringLiteral("p")));
     ASSERT_TRUE(until([&] { return !b1.values.empty() && !b2.values.empty(); }));

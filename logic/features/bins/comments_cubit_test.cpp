@@ -10,9 +10,9 @@ namespace kestrane::bins
 namespace
 {
 
-using testing::FakeCommentsRepository;
-using testing::sampleClip;
-using testing::sampleComment;
+using test_support::FakeCommentsRepository;
+using test_support::sampleClip;
+using test_support::sampleComment;
 
 class CommentsCubitTest : public ::testing::Test
 {
@@ -110,7 +110,7 @@ TEST_F(CommentsCubitTest, DeletesAndReportsFailures)
     EXPECT_EQ(repository.calls, QStringList { QStringLiteral("delete") });
     EXPECT_EQ(repository.written.first(), mine);
     repository.fail = true;
-    EXPECT_TRUE(testing::failureOf(cubit->addOrEdit(QStringLiteral("x"))));
+    EXPECT_TRUE(test_support::failureOf(cubit->addOrEdit(QStringLiteral("x"))));
 }
 
 TEST(CommentsStateTest, TextForms)

@@ -34,7 +34,7 @@ struct Client {
     };
     ZenMode zen { &clock };
     QList<ClipsRoute> opened;
-    fakes::Gate back;
+    test_support::Gate back;
 
     Client(firebase::Firestore db, const QString &uid, const QString &projectId)
         : projects(db, nullptr)
@@ -108,7 +108,7 @@ QStringList names(const QList<ClipBasic> &clips)
     return out;
 }
 
-class BrowserItest : public repositories::testing::CloudTest
+class BrowserItest : public test_support::CloudTest
 {
 protected:
     void SetUp() override

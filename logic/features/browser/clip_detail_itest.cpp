@@ -27,9 +27,9 @@ namespace
 
 using namespace std::chrono_literals;
 using firebase::FirestoreException;
-using repositories::testing::Recorder;
+using test_support::CloudStreamRecorder;
 
-class ClipDetailItest : public repositories::testing::CloudTest
+class ClipDetailItest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -85,12 +85,12 @@ TEST_F(ClipDetailItest, PlayingWritesViewingRecordsAndRatingIsStored)
     sources.database = &database;
     sources.clips = &clips;
     sources.clock = &clock;
-    Recorder<std::optional<ClipWithDetails>> record;
+    CloudStreamRecorder<std::optional<ClipWithDetails>> record;
     record.listen(clips.clip(QStringLiteral("p"), QStringLiteral("A001C003")));
     ASSERT_TRUE(until([&] { return !record.values.empty() && record.last(); }));
     ClipDetailModel model(sources, 0, *record.last());
     model.setCurrentPage(0);
-    player::testing::FakeVideoController controller;
+    test_support::FakeVideoController controller;
     player::VideoValue value;
     value.duration = 10s;
     controller.set(value);
@@ -191,7 +191,7 @@ TEST_F(ClipDetailItest, AMemberOfAnotherProjectIsRefused)
 {
     repositories::DatabaseRepository eve(as(QStringLiteral("eve")));
     repositories::ClipsRepository eveClips(as(QStringLiteral("eve")));
-    Recorder<QList<Comment>> comments;
+    CloudStreamRecorder<QList<Comment>> comments;
     comments.listen(eve.comments(QStringLiteral("p"), QStringLiteral("A001C003")));
     ASSERT_TRUE(until([&] { return !comments.errors.empty(); }));
     CommentFields fields;
@@ -226,10 +226,10 @@ protected:
     }
     template <typename T> T wait(QCoro::Task<T> task)
     {
-        return firebase::testing::wait(std::move(task));
+        return test_support::wait(std::move(task));
     }
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     std::unique_ptr<firebase::FirebaseStorage> storage;
     QString uid;
     QTemporaryDir folder;

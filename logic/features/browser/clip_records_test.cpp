@@ -12,9 +12,9 @@ namespace kestrane::browser
 namespace
 {
 
-using testing::null;
-using testing::with;
-using testing::without;
+using test_support::null;
+using test_support::with;
+using test_support::without;
 
 QVariantMap basicMap()
 {
@@ -99,14 +99,14 @@ TEST(ClipRecordsTest, ReadsADetailRecord)
 
 TEST(ClipRecordsTest, EachFailingKeyIsNamed)
 {
-    testing::expectEachFails(ClipBasic::fromJson,
+    test_support::expectEachFails(ClipBasic::fromJson,
         {
             { "number as scene", with(basicMap(), "scene", 12), "ClipBasic", "scene" },
             { "text as circled", with(basicMap(), "circled", QStringLiteral("true")), "ClipBasic",
                 "circled" },
             { "number as camera", with(basicMap(), "camera", 1), "ClipBasic", "camera" },
         });
-    testing::expectEachFails(ClipWithDetails::fromJson,
+    test_support::expectEachFails(ClipWithDetails::fromJson,
         {
             { "text as fps", with(detailMap(), "fps", QStringLiteral("24")), "ClipWithDetails",
                 "fps" },
@@ -174,7 +174,7 @@ TEST(ClipRecordsTest, CommentsReadAndCompareByIdentity)
     EXPECT_EQ(c.lastName(), std::nullopt);
     EXPECT_EQ(c.date(), std::nullopt);
 
-    testing::expectEachFails(Comment::fromJson,
+    test_support::expectEachFails(Comment::fromJson,
         {
             { "no text", without(minimal, "text"), "Comment", "text" },
             { "null first name", with(minimal, "firstName", null()), "Comment", "firstName" },

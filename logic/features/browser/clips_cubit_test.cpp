@@ -575,7 +575,7 @@ TEST_F(ClipsCubitTest, ARightChangedInTheSameProjectAppliesAtOnce)
 
 TEST_F(ClipsCubitTest, ThumbnailsAreWarmedAfterThirtyQuietSecondsOneAtATime)
 {
-    projects::testing::ScopedLogRecorder logs;
+    test_support::ScopedLogRecorder logs;
     FakeImageCache cache;
     cache.holdFetches = true;
     choose(project(QStringLiteral("p")));

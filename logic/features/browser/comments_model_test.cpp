@@ -13,7 +13,7 @@ namespace kestrane::browser
 namespace
 {
 
-using testing::FakeReviewDatabase;
+using test_support::FakeReviewDatabase;
 
 Comment comment(const char *id, const char *user, int day, const char *text)
 {

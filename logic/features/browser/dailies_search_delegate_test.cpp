@@ -37,7 +37,7 @@ struct Search {
     ZenMode zen;
     QList<ClipsRoute> opened;
     // The clips page stays open until the test opens the gate (or always returns at once).
-    fakes::Gate back;
+    test_support::Gate back;
     bool returnAtOnce = false;
 
     std::unique_ptr<DailiesSearchDelegate> make()

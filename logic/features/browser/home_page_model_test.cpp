@@ -124,7 +124,7 @@ struct Browser {
     QList<Filter> filters;
     bool showUncircled = true;
     ZenMode zen;
-    bins::testing::FakeBinsListRepository bins;
+    test_support::FakeBinsListRepository bins;
     QList<ClipsRoute> opened;
     QCoro::Task<void> (*openClips)(Browser &, ClipsRoute) = nullptr;
 

@@ -20,16 +20,16 @@ namespace kestrane::browser
 namespace
 {
 
-using quick_testing::SceneWindows;
+using test_support::SceneWindows;
 
 struct BrowserRender : ::testing::Test {
-    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void SetUpTestSuite() { test_support::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
 
     SceneWindows scene { 60 };
-    fakes::FakeBrowser browser;
+    test_support::FakeBrowser browser;
 
-    void SetUp() override { fakes::loadEnglishTexts(); }
+    void SetUp() override { test_support::loadEnglishTexts(); }
 
     std::unique_ptr<QQuickWindow> showHome(QSize size = { 1100, 720 })
     {
@@ -38,7 +38,7 @@ struct BrowserRender : ::testing::Test {
                            "required property QtObject fake\n"
                            "HomePage { id: home; anchors.fill: parent; screens: window.fake }"),
             { { QStringLiteral("fake"), QVariant::fromValue<QObject *>(&browser) } });
-        quick_testing::SteppedAnimations::settle(10);
+        test_support::SteppedAnimations::settle(10);
         return window;
     }
     HomePageModel *model(QQuickWindow &window)
@@ -85,7 +85,7 @@ TEST_F(BrowserRender, HomeInEachLayout)
         auto window = showHome();
         ASSERT_TRUE(window);
         browser.loadBins({ QStringLiteral("Selects"), QStringLiteral("Director's cut") });
-        quick_testing::SteppedAnimations::settle(10);
+        test_support::SteppedAnimations::settle(10);
         HomePageModel *m = model(*window);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->content(), c.content);
@@ -114,7 +114,7 @@ TEST_F(BrowserRender, TabsShowScenesAndBinsAndTheTitleGoesToTheProjects)
         ASSERT_TRUE(item);
         QTest::mouseClick(window.get(), Qt::LeftButton, {},
             item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        quick_testing::SteppedAnimations::settle(30);
+        test_support::SteppedAnimations::settle(30);
     };
     tap(find(*window, "scenesTab"));
     EXPECT_TRUE(find(*window, "scenesGrid"));
@@ -145,7 +145,7 @@ TEST_F(BrowserRender, ClipsPageAndItsSelectionBar)
                        "    scene: \"2\"; cameras: [\"A\", \"B\"] }"),
         { { QStringLiteral("fake"), QVariant::fromValue<QObject *>(&browser) } });
     ASSERT_TRUE(window);
-    quick_testing::SteppedAnimations::settle(10);
+    test_support::SteppedAnimations::settle(10);
     EXPECT_EQ(find(*window, "selectionAppBarTitle")->property("text").toString(),
         QStringLiteral("Scene 2"));
     scene.shoot(*window, QStringLiteral("clips_page"));
@@ -153,7 +153,7 @@ TEST_F(BrowserRender, ClipsPageAndItsSelectionBar)
     auto *model = window->property("page").value<QObject *>()->property("model").value<ClipsPageModel *>();
     ASSERT_TRUE(model);
     model->setSelection({ 0, 1, 4 });
-    quick_testing::SteppedAnimations::settle(30);
+    test_support::SteppedAnimations::settle(30);
     EXPECT_TRUE(find(*window, "selecting"));
     EXPECT_EQ(find(*window, "selectionCount")->property("text").toString(),
         QStringLiteral("3 clips selected.."));

@@ -84,10 +84,10 @@ class ZenModeRegionTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        quick_testing::SteppedAnimations::install(
-            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+        test_support::SteppedAnimations::install(
+            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
     }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
 
     void SetUp() override
     {
@@ -107,7 +107,7 @@ ZenModeRegion {
 )"),
             { { QStringLiteral("zen"), QVariant::fromValue(&zen) } });
         ASSERT_TRUE(window);
-        quick_testing::SteppedAnimations::settle(3);
+        test_support::SteppedAnimations::settle(3);
     }
 
     void move(QPoint to)
@@ -119,7 +119,7 @@ ZenModeRegion {
     async::FakeClock clock;
     async::ScopedDefaultClock useClock { clock };
     ZenMode zen { &clock };
-    quick_testing::SceneWindows scene { 3 };
+    test_support::SceneWindows scene { 3 };
     std::unique_ptr<QQuickWindow> window;
 };
 
@@ -158,7 +158,7 @@ TEST_F(ZenModeRegionTest, HoverDisablesLeavingEnablesAndARestingPointerLosesTheL
 
 TEST_F(ZenModeRegionTest, PressesReachTheChildAndVerticalDragsRestartTheTimer)
 {
-    QQuickItem *button = quick_testing::SceneWindows::find(window->contentItem(), u"button"_qs);
+    QQuickItem *button = test_support::SceneWindows::find(window->contentItem(), u"button"_qs);
     ASSERT_TRUE(button);
     const QPoint centre = button->mapToScene(QPointF(50, 20)).toPoint();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);

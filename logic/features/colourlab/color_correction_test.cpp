@@ -11,8 +11,8 @@ namespace kestrane::colourlab
 namespace
 {
 
-using testing::with;
-using testing::without;
+using test_support::with;
+using test_support::without;
 
 QVariantMap rgbMap(QVariant r, QVariant g, QVariant b)
 {
@@ -48,7 +48,7 @@ TEST(ColorCorrectionTest, ReadsAGradeWithCdlDefaults)
 
 TEST(ColorCorrectionTest, EachFailingKeyIsNamed)
 {
-    testing::expectEachFails(ColorCorrection::fromJson,
+    test_support::expectEachFails(ColorCorrection::fromJson,
         {
             { "no cdl", without(gradeMap(), "cdl"), "ColorCorrection", "cdl" },
             { "no LUT address", without(gradeMap(), "lutURL"), "ColorCorrection", "lutURL" },

@@ -36,7 +36,7 @@ template <typename T> struct Lists {
     std::map<QString, std::unique_ptr<async::StreamController<QList<T>>>> controllers;
 };
 
-struct CompanyProjects : projects::testing::FakeProjectsRepository {
+struct CompanyProjects : test_support::FakeProjectsRepository {
     async::Stream<QList<Project>> projectsOfCompany(const QString &id) override
     {
         lists.requested.append(id);
@@ -64,7 +64,7 @@ Company company(const char *id, const char *name = "Acme")
 
 Project project(const char *id, const char *name, const char *client = "")
 {
-    Project p = projects::testing::sampleProject(QLatin1String(id), QString::fromUtf8(name));
+    Project p = test_support::sampleProject(QLatin1String(id), QString::fromUtf8(name));
     p.client = QString::fromUtf8(client);
     return p;
 }

@@ -9,8 +9,8 @@ namespace kestrane::company
 namespace
 {
 
-using testing::null;
-using testing::with;
+using test_support::null;
+using test_support::with;
 
 QVariantMap companyMap()
 {
@@ -42,9 +42,9 @@ TEST(CompanyTest, OnlyANameReadsWithDefaults)
 
 TEST(CompanyTest, EachFailingKeyIsNamed)
 {
-    testing::expectEachFails(Company::fromJson,
+    test_support::expectEachFails(Company::fromJson,
         {
-            { "no id", testing::without(companyMap(), "id"), "Company", "id" },
+            { "no id", test_support::without(companyMap(), "id"), "Company", "id" },
             { "null id", with(companyMap(), "id", null()), "Company", "id" },
             { "number as name", with(companyMap(), "name", 1), "Company", "name" },
             { "number among admins",

@@ -14,17 +14,17 @@ namespace
 
 TEST(SignUpBadge, SignsOutFirstThenOpensTheRegistrationEvenWhenThePageGoesAway)
 {
-    auto log = std::make_shared<fakes::EventLog>();
-    fakes::Gate gate;
+    auto log = std::make_shared<test_support::EventLog>();
+    test_support::Gate gate;
     auto badge = std::make_unique<demo::SignUpBadgeModel>(
-        demo::SignUpBadgeModel::Sources { std::make_shared<fakes::RecordingNavigator>(log),
-            std::make_shared<fakes::RecordingSignOut>(log, &gate) });
+        demo::SignUpBadgeModel::Sources { std::make_shared<test_support::RecordingNavigator>(log),
+            std::make_shared<test_support::RecordingSignOut>(log, &gate) });
     auto steps = badge->signUpSteps();
     EXPECT_EQ(log->events, (QStringList { QStringLiteral("logout started") }));
     // Signing out leaves the demo page; the badge goes with it.
     badge.reset();
     gate.open();
-    async::testing::resultOf(steps);
+    test_support::resultOf(steps);
     EXPECT_EQ(log->events,
         (QStringList { QStringLiteral("logout started"), QStringLiteral("logout done"),
             QStringLiteral("go:/signUp") }));
@@ -49,7 +49,7 @@ private:
 // again.
 TEST(SignUpBadge, ThroughTheRouterTheTapEndsAtSignUpWithNobodySignedIn)
 {
-    app::testing::SessionRouter app;
+    test_support::SessionRouter app;
     app.router->go(QStringLiteral("/login")); // the first frame
     app.router->go(QStringLiteral("/demo"));
     app.demoRecordArrives();
@@ -62,7 +62,7 @@ TEST(SignUpBadge, ThroughTheRouterTheTapEndsAtSignUpWithNobodySignedIn)
         std::make_shared<navigation::RouterNavigator>(*app.router),
         std::make_shared<SessionSignOut>(*app.cubit) });
     auto tap = badge.signUpSteps();
-    async::testing::resultOf(tap);
+    test_support::resultOf(tap);
 
     EXPECT_EQ(app.location(), QStringLiteral("/signUp"));
     EXPECT_TRUE(app.page().component.toString().endsWith(QStringLiteral("/LoginPage.qml")));

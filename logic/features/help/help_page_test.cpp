@@ -172,7 +172,7 @@ struct CapturingAppender : logging::Appender {
 
 // Each call waits at the gate, then fails while failures are left, else succeeds.
 struct FakeTicketSender : help::ISupportTicketSender {
-    fakes::Gate gate;
+    test_support::Gate gate;
     bool waitAtGate = false;
     int failures = 0;
     bool programFault = false;
@@ -215,9 +215,9 @@ QList<Notice> noticesOf(const authentication::ScaffoldMessenger &messenger)
 struct HelpPageFixture : ::testing::Test {
     TempFile logFile;
     std::shared_ptr<FakeTicketSender> sender = std::make_shared<FakeTicketSender>();
-    std::shared_ptr<fakes::EventLog> log = std::make_shared<fakes::EventLog>();
-    std::shared_ptr<fakes::RecordingNavigator> navigator
-        = std::make_shared<fakes::RecordingNavigator>(log);
+    std::shared_ptr<test_support::EventLog> log = std::make_shared<test_support::EventLog>();
+    std::shared_ptr<test_support::RecordingNavigator> navigator
+        = std::make_shared<test_support::RecordingNavigator>(log);
     std::shared_ptr<CapturingAppender> appender = std::make_shared<CapturingAppender>();
     async::FakeClock clock;
     authentication::ScaffoldMessenger messenger { &clock };
@@ -247,7 +247,7 @@ struct HelpPageFixture : ::testing::Test {
 TEST_F(HelpPageFixture, ASuccessfulSendThanksClosesThePageAndCarriesTheRedactedLogTail)
 {
     auto send = page->sendRequest(QStringLiteral("The player stutters"));
-    async::testing::resultOf(send);
+    test_support::resultOf(send);
     ASSERT_EQ(sender->requests.size(), 1);
     const QVariantMap request = sender->requests.front();
     EXPECT_EQ(request.keys(), (QStringList { QStringLiteral("logs"), QStringLiteral("message") }));
@@ -293,7 +293,7 @@ TEST_P(HelpPageRetryTest, RetriesAFailedCallUpToThreeTimes)
     const RetryCase c = GetParam();
     sender->failures = c.failures;
     auto send = page->sendRequest(QString()); // an empty request is sent as it is
-    async::testing::resultOf(send);
+    test_support::resultOf(send);
     EXPECT_EQ(sender->requests.size(), c.calls);
     EXPECT_EQ(sender->requests.front().value(QStringLiteral("message")).toString(), QString());
     EXPECT_EQ(page->attempts(), std::min(c.failures, 3));
@@ -319,9 +319,9 @@ TEST_F(HelpPageFixture, AfterThreeFailuresASendMakesNoCallAndFailsAtOnce)
 {
     sender->failures = 3;
     auto first = page->sendRequest(QStringLiteral("a"));
-    async::testing::resultOf(first);
+    test_support::resultOf(first);
     auto second = page->sendRequest(QStringLiteral("b"));
-    async::testing::resultOf(second);
+    test_support::resultOf(second);
     EXPECT_EQ(sender->requests.size(), 3);
     ASSERT_EQ(notices().size(), 2);
     EXPECT_EQ(notices()[1].durationMs, 15000);
@@ -330,9 +330,9 @@ TEST_F(HelpPageFixture, AfterThreeFailuresASendMakesNoCallAndFailsAtOnce)
 TEST_F(HelpPageFixture, AnUnreadableLogEndsTheSendBeforeAnythingHappens)
 {
     QFile::remove(logFile.path);
-    fakes::SignalCount sendingChanged(page.get(), &HelpPageModel::sendingChanged);
+    test_support::SignalCount sendingChanged(page.get(), &HelpPageModel::sendingChanged);
     auto send = page->sendRequest(QStringLiteral("hello"));
-    EXPECT_THROW(async::testing::resultOf(send), help::LogReadError);
+    EXPECT_THROW(test_support::resultOf(send), help::LogReadError);
     EXPECT_FALSE(page->sending());
     EXPECT_EQ(sendingChanged.count(), 0);
     EXPECT_TRUE(sender->requests.isEmpty());
@@ -343,7 +343,7 @@ TEST_F(HelpPageFixture, AFaultOfTheProgramIsNotRetriedButGoesToTheErrorGuard)
 {
     sender->programFault = true;
     auto send = page->sendRequest(QStringLiteral("hello"));
-    EXPECT_THROW(async::testing::resultOf(send), std::logic_error);
+    EXPECT_THROW(test_support::resultOf(send), std::logic_error);
     EXPECT_EQ(sender->requests.size(), 1);
     EXPECT_EQ(page->attempts(), 0);
     EXPECT_TRUE(notices().isEmpty());
@@ -356,7 +356,7 @@ TEST_F(HelpPageFixture, LeavingThePageDuringASuccessfulCallShowsNothing)
     EXPECT_TRUE(page->sending());
     page.reset();
     sender->gate.open();
-    async::testing::resultOf(send);
+    test_support::resultOf(send);
     EXPECT_TRUE(notices().isEmpty());
     EXPECT_TRUE(log->events.isEmpty());
 }
@@ -368,7 +368,7 @@ TEST_F(HelpPageFixture, LeavingThePageDuringAFailingCallStopsAtTheNextAttempt)
     auto send = page->sendRequest(QStringLiteral("hello"));
     page.reset();
     sender->gate.open();
-    async::testing::resultOf(send);
+    test_support::resultOf(send);
     EXPECT_EQ(sender->requests.size(), 1);
     EXPECT_TRUE(notices().isEmpty());
 }
@@ -382,8 +382,8 @@ TEST_F(HelpPageFixture, TwoPressesRunSideBySideOnOneCounter)
     EXPECT_EQ(sender->gate.waiting(), 2);
     while (sender->gate.waiting() > 0)
         sender->gate.open();
-    async::testing::resultOf(first);
-    async::testing::resultOf(second);
+    test_support::resultOf(first);
+    test_support::resultOf(second);
     // Both sends count their failures on the one counter: the third ends the first send, the
     // fourth the second.
     EXPECT_EQ(page->attempts(), 4);
@@ -396,7 +396,7 @@ TEST_F(HelpPageFixture, WithoutASenderEveryAttemptFails)
     HelpPageModel unwired(HelpPageModel::Sources {
         nullptr, navigator, [this] { return logFile.path; }, {}, &messenger });
     auto send = unwired.sendRequest(QStringLiteral("hello"));
-    async::testing::resultOf(send);
+    test_support::resultOf(send);
     EXPECT_EQ(unwired.attempts(), 3);
     ASSERT_EQ(notices().size(), 1);
     EXPECT_EQ(notices()[0].durationMs, 15000);
@@ -422,7 +422,7 @@ TEST_F(HelpPageFixture, AnyAnswerOfTheServerFunctionEndsTheRequest)
         HelpPageModel help(HelpPageModel::Sources {
             callable, navigator, [this] { return logFile.path; }, {}, &notices });
         auto send = help.sendRequest(QStringLiteral("m"));
-        EXPECT_NO_THROW(async::testing::resultOf(send));
+        EXPECT_NO_THROW(test_support::resultOf(send));
         EXPECT_EQ(calledName, QStringLiteral("create_support_ticket"));
         EXPECT_EQ(calledWith.value(QStringLiteral("message")).toString(), QStringLiteral("m"));
         EXPECT_EQ(help.attempts(), 0);

@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 using namespace kestrane;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {
@@ -79,7 +79,7 @@ protected:
     async::FakeClock clock;
     authentication::ScaffoldMessenger messenger { &clock };
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     QTemporaryDir logDir;
     QString logPath;
 };

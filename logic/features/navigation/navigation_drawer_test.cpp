@@ -59,7 +59,7 @@ QStringList withAlways(std::initializer_list<const char *> keys)
 class DrawerEntriesTest : public ::testing::TestWithParam<PermissionCase>
 {
 protected:
-    void SetUp() override { fakes::loadEnglishTexts(); }
+    void SetUp() override { test_support::loadEnglishTexts(); }
 };
 
 TEST_P(DrawerEntriesTest, ShowsTheEntriesThePermissionsAllow)
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(PermissionSets, DrawerEntriesTest,
 
 TEST(DrawerEntries, TitlesRoutesAndActions)
 {
-    fakes::loadEnglishTexts();
+    test_support::loadEnglishTexts();
     const QList<DrawerEntry> entries = navigation::drawerEntries(
         { Permission::admin, Permission::metadata, Permission::transfers },
         QStringLiteral("KESTRANE"));
@@ -135,7 +135,7 @@ TEST(DrawerEntries, TextsNotYetLoadedAreLoadedForTheCurrentLocaleInsteadOfEnding
     for (const DrawerEntry &entry : entries)
         EXPECT_FALSE(entry.title.isEmpty()) << entry.key.toStdString();
     EXPECT_NO_THROW(l10n::S::current());
-    fakes::loadEnglishTexts();
+    test_support::loadEnglishTexts();
 }
 
 TEST(NamedLocation, FollowsTheRouteTable)
@@ -158,7 +158,7 @@ TEST(NamedLocation, FollowsTheRouteTable)
 
 // A package-information read that ends when the test opens its gate.
 struct SlowPackageInfo {
-    fakes::Gate gate;
+    test_support::Gate gate;
     int reads = 0;
     navigation::PackageVersionCache cache { [this]() -> QCoro::Task<navigation::PackageVersion> {
         ++reads;
@@ -169,16 +169,16 @@ struct SlowPackageInfo {
 };
 
 struct DrawerFixture : ::testing::Test {
-    std::shared_ptr<fakes::EventLog> log = std::make_shared<fakes::EventLog>();
-    std::shared_ptr<fakes::RecordingNavigator> navigator
-        = std::make_shared<fakes::RecordingNavigator>(log);
-    fakes::Gate logoutGate;
-    std::shared_ptr<fakes::RecordingSignOut> signOut
-        = std::make_shared<fakes::RecordingSignOut>(log, &logoutGate);
+    std::shared_ptr<test_support::EventLog> log = std::make_shared<test_support::EventLog>();
+    std::shared_ptr<test_support::RecordingNavigator> navigator
+        = std::make_shared<test_support::RecordingNavigator>(log);
+    test_support::Gate logoutGate;
+    std::shared_ptr<test_support::RecordingSignOut> signOut
+        = std::make_shared<test_support::RecordingSignOut>(log, &logoutGate);
     change_notifiers::CurrentUser currentUser;
     SlowPackageInfo packageInfo;
 
-    void SetUp() override { fakes::loadEnglishTexts(); }
+    void SetUp() override { test_support::loadEnglishTexts(); }
 
     NavigationDrawerModel::Sources sources()
     {
@@ -210,7 +210,7 @@ TEST_F(DrawerFixture, TheVersionIsUnknownUntilThePackageInformationArrivesThenCa
 TEST_F(DrawerFixture, TheHeaderFollowsTheCurrentUser)
 {
     NavigationDrawerModel model(sources());
-    fakes::SignalCount changed(&model, &NavigationDrawerModel::userChanged);
+    test_support::SignalCount changed(&model, &NavigationDrawerModel::userChanged);
     users::UserInfo user;
     user.id = QStringLiteral("u1");
     user.firstName = QStringLiteral("Ada");
@@ -228,7 +228,7 @@ TEST_F(DrawerFixture, ARouteEntryClosesTheDrawerAndGoesToItsRoute)
     EXPECT_EQ(model.permissions(),
         (QStringList {
             QStringLiteral("admin"), QStringLiteral("metadata"), QStringLiteral("transfers") }));
-    fakes::SignalCount closed(&model, &NavigationDrawerModel::closeRequested);
+    test_support::SignalCount closed(&model, &NavigationDrawerModel::closeRequested);
     for (const char *key :
         { "reports", "transfers", "vellix", "jobs", "help", "switchProject", "settings" })
         model.activate(QString::fromLatin1(key));
@@ -237,7 +237,7 @@ TEST_F(DrawerFixture, ARouteEntryClosesTheDrawerAndGoesToItsRoute)
         strings({ "go:/reports", "go:/transfers", "go:/VELLIX", "go:/jobs", "go:/help",
             "go:/projects", "go:/settings" }));
 
-    fakes::SignalCount about(&model, &NavigationDrawerModel::aboutRequested);
+    test_support::SignalCount about(&model, &NavigationDrawerModel::aboutRequested);
     model.activate(QStringLiteral("about"));
     EXPECT_EQ(about.count(), 1);
     // An entry the permissions do not show does nothing.

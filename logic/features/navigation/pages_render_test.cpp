@@ -40,8 +40,8 @@ namespace
 // Searches the visual tree (list delegates have no QObject parent), hidden items too.
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
-    return quick_testing::SceneWindows::find(
-        root, objectName, quick_testing::SceneWindows::Items::All);
+    return test_support::SceneWindows::find(
+        root, objectName, test_support::SceneWindows::Items::All);
 }
 
 // Every request of the pages goes to a closed port of this machine.
@@ -57,20 +57,20 @@ public:
 };
 
 struct PagesRender : ::testing::Test {
-    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void SetUpTestSuite() { test_support::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
 
     // One second of animations, in frames.
-    static void settle() { quick_testing::SteppedAnimations::settle(60); }
+    static void settle() { test_support::SteppedAnimations::settle(60); }
 
     LocalOnlyNetwork localOnly;
-    quick_testing::SceneWindows scene { 60 };
+    test_support::SceneWindows scene { 60 };
     const QStringList &warnings = scene.warnings();
 
     void SetUp() override
     {
         scene.engine().setNetworkAccessManagerFactory(&localOnly);
-        fakes::loadEnglishTexts();
+        test_support::loadEnglishTexts();
         // Remote pictures (the product panel's) cannot load: the requests are refused.
         scene.ignoreWarnings([](const QQmlError &error) {
             return error.toString().contains(QLatin1String("QQuickImage"));
@@ -163,7 +163,7 @@ TEST_F(PagesRender, SplashScreen)
 TEST_F(PagesRender, HelpPageWhileSending)
 {
     struct WaitingSender : help::ISupportTicketSender {
-        fakes::Gate gate;
+        test_support::Gate gate;
         QCoro::Task<void> createSupportTicket(const QVariantMap &) override
         {
             co_await gate.pass();
@@ -352,7 +352,7 @@ TEST_F(PagesRender, NavigationDrawerAndAboutDialog)
 struct HomeFrame {
     projects::Project project = projects::Project::empty();
     state::ChangeNotifier changes;
-    std::shared_ptr<fakes::EventLog> log = std::make_shared<fakes::EventLog>();
+    std::shared_ptr<test_support::EventLog> log = std::make_shared<test_support::EventLog>();
     change_notifiers::CurrentUser currentUser;
     navigation::PackageVersionCache versions { []() -> QCoro::Task<navigation::PackageVersion> {
         co_return navigation::PackageVersion { QStringLiteral("KESTRANE"), QStringLiteral("1.0.0"),
@@ -361,7 +361,7 @@ struct HomeFrame {
 
     void attach(QObject *page)
     {
-        auto navigator = std::make_shared<fakes::RecordingNavigator>(log);
+        auto navigator = std::make_shared<test_support::RecordingNavigator>(log);
         auto *model
             = new browser::HomePageModel({ [this] { return project; }, &changes, navigator }, page);
         page->setProperty("model", QVariant::fromValue<QObject *>(model));

@@ -23,7 +23,7 @@ struct SignedInAs : ISignedInUser {
     QString signedInUid() const override { return uid; }
 };
 
-class ConsentWrite : public repositories::testing::CloudTest
+class ConsentWrite : public test_support::CloudTest
 {
 protected:
     // The consent page of `uid`, writing as the signed-in `writerUid`, with a clock that moves on
@@ -39,13 +39,13 @@ protected:
             utils::DateTime::utc(2024, 5, 3, 14, 22, 1).microsecondsSinceEpoch());
         return std::make_unique<OnBoardingModel>(OnBoardingModel::Sources { user,
             std::make_shared<DocumentStoreUserWriter>(as(writerUid)),
-            std::make_shared<fakes::RecordingNavigator>(events), [clockValue] {
+            std::make_shared<test_support::RecordingNavigator>(events), [clockValue] {
                 *clockValue += 1000;
                 return utils::DateTime::fromMicrosecondsSinceEpoch(*clockValue, true);
             } });
     }
 
-    std::shared_ptr<fakes::EventLog> events = std::make_shared<fakes::EventLog>();
+    std::shared_ptr<test_support::EventLog> events = std::make_shared<test_support::EventLog>();
 };
 
 TEST_F(ConsentWrite, TheUsersOwnDocumentGetsTheConsentsMergedIn)

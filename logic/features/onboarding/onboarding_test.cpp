@@ -79,7 +79,7 @@ struct FakeUser : onboarding::ISignedInUser {
 };
 
 struct FakeWriter : onboarding::IUserDocumentWriter {
-    fakes::Gate gate;
+    test_support::Gate gate;
     bool waitAtGate = false;
     bool fail = false;
     QList<std::pair<QString, QVariantMap>> writes;
@@ -96,9 +96,9 @@ struct FakeWriter : onboarding::IUserDocumentWriter {
 struct OnBoardingFixture : ::testing::Test {
     std::shared_ptr<FakeUser> user = std::make_shared<FakeUser>();
     std::shared_ptr<FakeWriter> writer = std::make_shared<FakeWriter>();
-    std::shared_ptr<fakes::EventLog> log = std::make_shared<fakes::EventLog>();
-    std::shared_ptr<fakes::RecordingNavigator> navigator
-        = std::make_shared<fakes::RecordingNavigator>(log);
+    std::shared_ptr<test_support::EventLog> log = std::make_shared<test_support::EventLog>();
+    std::shared_ptr<test_support::RecordingNavigator> navigator
+        = std::make_shared<test_support::RecordingNavigator>(log);
     std::shared_ptr<SteppingClock> clock = std::make_shared<SteppingClock>();
 
     std::unique_ptr<OnBoardingModel> makePage()
@@ -121,7 +121,7 @@ TEST_F(OnBoardingFixture, AUserWithBothConsentsStoresFreshConsentsAndTheCurrentC
     // The record changes later; the page keeps what it took.
     user->choices = { false, true, true };
     auto done = page->finish();
-    async::testing::resultOf(done);
+    test_support::resultOf(done);
     ASSERT_EQ(writer->writes.size(), 1);
     EXPECT_EQ(writer->writes[0].first, QStringLiteral("u1"));
     const QVariantMap &fields = writer->writes[0].second;
@@ -141,16 +141,16 @@ TEST_F(OnBoardingFixture, WithoutConsentsDoneDoesNothingUntilTheTermsAreAccepted
     EXPECT_FALSE(page->termsAccepted());
     EXPECT_EQ(page->termsState(), int(Qt::Unchecked));
     auto refused = page->finish();
-    async::testing::resultOf(refused);
+    test_support::resultOf(refused);
     EXPECT_TRUE(writer->writes.isEmpty());
     EXPECT_TRUE(log->events.isEmpty());
 
-    fakes::SignalCount changed(page.get(), &OnBoardingModel::choicesChanged);
+    test_support::SignalCount changed(page.get(), &OnBoardingModel::choicesChanged);
     page->toggle(QStringLiteral("terms"));
     EXPECT_TRUE(page->termsAccepted());
     EXPECT_EQ(changed.count(), 1);
     auto done = page->finish();
-    async::testing::resultOf(done);
+    test_support::resultOf(done);
     ASSERT_EQ(writer->writes.size(), 1);
     // A new user who leaves the three boxes alone writes null for each.
     const QVariantMap &fields = writer->writes[0].second;
@@ -173,7 +173,7 @@ TEST_F(OnBoardingFixture, AFailedWriteKeepsThePage)
     writer->fail = true;
     auto page = makePage();
     auto done = page->finish();
-    EXPECT_THROW(async::testing::resultOf(done), std::runtime_error);
+    EXPECT_THROW(test_support::resultOf(done), std::runtime_error);
     EXPECT_TRUE(log->events.isEmpty());
 }
 
@@ -184,7 +184,7 @@ TEST_F(OnBoardingFixture, NobodySignedInWritesNothing)
         user->uid = QString::fromLatin1(uid);
         auto page = makePage();
         auto done = page->finish();
-        EXPECT_ANY_THROW(async::testing::resultOf(done)) << uid;
+        EXPECT_ANY_THROW(test_support::resultOf(done)) << uid;
     }
     EXPECT_TRUE(writer->writes.isEmpty());
 }
@@ -197,7 +197,7 @@ TEST_F(OnBoardingFixture, APageThatIsGoneWhenTheWriteEndsDoesNotNavigate)
     auto done = page->finish();
     page.reset();
     writer->gate.open();
-    async::testing::resultOf(done);
+    test_support::resultOf(done);
     EXPECT_EQ(writer->writes.size(), 1);
     EXPECT_TRUE(log->events.isEmpty());
 }
@@ -218,7 +218,7 @@ TEST(PolicyDocuments, OnlyPlainNamesOfTheAssetsAreRead)
 TEST(PolicyDocuments, TheDocumentLoadsOnTheNextTurnOfTheEventLoop)
 {
     onboarding::PolicyDocument document;
-    fakes::SignalCount loaded(&document, &onboarding::PolicyDocument::loadedChanged);
+    test_support::SignalCount loaded(&document, &onboarding::PolicyDocument::loadedChanged);
     document.setFileName(QStringLiteral("terms.md"));
     EXPECT_FALSE(document.loaded());
     QCoreApplication::processEvents();

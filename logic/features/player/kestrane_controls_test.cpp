@@ -12,7 +12,7 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using testing::FakeVideoController;
+using test_support::FakeVideoController;
 
 class WindowStub : public NativeFullScreen
 {

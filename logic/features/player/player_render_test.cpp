@@ -35,8 +35,8 @@ public:
 class PlayerRender : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void SetUpTestSuite() { test_support::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
 
     PlayerRender()
     {
@@ -91,7 +91,7 @@ Watermark {
 
     KestraneControls *controlsOf(QQuickWindow &window)
     {
-        QQuickItem *face = quick_testing::SceneWindows::find(window.contentItem(),
+        QQuickItem *face = test_support::SceneWindows::find(window.contentItem(),
             QStringLiteral("controls"));
         return face ? qobject_cast<KestraneControls *>(
                    QQmlProperty::read(face, QStringLiteral("model")).value<QObject *>())
@@ -100,8 +100,8 @@ Watermark {
 
     async::FakeClock clock;
     async::ScopedDefaultClock useClock { clock };
-    quick_testing::SceneWindows scene { 40 };
-    testing::FakeVideoController controller;
+    test_support::SceneWindows scene { 40 };
+    test_support::FakeVideoController controller;
     StubWindow *native = new StubWindow;
     FullScreenNotifier notifier { std::unique_ptr<NativeFullScreen>(native) };
 };
@@ -117,15 +117,15 @@ TEST_F(PlayerRender, ControlsUnderTheWatermarkAnswerTapsAndKeys)
     EXPECT_FALSE(controls->hidden());
     clock.advance(40ms); // one poll of the position
     EXPECT_EQ(controls->positionText(), QStringLiteral("01:05 / 12:34"));
-    quick_testing::SteppedAnimations::settle(40);
+    test_support::SteppedAnimations::settle(40);
     QQuickItem *root = window->contentItem();
     for (const char *name : { "watermark", "skipBackButton", "playButton", "skipForwardButton",
              "positionText", "progressBar", "waveformButton", "fullScreenButton" })
-        EXPECT_TRUE(quick_testing::SceneWindows::find(root, QString::fromLatin1(name))) << name;
+        EXPECT_TRUE(test_support::SceneWindows::find(root, QString::fromLatin1(name))) << name;
     scene.shoot(*window, QStringLiteral("player-paused-watermark"));
 
     // The play button in the middle, under the watermark's text.
-    QQuickItem *play = quick_testing::SceneWindows::find(root, QStringLiteral("playButton"));
+    QQuickItem *play = test_support::SceneWindows::find(root, QStringLiteral("playButton"));
     ASSERT_TRUE(play);
     const QPointF centre = play->mapToScene(QPointF(play->width() / 2, play->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
@@ -147,7 +147,7 @@ TEST_F(PlayerRender, WithoutTheWatermarkOnlyThePictureAndControls)
     auto window = show(false);
     ASSERT_TRUE(window);
     EXPECT_FALSE(
-        quick_testing::SceneWindows::find(window->contentItem(), QStringLiteral("watermark")));
+        test_support::SceneWindows::find(window->contentItem(), QStringLiteral("watermark")));
     KestraneControls *controls = controlsOf(*window);
     ASSERT_TRUE(controls);
     controller.update([](VideoValue &v) { v.playing = true; });

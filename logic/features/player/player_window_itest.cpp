@@ -36,11 +36,11 @@ namespace kestrane::player
 namespace
 {
 
-using async::testing::runToEnd;
+using test_support::runToEnd;
 using namespace std::chrono_literals;
-using quick_testing::SceneWindows;
-using quick_testing::SteppedAnimations;
-using testutil::LocalStack;
+using test_support::SceneWindows;
+using test_support::SteppedAnimations;
+using test_support::LocalStack;
 
 const QString kDemoProject = QStringLiteral("kestrane-demo-project");
 

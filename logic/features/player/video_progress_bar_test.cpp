@@ -14,7 +14,7 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using testing::FakeVideoController;
+using test_support::FakeVideoController;
 
 class ProgressBarTest : public ::testing::Test
 {

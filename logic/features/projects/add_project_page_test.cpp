@@ -15,7 +15,7 @@ namespace kestrane::projects
 namespace
 {
 
-using testing::sampleProject;
+using test_support::sampleProject;
 
 // The server functions: records the calls; answers with the next project id, or fails; may hold
 // the answer until the gate opens.
@@ -38,7 +38,7 @@ public:
     QList<QPair<QString, QVariantMap>> calls;
     QString nextProjectId = QStringLiteral("new-1");
     QString failure;
-    testing::Gate *gate = nullptr;
+    test_support::ProjectsGate *gate = nullptr;
 };
 
 class AddProjectPageTest : public ::testing::Test
@@ -64,17 +64,17 @@ protected:
     }
 
     std::shared_ptr<FakeFunctions> functions = std::make_shared<FakeFunctions>();
-    testing::FakeProjectsRepository repository;
+    test_support::FakeProjectsRepository repository;
     change_notifiers::ValueNotifier<QString> current { QStringLiteral("old") };
-    std::shared_ptr<fakes::EventLog> eventLog = std::make_shared<fakes::EventLog>();
+    std::shared_ptr<test_support::EventLog> eventLog = std::make_shared<test_support::EventLog>();
     QStringList &events = eventLog->events;
-    std::shared_ptr<fakes::RecordingNavigator> navigator
-        = std::make_shared<fakes::RecordingNavigator>(eventLog);
+    std::shared_ptr<test_support::RecordingNavigator> navigator
+        = std::make_shared<test_support::RecordingNavigator>(eventLog);
 };
 
 TEST_F(AddProjectPageTest, AleProjectIsCreatedAwaitedMadeCurrentAndConfirmed)
 {
-    testing::ScopedLogRecorder log;
+    test_support::ScopedLogRecorder log;
     auto page = makePage();
     EXPECT_EQ(page->metadataType(), ProjectMetadataType::silverstack);
     EXPECT_EQ(page->initialProjectId(), QStringLiteral("old"));
@@ -157,7 +157,7 @@ TEST_F(AddProjectPageTest, NamesClientsAndTheSilverstackBranch)
 
 TEST_F(AddProjectPageTest, AFailedCreationEndsTheBusyStateAndShowsTheError)
 {
-    testing::ScopedLogRecorder log;
+    test_support::ScopedLogRecorder log;
     functions->failure = QStringLiteral("The project needs a name.");
     auto page = makePage();
     page->chooseMetadataType(QStringLiteral("ale"));
@@ -179,7 +179,7 @@ TEST_F(AddProjectPageTest, AFailedCreationEndsTheBusyStateAndShowsTheError)
 
 TEST_F(AddProjectPageTest, ASecondContinueWhileBusyCreatesNothing)
 {
-    testing::Gate gate;
+    test_support::ProjectsGate gate;
     functions->gate = &gate;
     auto page = makePage();
     page->chooseMetadataType(QStringLiteral("ale"));
@@ -188,7 +188,7 @@ TEST_F(AddProjectPageTest, ASecondContinueWhileBusyCreatesNothing)
     EXPECT_TRUE(second.isReady());
     EXPECT_EQ(functions->calls.size(), 1);
     gate.open();
-    testing::drain(first);
+    test_support::drain(first);
     EXPECT_TRUE(first.isReady());
 }
 
@@ -200,10 +200,10 @@ TEST_F(AddProjectPageTest, ClosingThePageEndsTheWork)
     } cases[] = { { "closed before the answer", true }, { "closed while waiting", false } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        testing::FakeProjectsRepository repo;
+        test_support::FakeProjectsRepository repo;
         repository.calls.clear();
         events.clear();
-        testing::Gate gate;
+        test_support::ProjectsGate gate;
         functions->gate = &gate;
         auto page = makePage();
         page->chooseMetadataType(QStringLiteral("ale"));
@@ -211,7 +211,7 @@ TEST_F(AddProjectPageTest, ClosingThePageEndsTheWork)
         if (c.closeBeforeAnswer)
             page->close();
         gate.open();
-        testing::drain(task);
+        test_support::drain(task);
         ASSERT_TRUE(task.isReady());
         if (!c.closeBeforeAnswer) {
             EXPECT_TRUE(repository.listened(QStringLiteral("me")));

@@ -11,9 +11,9 @@ namespace kestrane::projects
 namespace
 {
 
-using testing::null;
-using testing::with;
-using testing::without;
+using test_support::null;
+using test_support::with;
+using test_support::without;
 using users::Permission;
 
 QVariantMap projectMap()
@@ -97,7 +97,7 @@ TEST(ProjectTest, AnIntegerAspectRatioReadsAsADouble)
 
 TEST(ProjectTest, EachFailingKeyIsNamed)
 {
-    testing::expectEachFails(Project::fromJson,
+    test_support::expectEachFails(Project::fromJson,
         {
             { "no id", without(projectMap(), "id"), "Project", "id" },
             { "no creation date", without(projectMap(), "createdOn"), "Project", "createdOn" },

@@ -14,8 +14,8 @@ namespace kestrane::projects
 namespace
 {
 
-using testing::FakeProjectsRepository;
-using testing::sampleProject;
+using test_support::FakeProjectsRepository;
+using test_support::sampleProject;
 
 users::UserInfo user(const QString &id, const QString &firstName = QStringLiteral("Ada"))
 {
@@ -161,7 +161,7 @@ TEST_F(ProjectsCubitTest, OperationsEmitTheirSuccessWithTheProjectAsGivenAfterTh
     for (const OperationCase &c : kOperations) {
         SCOPED_TRACE(c.name);
         FakeProjectsRepository repo;
-        testing::Gate gate;
+        test_support::ProjectsGate gate;
         repo.gate = &gate;
         currentUser.setValue(user(QStringLiteral("u1")));
         ProjectsCubit cubit(currentUser, repo);
@@ -171,9 +171,9 @@ TEST_F(ProjectsCubitTest, OperationsEmitTheirSuccessWithTheProjectAsGivenAfterTh
         EXPECT_EQ(repo.calls, QStringList { QLatin1String(c.call) + QStringLiteral(" p1") });
         EXPECT_EQ(cubit.state(), ProjectsState::loadSuccess({ p1 })); // not before the call ends
         gate.open();
-        testing::drain(task);
+        test_support::drain(task);
         ASSERT_TRUE(task.isReady());
-        async::testing::resultOf(task);
+        test_support::resultOf(task);
         // The project as it was passed in, even when the list has changed meanwhile.
         EXPECT_EQ(cubit.state(), c.success(p1));
         Project changed = p1;
@@ -188,7 +188,7 @@ TEST_F(ProjectsCubitTest, AFailedCloudCallIsLoggedAndEmitsNothing)
 {
     for (const OperationCase &c : kOperations) {
         SCOPED_TRACE(c.name);
-        testing::ScopedLogRecorder log;
+        test_support::ScopedLogRecorder log;
         FakeProjectsRepository repo;
         repo.failure = QStringLiteral("refused by the server");
         currentUser.setValue(user(QStringLiteral("u1")));
@@ -197,7 +197,7 @@ TEST_F(ProjectsCubitTest, AFailedCloudCallIsLoggedAndEmitsNothing)
 
         auto task = c.run(cubit, p1);
         ASSERT_TRUE(task.isReady());
-        EXPECT_NO_THROW(async::testing::resultOf(task));
+        EXPECT_NO_THROW(test_support::resultOf(task));
         EXPECT_EQ(cubit.state(), ProjectsState::loadSuccess({ p1 }));
         EXPECT_EQ(log->messages(QStringLiteral("ProjectsCubit"), logging::Level::Severe),
             QStringList {
@@ -213,7 +213,7 @@ TEST_F(ProjectsCubitTest, AProgrammingErrorReachesTheCaller)
     ProjectsCubit cubit(currentUser, repository);
     auto task = cubit.leave(p1);
     ASSERT_TRUE(task.isReady());
-    EXPECT_THROW(async::testing::resultOf(task), std::logic_error);
+    EXPECT_THROW(test_support::resultOf(task), std::logic_error);
     cubit.close();
 }
 

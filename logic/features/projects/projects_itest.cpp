@@ -24,9 +24,9 @@ namespace kestrane::projects
 namespace
 {
 
-using async::testing::processEventsUntil;
-using async::testing::runToEnd;
-using testutil::LocalStack;
+using test_support::processEventsUntil;
+using test_support::runToEnd;
+using test_support::LocalStack;
 
 // The server functions of kestrane-cloud, called as the signed-in user.
 class StackFunctions : public repositories::CloudFunctionRepository
@@ -58,7 +58,7 @@ private:
 
 // One signed-up user with their own clients.
 struct Person {
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     std::shared_ptr<StackFunctions> calls;
     std::unique_ptr<repositories::ProjectsRepository> projects;
     change_notifiers::CurrentUser currentUser;
@@ -136,7 +136,7 @@ protected:
 
 TEST_F(ProjectsItest, CreateListArchiveRestoreLeaveAndDelete)
 {
-    testing::ScopedLogRecorder log;
+    test_support::ScopedLogRecorder log;
     alice.signUp(QStringLiteral("alice"));
     const QString companyId = firebase::generateDocumentId();
     runToEnd(admin->document(QStringLiteral("companies/") + companyId)

@@ -17,7 +17,7 @@ namespace kestrane::projects
 namespace
 {
 
-using testing::sampleProject;
+using test_support::sampleProject;
 using Stage = ProjectConfirmation::Stage;
 
 const QString kDemo = QStringLiteral("demo-uid");
@@ -143,12 +143,12 @@ protected:
     authentication::ScaffoldMessenger messenger { &clock };
     users::UserInfo user;
     change_notifiers::CurrentUser currentUser;
-    testing::FakeProjectsRepository repository;
+    test_support::FakeProjectsRepository repository;
     std::unique_ptr<ProjectsCubit> cubit;
-    std::shared_ptr<fakes::EventLog> eventLog = std::make_shared<fakes::EventLog>();
+    std::shared_ptr<test_support::EventLog> eventLog = std::make_shared<test_support::EventLog>();
     QStringList &events = eventLog->events;
-    std::shared_ptr<fakes::RecordingNavigator> navigator
-        = std::make_shared<fakes::RecordingNavigator>(eventLog);
+    std::shared_ptr<test_support::RecordingNavigator> navigator
+        = std::make_shared<test_support::RecordingNavigator>(eventLog);
     const Project mine = sampleProject(
         QStringLiteral("p1"), QStringLiteral("Night Shoot"), { QStringLiteral("me") });
     const Project theirs = sampleProject(QStringLiteral("p2"), QStringLiteral("Day Shoot"),

@@ -21,7 +21,7 @@ namespace
 // The preferences store answers at once: every task has ended when it is returned.
 template <typename T> T resultOf(QCoro::Task<T> task)
 {
-    return async::testing::resultOf(task);
+    return test_support::resultOf(task);
 }
 
 class LocalSettingsRepositoryTest : public ::testing::Test

@@ -20,7 +20,7 @@ namespace
 const QString kDevice = QStringLiteral("device-1");
 const QString kDemo = QStringLiteral("demo-uid");
 
-class UserSettingsTest : public repositories::testing::CloudTest
+class UserSettingsTest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -268,9 +268,9 @@ TEST_F(UserSettingsTest, AWriteTheRulesRefuseReachesTheErrorGuardAndNotifiesNobo
 TEST(UserIdentityItest, FollowsTheAuthenticationClientsSignInsOnThisMachine)
 {
     KESTRANE_REQUIRE_LOCAL_STACK();
-    testutil::CloudSession cloud;
+    test_support::CloudSession cloud;
     const firebase::Firestore db(
-        firebase::testing::emulatorOptions(testutil::LocalStack::get().projectId()),
+        test_support::emulatorOptions(test_support::LocalStack::get().projectId()),
         cloud.auth->tokenProvider());
     repositories::DatabaseRepository database(db);
     repositories::ProjectsRepository projects(db, nullptr);
@@ -281,24 +281,24 @@ TEST(UserIdentityItest, FollowsTheAuthenticationClientsSignInsOnThisMachine)
     QObject::connect(&settings, &state::ChangeNotifier::changed, [&notified] { ++notified; });
 
     const QString uid = cloud.signUp(QStringLiteral("settings"));
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return notified == 1; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return notified == 1; }));
     const firebase::Firestore admin(
-        firebase::testing::emulatorOptions(testutil::LocalStack::get().projectId()),
+        test_support::emulatorOptions(test_support::LocalStack::get().projectId()),
         firebase::fixedToken(QStringLiteral("owner")));
     const QString path
         = QStringLiteral("users/") + uid + QStringLiteral("/settings/") + utils::getSystemUUID();
-    const auto stored = firebase::testing::wait(admin.document(path).get());
+    const auto stored = test_support::wait(admin.document(path).get());
     ASSERT_TRUE(stored.exists()) << path.toStdString();
     EXPECT_EQ(stored.data(), UserSettingsData { QString() }.toJson());
 
     // A change is written under the signed-in user; after the sign-out nothing is loaded again.
     settings.setZoomedIn(true);
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return notified == 2; }));
-    EXPECT_TRUE(firebase::testing::wait(admin.document(path).get())
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return notified == 2; }));
+    EXPECT_TRUE(test_support::wait(admin.document(path).get())
                     .data()
                     .value(QStringLiteral("zoomedIn"))
                     .toBool());
-    async::testing::runToEnd(cloud.auth->signOut());
+    test_support::runToEnd(cloud.auth->signOut());
     EXPECT_TRUE(settings.zoomedIn());
 }
 

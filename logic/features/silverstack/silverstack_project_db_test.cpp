@@ -17,12 +17,12 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using async::testing::processEventsUntil;
-using projects::testing::ScopedLogRecorder;
-using testing::ClipSpec;
-using testing::GeneratorOptions;
-using testing::SilverstackDb;
-using testing::TranscodingColumn;
+using test_support::processEventsUntil;
+using test_support::ScopedLogRecorder;
+using test_support::ClipSpec;
+using test_support::GeneratorOptions;
+using test_support::SilverstackDb;
+using test_support::TranscodingColumn;
 
 // The events of one stream.
 template <typename T> struct Listener {
@@ -97,7 +97,7 @@ TEST_F(SilverstackProjectDbTest, ReadsTheClipsOfAGeneratedProject)
         (QStringList { u"A001C00001_240103_R1AB"_qs, u"A001C00002_240103_R1AB"_qs,
             u"A001C00003_240103_R1AB"_qs }));
     const ClipDocument &clip = clips.first();
-    EXPECT_EQ(clip.value(u"uid"_qs), testing::generatedUid(1));
+    EXPECT_EQ(clip.value(u"uid"_qs), test_support::generatedUid(1));
     EXPECT_EQ(clip.value(u"librarypath"_qs), u"Library/Day 1/"_qs);
     EXPECT_EQ(clip.value(u"label"_qs), u"red"_qs);
     EXPECT_EQ(clip.value(u"filesize"_qs), QVariant(qint64(1'000'001)));
@@ -279,7 +279,7 @@ TEST_F(SilverstackProjectDbTest, RowsChangedWhileTheReaderRuns)
     Listener<ClipDocuments> clips;
     clips.listenTo(reader->clips());
     poll(clips);
-    testing::ChangingWriter writer(db->path(), 5ms, 10);
+    test_support::ChangingWriter writer(db->path(), 5ms, 10);
     for (int round = 0; round < 5; ++round) {
         const size_t before = clips.events();
         const int written = writer.rounds();
@@ -319,7 +319,7 @@ TEST_F(SilverstackProjectDbTest, JobsWithTheirRemainingTime)
         { { u"ZPROGRESS"_qs, QVariant() }, { u"ZSTATEIDENTIFIER"_qs, started },
             { u"ZCREATIONDATE"_qs, now - 10 } });
     db->addJob(u"done"_qs, { { u"ZCREATIONDATE"_qs, now - 6 * 86'400.0 } },
-        testing::kTranscodeJobEntity);
+        test_support::kTranscodeJobEntity);
     db->addJob(u"last week"_qs, { { u"ZCREATIONDATE"_qs, now - 8 * 86'400.0 } });
     makeReader();
     Listener<SilverstackJobs> jobs;
@@ -394,7 +394,7 @@ TEST_F(SilverstackProjectDbTest, AQueryBeforeTheOpenOrAfterTheCloseFails)
     EXPECT_TRUE(clips.errors.first().contains(u"is not open yet"_qs));
 
     makeReader();
-    async::testing::runToEnd(reader->close());
+    test_support::runToEnd(reader->close());
     Listener<QStringList> names;
     names.listenTo(reader->clipNames());
     clock.advance(5s);

@@ -18,7 +18,7 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using testing::runTask;
+using test_support::runTask;
 
 // A writable connection of the test's own.
 class Writer
@@ -85,7 +85,7 @@ protected:
 };
 
 void expectLoadFailure(
-    const testing::TaskOutcome<SilverstackProject> &outcome, const QString &path, const char *cause)
+    const test_support::TaskOutcome<SilverstackProject> &outcome, const QString &path, const char *cause)
 {
     ASSERT_FALSE(outcome.value);
     const auto error = outcome.errorAs<SilverstackProjectException>();

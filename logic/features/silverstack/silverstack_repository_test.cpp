@@ -18,11 +18,11 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using async::testing::processEventsUntil;
-using projects::testing::ScopedLogRecorder;
-using testing::GeneratorOptions;
-using testing::SilverstackDb;
-using testing::SilverstackHome;
+using test_support::processEventsUntil;
+using test_support::ScopedLogRecorder;
+using test_support::GeneratorOptions;
+using test_support::SilverstackDb;
+using test_support::SilverstackHome;
 
 const QString kSupport = QStringLiteral("Silverstack8");
 
@@ -217,7 +217,7 @@ TEST_F(SilverstackRepositoryTest, TrashAndDeletionRemoveProjects)
     SilverstackDb trashed = home.createProject(kSupport, QStringLiteral("1"), withId("1"));
     SilverstackDb deleted = home.createProject(kSupport, QStringLiteral("2"), withId("2"));
     SilverstackDb kept = home.createProject(kSupport, QStringLiteral("3"), withId("3"));
-    SilverstackHome::addThumbnail(kept.path(), testing::generatedUid(1));
+    SilverstackHome::addThumbnail(kept.path(), test_support::generatedUid(1));
     start();
     ASSERT_TRUE(untilCount(3));
 
@@ -235,7 +235,7 @@ TEST_F(SilverstackRepositoryTest, ATrashMarkerWithoutDatabaseIsUncaught)
     home.makeRoot();
     start();
     ASSERT_TRUE(untilCount(0));
-    async::testing::UncaughtErrors uncaught;
+    test_support::UncaughtErrors uncaught;
     const QString folder = home.projectFolder(kSupport, u"9"_qs);
     QDir().mkpath(folder);
     QFile marker(folder + QStringLiteral("/_TRASH_PROJECT"));

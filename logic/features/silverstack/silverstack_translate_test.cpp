@@ -10,7 +10,7 @@ namespace kestrane::silverstack
 namespace
 {
 
-using projects::testing::ScopedLogRecorder;
+using test_support::ScopedLogRecorder;
 
 // A row of the clip query, as the database gives it, with some columns changed.
 QVariantMap row(const QVariantMap &changes = {})

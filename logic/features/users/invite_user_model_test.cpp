@@ -15,7 +15,7 @@ namespace kestrane::users
 namespace
 {
 
-using testing::FakeFunctions;
+using test_support::FakeFunctions;
 
 class InviteUserModelTest : public ::testing::Test
 {
@@ -115,7 +115,7 @@ TEST_F(InviteUserModelTest, ChecksTheFields)
 
 TEST_F(InviteUserModelTest, SendingClosesWithTheIdAndSendsOnce)
 {
-    fakes::Gate gate;
+    test_support::Gate gate;
     functions->gate = &gate;
     auto model = make(true);
     QSignalSpy invited(model.get(), &InviteUserModel::invited);

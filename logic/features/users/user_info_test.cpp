@@ -10,9 +10,9 @@ namespace kestrane::users
 namespace
 {
 
-using testing::null;
-using testing::with;
-using testing::without;
+using test_support::null;
+using test_support::with;
+using test_support::without;
 
 QVariantMap consentMap()
 {
@@ -77,7 +77,7 @@ TEST(UserInfoTest, AbsentAndNullAreTheSame)
 
 TEST(UserInfoTest, EachFailingKeyIsNamed)
 {
-    testing::expectEachFails(UserInfo::fromJson,
+    test_support::expectEachFails(UserInfo::fromJson,
         {
             { "number as first name", with(userMap(), "firstName", 3), "UserInfo", "firstName" },
             { "permissions as a list",

@@ -17,8 +17,8 @@ namespace kestrane::users
 namespace
 {
 
-using testing::FakeMembersRepository;
-using testing::RecordingFunctions;
+using test_support::FakeMembersRepository;
+using test_support::RecordingFunctions;
 
 UserInfo member(const char *id, const char *first, const char *last, const char *email = "",
     QList<Permission> permissions = {})
@@ -149,7 +149,7 @@ TEST_F(UsersCubitTest, PermissionChangesAreWrittenExceptOnesOwnAdministratorRigh
         listMembers({ me, bob }); // a new list lets the same notice show again
         auto task = cubit->setPermission(QLatin1String(c.userId), c.permission, c.value);
         ASSERT_TRUE(task.isReady());
-        async::testing::resultOf(task);
+        test_support::resultOf(task);
         const bool refused = QLatin1String(c.written).isEmpty();
         EXPECT_EQ(repository.calls,
             refused ? QStringList() : QStringList { QLatin1String(c.written) });
@@ -166,15 +166,15 @@ TEST_F(UsersCubitTest, TheSameRefusalTwiceInARowIsOneNotice)
     StateLog log(*cubit);
     for (int i = 0; i < 2; ++i) {
         auto task = cubit->setPermission(QStringLiteral("me"), Permission::admin, false);
-        async::testing::resultOf(task);
+        test_support::resultOf(task);
     }
     auto removal = cubit->deleteUser(me);
-    async::testing::resultOf(removal);
+    test_support::resultOf(removal);
     auto again = cubit->deleteUser(me);
-    async::testing::resultOf(again);
+    test_support::resultOf(again);
     listMembers({ me, bob });
     auto after = cubit->deleteUser(me);
-    async::testing::resultOf(after);
+    test_support::resultOf(after);
     const UsersState admin = UsersState::error(QStringLiteral("Can't remove my admin permission"));
     const UsersState self = UsersState::error(QStringLiteral("Can't delete current user"));
     EXPECT_EQ(log.states, (QList<UsersState> { admin, self, UsersState::loaded({ bob, me }), self }));
@@ -187,22 +187,22 @@ TEST_F(UsersCubitTest, AFailedPermissionWriteFailsTheTaskAndShowsNothing)
     repository.failure = QStringLiteral("permission-denied");
     auto task = cubit->setPermission(QStringLiteral("bob"), Permission::download, false);
     ASSERT_TRUE(task.isReady());
-    EXPECT_THROW(async::testing::resultOf(task), std::runtime_error);
+    EXPECT_THROW(test_support::resultOf(task), std::runtime_error);
     EXPECT_EQ(cubit->state(), UsersState::loaded({ bob, me }));
 }
 
 TEST_F(UsersCubitTest, RemovingAMemberShowsTheNoticeOnceTheDocumentIsGone)
 {
     listMembers({ me, bob });
-    testing::Gate gate;
+    test_support::ProjectsGate gate;
     repository.gate = &gate;
     auto task = cubit->deleteUser(bob);
     EXPECT_EQ(repository.calls, QStringList { QStringLiteral("remove p bob") });
     EXPECT_EQ(cubit->state(), UsersState::loaded({ bob, me }));
     gate.open();
-    testing::drain(task);
+    test_support::drain(task);
     ASSERT_TRUE(task.isReady());
-    async::testing::resultOf(task);
+    test_support::resultOf(task);
     EXPECT_EQ(cubit->state(),
         UsersState::message(QStringLiteral("Bob Brown has been removed from the project.")));
     listMembers({ me });
@@ -213,7 +213,7 @@ TEST_F(UsersCubitTest, RemovingOneselfIsRefusedAndAFailedRemovalFailsWithoutNoti
 {
     listMembers({ me, bob });
     auto self = cubit->deleteUser(me);
-    async::testing::resultOf(self);
+    test_support::resultOf(self);
     EXPECT_EQ(cubit->state(), UsersState::error(QStringLiteral("Can't delete current user")));
     EXPECT_TRUE(repository.calls.isEmpty());
 
@@ -221,7 +221,7 @@ TEST_F(UsersCubitTest, RemovingOneselfIsRefusedAndAFailedRemovalFailsWithoutNoti
     repository.failure = QStringLiteral("unavailable");
     auto failed = cubit->deleteUser(bob);
     ASSERT_TRUE(failed.isReady());
-    EXPECT_THROW(async::testing::resultOf(failed), std::runtime_error);
+    EXPECT_THROW(test_support::resultOf(failed), std::runtime_error);
     EXPECT_EQ(cubit->state(), UsersState::loaded({ bob, me }));
 }
 
@@ -245,7 +245,7 @@ TEST_F(UsersCubitTest, TheInvitationAgainSendsTheNamesTheAddressAndOnlyTheAdmini
         functions->calls.clear();
         auto task = cubit->reInviteUser(c.member);
         ASSERT_TRUE(task.isReady());
-        async::testing::resultOf(task);
+        test_support::resultOf(task);
         ASSERT_EQ(functions->calls.size(), 1);
         EXPECT_EQ(functions->calls[0].first, QStringLiteral("invite_user"));
         const QVariantMap expected { { QStringLiteral("userInfo"),
@@ -267,17 +267,17 @@ TEST_F(UsersCubitTest, TheInvitationAgainSendsTheNamesTheAddressAndOnlyTheAdmini
 
 TEST_F(UsersCubitTest, AFailedInvitationIsLoggedAndShownAsANotice)
 {
-    projects::testing::ScopedLogRecorder log;
+    test_support::ScopedLogRecorder log;
     listMembers({ me, bob });
     functions->failure = QStringLiteral("no such project");
-    testing::Gate gate;
+    test_support::ProjectsGate gate;
     functions->gate = &gate;
     auto task = cubit->reInviteUser(bob);
     EXPECT_EQ(cubit->state(), UsersState::loaded({ bob, me }));
     gate.open();
-    testing::drain(task);
+    test_support::drain(task);
     ASSERT_TRUE(task.isReady());
-    EXPECT_NO_THROW(async::testing::resultOf(task));
+    EXPECT_NO_THROW(test_support::resultOf(task));
     EXPECT_EQ(cubit->state(), UsersState::error(QStringLiteral("Could not invite user")));
     const QStringList warnings
         = log->messages(QStringLiteral("UsersCubit"), logging::Level::Warning);
@@ -289,15 +289,15 @@ TEST_F(UsersCubitTest, AFailedInvitationIsLoggedAndShownAsANotice)
 TEST_F(UsersCubitTest, CloseEndsTheListAndActionsEndingAfterItEmitNothing)
 {
     listMembers({ me, bob });
-    testing::Gate gate;
+    test_support::ProjectsGate gate;
     repository.gate = &gate;
     auto removal = cubit->deleteUser(bob);
     cubit->close();
     EXPECT_FALSE(cubit->subscribed());
     EXPECT_FALSE(repository.members(QStringLiteral("p")).hasListener());
     gate.open();
-    testing::drain(removal);
-    async::testing::resultOf(removal);
+    test_support::drain(removal);
+    test_support::resultOf(removal);
     listMembers({ me });
     EXPECT_EQ(cubit->state(), UsersState::loaded({ bob, me }));
 }

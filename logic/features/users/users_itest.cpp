@@ -24,9 +24,9 @@ namespace kestrane::users
 namespace
 {
 
-using async::testing::processEventsUntil;
-using async::testing::runToEnd;
-using testutil::LocalStack;
+using test_support::processEventsUntil;
+using test_support::runToEnd;
+using test_support::LocalStack;
 
 firebase::FirestoreOptions stackOptions()
 {
@@ -38,7 +38,7 @@ firebase::FirestoreOptions stackOptions()
 
 // One signed-up person with the clients of their own session.
 struct Person {
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     std::shared_ptr<repositories::CloudFunctionRepository> functions;
     std::unique_ptr<repositories::DatabaseRepository> database;
     std::unique_ptr<repositories::ProjectsRepository> projects;

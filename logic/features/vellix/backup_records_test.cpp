@@ -12,9 +12,9 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using testing::null;
-using testing::with;
-using testing::without;
+using test_support::null;
+using test_support::with;
+using test_support::without;
 
 QVariantMap destinationMap()
 {
@@ -97,7 +97,7 @@ TEST(BackupRecordsTest, EachFailingKeyIsNamed)
 {
     const auto readDestination
         = [](const QVariantMap &m) { return BackupDestination::fromJson(m); };
-    testing::expectEachFails(readDestination,
+    test_support::expectEachFails(readDestination,
         {
             { "no backup type", without(destinationMap(), "backupType"), "BackupDestination",
                 "backupType" },
@@ -118,7 +118,7 @@ TEST(BackupRecordsTest, EachFailingKeyIsNamed)
                     QVariantMap { { QStringLiteral("free"), 1 }, { QStringLiteral("total"), 3 } }),
                 "DiskInfo", "used" },
         });
-    testing::expectEachFails(BackupStateModel::fromJson,
+    test_support::expectEachFails(BackupStateModel::fromJson,
         {
             { "double as total bytes", with(stateMap(), "totalBytes", 1e6), "BackupStateModel",
                 "totalBytes" },

@@ -14,10 +14,10 @@ namespace
 
 using namespace std::chrono_literals;
 using projects::Project;
-using testing::destination;
-using testing::file;
-using testing::idsOf;
-using testing::namesOf;
+using test_support::destination;
+using test_support::file;
+using test_support::idsOf;
+using test_support::namesOf;
 
 const utils::DateTime kNow = utils::DateTime::utc(2024, 5, 3, 12, 0, 0, 0, 0);
 
@@ -163,7 +163,7 @@ TEST(VellixCheckTest, TheFilesKeepTheDestinationsThatCountInTheOrderOfTheirIds)
 }
 
 // The current project of a test: one controller per project id.
-class ChosenProjects : public projects::testing::FakeProjectsRepository
+class ChosenProjects : public test_support::FakeProjectsRepository
 {
 public:
     async::Stream<Project> project(const QString &, const QString &projectId) override
@@ -202,7 +202,7 @@ protected:
     std::unique_ptr<VellixCubit> make()
     {
         return std::make_unique<VellixCubit>(
-            current, std::make_unique<testing::FakeVellixRepository>(shared), &clock);
+            current, std::make_unique<test_support::FakeVellixRepository>(shared), &clock);
     }
     void report(const QString &project, QList<BackupDestination> d, QList<FileInfo> f)
     {
@@ -213,8 +213,8 @@ protected:
     async::FakeClock clock;
     ChosenProjects projects;
     change_notifiers::CurrentProject current { projects };
-    std::shared_ptr<testing::FakeVellixRepository::Shared> shared
-        = std::make_shared<testing::FakeVellixRepository::Shared>();
+    std::shared_ptr<test_support::FakeVellixRepository::Shared> shared
+        = std::make_shared<test_support::FakeVellixRepository::Shared>();
 };
 
 TEST_F(VellixCubitTest, FollowsTheCurrentProjectAndJudgesOnceBothListsCame)

@@ -11,7 +11,7 @@ namespace
 {
 
 using projects::Project;
-using projects::testing::sampleProject;
+using test_support::sampleProject;
 
 Project reported(const QString &id, const QString &name)
 {
@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<VellixDashboardCubit> make()
     {
         return std::make_unique<VellixDashboardCubit>(
-            company, user, std::make_unique<testing::FakeVellixDashboardRepository>(shared));
+            company, user, std::make_unique<test_support::FakeVellixDashboardRepository>(shared));
     }
     void signIn(const QString &id)
     {
@@ -68,8 +68,8 @@ protected:
 
     change_notifiers::CurrentCompany company;
     change_notifiers::CurrentUser user;
-    std::shared_ptr<testing::FakeVellixDashboardRepository::Shared> shared
-        = std::make_shared<testing::FakeVellixDashboardRepository::Shared>();
+    std::shared_ptr<test_support::FakeVellixDashboardRepository::Shared> shared
+        = std::make_shared<test_support::FakeVellixDashboardRepository::Shared>();
 };
 
 TEST_F(VellixDashboardCubitTest, ShowsTheProjectsWithABackupStateAndRestartsOnEveryChange)

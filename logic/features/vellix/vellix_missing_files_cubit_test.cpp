@@ -12,8 +12,8 @@ namespace kestrane::vellix
 namespace
 {
 
-using testing::file;
-using testing::namesOf;
+using test_support::file;
+using test_support::namesOf;
 
 TEST(VellixIgnoreListTest, KeysSplitAtTheirLastDash)
 {
@@ -84,10 +84,10 @@ protected:
     std::unique_ptr<VellixMissingFilesCubit> make(const QString &project)
     {
         return std::make_unique<VellixMissingFilesCubit>(
-            project, std::make_unique<testing::FakeVellixRepository>(shared));
+            project, std::make_unique<test_support::FakeVellixRepository>(shared));
     }
-    std::shared_ptr<testing::FakeVellixRepository::Shared> shared
-        = std::make_shared<testing::FakeVellixRepository::Shared>();
+    std::shared_ptr<test_support::FakeVellixRepository::Shared> shared
+        = std::make_shared<test_support::FakeVellixRepository::Shared>();
 };
 
 TEST_F(VellixMissingFilesCubitTest, LoadsOnceInTheServersOrder)
@@ -101,7 +101,7 @@ TEST_F(VellixMissingFilesCubitTest, LoadsOnceInTheServersOrder)
     EXPECT_EQ(namesOf(cubit->state().as<VellixMissingFilesState::Loaded>()->missingFiles),
         (QStringList { QStringLiteral("z.mov"), QStringLiteral("a.mov") }));
 
-    async::testing::runToEnd(cubit->ignoreFiles({ QStringLiteral("z.mov-1024") }));
+    test_support::runToEnd(cubit->ignoreFiles({ QStringLiteral("z.mov-1024") }));
     ASSERT_EQ(shared->ignored.size(), 1);
     EXPECT_EQ(shared->ignored.first().first, QStringLiteral("p1"));
     EXPECT_EQ(shared->missingRequests.size(), 1) << "ignoring does not fetch again";
@@ -132,7 +132,7 @@ TEST_F(VellixMissingFilesCubitTest, AFailedIgnoreIsReportedToTheCaller)
 {
     auto cubit = make(QStringLiteral("p1"));
     shared->ignoreFailure = QStringLiteral("permission-denied");
-    EXPECT_THROW(async::testing::runToEnd(cubit->ignoreFiles({ QStringLiteral("a.mov-1") })),
+    EXPECT_THROW(test_support::runToEnd(cubit->ignoreFiles({ QStringLiteral("a.mov-1") })),
         std::runtime_error);
 }
 
@@ -140,7 +140,7 @@ TEST(VellixMissingFilesCubitWithoutRepositoryTest, StaysInitial)
 {
     VellixMissingFilesCubit cubit(QStringLiteral("p1"), nullptr);
     EXPECT_TRUE(cubit.state().is<VellixMissingFilesState::Initial>());
-    async::testing::runToEnd(cubit.ignoreFiles({ QStringLiteral("a-1") }));
+    test_support::runToEnd(cubit.ignoreFiles({ QStringLiteral("a-1") }));
 }
 
 } // namespace

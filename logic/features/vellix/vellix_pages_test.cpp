@@ -47,7 +47,7 @@ TEST(VellixDashboardTextsTest, FreshnessAllowsEachTypeItsTime)
     bs.lastChecked = utils::DateTime::utc(2024, 5, 3, 12);
     bs.backupConfig.validTimeDeltas = { { BackupType::MASTER, 3600s } };
     const auto at = [&](std::chrono::microseconds before, BackupType type) {
-        return testing::destination(QStringLiteral("d"), QStringLiteral("D"),
+        return test_support::destination(QStringLiteral("d"), QStringLiteral("D"),
             bs.lastChecked.addMicroseconds(-before.count()), true, type);
     };
     EXPECT_TRUE(isFresh(at(59min, BackupType::MASTER), bs));
@@ -69,10 +69,10 @@ protected:
     async::FakeClock clock { async::toTimePoint(now.toQDateTime()) };
     change_notifiers::CurrentCompany company;
     change_notifiers::CurrentUser user;
-    std::shared_ptr<testing::FakeVellixDashboardRepository::Shared> shared
-        = std::make_shared<testing::FakeVellixDashboardRepository::Shared>();
+    std::shared_ptr<test_support::FakeVellixDashboardRepository::Shared> shared
+        = std::make_shared<test_support::FakeVellixDashboardRepository::Shared>();
     VellixDashboardCubit cubit { company, user,
-        std::make_unique<testing::FakeVellixDashboardRepository>(shared) };
+        std::make_unique<test_support::FakeVellixDashboardRepository>(shared) };
 
     struct Navigator : navigation::INavigator {
         void go(const QString &location) override { events.append(location); }
@@ -85,7 +85,7 @@ TEST_F(VellixDashboardPageModelTest, TheEntriesTheirTextsAndTheLink)
 {
     VellixDashboardPageModel model({ &cubit, navigator, &clock });
     EXPECT_TRUE(model.loading());
-    shared->lists[QStringLiteral("u1|")].add(testing::dashboardProjects(now));
+    shared->lists[QStringLiteral("u1|")].add(test_support::dashboardProjects(now));
     EXPECT_FALSE(model.loading());
     ASSERT_EQ(model.rowCount(), 2);
     const auto text
@@ -126,7 +126,7 @@ TEST_F(VellixDashboardPageModelTest, TheEntriesTheirTextsAndTheLink)
 TEST_F(VellixDashboardPageModelTest, TheAgesMoveOnEveryTenSeconds)
 {
     VellixDashboardPageModel model({ &cubit, navigator, &clock });
-    shared->lists[QStringLiteral("u1|")].add(testing::dashboardProjects(now));
+    shared->lists[QStringLiteral("u1|")].add(test_support::dashboardProjects(now));
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     clock.advance(9s);
     EXPECT_EQ(changes.count(), 0);
@@ -165,7 +165,7 @@ class VellixMissingFilesPageModelTest : public ::testing::Test
 protected:
     VellixMissingFilesPageModelTest()
     {
-        shared->missing[QStringLiteral("p1")].add(testing::missingFileSamples());
+        shared->missing[QStringLiteral("p1")].add(test_support::missingFileSamples());
     }
     std::unique_ptr<VellixMissingFilesPageModel> make()
     {
@@ -183,10 +183,10 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    std::shared_ptr<testing::FakeVellixRepository::Shared> shared
-        = std::make_shared<testing::FakeVellixRepository::Shared>();
+    std::shared_ptr<test_support::FakeVellixRepository::Shared> shared
+        = std::make_shared<test_support::FakeVellixRepository::Shared>();
     VellixMissingFilesCubit cubit { QStringLiteral("p1"),
-        std::make_unique<testing::FakeVellixRepository>(shared) };
+        std::make_unique<test_support::FakeVellixRepository>(shared) };
     std::shared_ptr<FakeSaveDialog> dialog = std::make_shared<FakeSaveDialog>();
 };
 

@@ -23,7 +23,7 @@ namespace
 {
 
 using firebase::FirestoreException;
-using testutil::LocalStack;
+using test_support::LocalStack;
 
 const QString kBackupProject = QStringLiteral("kestrane-backup-demo-project");
 const QString kDemoProject = QStringLiteral("kestrane-demo-project");
@@ -31,15 +31,15 @@ const QString kDemoCompany = QStringLiteral("kestrane-demo-company");
 
 template <typename T> T wait(QCoro::Task<T> task)
 {
-    return firebase::testing::wait(std::move(task));
+    return test_support::wait(std::move(task));
 }
 void wait(QCoro::Task<void> task)
 {
-    firebase::testing::wait(std::move(task));
+    test_support::wait(std::move(task));
 }
 bool until(const std::function<bool()> &done)
 {
-    return firebase::testing::processEventsUntil(done, std::chrono::seconds(20));
+    return test_support::processEventsUntil(done, std::chrono::seconds(20));
 }
 
 // The demo account signed in to the stack's project.
@@ -55,12 +55,12 @@ protected:
         const app::DemoAccount demo = app::demoAccount();
         demoId = wait(cloud->auth->signInWithEmailAndPassword(demo.email, demo.password)).uid;
         const firebase::FirestoreOptions options
-            = firebase::testing::emulatorOptions(LocalStack::get().projectId());
+            = test_support::emulatorOptions(LocalStack::get().projectId());
         db.emplace(options, cloud->auth->tokenProvider());
         admin.emplace(options, firebase::fixedToken(QStringLiteral("owner")));
     }
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
     QString demoId;
     std::optional<firebase::Firestore> db;
     std::optional<firebase::Firestore> admin;
@@ -136,7 +136,7 @@ TEST_F(VellixDemoItest, TheMissingFilesOfTheSeededProjectAndIgnoringTwoOfThem)
         return files.value_or(QList<FileInfo>());
     };
     const QList<FileInfo> before = missing();
-    EXPECT_EQ(testing::namesOf(before),
+    EXPECT_EQ(test_support::namesOf(before),
         (QStringList { QStringLiteral("=Notes+Day1.txt"),
             QStringLiteral("A001C003_240501_R1AB.mov"), QStringLiteral("B001C001_240501_R2CD.mov"),
             QStringLiteral("Interview \"take 2\".mov"),
@@ -145,7 +145,7 @@ TEST_F(VellixDemoItest, TheMissingFilesOfTheSeededProjectAndIgnoringTwoOfThem)
     EXPECT_EQ(before.at(4).size(), 52'400'000);
     EXPECT_EQ(before.at(3).size(), 3'400'000'000) << "sizes beyond 32 bits come whole";
     EXPECT_EQ(before.at(3).backupIds().size(), 3) << "every listed id, the doubled one too";
-    EXPECT_EQ(testing::idsOf(before.at(3).backupDestinations()),
+    EXPECT_EQ(test_support::idsOf(before.at(3).backupDestinations()),
         (QStringList { QStringLiteral("TUFTVEVSLTAx"), QStringLiteral("U0hVVFRMRS0wNw==") }));
     EXPECT_EQ(before.at(1).backupDestinations().first().lastLocation()->name(),
         std::optional<QString>(QStringLiteral("Set")));
@@ -174,7 +174,7 @@ TEST_F(VellixDemoItest, TheMissingFilesOfTheSeededProjectAndIgnoringTwoOfThem)
             / (24 * 3600 * qint64(1000000));
         EXPECT_EQ(days, 364) << "365 days ahead, less the moments since";
         EXPECT_TRUE(until.isUtc());
-        EXPECT_EQ(testing::namesOf(missing()),
+        EXPECT_EQ(test_support::namesOf(missing()),
             (QStringList { QStringLiteral("A001C003_240501_R1AB.mov"),
                 QStringLiteral("B001C001_240501_R2CD.mov"),
                 QStringLiteral("Interview \"take 2\".mov") }))
@@ -189,7 +189,7 @@ TEST_F(VellixDemoItest, TheMissingFilesOfTheSeededProjectAndIgnoringTwoOfThem)
 TEST_F(VellixDemoItest, TheCheckOfTheSeededProjectAndAStrangersCall)
 {
     // The state holder on the live collections of the seeded project.
-    struct Chosen : projects::testing::FakeProjectsRepository {
+    struct Chosen : test_support::FakeProjectsRepository {
         async::Stream<projects::Project> project(const QString &, const QString &id) override
         {
             projects::Project p = projects::Project::empty();
@@ -208,7 +208,7 @@ TEST_F(VellixDemoItest, TheCheckOfTheSeededProjectAndAStrangersCall)
     EXPECT_EQ(cubit.state().as<VellixState::Bad>()->destinations.size(), 5);
     cubit.close();
 
-    testutil::CloudSession stranger;
+    test_support::CloudSession stranger;
     stranger.signUp(QStringLiteral("vellix-stranger"));
     try {
         wait(stranger.functions->httpsCallable(QStringLiteral("missing_files"))
@@ -220,7 +220,7 @@ TEST_F(VellixDemoItest, TheCheckOfTheSeededProjectAndAStrangersCall)
 }
 
 // The rules and the ignore list in a project of the test's own.
-class VellixRulesItest : public repositories::testing::CloudTest
+class VellixRulesItest : public test_support::CloudTest
 {
 protected:
     void SetUp() override
@@ -264,9 +264,9 @@ TEST_F(VellixRulesItest, MembersReadTheReportsAndOnlyTheAgentWritesThem)
     }
 
     VellixRepository repository(as(QStringLiteral("member")));
-    repositories::testing::Recorder<QList<FileInfo>> files;
+    test_support::CloudStreamRecorder<QList<FileInfo>> files;
     files.listen(repository.files(QStringLiteral("p1")));
-    repositories::testing::Recorder<QList<BackupDestination>> destinations;
+    test_support::CloudStreamRecorder<QList<BackupDestination>> destinations;
     destinations.listen(repository.destinations(QStringLiteral("p1")));
     ASSERT_TRUE(until([&] { return !files.values.empty() && !destinations.values.empty(); }));
     ASSERT_EQ(files.last().size(), 1) << "the unreadable file is left out";

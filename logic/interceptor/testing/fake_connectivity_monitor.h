@@ -3,10 +3,10 @@
 
 #include "interceptor/connectivity_monitor.h"
 
-namespace kestrane::interceptor::testing
+namespace kestrane::test_support
 {
 
-class FakeConnectivityMonitor : public IConnectivityMonitor
+class FakeConnectivityMonitor : public interceptor::IConnectivityMonitor
 {
 public:
     explicit FakeConnectivityMonitor(bool reachable = true)
@@ -40,4 +40,4 @@ private:
     async::StreamController<bool> m_changes;
 };
 
-} // namespace kestrane::interceptor::testing
+} // namespace kestrane::test_support

@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-namespace kestrane::repositories::testing
+namespace kestrane::test_support
 {
 
 // An unsigned ID token for the emulator, which checks the claims but not the signature.
@@ -75,15 +75,15 @@ protected:
     void SetUp() override
     {
         QString error;
-        ASSERT_TRUE(firebase::testing::loadLocalStack(&error)) << error.toStdString();
+        ASSERT_TRUE(test_support::loadLocalStack(&error)) << error.toStdString();
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        projectId = firebase::testing::uniqueProjectId(QString::fromUtf8(info->name()));
+        projectId = test_support::uniqueProjectId(QString::fromUtf8(info->name()));
 #ifdef KESTRANE_FIRESTORE_RULES
         QFile rules(QStringLiteral(KESTRANE_FIRESTORE_RULES));
         ASSERT_TRUE(rules.open(QIODevice::ReadOnly)) << KESTRANE_FIRESTORE_RULES;
-        wait(firebase::testing::setProjectRules(projectId, QString::fromUtf8(rules.readAll())));
+        wait(test_support::setProjectRules(projectId, QString::fromUtf8(rules.readAll())));
 #endif
-        admin.emplace(firebase::testing::emulatorOptions(projectId),
+        admin.emplace(test_support::emulatorOptions(projectId),
             firebase::fixedToken(QStringLiteral("owner")));
         log = std::make_shared<RecordingAppender>();
         logging::Logger::root().addAppender(log);
@@ -97,28 +97,28 @@ protected:
     // A client signed in as the user.
     firebase::Firestore as(const QString &uid)
     {
-        return firebase::Firestore(firebase::testing::emulatorOptions(projectId),
+        return firebase::Firestore(test_support::emulatorOptions(projectId),
             firebase::fixedToken(
                 mintIdToken(projectId, uid, uid + QStringLiteral("@example.com"))));
     }
 
     template <typename T> T wait(QCoro::Task<T> task)
     {
-        return firebase::testing::wait(std::move(task));
+        return test_support::wait(std::move(task));
     }
     void wait(QCoro::Task<void> task)
     {
-        firebase::testing::wait(std::move(task));
+        test_support::wait(std::move(task));
     }
     bool until(const std::function<bool()> &done)
     {
-        return firebase::testing::processEventsUntil(done, std::chrono::seconds(20));
+        return test_support::processEventsUntil(done, std::chrono::seconds(20));
     }
     // Lets queued events run for a moment (to show that nothing more arrives).
     void settle(std::chrono::milliseconds time = std::chrono::milliseconds(300))
     {
         const QDeadlineTimer deadline(time);
-        firebase::testing::processEventsUntil(
+        test_support::processEventsUntil(
             [&deadline]() -> bool { return deadline.hasExpired(); }, time * 2);
     }
 
@@ -153,7 +153,7 @@ protected:
 };
 
 // Everything a stream delivered to one subscription.
-template <typename T> struct Recorder {
+template <typename T> struct CloudStreamRecorder {
     std::vector<T> values;
     std::vector<std::exception_ptr> errors;
     bool done = false;
@@ -168,4 +168,4 @@ template <typename T> struct Recorder {
     const T &last() const { return values.back(); }
 };
 
-} // namespace kestrane::repositories::testing
+} // namespace kestrane::test_support

@@ -11,7 +11,7 @@
 #include <functional>
 #include <initializer_list>
 
-namespace kestrane::testing
+namespace kestrane::test_support
 {
 
 inline QVariantMap with(QVariantMap map, const char *key, const QVariant &value)
@@ -54,4 +54,4 @@ void expectEachFails(Reader &&reader, std::initializer_list<FailingCase> cases)
     }
 }
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

@@ -25,7 +25,7 @@
 #include <memory>
 #include <utility>
 
-namespace kestrane::quick_testing
+namespace kestrane::test_support
 {
 
 class SceneWindows
@@ -171,4 +171,4 @@ private:
     QQmlEngine m_engine;
 };
 
-} // namespace kestrane::quick_testing
+} // namespace kestrane::test_support

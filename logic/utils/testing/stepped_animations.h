@@ -9,7 +9,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
-namespace kestrane::quick_testing
+namespace kestrane::test_support
 {
 
 class SteppedAnimationDriver : public QAnimationDriver
@@ -66,4 +66,4 @@ private:
     static inline SteppedAnimationDriver *s_driver = nullptr;
 };
 
-} // namespace kestrane::quick_testing
+} // namespace kestrane::test_support

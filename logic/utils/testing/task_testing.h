@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace kestrane::testing
+namespace kestrane::test_support
 {
 
 template <typename T> struct TaskOutcome {
@@ -48,4 +48,4 @@ template <typename T> TaskOutcome<T> runTask(QCoro::Task<T> task)
     return QCoro::waitFor(detail::capture(std::move(task)));
 }
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace kestrane::async::testing
+namespace kestrane::test_support
 {
 
 template <typename T> std::string describeValue(const T &value)
@@ -36,19 +36,19 @@ template <typename T> std::string describeValue(const T &value)
 
 inline std::string describeErrorText(std::exception_ptr error)
 {
-    return "error: " + describeError(error).text.toStdString();
+    return "error: " + async::describeError(error).text.toStdString();
 }
 
 template <typename T> class Recorder
 {
 public:
-    explicit Recorder(const Clock *clock = nullptr)
+    explicit Recorder(const async::Clock *clock = nullptr)
         : m_clock(clock)
-        , m_start(clock ? clock->monotonicNow() : MonotonicTime())
+        , m_start(clock ? clock->monotonicNow() : async::MonotonicTime())
     {
     }
 
-    Subscription listenTo(const Stream<T> &stream)
+    async::Subscription listenTo(const async::Stream<T> &stream)
     {
         return stream.listen([this](const T &v) { record(describeValue(v)); },
             [this](std::exception_ptr e) { record(describeErrorText(e)); },
@@ -69,8 +69,8 @@ private:
         m_events.push_back(std::move(text));
     }
 
-    const Clock *m_clock;
-    MonotonicTime m_start;
+    const async::Clock *m_clock;
+    async::MonotonicTime m_start;
     std::vector<std::string> m_events;
 };
 
@@ -80,19 +80,19 @@ class UncaughtErrors
 public:
     UncaughtErrors()
     {
-        m_previous = setUncaughtErrorHandler([this](std::exception_ptr e) {
-            m_texts.push_back(describeError(e).text.toStdString());
+        m_previous = async::setUncaughtErrorHandler([this](std::exception_ptr e) {
+            m_texts.push_back(async::describeError(e).text.toStdString());
         });
     }
-    ~UncaughtErrors() { setUncaughtErrorHandler(std::move(m_previous)); }
+    ~UncaughtErrors() { async::setUncaughtErrorHandler(std::move(m_previous)); }
     UncaughtErrors(const UncaughtErrors &) = delete;
     UncaughtErrors &operator=(const UncaughtErrors &) = delete;
 
     const std::vector<std::string> &texts() const { return m_texts; }
 
 private:
-    UncaughtErrorHandler m_previous;
+    async::UncaughtErrorHandler m_previous;
     std::vector<std::string> m_texts;
 };
 
-} // namespace kestrane::async::testing
+} // namespace kestrane::test_support

@@ -3,8 +3,8 @@
 // a queued call, a signal), never for time to pass: code under test runs its timers on a
 // FakeClock. The time limits here only keep a hung test from hanging the whole run.
 //
-//   QVariant answer = async::testing::runToEnd(channel.invokeMethod(u"getCredentials"_qs));
-//   ASSERT_TRUE(async::testing::processEventsUntil([&] { return done; }));
+//   QVariant answer = test_support::runToEnd(channel.invokeMethod(u"getCredentials"_qs));
+//   ASSERT_TRUE(test_support::processEventsUntil([&] { return done; }));
 //
 // (QCoro::waitFor of QCoro 0.8 never returns for a task that ends with an exception or that
 // ended before it was called; these cope with both.)
@@ -23,7 +23,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-namespace kestrane::async::testing
+namespace kestrane::test_support
 {
 
 // Processes events until done() holds or the time limit passed; answers done().
@@ -73,4 +73,4 @@ T runToEnd(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::s
         return std::move(*state->value);
 }
 
-} // namespace kestrane::async::testing
+} // namespace kestrane::test_support

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-namespace kestrane::async::testing
+namespace kestrane::test_support
 {
 
 namespace detail
@@ -46,4 +46,4 @@ template <typename T> T resultOf(QCoro::Task<T> &task)
         return std::move(*value);
 }
 
-} // namespace kestrane::async::testing
+} // namespace kestrane::test_support

@@ -8,8 +8,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {
@@ -104,7 +104,7 @@ TEST_F(AuthTest, StreamsReportTheCurrentStateFirstThenEachChange)
     std::vector<QString> states; // uid or "-" for signed out
     async::Subscription sub = auth->authStateChanges().listen(
         [&](const std::optional<User> &u) { states.push_back(u ? u->uid : u"-"_qs); });
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return states.size() == 1; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return states.size() == 1; }));
     EXPECT_EQ(states[0], u"-"_qs);
 
     const User user = runToEnd(auth->createUserWithEmailAndPassword(
@@ -125,7 +125,7 @@ TEST_F(AuthTest, ExpiredTokenIsRenewedAndTheServerRefusesTheOldOne)
     int tokenChanges = 0;
     async::Subscription sub
         = auth->idTokenChanges().listen([&](const std::optional<User> &) { ++tokenChanges; });
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return tokenChanges == 1; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return tokenChanges == 1; }));
 
     // Two hours later, for the server and for the client.
     stack->setClockOffset(7200);
@@ -184,7 +184,7 @@ TEST_F(AuthTest, ProfileChangesAndReauthentication)
     std::vector<std::optional<User>> changes;
     async::Subscription sub
         = auth->userChanges().listen([&](const std::optional<User> &u) { changes.push_back(u); });
-    ASSERT_TRUE(async::testing::processEventsUntil([&] { return changes.size() == 1; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return changes.size() == 1; }));
 
     runToEnd(auth->updateDisplayName(u"Ada Lovelace"_qs));
     EXPECT_EQ(auth->currentUser()->displayName, u"Ada Lovelace"_qs);

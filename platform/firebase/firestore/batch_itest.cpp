@@ -23,7 +23,7 @@ TEST_F(FirestoreBatches, FiveHundredWritesAreCommittedAtOnce)
     // Listen while the batch lands: the writes must arrive together, in one snapshot.
     std::vector<QuerySnapshot> seen;
     auto reg = clips.addSnapshotListener([&](const QuerySnapshot &s) { seen.push_back(s); });
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !seen.empty(); }));
 
     WriteBatch batch = db->batch();
     for (int i = 0; i < WriteBatch::kMaxWrites; ++i) {
@@ -43,7 +43,7 @@ TEST_F(FirestoreBatches, FiveHundredWritesAreCommittedAtOnce)
     }
     EXPECT_EQ(batch.size(), 500);
     wait(batch.commit());
-    ASSERT_TRUE(testing::processEventsUntil([&] { return seen.size() >= 2; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen.back().size(), 500);
     EXPECT_EQ(seen.back().changes.size(), 500);
@@ -57,7 +57,7 @@ TEST_F(FirestoreBatches, FiveHundredWritesAreCommittedAtOnce)
 TEST_F(FirestoreBatches, FiveHundredAndOneWritesAreRefusedBeforeAnythingIsSent)
 {
     // Rules that refuse everything: were the batch sent, the error would be a refusal.
-    wait(testing::setProjectRules(projectId,
+    wait(test_support::setProjectRules(projectId,
         k("rules_version='2';service cloud.firestore{match "
           "/databases/{db}/documents{match /{d=**}{allow read, "
           "write: if false;}}}")));

@@ -56,10 +56,10 @@ using FirestoreErrors = EmulatorTest;
 
 TEST_F(FirestoreErrors, RefusalMissingDocumentAndUnreachableHostAreDistinct)
 {
-    wait(testing::setProjectRules(projectId, k(kDenyAll)));
+    wait(test_support::setProjectRules(projectId, k(kDenyAll)));
     Firestore unreachable(
-        testing::emulatorOptions(projectId, QStringLiteral("127.0.0.1:%1").arg(closedPort())));
-    const Firestore owner(testing::emulatorOptions(projectId), fixedToken(k("owner")));
+        test_support::emulatorOptions(projectId, QStringLiteral("127.0.0.1:%1").arg(closedPort())));
+    const Firestore owner(test_support::emulatorOptions(projectId), fixedToken(k("owner")));
 
     struct Case {
         const char *name;
@@ -102,11 +102,11 @@ TEST_F(FirestoreErrors, RefusalMissingDocumentAndUnreachableHostAreDistinct)
 
 TEST_F(FirestoreErrors, TheTokenProvidersIdTokenIsWhatTheRulesSee)
 {
-    wait(testing::setProjectRules(projectId, k(kOwnDocument)));
+    wait(test_support::setProjectRules(projectId, k(kOwnDocument)));
     int asked = 0;
     QString current;
     // An asynchronous provider, as the auth client's will be; it is asked before every call.
-    const Firestore signedIn(testing::emulatorOptions(projectId), [&]() -> QCoro::Task<QString> {
+    const Firestore signedIn(test_support::emulatorOptions(projectId), [&]() -> QCoro::Task<QString> {
         ++asked;
         co_return current;
     });
@@ -121,13 +121,13 @@ TEST_F(FirestoreErrors, TheTokenProvidersIdTokenIsWhatTheRulesSee)
         Code::PermissionDenied);
     EXPECT_EQ(asked, 3);
     // An immediate provider works the same.
-    const Firestore u2(testing::emulatorOptions(projectId),
+    const Firestore u2(test_support::emulatorOptions(projectId),
         immediateToken([&] { return idToken(projectId, k("u2")); }));
     EXPECT_EQ(errorOf(u2.document(k("users/u2")).set({ { k("v"), 2 } })), Code::Ok)
         << lastError.toStdString();
     // The emulator's administrator passes any rules.
-    wait(testing::setProjectRules(projectId, k(kDenyAll)));
-    const Firestore owner(testing::emulatorOptions(projectId), fixedToken(k("owner")));
+    wait(test_support::setProjectRules(projectId, k(kDenyAll)));
+    const Firestore owner(test_support::emulatorOptions(projectId), fixedToken(k("owner")));
     EXPECT_TRUE(sameMap(wait(owner.document(k("users/u2")).get()).data(), { { k("v"), 2 } }));
 }
 
@@ -135,27 +135,27 @@ TEST_F(FirestoreErrors, TheTokenProvidersIdTokenIsWhatTheRulesSee)
 // after the user changed must be sent under the new token, and the old ones follow it.
 TEST_F(FirestoreErrors, ListenersFollowTheCurrentIdToken)
 {
-    wait(testing::setProjectRules(projectId, k(kOwnDocument)));
-    const Firestore owner(testing::emulatorOptions(projectId), fixedToken(k("owner")));
+    wait(test_support::setProjectRules(projectId, k(kOwnDocument)));
+    const Firestore owner(test_support::emulatorOptions(projectId), fixedToken(k("owner")));
     wait(owner.document(k("users/u1")).set({ { k("v"), 1 } }));
     wait(owner.document(k("users/u2")).set({ { k("v"), 2 } }));
     QString current = idToken(projectId, k("u1"));
     const Firestore client(
-        testing::emulatorOptions(projectId), immediateToken([&] { return current; }));
+        test_support::emulatorOptions(projectId), immediateToken([&] { return current; }));
 
     std::vector<DocumentSnapshot> first, second;
     std::optional<FirestoreException> firstError, secondError;
     auto reg1 = client.document(k("users/u1"))
                     .addSnapshotListener([&](const DocumentSnapshot &s) { first.push_back(s); },
                         [&](const FirestoreException &e) { firstError = e; });
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !first.empty() || firstError; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !first.empty() || firstError; }));
     ASSERT_FALSE(firstError) << firstError->what();
 
     current = idToken(projectId, k("u2")); // another user signs in
     auto reg2 = client.document(k("users/u2"))
                     .addSnapshotListener([&](const DocumentSnapshot &s) { second.push_back(s); },
                         [&](const FirestoreException &e) { secondError = e; });
-    ASSERT_TRUE(testing::processEventsUntil(
+    ASSERT_TRUE(test_support::processEventsUntil(
         [&] { return (!second.empty() || secondError) && firstError; }));
     ASSERT_FALSE(secondError) << secondError->what();
     EXPECT_EQ(second.back().data().value(k("v")), QVariant::fromValue<qint64>(2));
@@ -174,7 +174,7 @@ TEST_F(FirestoreErrors, AListenerOfAnInvalidQueryGetsTheServersError)
               .where(k("y"), Query::Operator::NotIn, QVariantList { 2 })
               .addSnapshotListener([](const QuerySnapshot &) { ADD_FAILURE() << "a snapshot"; },
                   [&](const FirestoreException &e) { error = e; });
-    ASSERT_TRUE(testing::processEventsUntil([&] { return error.has_value(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return error.has_value(); }));
     EXPECT_EQ(error->code(), Code::InvalidArgument) << error->what();
     EXPECT_FALSE(reg.isActive());
 }

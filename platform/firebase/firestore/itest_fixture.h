@@ -17,16 +17,16 @@ protected:
     void SetUp() override
     {
         QString error;
-        ASSERT_TRUE(testing::loadLocalStack(&error)) << error.toStdString();
+        ASSERT_TRUE(test_support::loadLocalStack(&error)) << error.toStdString();
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        projectId = testing::uniqueProjectId(QString::fromUtf8(info->name()));
+        projectId = test_support::uniqueProjectId(QString::fromUtf8(info->name()));
         // The tests are about the client, not about the deployment's rules: open the project.
-        testing::wait(testing::setProjectRules(projectId, testing::openRules()));
-        db.emplace(testing::emulatorOptions(projectId));
+        test_support::wait(test_support::setProjectRules(projectId, test_support::openRules()));
+        db.emplace(test_support::emulatorOptions(projectId));
     }
 
-    template <typename T> T wait(QCoro::Task<T> task) { return testing::wait(std::move(task)); }
-    void wait(QCoro::Task<void> task) { testing::wait(std::move(task)); }
+    template <typename T> T wait(QCoro::Task<T> task) { return test_support::wait(std::move(task)); }
+    void wait(QCoro::Task<void> task) { test_support::wait(std::move(task)); }
 
     // The code of what the task throws (Ok when it throws nothing).
     FirestoreException::Code errorOf(QCoro::Task<void> task)

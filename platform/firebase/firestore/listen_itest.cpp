@@ -65,8 +65,8 @@ QStringList list(std::initializer_list<const char *> l)
     return out;
 }
 
-using QueryRecorder = testing::SnapshotRecorder<QuerySnapshot>;
-using DocumentRecorder = testing::SnapshotRecorder<DocumentSnapshot>;
+using QueryRecorder = test_support::SnapshotRecorder<QuerySnapshot>;
+using DocumentRecorder = test_support::SnapshotRecorder<DocumentSnapshot>;
 
 using FirestoreListen = EmulatorTest;
 
@@ -201,7 +201,7 @@ TEST_F(FirestoreListen, ALimitedQueryListenerSeesDocumentsEnterAndLeaveTheWindow
 
 TEST_F(FirestoreListen, ARefusedListenerGetsTheErrorAndEnds)
 {
-    wait(testing::setProjectRules(projectId,
+    wait(test_support::setProjectRules(projectId,
         k("rules_version='2';service cloud.firestore{match "
           "/databases/{db}/documents{match /{d=**}{allow read, "
           "write: if false;}}}")));
@@ -209,7 +209,7 @@ TEST_F(FirestoreListen, ARefusedListenerGetsTheErrorAndEnds)
     auto queryReg = db->collection(k("projects")).addSnapshotListener(q.next(), q.failed());
     DocumentRecorder d;
     auto docReg = db->document(k("projects/p1")).addSnapshotListener(d.next(), d.failed());
-    ASSERT_TRUE(testing::processEventsUntil([&] { return q.error && d.error; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return q.error && d.error; }));
     EXPECT_EQ(q.error->code(), FirestoreException::Code::PermissionDenied);
     EXPECT_EQ(d.error->code(), FirestoreException::Code::PermissionDenied);
     EXPECT_FALSE(q.error->message().isEmpty());
@@ -254,11 +254,11 @@ protected:
     void SetUp() override
     {
         EmulatorTest::SetUp();
-        const QString host = testing::firestoreEmulatorHost();
+        const QString host = test_support::firestoreEmulatorHost();
         proxy.emplace(
             host.section(QLatin1Char(':'), 0, 0), host.section(QLatin1Char(':'), 1).toUShort());
         ASSERT_TRUE(proxy->listen());
-        FirestoreOptions options = testing::emulatorOptions(projectId, proxy->address());
+        FirestoreOptions options = test_support::emulatorOptions(projectId, proxy->address());
         options.scheduler = [this](std::chrono::milliseconds delay, std::function<void()> task) {
             // The guard's checks and the close of an idle stream lie seconds ahead: this test
             // runs the reconnections alone and ends before those times.
@@ -280,7 +280,7 @@ protected:
     // break may fail too), until done() holds.
     bool reconnectUntil(const std::function<bool()> &done)
     {
-        return testing::processEventsUntil([&] {
+        return test_support::processEventsUntil([&] {
             if (!retries.empty())
                 runRetries();
             return done();
@@ -301,7 +301,7 @@ protected:
             }
         }
     }
-    std::optional<testing::TcpProxy> proxy;
+    std::optional<test_support::TcpProxy> proxy;
     std::optional<Firestore> viaProxy;
     std::vector<std::function<void()>> retries;
     std::vector<std::chrono::milliseconds> delays;
@@ -326,7 +326,7 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
     // 1. The connection breaks; while the listeners are cut off, four writes make three changes.
     size_t firstDelay = delays.size();
     proxy->dropConnections();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !retries.empty(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !retries.empty(); }));
     const auto doc = [&](const char *id) { return clips.document(k(id)); };
     directWrite([&] { return doc("d").set({ { k("v"), 1 } }); });
     directWrite([&] { return doc("b").update({ { k("v"), 2 } }); });
@@ -343,7 +343,7 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
     // 2. It breaks again with nothing changing meanwhile: no snapshot; the next change is the
     //    only one reported, once.
     proxy->dropConnections();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !retries.empty(); }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !retries.empty(); }));
     directWrite([&] { return doc("a").update({ { k("v"), 5 } }); });
     ASSERT_TRUE(reconnectUntil([&] { return q.snapshots.size() >= 3; }));
     EXPECT_EQ(describe(q.last().changes), list({ "modified a@0>0" }));
@@ -488,7 +488,7 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     constexpr int kChurning = 10;
     const auto kChurnEvery = std::chrono::milliseconds(30);
     // A stuck stream is seen within two bounds of the guard and opened again at once.
-    const auto kCatchUp = 2 * testing::kTestListenGuard + std::chrono::seconds(2);
+    const auto kCatchUp = 2 * test_support::kTestListenGuard + std::chrono::seconds(2);
 
     const auto col = db->collection(k("load"));
     QStringList writerIds;
@@ -535,7 +535,7 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         longListeners.push_back(std::make_unique<LoadListener>());
         listen(*longListeners.back(), i);
     }
-    ASSERT_TRUE(testing::processEventsUntil([&] {
+    ASSERT_TRUE(test_support::processEventsUntil([&] {
         return std::all_of(longListeners.begin(), longListeners.end(),
             [](const auto &l) { return l->checker.snapshots() > 0; });
     }));
@@ -561,7 +561,7 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     std::vector<QCoro::Task<void>> writers;
     for (int w = 0; w < kWriters; ++w)
         writers.push_back(writeSeries(col.document(writerIds[w]), kWrites, acked[w], errors[w]));
-    const bool written = testing::processEventsUntil(
+    const bool written = test_support::processEventsUntil(
         [&] {
             for (int w = 0; w < kWriters; ++w) {
                 if (*acked[w] < kWrites && errors[w]->isEmpty())
@@ -593,7 +593,7 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     for (auto &l : churning)
         live.push_back(l.get());
     live.push_back(latecomer.get());
-    const bool allCaughtUp = testing::processEventsUntil(
+    const bool allCaughtUp = test_support::processEventsUntil(
         [&] {
             return std::all_of(
                 live.begin(), live.end(), [&](const LoadListener *l) { return caughtUp(*l); });

@@ -25,7 +25,7 @@ namespace
 
 using namespace std::chrono_literals;
 namespace v1 = detail::v1;
-using async::testing::processEventsUntil;
+using test_support::processEventsUntil;
 
 // What the server does with one target it is asked for.
 enum class Answer {
@@ -310,7 +310,7 @@ void ListenServer::release()
         held->writeRest(id);
 }
 
-using Recorder = testing::SnapshotRecorder<DocumentSnapshot>;
+using Recorder = test_support::SnapshotRecorder<DocumentSnapshot>;
 
 constexpr auto kGuard = 5s; // both bounds of the guard, in fake time
 constexpr auto kBackOff = 10ms;

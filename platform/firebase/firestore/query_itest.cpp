@@ -159,7 +159,7 @@ TEST_P(FirestoreQueries, ReturnTheMatchingDocumentsInOrderOnceAndLive)
     std::optional<FirestoreException> error;
     auto reg = q.addSnapshotListener(
         [&](const QuerySnapshot &s) { live = s; }, [&](const FirestoreException &e) { error = e; });
-    ASSERT_TRUE(testing::processEventsUntil([&] { return live || error; }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return live || error; }));
     ASSERT_FALSE(error) << error->what();
     EXPECT_EQ(ids(live->documents), GetParam().expected);
     ASSERT_EQ(live->changes.size(), live->documents.size());
@@ -223,7 +223,7 @@ TEST_F(FirestoreValueOrder, TheClientsOrderIsTheStores)
         ASSERT_EQ(server.size(), static_cast<qsizetype>(std::size(values)));
         std::optional<QuerySnapshot> live;
         auto reg = q.addSnapshotListener([&](const QuerySnapshot &s) { live = s; });
-        ASSERT_TRUE(testing::processEventsUntil([&] { return live.has_value(); }));
+        ASSERT_TRUE(test_support::processEventsUntil([&] { return live.has_value(); }));
         EXPECT_EQ(ids(live->documents), ids(server.documents));
         for (qsizetype j = 1; j < server.size(); ++j) {
             const auto c = compareValues(server.documents.at(j - 1).data().value(k("v")),

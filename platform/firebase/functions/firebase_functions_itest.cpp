@@ -7,7 +7,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
+using kestrane::test_support::runToEnd;
 
 namespace
 {
@@ -32,7 +32,7 @@ protected:
         cloud.emplace();
     }
 
-    std::optional<testutil::CloudSession> cloud;
+    std::optional<test_support::CloudSession> cloud;
 };
 
 } // namespace

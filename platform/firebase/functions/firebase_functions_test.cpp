@@ -67,7 +67,7 @@ protected:
 FunctionsException failureOf(QCoro::Task<QJsonValue> task)
 {
     try {
-        async::testing::runToEnd(std::move(task));
+        test_support::runToEnd(std::move(task));
     } catch (const FunctionsException &e) {
         return e;
     }
@@ -83,7 +83,7 @@ TEST_F(FunctionsTest, SendsTheCallableRequestAndReadsTheResult)
         R"({"result": {"n": {"@type": "type.googleapis.com/google.protobuf.Int64Value", "value": "9007199254740993"}, "list": [1, "a"]}})" });
     FirebaseFunctions functions(app, options(u"id-token"_qs));
     const QJsonValue result
-        = async::testing::runToEnd(functions.httpsCallable(u"leave_project"_qs)
+        = test_support::runToEnd(functions.httpsCallable(u"leave_project"_qs)
                                        .call(QJsonObject { { u"projectId"_qs, u"p1"_qs } }));
     ASSERT_EQ(fake.paths.size(), 1u);
     EXPECT_EQ(fake.paths[0], u"/proj/europe-west1/leave_project"_qs);
@@ -96,7 +96,7 @@ TEST_F(FunctionsTest, SendsTheCallableRequestAndReadsTheResult)
     // Signed out: no authorization header at all.
     fake.answers.push_back({ 200, R"({"result": "ticket-1"})" });
     FirebaseFunctions anonymous(app, options());
-    EXPECT_EQ(async::testing::runToEnd(anonymous.httpsCallable(u"create_support_ticket"_qs).call())
+    EXPECT_EQ(test_support::runToEnd(anonymous.httpsCallable(u"create_support_ticket"_qs).call())
                   .toString(),
         u"ticket-1"_qs);
     EXPECT_TRUE(fake.authorizations[1].isEmpty());
@@ -145,14 +145,14 @@ TEST_F(FunctionsTest, SixtySecondTimeLimit)
             result = co_await functions.httpsCallable(u"slow"_qs).call();
         };
         auto task = run();
-        ASSERT_TRUE(async::testing::processEventsUntil([&] { return fake.held.has_value(); }));
+        ASSERT_TRUE(test_support::processEventsUntil([&] { return fake.held.has_value(); }));
         clock.advance(59s);
         fake.held->write(
             QByteArrayLiteral(R"({"result": 1})"), QByteArrayLiteral("application/json"));
         fake.held.reset();
-        ASSERT_TRUE(async::testing::processEventsUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(test_support::processEventsUntil([&] { return result.has_value(); }));
         EXPECT_EQ(result->toInt(), 1);
-        async::testing::runToEnd(std::move(task));
+        test_support::runToEnd(std::move(task));
     }
     // None within 60 seconds: deadline-exceeded.
     {
@@ -165,11 +165,11 @@ TEST_F(FunctionsTest, SixtySecondTimeLimit)
             }
         };
         auto task = run();
-        ASSERT_TRUE(async::testing::processEventsUntil([&] { return fake.held.has_value(); }));
+        ASSERT_TRUE(test_support::processEventsUntil([&] { return fake.held.has_value(); }));
         clock.advance(60s);
-        ASSERT_TRUE(async::testing::processEventsUntil([&] { return code.has_value(); }));
+        ASSERT_TRUE(test_support::processEventsUntil([&] { return code.has_value(); }));
         EXPECT_EQ(*code, u"deadline-exceeded"_qs);
-        async::testing::runToEnd(std::move(task));
+        test_support::runToEnd(std::move(task));
     }
 }
 

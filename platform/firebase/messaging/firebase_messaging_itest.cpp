@@ -9,8 +9,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
-using kestrane::testutil::LocalStack;
+using kestrane::test_support::runToEnd;
+using kestrane::test_support::LocalStack;
 
 namespace
 {
@@ -57,7 +57,7 @@ TEST_F(MessagingItest, AMessageSentToTheTokenIsReceived)
                 QJsonObject {
                     { u"title"_qs, u"Job finished"_qs }, { u"body"_qs, u"Offload A001"_qs } } } });
     ASSERT_EQ(sent.status, 200);
-    ASSERT_TRUE(async::testing::processEventsUntil(
+    ASSERT_TRUE(test_support::processEventsUntil(
         [&] { return received.size() == 1; }, std::chrono::seconds(15)));
     EXPECT_EQ(received[0].data.value(u"jobId"_qs), u"42"_qs);
     ASSERT_TRUE(received[0].notification.has_value());
@@ -69,7 +69,7 @@ TEST_F(MessagingItest, AMessageSentToTheTokenIsReceived)
         LocalStack::get().post(u"/push/v1/send"_qs,
             { { u"token"_qs, *token },
                 { u"data"_qs, QJsonObject { { u"n"_qs, QString::fromLatin1(n) } } } });
-    ASSERT_TRUE(async::testing::processEventsUntil(
+    ASSERT_TRUE(test_support::processEventsUntil(
         [&] { return received.size() == 3; }, std::chrono::seconds(15)));
     EXPECT_EQ(received[1].data.value(u"n"_qs), u"1"_qs);
     EXPECT_EQ(received[2].data.value(u"n"_qs), u"2"_qs);

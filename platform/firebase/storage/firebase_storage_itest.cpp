@@ -8,7 +8,7 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::async::testing::runToEnd;
+using kestrane::test_support::runToEnd;
 
 namespace
 {
@@ -37,7 +37,7 @@ protected:
         return StorageException(QString(), QString());
     }
 
-    std::optional<testutil::CloudApp> cloud;
+    std::optional<test_support::CloudApp> cloud;
     std::unique_ptr<FirebaseStorage> storage;
     QString uid;
 };

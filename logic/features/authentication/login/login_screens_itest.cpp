@@ -38,7 +38,7 @@ namespace kestrane::authentication::login
 namespace
 {
 
-using testutil::LocalStack;
+using test_support::LocalStack;
 
 class RecordingNavigator : public navigation::INavigator
 {
@@ -72,7 +72,7 @@ public:
 
 bool until(const std::function<bool()> &done)
 {
-    return firebase::testing::processEventsUntil(done, std::chrono::seconds(30));
+    return test_support::processEventsUntil(done, std::chrono::seconds(30));
 }
 
 class LoginScreens : public ::testing::Test
@@ -83,10 +83,10 @@ protected:
         KESTRANE_REQUIRE_LOCAL_STACK();
         logging::Logger::root().addAppender(logLines);
         QString error;
-        ASSERT_TRUE(firebase::testing::loadLocalStack(&error)) << error.toStdString();
+        ASSERT_TRUE(test_support::loadLocalStack(&error)) << error.toStdString();
         const LocalStack &stack = LocalStack::get();
         cloud.emplace(QStringLiteral("test"));
-        firebase::testing::wait(l10n::S::load(intl::LocaleId(QStringLiteral("en"))));
+        test_support::wait(l10n::S::load(intl::LocaleId(QStringLiteral("en"))));
 
         firebase::MessagingOptions m;
         m.relayHost = stack.cloudUrl().authority();
@@ -109,7 +109,7 @@ protected:
         facade = std::make_unique<FirebaseAuthFacade>(std::move(deps));
 
         db = std::make_unique<firebase::Firestore>(
-            firebase::testing::emulatorOptions(stack.projectId()), cloud->auth->tokenProvider());
+            test_support::emulatorOptions(stack.projectId()), cloud->auth->tokenProvider());
         database = std::make_unique<repositories::DatabaseRepository>(*db);
         currentProject = std::make_unique<change_notifiers::CurrentProject>(projects);
 
@@ -146,7 +146,7 @@ protected:
         model.reset();
         if (cubit) {
             if (cloud && cloud->auth->currentUser())
-                firebase::testing::wait(cubit->logout());
+                test_support::wait(cubit->logout());
             cubit->close();
         }
     }
@@ -236,7 +236,7 @@ protected:
 
     void signOut()
     {
-        firebase::testing::wait(cubit->logout());
+        test_support::wait(cubit->logout());
         ASSERT_TRUE(reaches(QStringLiteral("loggedOut")));
     }
 
@@ -248,7 +248,7 @@ protected:
         LocalStack::get().verifyEmail(answer.body.value(QStringLiteral("idToken")).toString());
         // The record that the registration writes.
         const QString uid = answer.body.value(QStringLiteral("localId")).toString();
-        firebase::testing::wait(accountsAsOwner()
+        test_support::wait(accountsAsOwner()
                                     .document(QStringLiteral("users/") + uid)
                                     .set({ { QStringLiteral("email"), email } }));
         return email;
@@ -258,7 +258,7 @@ protected:
     {
         if (!owner)
             owner = std::make_unique<firebase::Firestore>(
-                firebase::testing::emulatorOptions(LocalStack::get().projectId()),
+                test_support::emulatorOptions(LocalStack::get().projectId()),
                 firebase::fixedToken(QStringLiteral("owner")));
         return *owner;
     }
@@ -275,7 +275,7 @@ protected:
     }
 
     std::shared_ptr<LogLines> logLines = std::make_shared<LogLines>();
-    std::optional<testutil::CloudApp> cloud;
+    std::optional<test_support::CloudApp> cloud;
     std::unique_ptr<firebase::FirebaseMessaging> messaging;
     std::unique_ptr<FirebaseMessagingClient> messagingClient;
     std::unique_ptr<firebase::FirebaseFunctions> functions;
@@ -283,11 +283,11 @@ protected:
     std::unique_ptr<firebase::Firestore> db;
     std::unique_ptr<firebase::Firestore> owner;
     std::unique_ptr<repositories::DatabaseRepository> database;
-    testing::FakeCompaniesRepository companies;
-    testing::FakeMessagingRepository messagingRepository;
-    testing::FakeProjectsRepository projects;
-    testing::FakeCollectionSwitches switches;
-    testing::ScriptedLocalAuthFacade localAuth;
+    test_support::FakeCompaniesRepository companies;
+    test_support::FakeMessagingRepository messagingRepository;
+    test_support::FakeProjectsRepository projects;
+    test_support::FakeCollectionSwitches switches;
+    test_support::ScriptedLocalAuthFacade localAuth;
     change_notifiers::CurrentUser currentUser;
     std::unique_ptr<change_notifiers::CurrentProject> currentProject;
     change_notifiers::CurrentCompany currentCompany { company::Company {} };
@@ -370,12 +370,12 @@ TEST_F(LoginScreens, CodeRoundOfAnAccountWithASecondFactor)
     const QString password = QStringLiteral("pw-second-1");
     const QString email = newAccount(password);
     // Enrol a phone number for the account.
-    firebase::testing::wait(facade->signInWithEmailAndPassword(email, password));
+    test_support::wait(facade->signInWithEmailAndPassword(email, password));
     const QString session
-        = firebase::testing::wait(facade->startMFAEnrollment(QStringLiteral("+15550001234")));
-    firebase::testing::wait(facade->finalizeMFAEnrollment(
+        = test_support::wait(facade->startMFAEnrollment(QStringLiteral("+15550001234")));
+    test_support::wait(facade->finalizeMFAEnrollment(
         LocalStack::get().verificationCode(session), QStringLiteral("+15550001234"), session));
-    firebase::testing::wait(facade->signOut());
+    test_support::wait(facade->signOut());
     ASSERT_TRUE(reaches(QStringLiteral("loggedOut")));
 
     showLoginPage(false);
@@ -401,7 +401,7 @@ TEST_F(LoginScreens, CodeRoundOfAnAccountWithASecondFactor)
     // The sixth character of the right code sends it.
     type(QStringLiteral("mfaCodeField"), code, false);
     ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
-    EXPECT_TRUE(firebase::testing::wait(facade->mfaEnabled()));
+    EXPECT_TRUE(test_support::wait(facade->mfaEnabled()));
 }
 
 TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
@@ -427,7 +427,7 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
     signIn(email, QStringLiteral("old-secret"));
     ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
     const QString uid = cloud->auth->currentUser()->uid;
-    firebase::testing::wait(accountsAsOwner()
+    test_support::wait(accountsAsOwner()
                                 .document(QStringLiteral("users/") + uid)
                                 .set({ { QStringLiteral("needsToChangePassword"), true } },
                                     firebase::SetOption::Merge));
@@ -446,7 +446,7 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
     ASSERT_TRUE(until([&] { return !notices.isEmpty(); }));
     EXPECT_NE(notices.last(), kPasswordUpdated);
     EXPECT_TRUE(
-        firebase::testing::wait(accountsAsOwner().document(QStringLiteral("users/") + uid).get())
+        test_support::wait(accountsAsOwner().document(QStringLiteral("users/") + uid).get())
             .data()
             .value(QStringLiteral("needsToChangePassword"))
             .toBool());
@@ -457,7 +457,7 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
     ASSERT_TRUE(until([&] { return notices.contains(kPasswordUpdated); }))
         << notices.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(
-        firebase::testing::wait(accountsAsOwner().document(QStringLiteral("users/") + uid).get())
+        test_support::wait(accountsAsOwner().document(QStringLiteral("users/") + uid).get())
             .data()
             .value(QStringLiteral("needsToChangePassword"))
             .toBool());

@@ -27,7 +27,7 @@ namespace
 
 QQuickItem *findVisible(QQuickItem *root, const QString &name)
 {
-    return quick_testing::SceneWindows::find(root, name);
+    return test_support::SceneWindows::find(root, name);
 }
 
 struct LoginRenderCase {
@@ -46,10 +46,10 @@ struct LoginRenderCase {
 class LoginScreensRender : public ::testing::TestWithParam<LoginRenderCase>
 {
 protected:
-    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void SetUpTestSuite() { test_support::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
 
-    static void settle() { quick_testing::SteppedAnimations::settle(60); }
+    static void settle() { test_support::SteppedAnimations::settle(60); }
 
     void SetUp() override
     {
@@ -78,10 +78,10 @@ protected:
 
     void shoot(QQuickWindow &window, const QString &name) { scene.shoot(window, name); }
 
-    quick_testing::SceneWindows scene { 60 };
+    test_support::SceneWindows scene { 60 };
     const QStringList &warnings = scene.warnings();
-    std::shared_ptr<testing::FakeLoginServices> fake
-        = std::make_shared<testing::FakeLoginServices>();
+    std::shared_ptr<test_support::FakeLoginServices> fake
+        = std::make_shared<test_support::FakeLoginServices>();
     std::unique_ptr<LoginPageModel> model;
     std::unique_ptr<ChangePasswordModel> change;
 };

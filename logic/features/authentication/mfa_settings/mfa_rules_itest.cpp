@@ -20,7 +20,7 @@ namespace kestrane::authentication
 namespace
 {
 
-using testutil::LocalStack;
+using test_support::LocalStack;
 
 // One REST call of the emulator's document interface; the HTTP status.
 int documentCall(const QByteArray &verb, const QString &path, const QString &bearer,
@@ -28,7 +28,7 @@ int documentCall(const QByteArray &verb, const QString &path, const QString &bea
 {
     static QNetworkAccessManager network;
     QNetworkRequest request(
-        QUrl(QStringLiteral("http://") + firebase::testing::firestoreEmulatorHost()
+        QUrl(QStringLiteral("http://") + test_support::firestoreEmulatorHost()
             + QStringLiteral("/v1/projects/") + LocalStack::get().projectId()
             + QStringLiteral("/databases/(default)/documents/") + path));
     if (!bearer.isEmpty())
@@ -38,7 +38,7 @@ int documentCall(const QByteArray &verb, const QString &path, const QString &bea
         = QJsonDocument(QJsonObject { { QStringLiteral("fields"), fields } }).toJson();
     QNetworkReply *reply
         = network.sendCustomRequest(request, verb, verb == "GET" ? QByteArray() : body);
-    async::testing::processEventsUntil([reply] { return reply->isFinished(); });
+    test_support::processEventsUntil([reply] { return reply->isFinished(); });
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
     return status;
@@ -56,8 +56,8 @@ protected:
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
         QString error;
-        ASSERT_TRUE(firebase::testing::loadLocalStack(&error)) << error.toStdString();
-        stack = std::make_unique<testing::MfaLocalStack>();
+        ASSERT_TRUE(test_support::loadLocalStack(&error)) << error.toStdString();
+        stack = std::make_unique<test_support::MfaLocalStack>();
     }
 
     // A project with a member each of the given uids and one document of every kind.
@@ -93,7 +93,7 @@ protected:
     static constexpr const char *kDocuments[] = { "clips/c1", "clips_basic/c1",
         "clips/c1/comments/k1", "bins/b1", "bins/b1/clips/c1", "comments/k1" };
 
-    std::unique_ptr<testing::MfaLocalStack> stack;
+    std::unique_ptr<test_support::MfaLocalStack> stack;
 };
 
 TEST_F(MfaRules, ProjectRequiringSecondFactorRefusesSessionsWithoutOne)
@@ -105,22 +105,22 @@ TEST_F(MfaRules, ProjectRequiringSecondFactorRefusesSessionsWithoutOne)
     // A member without a second factor: the password session's token.
     stack->signUpVerified(QStringLiteral("rules-plain"), password);
     const QString plainUid = stack->auth->currentUser()->uid;
-    const QString plainToken = async::testing::runToEnd(stack->auth->getIdToken(true));
+    const QString plainToken = test_support::runToEnd(stack->auth->getIdToken(true));
 
     // A member with one: enrolled, then signed in again with the code.
     const QString email = stack->signUpVerified(QStringLiteral("rules-mfa"), password);
     const QString mfaUid = stack->auth->currentUser()->uid;
-    const QString enrolledToken = async::testing::runToEnd(stack->auth->getIdToken(true));
+    const QString enrolledToken = test_support::runToEnd(stack->auth->getIdToken(true));
     const QString session
-        = async::testing::runToEnd(facade.startMFAEnrollment(QStringLiteral("+15550004321")));
-    async::testing::runToEnd(facade.finalizeMFAEnrollment(
+        = test_support::runToEnd(facade.startMFAEnrollment(QStringLiteral("+15550004321")));
+    test_support::runToEnd(facade.finalizeMFAEnrollment(
         LocalStack::get().verificationCode(session), QStringLiteral("+15550004321"), session));
-    async::testing::runToEnd(facade.signOut());
+    test_support::runToEnd(facade.signOut());
     stack->signInWithCode(facade, email, password);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(async::testing::runToEnd(facade.mfaEnabled()));
-    const QString mfaToken = async::testing::runToEnd(stack->auth->getIdToken(true));
+    ASSERT_TRUE(test_support::runToEnd(facade.mfaEnabled()));
+    const QString mfaToken = test_support::runToEnd(stack->auth->getIdToken(true));
 
     const QString locked = makeProject(true, { plainUid, mfaUid });
     const QString open = makeProject(false, { plainUid, mfaUid });

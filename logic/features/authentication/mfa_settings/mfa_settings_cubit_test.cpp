@@ -19,11 +19,11 @@ namespace kestrane::authentication
 namespace
 {
 
-using testing::CountingSignOut;
-using testing::factor;
-using testing::FakeMfaAccount;
-using testing::lookupAnswer;
-using testing::verifiedUser;
+using test_support::CountingSignOut;
+using test_support::factor;
+using test_support::FakeMfaAccount;
+using test_support::lookupAnswer;
+using test_support::verifiedUser;
 
 class MfaSettingsCubitTest : public ::testing::Test
 {
@@ -167,7 +167,7 @@ TEST_F(MfaSettingsCubitTest, RefreshEveryTenSecondsOnlyWhileLoaded)
 
     // The code view: ticks do nothing.
     auto enrolling = cubit->mfaEnroll(QStringLiteral("+15550001234"));
-    async::testing::resultOf(enrolling);
+    test_support::resultOf(enrolling);
     ASSERT_TRUE(cubit->state().asChallenge());
     const qsizetype reloads = account->calls.count(u"reload"_qs);
     clock.advance(std::chrono::seconds(30));
@@ -178,7 +178,7 @@ TEST_F(MfaSettingsCubitTest, UserEventDuringCodeViewKeepsEnrolment)
 {
     auto cubit = make();
     auto enrolling = cubit->mfaEnroll(QStringLiteral("+15550001234"));
-    async::testing::resultOf(enrolling);
+    test_support::resultOf(enrolling);
     account->change(verifiedUser()); // a renewed ID token
     EXPECT_EQ(cubit->state(),
         MfaSettingsState::mfaChallenge(
@@ -195,12 +195,12 @@ TEST_F(MfaSettingsCubitTest, EnrolmentStartAndItsAuthenticationErrors)
         { QString(), QStringLiteral("Unknown error") } };
     for (const Row &row : rows) {
         account->onStart = [&](const QString &) -> QString {
-            throw testing::authError(QStringLiteral("unknown-error"), row.message);
+            throw test_support::authError(QStringLiteral("unknown-error"), row.message);
         };
         auto cubit = make();
         const MfaSettingsState before = cubit->state();
         auto enrolling = cubit->mfaEnroll(QStringLiteral("+1"));
-        EXPECT_NO_THROW(async::testing::resultOf(enrolling));
+        EXPECT_NO_THROW(test_support::resultOf(enrolling));
         EXPECT_EQ(cubit->state(), before);
         ASSERT_TRUE(messenger.current());
         EXPECT_EQ(messenger.current()->text, row.notice);
@@ -209,7 +209,7 @@ TEST_F(MfaSettingsCubitTest, EnrolmentStartAndItsAuthenticationErrors)
     account->onStart = [](const QString &) { return QStringLiteral("s-9"); };
     auto cubit = make();
     auto enrolling = cubit->mfaEnroll(QStringLiteral("+15550001234"));
-    async::testing::resultOf(enrolling);
+    test_support::resultOf(enrolling);
     EXPECT_EQ(cubit->state().toString(),
         u"MfaSettingsState.mfaChallenge(sessionInfo: s-9, phoneNumber: +15550001234)");
 }
@@ -218,17 +218,17 @@ TEST_F(MfaSettingsCubitTest, CodeAcceptedSignsOutRejectedKeepsCodeView)
 {
     auto cubit = make();
     auto enrolling = cubit->mfaEnroll(QStringLiteral("+15550001234"));
-    async::testing::resultOf(enrolling);
+    test_support::resultOf(enrolling);
     const MfaSettingsState challenge = cubit->state();
     int changes = 0;
     QObject::connect(cubit.get(), &state::CubitBase::stateChanged, [&] { ++changes; });
 
     account->onFinalize = [](const QString &) {
-        throw testing::authError(QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
+        throw test_support::authError(QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
     };
     auto rejected = cubit->completeMfaChallenge(
         QStringLiteral("000000"), QStringLiteral("+15550001234"), QStringLiteral("session-1"));
-    async::testing::resultOf(rejected);
+    test_support::resultOf(rejected);
     EXPECT_EQ(cubit->state(), challenge);
     EXPECT_EQ(changes, 0) << "the code view is not rebuilt";
     EXPECT_EQ(signOut->count, 0);
@@ -239,7 +239,7 @@ TEST_F(MfaSettingsCubitTest, CodeAcceptedSignsOutRejectedKeepsCodeView)
     account->onFinalize = [](const QString &) {};
     auto accepted = cubit->completeMfaChallenge(
         QStringLiteral("123456"), QStringLiteral("+15550001234"), QStringLiteral("session-1"));
-    async::testing::resultOf(accepted);
+    test_support::resultOf(accepted);
     EXPECT_EQ(signOut->count, 1);
     EXPECT_TRUE(account->calls.contains(u"finalize 123456 +15550001234 session-1"_qs));
 }
@@ -254,7 +254,7 @@ TEST_F(MfaSettingsCubitTest, WithdrawalSignsOutOrShowsTheErrorCode)
     account->withdrawAnswer = ApiResponse::failure(channels::PlatformException(
         QStringLiteral("400: MFA_ENROLLMENT_NOT_FOUND"), QStringLiteral("INVALID_ARGUMENT")));
     auto failing = cubit->mfaWithdraw(phone);
-    async::testing::resultOf(failing);
+    test_support::resultOf(failing);
     EXPECT_EQ(signOut->count, 0);
     ASSERT_TRUE(messenger.current());
     EXPECT_EQ(messenger.current()->text, u"400: MFA_ENROLLMENT_NOT_FOUND");
@@ -262,7 +262,7 @@ TEST_F(MfaSettingsCubitTest, WithdrawalSignsOutOrShowsTheErrorCode)
 
     account->withdrawAnswer = ApiResponse::ok(QJsonObject());
     auto withdrawing = cubit->mfaWithdraw(phone);
-    async::testing::resultOf(withdrawing);
+    test_support::resultOf(withdrawing);
     EXPECT_EQ(signOut->count, 1);
     const int forced = account->calls.lastIndexOf(u"token forced"_qs);
     EXPECT_EQ(account->calls.value(forced + 1), u"withdraw id-token f-1");
@@ -272,12 +272,12 @@ TEST_F(MfaSettingsCubitTest, NoticesSkippedWhileMessengerIsNotMounted)
 {
     messenger.setMounted(false);
     account->onFinalize = [](const QString &) {
-        throw testing::authError(QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
+        throw test_support::authError(QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
     };
     auto cubit = make();
     auto rejected = cubit->completeMfaChallenge(
         QStringLiteral("1"), QStringLiteral("+1"), QStringLiteral("s"));
-    async::testing::resultOf(rejected);
+    test_support::resultOf(rejected);
     EXPECT_FALSE(messenger.current());
 }
 

@@ -28,9 +28,9 @@ namespace kestrane::authentication
 namespace
 {
 
-using async::testing::processEventsUntil;
-using async::testing::runToEnd;
-using testutil::LocalStack;
+using test_support::processEventsUntil;
+using test_support::runToEnd;
+using test_support::LocalStack;
 
 // What the session's sign-out does to the authentication client.
 class ClientSignOut : public navigation::ISignOut
@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
-        stack = std::make_unique<testing::MfaLocalStack>();
+        stack = std::make_unique<test_support::MfaLocalStack>();
         signOut = std::make_shared<ClientSignOut>(*stack->auth);
         messenger.setMounted(true);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -151,7 +151,7 @@ ApplicationWindow {
             MfaSettingsModel::Sources { signOut, account, { &messenger, &clock } });
     }
 
-    std::unique_ptr<testing::MfaLocalStack> stack;
+    std::unique_ptr<test_support::MfaLocalStack> stack;
     std::shared_ptr<ClientSignOut> signOut;
     async::FakeClock clock;
     ScaffoldMessenger messenger { &clock };

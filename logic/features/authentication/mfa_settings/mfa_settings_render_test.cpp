@@ -26,19 +26,19 @@ namespace kestrane::authentication
 namespace
 {
 
-using testing::factor;
-using testing::FakeMfaAccount;
-using testing::lookupAnswer;
-using testing::verifiedUser;
+using test_support::factor;
+using test_support::FakeMfaAccount;
+using test_support::lookupAnswer;
+using test_support::verifiedUser;
 
 class MfaSettingsRender : public ::testing::TestWithParam<const char *>
 {
 protected:
-    static void SetUpTestSuite() { quick_testing::SteppedAnimations::install(); }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
+    static void SetUpTestSuite() { test_support::SteppedAnimations::install(); }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
 
     // Half a second of animation frames.
-    static void settle() { quick_testing::SteppedAnimations::settle(30); }
+    static void settle() { test_support::SteppedAnimations::settle(30); }
 
     void SetUp() override
     {
@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<MfaSettingsModel> model()
     {
         return std::make_unique<MfaSettingsModel>(MfaSettingsModel::Sources {
-            std::make_shared<testing::CountingSignOut>(), account, { &messenger, &clock } });
+            std::make_shared<test_support::CountingSignOut>(), account, { &messenger, &clock } });
     }
 
     // The texts shown in the window's items (list rows have no QObject parent: the visual tree)
@@ -109,7 +109,7 @@ protected:
     ScaffoldMessenger messenger { &clock };
     std::shared_ptr<FakeMfaAccount> account = std::make_shared<FakeMfaAccount>();
     bool unreachablePictures = false;
-    quick_testing::SceneWindows scene { 30 };
+    test_support::SceneWindows scene { 30 };
     const QStringList &warnings = scene.warnings();
 };
 
@@ -148,7 +148,7 @@ TEST_P(MfaSettingsRender, CodeViewAndDialogs)
 {
     auto settings = model();
     auto enrolling = settings->cubit()->mfaEnroll(QStringLiteral("+15550001234"));
-    async::testing::runToEnd(std::move(enrolling));
+    test_support::runToEnd(std::move(enrolling));
     auto window = showWidget(*settings);
     ASSERT_TRUE(window);
     shoot(*window, QStringLiteral("mfa_code_view"));
@@ -178,7 +178,7 @@ TEST_P(MfaSettingsRender, CodeViewAndDialogs)
 
 TEST_P(MfaSettingsRender, LockScreenAndProductInformation)
 {
-    fakes::QmlFakeMfaServices services;
+    test_support::QmlFakeMfaServices services;
     auto window
         = show(QStringLiteral("property Screens services\n"
                               "EnforceMfa { anchors.fill: parent; screens: window.services }"),

@@ -18,37 +18,37 @@
 #include <map>
 #include <stdexcept>
 
-namespace kestrane::authentication::testing
+namespace kestrane::test_support
 {
 
-class FakeAuthFacade : public IAuthFacade
+class FakeAuthFacade : public authentication::IAuthFacade
 {
 public:
     // What the next sign-in does: return the identity, or throw.
-    std::function<AuthUserInfo(const QString &email, const QString &password)> onSignIn
+    std::function<authentication::AuthUserInfo(const QString &email, const QString &password)> onSignIn
         = [](const QString &email, const QString &) {
-              return AuthUserInfo { QStringLiteral("uid-1"), email };
+              return authentication::AuthUserInfo { QStringLiteral("uid-1"), email };
           };
-    std::function<AuthUserInfo(const QString &code, const MFAInfoWithCredential &)> onCompleteMfa;
+    std::function<authentication::AuthUserInfo(const QString &code, const authentication::MFAInfoWithCredential &)> onCompleteMfa;
     bool mfaClaim = false;
     QStringList calls;
     QStringList passwords;
 
-    void report(const AuthUserInfo &identity) { identities.add(identity); }
+    void report(const authentication::AuthUserInfo &identity) { identities.add(identity); }
 
-    async::Stream<AuthUserInfo> onAuthStateChanged() override { return identities.stream(); }
-    QCoro::Task<AuthUserInfo> signInWithEmailAndPassword(QString email, QString password) override
+    async::Stream<authentication::AuthUserInfo> onAuthStateChanged() override { return identities.stream(); }
+    QCoro::Task<authentication::AuthUserInfo> signInWithEmailAndPassword(QString email, QString password) override
     {
         calls << QStringLiteral("signIn ") + email;
         passwords << password;
-        const AuthUserInfo user = onSignIn(email, password);
+        const authentication::AuthUserInfo user = onSignIn(email, password);
         report(user);
         co_return user;
     }
-    QCoro::Task<AuthUserInfo> completeMfa(QString code, MFAInfoWithCredential credential) override
+    QCoro::Task<authentication::AuthUserInfo> completeMfa(QString code, authentication::MFAInfoWithCredential credential) override
     {
         calls << QStringLiteral("completeMfa ") + code;
-        const AuthUserInfo user = onCompleteMfa(code, credential);
+        const authentication::AuthUserInfo user = onCompleteMfa(code, credential);
         report(user);
         co_return user;
     }
@@ -73,11 +73,11 @@ public:
     QCoro::Task<void> signOut() override
     {
         calls << QStringLiteral("signOut");
-        report(AuthUserInfo {});
+        report(authentication::AuthUserInfo {});
         co_return;
     }
 
-    async::StreamController<AuthUserInfo> identities;
+    async::StreamController<authentication::AuthUserInfo> identities;
 };
 
 inline firebase::FirebaseAuthException authError(const char *code, const char *message = "")
@@ -175,7 +175,7 @@ public:
     async::Stream<QString> onTokenRefresh() override { return refresh.stream(); }
 };
 
-class FakeProjectsRepository : public repositories::IProjectsRepository
+class EmptyProjectsRepository : public repositories::IProjectsRepository
 {
 public:
     async::Stream<QList<projects::Project>> projectsOfUser(const QString &) override { return {}; }
@@ -201,7 +201,7 @@ public:
     QCoro::Task<void> remove(const projects::Project &) override { co_return; }
 };
 
-class FakeCollectionSwitches : public ICollectionSwitches
+class FakeCollectionSwitches : public authentication::ICollectionSwitches
 {
 public:
     std::optional<bool> crashReports;
@@ -218,11 +218,11 @@ public:
     }
 };
 
-class ScriptedLocalAuthFacade : public ILocalAuthFacade
+class ScriptedLocalAuthFacade : public authentication::ILocalAuthFacade
 {
 public:
     std::function<bool()> answer = [] { return true; };
     QCoro::Task<bool> authenticateWithBiometrics(bool) override { co_return answer(); }
 };
 
-} // namespace kestrane::authentication::testing
+} // namespace kestrane::test_support

@@ -8,10 +8,10 @@
 
 #include <stdexcept>
 
-namespace kestrane::bins::testing
+namespace kestrane::test_support
 {
 
-class FakeBinEditRepository : public IBinEditRepository
+class FakeBinEditRepository : public bins::IBinEditRepository
 {
 public:
     QCoro::Task<QList<users::UserInfo>> getUsers(QString projectId) override
@@ -48,7 +48,7 @@ public:
 
     QList<users::UserInfo> members;
     QStringList calls;
-    fakes::Gate *membersGate = nullptr;
+    test_support::Gate *membersGate = nullptr;
     bool failRead = false;
     bool failWrites = false;
 };
@@ -65,4 +65,4 @@ inline users::UserInfo member(const QString &id, const QString &firstName,
     return user;
 }
 
-} // namespace kestrane::bins::testing
+} // namespace kestrane::test_support

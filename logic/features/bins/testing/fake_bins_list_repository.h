@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace kestrane::bins::testing
+namespace kestrane::test_support
 {
 
 class FakeBinsListRepository : public repositories::IBinsRepository
@@ -17,11 +17,11 @@ class FakeBinsListRepository : public repositories::IBinsRepository
 public:
     using Key = std::pair<QString, QString>; // project id, user id
 
-    async::StreamController<QList<Bin>> &feed(const QString &projectId, const QString &userId)
+    async::StreamController<QList<bins::Bin>> &feed(const QString &projectId, const QString &userId)
     {
         auto &slot = m_feeds[{ projectId, userId }];
         if (!slot)
-            slot = std::make_unique<async::StreamController<QList<Bin>>>();
+            slot = std::make_unique<async::StreamController<QList<bins::Bin>>>();
         return *slot;
     }
     bool listened(const QString &projectId, const QString &userId)
@@ -37,14 +37,14 @@ public:
     }
     QList<Key> requests;
 
-    async::Stream<QList<Bin>> getBinsOfProject(
+    async::Stream<QList<bins::Bin>> getBinsOfProject(
         const QString &projectId, const QString &userId) override
     {
         requests.append({ projectId, userId });
         return feed(projectId, userId).stream();
     }
-    async::Stream<Bin> getBin(const QString &, const QString &) override { return {}; }
-    async::Stream<QList<MovieClip>> getClipsOfBin(const QString &, const QString &) override
+    async::Stream<bins::Bin> getBin(const QString &, const QString &) override { return {}; }
+    async::Stream<QList<bins::MovieClip>> getClipsOfBin(const QString &, const QString &) override
     {
         return {};
     }
@@ -53,15 +53,15 @@ public:
     {
         co_return;
     }
-    QCoro::Task<void> deleteClips(QString, QString, QList<MovieClip>) override { co_return; }
+    QCoro::Task<void> deleteClips(QString, QString, QList<bins::MovieClip>) override { co_return; }
 
 private:
-    std::map<Key, std::unique_ptr<async::StreamController<QList<Bin>>>> m_feeds;
+    std::map<Key, std::unique_ptr<async::StreamController<QList<bins::Bin>>>> m_feeds;
 };
 
-inline Bin sampleListBin(const char *id, const char *name, QStringList readers = {})
+inline bins::Bin sampleListBin(const char *id, const char *name, QStringList readers = {})
 {
-    Bin bin;
+    bins::Bin bin;
     bin.id = QString::fromLatin1(id);
     bin.name = QString::fromLatin1(name);
     bin.thumbnailUrl = QStringLiteral("https://thumbs.example/") + bin.id;
@@ -69,4 +69,4 @@ inline Bin sampleListBin(const char *id, const char *name, QStringList readers =
     return bin;
 }
 
-} // namespace kestrane::bins::testing
+} // namespace kestrane::test_support

@@ -13,26 +13,26 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kestrane::bins::testing
+namespace kestrane::test_support
 {
 
 class FakeBinsRepository : public repositories::IBinsRepository
 {
 public:
-    async::StreamController<QList<Bin>> binLists;
-    async::StreamController<Bin> bin;
-    async::StreamController<QList<MovieClip>> clips;
+    async::StreamController<QList<bins::Bin>> binLists;
+    async::StreamController<bins::Bin> bin;
+    async::StreamController<QList<bins::MovieClip>> clips;
 
-    async::Stream<QList<Bin>> getBinsOfProject(const QString &, const QString &) override
+    async::Stream<QList<bins::Bin>> getBinsOfProject(const QString &, const QString &) override
     {
         return binLists.stream();
     }
-    async::Stream<Bin> getBin(const QString &projectId, const QString &binId) override
+    async::Stream<bins::Bin> getBin(const QString &projectId, const QString &binId) override
     {
         asked.append(QStringLiteral("getBin %1 %2").arg(projectId, binId));
         return bin.stream();
     }
-    async::Stream<QList<MovieClip>> getClipsOfBin(
+    async::Stream<QList<bins::MovieClip>> getClipsOfBin(
         const QString &projectId, const QString &binId) override
     {
         asked.append(QStringLiteral("getClipsOfBin %1 %2").arg(projectId, binId));
@@ -45,11 +45,11 @@ public:
         return QStringLiteral("https://signed.test/") + storageAddress;
     }
     // The lookups of this address wait until the test opens its gate.
-    fakes::Gate &hold(const QString &storageAddress)
+    test_support::Gate &hold(const QString &storageAddress)
     {
         auto &gate = m_gates[storageAddress];
         if (!gate)
-            gate = std::make_unique<fakes::Gate>();
+            gate = std::make_unique<test_support::Gate>();
         return *gate;
     }
     QCoro::Task<QString> getSignedUrl(QString storageAddress) override
@@ -71,10 +71,10 @@ public:
         co_return;
     }
     QCoro::Task<void> deleteClips(
-        QString projectId, QString binId, QList<MovieClip> removed) override
+        QString projectId, QString binId, QList<bins::MovieClip> removed) override
     {
         QStringList ids;
-        for (const MovieClip &clip : removed)
+        for (const bins::MovieClip &clip : removed)
             ids.append(clip.id);
         changes.append(
             QStringLiteral("delete %1 %2 %3").arg(projectId, binId, ids.join(QLatin1Char(','))));
@@ -90,7 +90,7 @@ public:
     bool failChanges = false;
 
 private:
-    std::map<QString, std::unique_ptr<fakes::Gate>> m_gates;
+    std::map<QString, std::unique_ptr<test_support::Gate>> m_gates;
 };
 
 // Runs the task to its end; whether it ended with an exception.
@@ -108,9 +108,9 @@ template <typename T> bool failureOf(QCoro::Task<T> task)
 }
 
 // A bin and clips for tests.
-inline Bin sampleBin(QString name = QStringLiteral("Selects"))
+inline bins::Bin sampleBin(QString name = QStringLiteral("Selects"))
 {
-    Bin bin;
+    bins::Bin bin;
     bin.id = QStringLiteral("b1");
     bin.name = std::move(name);
     bin.createdBy = QStringLiteral("u1");
@@ -118,9 +118,9 @@ inline Bin sampleBin(QString name = QStringLiteral("Selects"))
     return bin;
 }
 
-inline MovieClip sampleClip(const QString &id, const QString &name)
+inline bins::MovieClip sampleClip(const QString &id, const QString &name)
 {
-    MovieClip clip;
+    bins::MovieClip clip;
     clip.id = id;
     clip.binId = QStringLiteral("b1");
     clip.name = name;
@@ -130,4 +130,4 @@ inline MovieClip sampleClip(const QString &id, const QString &name)
     return clip;
 }
 
-} // namespace kestrane::bins::testing
+} // namespace kestrane::test_support

@@ -9,40 +9,40 @@
 
 #include <stdexcept>
 
-namespace kestrane::bins::testing
+namespace kestrane::test_support
 {
 
-class FakeCommentsRepository : public ICommentsRepository
+class FakeCommentsRepository : public bins::ICommentsRepository
 {
 public:
-    async::StreamController<QList<Comment>> comments;
+    async::StreamController<QList<bins::Comment>> comments;
 
-    async::Stream<QList<Comment>> getComments(
-        const MovieClip &clip, const QString &projectId) override
+    async::Stream<QList<bins::Comment>> getComments(
+        const bins::MovieClip &clip, const QString &projectId) override
     {
         asked.append(QStringLiteral("%1 %2 %3").arg(projectId, clip.binId, clip.id));
         return comments.stream();
     }
-    QCoro::Task<void> addComment(Comment comment, QString) override
+    QCoro::Task<void> addComment(bins::Comment comment, QString) override
     {
         return record(QStringLiteral("add"), std::move(comment));
     }
-    QCoro::Task<void> updateComment(Comment comment, QString) override
+    QCoro::Task<void> updateComment(bins::Comment comment, QString) override
     {
         return record(QStringLiteral("update"), std::move(comment));
     }
-    QCoro::Task<void> deleteComment(Comment comment, QString) override
+    QCoro::Task<void> deleteComment(bins::Comment comment, QString) override
     {
         return record(QStringLiteral("delete"), std::move(comment));
     }
 
     QStringList asked;
     QStringList calls; // "add", "update", "delete"
-    QList<Comment> written;
+    QList<bins::Comment> written;
     bool fail = false;
 
 private:
-    QCoro::Task<void> record(QString call, Comment comment)
+    QCoro::Task<void> record(QString call, bins::Comment comment)
     {
         calls.append(call);
         written.append(std::move(comment));
@@ -52,9 +52,9 @@ private:
     }
 };
 
-inline Comment sampleComment(const QString &id, const QString &userId, const QString &text)
+inline bins::Comment sampleComment(const QString &id, const QString &userId, const QString &text)
 {
-    Comment comment;
+    bins::Comment comment;
     comment.id = id;
     comment.clipId = QStringLiteral("a");
     comment.binId = QStringLiteral("b1");
@@ -68,4 +68,4 @@ inline Comment sampleComment(const QString &id, const QString &userId, const QSt
     return comment;
 }
 
-} // namespace kestrane::bins::testing
+} // namespace kestrane::test_support

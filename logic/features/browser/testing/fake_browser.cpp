@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 using browser::ClipBasic;
@@ -263,11 +263,11 @@ QCoro::Task<void> FakeBrowser::deleteClips(QString, QList<ClipBasic> clips)
     co_return;
 }
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support
 
 static void registerFakeBrowser()
 {
-    qmlRegisterType<kestrane::fakes::FakeBrowser>("KestraneTesting", 1, 0, "FakeBrowser");
+    qmlRegisterType<kestrane::test_support::FakeBrowser>("KestraneTesting", 1, 0, "FakeBrowser");
 }
 
 Q_COREAPP_STARTUP_FUNCTION(registerFakeBrowser)

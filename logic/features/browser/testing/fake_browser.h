@@ -16,7 +16,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 class FakeBrowser : public app::Screens, public repositories::IClipsRepository
@@ -55,7 +55,7 @@ public:
 
     state::Cubit<browser::ClipsState> &clips() { return m_clips; }
     state::Cubit<projects::ProjectsState> &projects() { return m_projects; }
-    bins::testing::FakeBinsListRepository &bins() { return m_bins; }
+    test_support::FakeBinsListRepository &bins() { return m_bins; }
     projects::Project &project() { return m_project; }
     state::ChangeNotifier &projectChanges() { return m_projectChanges; }
 
@@ -84,7 +84,7 @@ private:
     state::ChangeNotifier m_userChanges;
     state::Cubit<browser::ClipsState> m_clips { browser::ClipsState::initial() };
     state::Cubit<projects::ProjectsState> m_projects { projects::ProjectsState::initial() };
-    bins::testing::FakeBinsListRepository m_bins;
+    test_support::FakeBinsListRepository m_bins;
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kestrane::browser::testing
+namespace kestrane::test_support
 {
 
 class FakeReviewDatabase : public repositories::IDatabaseRepository
@@ -21,7 +21,7 @@ public:
     };
     struct CommentWrite {
         QString projectId, clipId;
-        Comment comment;
+        browser::Comment comment;
         std::optional<QString> commentId;
     };
     struct Deletion {
@@ -34,11 +34,11 @@ public:
     // When set, comment writes fail with it.
     std::optional<std::runtime_error> failWrites;
 
-    async::StreamController<QList<Comment>> &commentsOf(const QString &clipId)
+    async::StreamController<QList<browser::Comment>> &commentsOf(const QString &clipId)
     {
         auto &slot = m_comments[clipId];
         if (!slot)
-            slot = std::make_unique<async::StreamController<QList<Comment>>>();
+            slot = std::make_unique<async::StreamController<QList<browser::Comment>>>();
         return *slot;
     }
 
@@ -61,11 +61,11 @@ public:
         co_return firebase::DocumentReference();
     }
     async::Stream<QList<users::UserInfo>> users(const QString &) override { return {}; }
-    async::Stream<QList<Comment>> comments(const QString &, const QString &clipId) override
+    async::Stream<QList<browser::Comment>> comments(const QString &, const QString &clipId) override
     {
         return commentsOf(clipId).stream();
     }
-    QCoro::Task<void> createOrEditComment(QString projectId, QString clipId, Comment comment,
+    QCoro::Task<void> createOrEditComment(QString projectId, QString clipId, browser::Comment comment,
         std::optional<QString> commentId) override
     {
         if (failWrites)
@@ -91,7 +91,7 @@ public:
     QCoro::Task<void> removeUser(QString, QString) override { co_return; }
 
 private:
-    std::map<QString, std::unique_ptr<async::StreamController<QList<Comment>>>> m_comments;
+    std::map<QString, std::unique_ptr<async::StreamController<QList<browser::Comment>>>> m_comments;
 };
 
 class FakeClipRecords : public repositories::IClipsRepository
@@ -104,17 +104,17 @@ public:
     std::vector<Merge> merges;
     QStringList followed;
 
-    async::StreamController<std::optional<ClipWithDetails>> &recordOf(const QString &clipId)
+    async::StreamController<std::optional<browser::ClipWithDetails>> &recordOf(const QString &clipId)
     {
         auto &slot = m_records[clipId];
         if (!slot)
-            slot = std::make_unique<async::StreamController<std::optional<ClipWithDetails>>>();
+            slot = std::make_unique<async::StreamController<std::optional<browser::ClipWithDetails>>>();
         return *slot;
     }
 
-    async::Stream<QList<ClipBasic>> clips(const projects::Project &) override { return {}; }
-    async::Stream<QList<ClipWithDetails>> clipsWithDetails(const QString &) override { return {}; }
-    async::Stream<std::optional<ClipWithDetails>> clip(
+    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &) override { return {}; }
+    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &) override { return {}; }
+    async::Stream<std::optional<browser::ClipWithDetails>> clip(
         const QString &, const QString &clipId) override
     {
         followed.append(clipId);
@@ -125,11 +125,11 @@ public:
         merges.push_back({ projectId, clipId, data });
         co_return;
     }
-    QCoro::Task<void> deleteClips(QString, QList<ClipBasic>) override { co_return; }
+    QCoro::Task<void> deleteClips(QString, QList<browser::ClipBasic>) override { co_return; }
 
 private:
-    std::map<QString, std::unique_ptr<async::StreamController<std::optional<ClipWithDetails>>>>
+    std::map<QString, std::unique_ptr<async::StreamController<std::optional<browser::ClipWithDetails>>>>
         m_records;
 };
 
-} // namespace kestrane::browser::testing
+} // namespace kestrane::test_support

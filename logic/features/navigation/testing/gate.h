@@ -8,7 +8,7 @@
 #include <coroutine>
 #include <vector>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 // Opening resumes every coroutine waiting at the gate, at once and in the order they came.
@@ -43,9 +43,9 @@ private:
     std::vector<std::coroutine_handle<>> m_waiters;
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 // Counts the emissions of one signal while it lives.
@@ -63,4 +63,4 @@ private:
     int m_count = 0;
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support

@@ -12,7 +12,7 @@
 
 #include <stdexcept>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 namespace
 {
@@ -99,11 +99,11 @@ QCoro::Task<void> QmlFakeServices::createSupportTicket(const QVariantMap &reques
     co_return;
 }
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support
 
 static void registerKestraneTestingTypes()
 {
-    qmlRegisterType<kestrane::fakes::QmlFakeServices>("KestraneTesting", 1, 0, "FakeServices");
+    qmlRegisterType<kestrane::test_support::QmlFakeServices>("KestraneTesting", 1, 0, "FakeServices");
 }
 
 Q_COREAPP_STARTUP_FUNCTION(registerKestraneTestingTypes)

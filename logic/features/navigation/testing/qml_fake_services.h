@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 class QmlFakeServices : public app::Screens,
@@ -76,4 +76,4 @@ private:
     QVariantList m_tickets;
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support

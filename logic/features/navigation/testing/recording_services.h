@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 // Loads the English texts, which the drawer's entries read.
@@ -69,4 +69,4 @@ private:
     Gate *m_gate;
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support

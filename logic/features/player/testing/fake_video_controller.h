@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-namespace kestrane::player::testing
+namespace kestrane::test_support
 {
 
-class FakeVideoController : public VideoController
+class FakeVideoController : public player::VideoController
 {
 public:
-    VideoValue value() const override { return m_value; }
-    Milliseconds currentPosition() const override { return m_value.position; }
+    player::VideoValue value() const override { return m_value; }
+    player::Milliseconds currentPosition() const override { return m_value.position; }
 
     void initialise() override
     {
@@ -25,19 +25,19 @@ public:
     void play() override
     {
         calls.append(QStringLiteral("play"));
-        update([](VideoValue &v) { v.playing = true; });
+        update([](player::VideoValue &v) { v.playing = true; });
     }
     void pause() override
     {
         calls.append(QStringLiteral("pause"));
-        update([](VideoValue &v) { v.playing = false; });
+        update([](player::VideoValue &v) { v.playing = false; });
     }
-    void seekTo(Milliseconds position) override
+    void seekTo(player::Milliseconds position) override
     {
-        const Milliseconds kept = std::clamp(position, Milliseconds(0), m_value.duration);
+        const player::Milliseconds kept = std::clamp(position, player::Milliseconds(0), m_value.duration);
         calls.append(QStringLiteral("seek %1").arg(kept.count()));
         seeks.append(kept);
-        update([kept](VideoValue &v) { v.position = kept; });
+        update([kept](player::VideoValue &v) { v.position = kept; });
     }
     void setLooping(bool looping) override { this->looping = looping; }
 
@@ -48,18 +48,18 @@ public:
         change(m_value);
         Q_EMIT changed();
     }
-    void set(VideoValue value)
+    void set(player::VideoValue value)
     {
         m_value = std::move(value);
         Q_EMIT changed();
     }
 
     QStringList calls;
-    QList<Milliseconds> seeks;
+    QList<player::Milliseconds> seeks;
     bool looping = false;
 
 private:
-    VideoValue m_value;
+    player::VideoValue m_value;
 };
 
-} // namespace kestrane::player::testing
+} // namespace kestrane::test_support

@@ -15,7 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kestrane::projects::testing
+namespace kestrane::test_support
 {
 
 // Runs the queued events until the task has ended (a released gate resumes its waiters through
@@ -27,7 +27,7 @@ template <typename T> void drain(QCoro::Task<T> &task)
 }
 
 // Holds a task until open() (or fail()) is called.
-class Gate : public QObject
+class ProjectsGate : public QObject
 {
     Q_OBJECT
 public:
@@ -47,7 +47,7 @@ public:
     QCoro::Task<void> wait()
     {
         if (!m_open)
-            co_await qCoro(this, &Gate::opened);
+            co_await qCoro(this, &ProjectsGate::opened);
         if (!m_failure.isEmpty())
             throw std::runtime_error(m_failure.toStdString());
     }
@@ -64,11 +64,11 @@ class FakeProjectsRepository : public repositories::IProjectsRepository
 {
 public:
     // The live list of the user (made on first use).
-    async::StreamController<QList<Project>> &lists(const QString &userId)
+    async::StreamController<QList<projects::Project>> &lists(const QString &userId)
     {
         auto &slot = m_lists[userId];
         if (!slot)
-            slot = std::make_unique<async::StreamController<QList<Project>>>();
+            slot = std::make_unique<async::StreamController<QList<projects::Project>>>();
         return *slot;
     }
     bool listened(const QString &userId) { return lists(userId).hasListener(); }
@@ -80,13 +80,13 @@ public:
         return n;
     }
 
-    async::Stream<QList<Project>> projectsOfUser(const QString &userId) override
+    async::Stream<QList<projects::Project>> projectsOfUser(const QString &userId) override
     {
         requested.append(userId);
         return lists(userId).stream();
     }
-    async::Stream<Project> project(const QString &, const QString &) override { return {}; }
-    async::Stream<QList<Project>> projectsOfCompany(const QString &) override { return {}; }
+    async::Stream<projects::Project> project(const QString &, const QString &) override { return {}; }
+    async::Stream<QList<projects::Project>> projectsOfCompany(const QString &) override { return {}; }
     QCoro::Task<void> createProject(const silverstack::SilverstackProjectBase &, QString) override
     {
         co_return;
@@ -95,19 +95,19 @@ public:
     {
         co_return;
     }
-    QCoro::Task<void> archive(const Project &project) override
+    QCoro::Task<void> archive(const projects::Project &project) override
     {
         return operation(QStringLiteral("archive"), project.id);
     }
-    QCoro::Task<void> restore(const Project &project) override
+    QCoro::Task<void> restore(const projects::Project &project) override
     {
         return operation(QStringLiteral("restore"), project.id);
     }
-    QCoro::Task<void> leave(const Project &project) override
+    QCoro::Task<void> leave(const projects::Project &project) override
     {
         return operation(QStringLiteral("leave"), project.id);
     }
-    QCoro::Task<void> remove(const Project &project) override
+    QCoro::Task<void> remove(const projects::Project &project) override
     {
         return operation(QStringLiteral("delete"), project.id);
     }
@@ -118,7 +118,7 @@ public:
     // A non-empty text: the operations fail with it (a failure of the cloud).
     QString failure;
     // When set, the operations wait for it.
-    Gate *gate = nullptr;
+    ProjectsGate *gate = nullptr;
     bool throwLogicError = false;
 
 private:
@@ -137,7 +137,7 @@ private:
             throw std::runtime_error(failureNow.toStdString());
     }
 
-    std::map<QString, std::unique_ptr<async::StreamController<QList<Project>>>> m_lists;
+    std::map<QString, std::unique_ptr<async::StreamController<QList<projects::Project>>>> m_lists;
 };
 
-} // namespace kestrane::projects::testing
+} // namespace kestrane::test_support

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-namespace kestrane::projects::testing
+namespace kestrane::test_support
 {
 
-inline Project sampleProject(const QString &id, const QString &name, QStringList admins = {},
+inline projects::Project sampleProject(const QString &id, const QString &name, QStringList admins = {},
     QStringList users = {}, std::optional<utils::DateTime> deletedOn = std::nullopt)
 {
-    Project p = Project::empty();
+    projects::Project p = projects::Project::empty();
     p.id = id;
     p.name = name;
     p.client = QStringLiteral("Client of ") + name;
@@ -55,4 +55,4 @@ public:
     std::shared_ptr<LogRecorder> recorder;
 };
 
-} // namespace kestrane::projects::testing
+} // namespace kestrane::test_support

@@ -11,7 +11,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace kestrane::silverstack::testing
+namespace kestrane::test_support
 {
 namespace
 {
@@ -628,7 +628,7 @@ ChangingWriter::ChangingWriter(QString path, std::chrono::milliseconds interval,
         sqlite3 *db = openWriting(path, false);
         auto cache = std::make_unique<StatementCache>();
         const auto run = [&](const QString &sql, const QVariantList &params) {
-            return testing::run(db, *cache, sql, params);
+            return test_support::run(db, *cache, sql, params);
         };
         const qint64 clips
             = run(QStringLiteral("SELECT COUNT(*) FROM ZRESOURCEOWNER"), {}).value(0).toLongLong();
@@ -729,4 +729,4 @@ QString SilverstackHome::addThumbnail(const QString &dbPath, const QString &uid)
     return path;
 }
 
-} // namespace kestrane::silverstack::testing
+} // namespace kestrane::test_support

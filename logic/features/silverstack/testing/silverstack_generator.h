@@ -28,7 +28,7 @@
 
 struct sqlite3;
 
-namespace kestrane::silverstack::testing
+namespace kestrane::test_support
 {
 
 class StatementCache;
@@ -186,4 +186,4 @@ private:
 // The uid the generator gives the clip of that number.
 QString generatedUid(qint64 number);
 
-} // namespace kestrane::silverstack::testing
+} // namespace kestrane::test_support

@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-namespace kestrane::users::testing
+namespace kestrane::test_support
 {
 
 class FakeFunctions : public repositories::CloudFunctionRepository
@@ -34,7 +34,7 @@ public:
     QList<QVariantMap> calls;
     QVariantMap answer { { QStringLiteral("userId"), QStringLiteral("new-user") } };
     bool failure = false;
-    fakes::Gate *gate = nullptr;
+    test_support::Gate *gate = nullptr;
 };
 
-} // namespace kestrane::users::testing
+} // namespace kestrane::test_support

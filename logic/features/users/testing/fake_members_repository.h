@@ -16,34 +16,34 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kestrane::users::testing
+namespace kestrane::test_support
 {
 
-using projects::testing::drain;
-using projects::testing::Gate;
+using test_support::drain;
+using test_support::ProjectsGate;
 
 class FakeMembersRepository : public repositories::IDatabaseRepository
 {
 public:
     // The live members list of the project (made on first use).
-    async::StreamController<QList<UserInfo>> &members(const QString &projectId)
+    async::StreamController<QList<users::UserInfo>> &members(const QString &projectId)
     {
         auto &slot = m_members[projectId];
         if (!slot)
-            slot = std::make_unique<async::StreamController<QList<UserInfo>>>();
+            slot = std::make_unique<async::StreamController<QList<users::UserInfo>>>();
         return *slot;
     }
 
-    async::Stream<QList<UserInfo>> users(const QString &projectId) override
+    async::Stream<QList<users::UserInfo>> users(const QString &projectId) override
     {
         requested.append(projectId);
         return members(projectId).stream();
     }
     QCoro::Task<void> setUserPermissions(
-        QString projectId, QString userId, Permission permission, bool value) override
+        QString projectId, QString userId, users::Permission permission, bool value) override
     {
         return operation(QStringLiteral("permission %1 %2 %3=%4")
-                             .arg(projectId, userId, permissionName(permission),
+                             .arg(projectId, userId, users::permissionName(permission),
                                  value ? QStringLiteral("true") : QStringLiteral("false")));
     }
     QCoro::Task<void> removeUser(QString projectId, QString userId) override
@@ -52,7 +52,7 @@ public:
     }
 
     // What the members' holder does not use.
-    async::Stream<UserInfo> userInfo(const QString &) override { return {}; }
+    async::Stream<users::UserInfo> userInfo(const QString &) override { return {}; }
     QCoro::Task<void> setNotificationToken(QString, QString, QString) override { co_return; }
     QCoro::Task<std::optional<settings::UserSettingsData>> getSettings(QString, QString) override
     {
@@ -95,7 +95,7 @@ public:
     // A non-empty text: the writes fail with it.
     QString failure;
     // When set, the writes wait for it.
-    Gate *gate = nullptr;
+    ProjectsGate *gate = nullptr;
 
 private:
     QCoro::Task<void> operation(QString call)
@@ -110,7 +110,7 @@ private:
             throw std::runtime_error(failureNow.toStdString());
     }
 
-    std::map<QString, std::unique_ptr<async::StreamController<QList<UserInfo>>>> m_members;
+    std::map<QString, std::unique_ptr<async::StreamController<QList<users::UserInfo>>>> m_members;
 };
 
 // Server functions that record every call and answer {} or fail with the given text.
@@ -131,7 +131,7 @@ public:
     }
     QList<QPair<QString, QVariantMap>> calls;
     QString failure;
-    Gate *gate = nullptr;
+    ProjectsGate *gate = nullptr;
 };
 
-} // namespace kestrane::users::testing
+} // namespace kestrane::test_support

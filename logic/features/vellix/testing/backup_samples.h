@@ -6,43 +6,43 @@
 
 #include <QStringList>
 
-namespace kestrane::vellix::testing
+namespace kestrane::test_support
 {
 
-inline BackupDestination destination(const QString &id, const QString &name,
-    const utils::DateTime &lastReport, bool enabled = true, BackupType type = BackupType::SHUTTLE,
+inline vellix::BackupDestination destination(const QString &id, const QString &name,
+    const utils::DateTime &lastReport, bool enabled = true, vellix::BackupType type = vellix::BackupType::SHUTTLE,
     std::optional<QString> location = std::nullopt)
 {
-    BackupDestinationFields f;
+    vellix::BackupDestinationFields f;
     f.id = id;
     f.name = name;
     f.backupType = type;
     f.lastReport = lastReport;
     f.enabled = enabled;
     if (location)
-        f.lastLocation = Location(location);
-    return BackupDestination(std::move(f));
+        f.lastLocation = vellix::Location(location);
+    return vellix::BackupDestination(std::move(f));
 }
 
-inline FileInfo file(const QString &name, QStringList ids, qint64 size = 1024)
+inline vellix::FileInfo file(const QString &name, QStringList ids, qint64 size = 1024)
 {
-    return FileInfo(name, size, std::move(ids));
+    return vellix::FileInfo(name, size, std::move(ids));
 }
 
-inline QStringList namesOf(const QList<FileInfo> &files)
+inline QStringList namesOf(const QList<vellix::FileInfo> &files)
 {
     QStringList names;
-    for (const FileInfo &f : files)
+    for (const vellix::FileInfo &f : files)
         names.append(f.name());
     return names;
 }
 
-inline QStringList idsOf(const QList<BackupDestination> &destinations)
+inline QStringList idsOf(const QList<vellix::BackupDestination> &destinations)
 {
     QStringList ids;
-    for (const BackupDestination &d : destinations)
+    for (const vellix::BackupDestination &d : destinations)
         ids.append(d.id());
     return ids;
 }
 
-} // namespace kestrane::vellix::testing
+} // namespace kestrane::test_support

@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace kestrane::vellix::testing
+namespace kestrane::test_support
 {
 
 template <typename T> class Controllers
@@ -37,13 +37,13 @@ private:
     std::map<QString, std::unique_ptr<async::StreamController<T>>> m_controllers;
 };
 
-class FakeVellixRepository : public IVellixRepository
+class FakeVellixRepository : public vellix::IVellixRepository
 {
 public:
     struct Shared {
-        Controllers<QList<FileInfo>> files;
-        Controllers<QList<BackupDestination>> destinations;
-        Controllers<QList<FileInfo>> missing;
+        Controllers<QList<vellix::FileInfo>> files;
+        Controllers<QList<vellix::BackupDestination>> destinations;
+        Controllers<QList<vellix::FileInfo>> missing;
         QStringList missingRequests; // project ids asked of missingFiles
         QList<std::pair<QString, QStringList>> ignored; // (project id, keys) per call
         QString ignoreFailure; // non-empty: ignoreFiles fails with it
@@ -55,15 +55,15 @@ public:
     {
     }
 
-    async::Stream<QList<FileInfo>> files(const QString &projectId) override
+    async::Stream<QList<vellix::FileInfo>> files(const QString &projectId) override
     {
         return m_shared->files[projectId].stream();
     }
-    async::Stream<QList<BackupDestination>> destinations(const QString &projectId) override
+    async::Stream<QList<vellix::BackupDestination>> destinations(const QString &projectId) override
     {
         return m_shared->destinations[projectId].stream();
     }
-    async::Stream<QList<FileInfo>> missingFiles(const QString &projectId) override
+    async::Stream<QList<vellix::FileInfo>> missingFiles(const QString &projectId) override
     {
         m_shared->missingRequests.append(projectId);
         return m_shared->missing[projectId].stream();
@@ -81,7 +81,7 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-class FakeVellixDashboardRepository : public IVellixDashboardRepository
+class FakeVellixDashboardRepository : public vellix::IVellixDashboardRepository
 {
 public:
     struct Shared {
@@ -104,4 +104,4 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-} // namespace kestrane::vellix::testing
+} // namespace kestrane::test_support

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace kestrane::vellix::testing
+namespace kestrane::test_support
 {
 
 // The dashboard's projects at now: one with missing files (an old offsite destination, a
@@ -15,35 +15,35 @@ inline QList<projects::Project> dashboardProjects(const utils::DateTime &now)
 {
     using namespace std::chrono_literals;
     const auto ago = [&](std::chrono::microseconds d) { return now.addMicroseconds(-d.count()); };
-    projects::Project harbour = projects::testing::sampleProject(
+    projects::Project harbour = test_support::sampleProject(
         QStringLiteral("p1"), QStringLiteral("Harbour Documentary"));
-    BackupStateModel bs;
+    vellix::BackupStateModel bs;
     bs.lastChecked = ago(2h + 7min);
     bs.totalFiles = 1284;
     bs.missingFiles = 5;
     bs.totalBytes = 7'431'000'000'000;
     bs.backupDestinations = { destination(QStringLiteral("m"), QStringLiteral("MASTER-01"), ago(3h),
-                                  true, BackupType::MASTER, QStringLiteral("Set")),
+                                  true, vellix::BackupType::MASTER, QStringLiteral("Set")),
         destination(QStringLiteral("o"), QStringLiteral("OFFSITE-02"), ago(24h * 40), true,
-            BackupType::OFFSITE, QStringLiteral("Vault")),
+            vellix::BackupType::OFFSITE, QStringLiteral("Vault")),
         destination(QStringLiteral("l"), QStringLiteral("LTO-A113"), ago(24h * 8 + 3min), true,
-            BackupType::LTO) };
+            vellix::BackupType::LTO) };
     harbour.backupState = bs;
 
     projects::Project night
-        = projects::testing::sampleProject(QStringLiteral("p2"), QStringLiteral("Night Shoot"));
-    BackupStateModel good;
+        = test_support::sampleProject(QStringLiteral("p2"), QStringLiteral("Night Shoot"));
+    vellix::BackupStateModel good;
     good.lastChecked = ago(59s);
     good.totalFiles = 312;
     good.totalBytes = 980'000'000'000;
     good.backupDestinations = { destination(QStringLiteral("s"), QStringLiteral("SHUTTLE-07"),
-        ago(61min), true, BackupType::SHUTTLE, QStringLiteral("Set")) };
+        ago(61min), true, vellix::BackupType::SHUTTLE, QStringLiteral("Set")) };
     night.backupState = good;
     return { harbour, night };
 }
 
 // The missing files of a project: names with a slash, a comma, quotes and a leading "=".
-inline QList<FileInfo> missingFileSamples()
+inline QList<vellix::FileInfo> missingFileSamples()
 {
     const auto b64
         = [](const char *name) { return QString::fromLatin1(QByteArray(name).toBase64()); };
@@ -57,4 +57,4 @@ inline QList<FileInfo> missingFileSamples()
             { b64("MASTER-01"), QStringLiteral("not base64!") }, 52'400'000) };
 }
 
-} // namespace kestrane::vellix::testing
+} // namespace kestrane::test_support

@@ -4,7 +4,7 @@
 // running at the same time never share a session kept on disk.
 //
 //   KESTRANE_REQUIRE_LOCAL_STACK();
-//   testutil::CloudApp cloud;                        // or cloud(u"test"_qs): that API key
+//   test_support::CloudApp cloud;                        // or cloud(u"test"_qs): that API key
 //   const QString uid = cloud.signUp(u"storage"_qs);
 //   StorageOptions s = StorageOptions::forApp(*cloud.app);
 //   s.tokenProvider = cloud.auth->tokenProvider();
@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace kestrane::testutil
+namespace kestrane::test_support
 {
 
 class CloudApp
@@ -36,7 +36,7 @@ public:
         firebase::AuthOptions a = firebase::AuthOptions::forApp(*app);
         a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
         auth = std::make_unique<firebase::FirebaseAuth>(*app, a);
-        async::testing::runToEnd(auth->initialize());
+        test_support::runToEnd(auth->initialize());
     }
 
     // A new account with a unique address and the password "secret-1", signed in; its uid.
@@ -45,7 +45,7 @@ public:
         const QString address = LocalStack::uniqueEmail(prefix);
         if (email)
             *email = address;
-        return async::testing::runToEnd(
+        return test_support::runToEnd(
             auth->createUserWithEmailAndPassword(address, QStringLiteral("secret-1")))
             .uid;
     }
@@ -54,4 +54,4 @@ public:
     std::unique_ptr<firebase::FirebaseAuth> auth;
 };
 
-} // namespace kestrane::testutil
+} // namespace kestrane::test_support

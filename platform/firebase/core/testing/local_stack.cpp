@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace kestrane::testutil
+namespace kestrane::test_support
 {
 
 const LocalStack *LocalStack::find()
@@ -78,7 +78,7 @@ std::unique_ptr<LocalStack> LocalStack::startPrivateCloud(const QStringList &arg
     if (!stack->m_process->waitForStarted(10000))
         return nullptr;
     QByteArray port;
-    async::testing::processEventsUntil([&] {
+    test_support::processEventsUntil([&] {
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly))
             port = f.readAll().trimmed();
@@ -159,7 +159,7 @@ LocalStack::Answer LocalStack::post(
     http::HttpRequest request = http::HttpRequest::postJson(cloudUrl(path), body);
     if (asOwner)
         request.setHeader(QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer owner"));
-    return answerOf(async::testing::runToEnd(client().send(request)));
+    return answerOf(test_support::runToEnd(client().send(request)));
 }
 
 LocalStack::Answer LocalStack::get(const QString &path, bool asOwner) const
@@ -167,7 +167,7 @@ LocalStack::Answer LocalStack::get(const QString &path, bool asOwner) const
     http::HttpRequest request = http::HttpRequest::get(cloudUrl(path));
     if (asOwner)
         request.setHeader(QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer owner"));
-    return answerOf(async::testing::runToEnd(client().send(request)));
+    return answerOf(test_support::runToEnd(client().send(request)));
 }
 
 LocalStack::Answer LocalStack::signUp(const QString &email, const QString &password) const
@@ -224,4 +224,4 @@ void LocalStack::setClockOffset(qint64 seconds) const
         { { QStringLiteral("offsetSeconds"), double(seconds) } });
 }
 
-} // namespace kestrane::testutil
+} // namespace kestrane::test_support

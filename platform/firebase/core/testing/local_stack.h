@@ -24,7 +24,7 @@
 class QProcess;
 class QTemporaryDir;
 
-namespace kestrane::testutil
+namespace kestrane::test_support
 {
 
 class LocalStack
@@ -81,11 +81,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_dataFolder;
 };
 
-} // namespace kestrane::testutil
+} // namespace kestrane::test_support
 
 #define KESTRANE_REQUIRE_LOCAL_STACK()                                                             \
     do {                                                                                           \
-        if (!::kestrane::testutil::LocalStack::find())                                             \
+        if (!::kestrane::test_support::LocalStack::find())                                             \
             GTEST_SKIP() << "The local stack is not running (no KESTRANE_LOCAL_STACK_ENV with "    \
                             "kestrane-cloud's address)";                                           \
     } while (false)

@@ -19,7 +19,7 @@
 #include <atomic>
 #include <stdexcept>
 
-namespace kestrane::firebase::testing
+namespace kestrane::test_support
 {
 
 namespace
@@ -102,9 +102,9 @@ QString uniqueProjectId(const QString &hint)
     return QStringLiteral("t-") + QString::fromLatin1(hash);
 }
 
-FirestoreOptions emulatorOptions(const QString &projectId, const QString &host)
+firebase::FirestoreOptions emulatorOptions(const QString &projectId, const QString &host)
 {
-    FirestoreOptions o;
+    firebase::FirestoreOptions o;
     o.projectId = projectId;
     o.emulatorHost = host.isEmpty() ? firestoreEmulatorHost() : host;
     o.callTimeout = std::chrono::seconds(30);
@@ -142,4 +142,4 @@ QCoro::Task<void> clearProjectDocuments(const QString &projectId)
         QByteArray());
 }
 
-} // namespace kestrane::firebase::testing
+} // namespace kestrane::test_support

@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-namespace kestrane::firebase::testing
+namespace kestrane::test_support
 {
 
 // Reads the KEY=VALUE lines of the file named by KESTRANE_LOCAL_STACK_ENV (the fixture passes
@@ -32,7 +32,7 @@ inline constexpr std::chrono::milliseconds kTestListenGuard { 3000 };
 
 // Options for the emulator and a project; listeners retry after 10 ms and take a stream that
 // keeps a target waiting for kTestListenGuard for stuck.
-FirestoreOptions emulatorOptions(const QString &projectId, const QString &host = {});
+firebase::FirestoreOptions emulatorOptions(const QString &projectId, const QString &host = {});
 
 // Rules that let every caller read and write everything.
 QString openRules();
@@ -44,12 +44,12 @@ QCoro::Task<void> clearProjectDocuments(const QString &projectId);
 
 // The shared helpers that run the event loop (async/testing/run_to_end.h), under the names
 // these tests use: processEventsUntil(done, limit), and wait(task, limit) for runToEnd.
-using async::testing::processEventsUntil;
+using test_support::processEventsUntil;
 
 template <typename T>
 T wait(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
-    return async::testing::runToEnd(std::move(task), limit);
+    return test_support::runToEnd(std::move(task), limit);
 }
 
-} // namespace kestrane::firebase::testing
+} // namespace kestrane::test_support

@@ -1,7 +1,7 @@
 #pragma once
 // Records what a listener delivers, for tests of listeners:
 //
-//   testing::SnapshotRecorder<QuerySnapshot> r;
+//   test_support::SnapshotRecorder<QuerySnapshot> r;
 //   auto reg = query.addSnapshotListener(r.next(), r.failed());
 //   ASSERT_TRUE(r.waitFor(1));
 
@@ -12,28 +12,28 @@
 #include <optional>
 #include <vector>
 
-namespace kestrane::firebase::testing
+namespace kestrane::test_support
 {
 
 template <typename Snapshot> struct SnapshotRecorder {
     std::vector<Snapshot> snapshots;
-    std::optional<FirestoreException> error;
+    std::optional<firebase::FirestoreException> error;
 
     std::function<void(const Snapshot &)> next()
     {
         return [this](const Snapshot &s) { snapshots.push_back(s); };
     }
-    ErrorListener failed()
+    firebase::ErrorListener failed()
     {
-        return [this](const FirestoreException &e) { error = e; };
+        return [this](const firebase::FirestoreException &e) { error = e; };
     }
     // Runs the event loop until n snapshots came (true) or an error or the time limit (false).
     bool waitFor(size_t n)
     {
-        return async::testing::processEventsUntil([&] { return snapshots.size() >= n || error; })
+        return test_support::processEventsUntil([&] { return snapshots.size() >= n || error; })
             && snapshots.size() >= n;
     }
     const Snapshot &last() const { return snapshots.back(); }
 };
 
-} // namespace kestrane::firebase::testing
+} // namespace kestrane::test_support

@@ -2,7 +2,7 @@
 
 #include <QHostAddress>
 
-namespace kestrane::firebase::testing
+namespace kestrane::test_support
 {
 
 TcpProxy::TcpProxy(QString targetHost, quint16 targetPort, QObject *parent)
@@ -94,4 +94,4 @@ void TcpProxy::dropConnections()
         close(p);
 }
 
-} // namespace kestrane::firebase::testing
+} // namespace kestrane::test_support

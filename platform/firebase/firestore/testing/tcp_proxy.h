@@ -8,7 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace kestrane::firebase::testing
+namespace kestrane::test_support
 {
 
 class TcpProxy : public QObject
@@ -43,4 +43,4 @@ private:
     int m_accepted = 0;
 };
 
-} // namespace kestrane::firebase::testing
+} // namespace kestrane::test_support

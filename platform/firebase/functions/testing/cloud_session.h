@@ -4,7 +4,7 @@
 // client for "europe-west1", whose calls carry that client's ID token.
 //
 //   KESTRANE_REQUIRE_LOCAL_STACK();
-//   testutil::CloudSession cloud;           // nobody signed in yet
+//   test_support::CloudSession cloud;           // nobody signed in yet
 //   const QString uid = cloud.signUp(u"invite"_qs);
 //   co_await cloud.functions->httpsCallable(u"leave_project"_qs).call(...);
 
@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace kestrane::testutil
+namespace kestrane::test_support
 {
 
 class CloudSession : public CloudApp
@@ -31,4 +31,4 @@ public:
     std::unique_ptr<firebase::FirebaseFunctions> functions;
 };
 
-} // namespace kestrane::testutil
+} // namespace kestrane::test_support

@@ -12,7 +12,7 @@
 
 #include <stdexcept>
 
-namespace kestrane::authentication::login::testing
+namespace kestrane::test_support
 {
 
 FakeLoginServices::FakeLoginServices(QObject *parent)
@@ -20,16 +20,16 @@ FakeLoginServices::FakeLoginServices(QObject *parent)
 {
 }
 
-LoginPageModel *FakeLoginServices::loginPage(QObject *owner)
+authentication::login::LoginPageModel *FakeLoginServices::loginPage(QObject *owner)
 {
     const std::shared_ptr<FakeLoginServices> self(std::shared_ptr<void>(), this);
-    return new LoginPageModel({ self, self, self }, owner);
+    return new authentication::login::LoginPageModel({ self, self, self }, owner);
 }
 
-ChangePasswordModel *FakeLoginServices::changePassword(QObject *owner)
+authentication::login::ChangePasswordModel *FakeLoginServices::changePassword(QObject *owner)
 {
-    return new ChangePasswordModel(
-        std::shared_ptr<IAccountClient>(std::shared_ptr<void>(), this), nullptr, owner);
+    return new authentication::login::ChangePasswordModel(
+        std::shared_ptr<authentication::login::IAccountClient>(std::shared_ptr<void>(), this), nullptr, owner);
 }
 
 QString FakeLoginServices::stateText() const
@@ -47,20 +47,20 @@ void FakeLoginServices::clear()
 
 void FakeLoginServices::setState(const QString &name)
 {
-    static const QMap<QString, LoginState> plain {
-        { QStringLiteral("initial"), LoginState::initial() },
-        { QStringLiteral("localAuthPending"), LoginState::localAuthPending() },
+    static const QMap<QString, authentication::LoginState> plain {
+        { QStringLiteral("initial"), authentication::LoginState::initial() },
+        { QStringLiteral("localAuthPending"), authentication::LoginState::localAuthPending() },
         { QStringLiteral("localAuthenticationFailed"),
-            LoginState::localAuthenticationFailed(QStringLiteral("uid-1")) },
-        { QStringLiteral("signingIn"), LoginState::signingIn() },
-        { QStringLiteral("loggedIn"), LoginState::loggedIn(users::UserInfo {}) },
-        { QStringLiteral("loggedOut"), LoginState::loggedOut() },
-        { QStringLiteral("wrongCredentials"), LoginState::wrongCredentials() },
-        { QStringLiteral("signingInWithMfa"), LoginState::signingInWithMfa() },
+            authentication::LoginState::localAuthenticationFailed(QStringLiteral("uid-1")) },
+        { QStringLiteral("signingIn"), authentication::LoginState::signingIn() },
+        { QStringLiteral("loggedIn"), authentication::LoginState::loggedIn(users::UserInfo {}) },
+        { QStringLiteral("loggedOut"), authentication::LoginState::loggedOut() },
+        { QStringLiteral("wrongCredentials"), authentication::LoginState::wrongCredentials() },
+        { QStringLiteral("signingInWithMfa"), authentication::LoginState::signingInWithMfa() },
     };
     if (name == QStringLiteral("mfaChallenge")) {
-        m_state = LoginState::mfaChallenge(
-            MFAInfoWithCredential(QStringLiteral("pending"),
+        m_state = authentication::LoginState::mfaChallenge(
+            authentication::MFAInfoWithCredential(QStringLiteral("pending"),
                 QJsonObject { { QStringLiteral("phoneInfo"), m_phoneInfo },
                     { QStringLiteral("mfaEnrollmentId"), QStringLiteral("factor-1") } }),
             false);
@@ -92,7 +92,7 @@ QCoro::Task<void> FakeLoginServices::step(QString call, QString name)
     }
 }
 
-QCoro::Task<void> FakeLoginServices::login(Credentials credentials, bool retry)
+QCoro::Task<void> FakeLoginServices::login(authentication::Credentials credentials, bool retry)
 {
     auto t = step((retry ? QStringLiteral("resend ") : QStringLiteral("login ")) + credentials.acct
             + QLatin1Char(' ') + credentials.spwd,
@@ -101,9 +101,9 @@ QCoro::Task<void> FakeLoginServices::login(Credentials credentials, bool retry)
 }
 
 QCoro::Task<void> FakeLoginServices::completeMfaChallenge(
-    QString code, MFAInfoWithCredential credential)
+    QString code, authentication::MFAInfoWithCredential credential)
 {
-    if (const auto *challenge = m_state.as<LoginState::MfaChallenge>();
+    if (const auto *challenge = m_state.as<authentication::LoginState::MfaChallenge>();
         !challenge || !(challenge->mfaInfoWithCredential == credential))
         throw std::logic_error("The code was sent with another pending sign-in");
     auto t = step(QStringLiteral("completeMfa ") + code, QStringLiteral("completeMfa"));
@@ -182,11 +182,11 @@ void TestClock::advance(int milliseconds)
     m_clock.advance(std::chrono::milliseconds(milliseconds));
 }
 
-} // namespace kestrane::authentication::login::testing
+} // namespace kestrane::test_support
 
 static void registerLoginTestingTypes()
 {
-    using namespace kestrane::authentication::login::testing;
+    using namespace kestrane::test_support;
     qmlRegisterType<FakeLoginServices>("KestraneTesting", 1, 0, "FakeLoginServices");
     qmlRegisterType<TestClock>("KestraneTesting", 1, 0, "TestClock");
 }

@@ -16,12 +16,12 @@
 
 #include <memory>
 
-namespace kestrane::authentication::login::testing
+namespace kestrane::test_support
 {
 
 class FakeLoginServices : public app::Screens,
-                          public ILoginSession,
-                          public IAccountClient,
+                          public authentication::login::ILoginSession,
+                          public authentication::login::IAccountClient,
                           public navigation::INavigator
 {
     Q_OBJECT
@@ -53,13 +53,13 @@ public:
     Q_INVOKABLE void release();
 
     // The sign-in screens' models over this fake.
-    LoginPageModel *loginPage(QObject *owner) override;
-    ChangePasswordModel *changePassword(QObject *owner) override;
+    authentication::login::LoginPageModel *loginPage(QObject *owner) override;
+    authentication::login::ChangePasswordModel *changePassword(QObject *owner) override;
 
-    LoginState state() const override { return m_state; }
-    async::Stream<LoginState> states() override { return m_states.stream(); }
-    QCoro::Task<void> login(Credentials credentials, bool retry) override;
-    QCoro::Task<void> completeMfaChallenge(QString code, MFAInfoWithCredential credential) override;
+    authentication::LoginState state() const override { return m_state; }
+    async::Stream<authentication::LoginState> states() override { return m_states.stream(); }
+    QCoro::Task<void> login(authentication::Credentials credentials, bool retry) override;
+    QCoro::Task<void> completeMfaChallenge(QString code, authentication::MFAInfoWithCredential credential) override;
     QCoro::Task<void> resetPassword(QString email) override;
 
     QCoro::Task<QString> createUser(QString email, QString password) override;
@@ -81,8 +81,8 @@ private:
     QCoro::Task<void> step(QString call, QString name);
 
     QStringList m_calls;
-    LoginState m_state = LoginState::initial();
-    async::StreamController<LoginState> m_states;
+    authentication::LoginState m_state = authentication::LoginState::initial();
+    async::StreamController<authentication::LoginState> m_states;
     QString m_phoneInfo = QStringLiteral("+*******1234");
     QString m_failCall;
     QString m_failMessage = QStringLiteral("The service refused it");
@@ -106,4 +106,4 @@ private:
     async::ScopedDefaultClock m_default { m_clock };
 };
 
-} // namespace kestrane::authentication::login::testing
+} // namespace kestrane::test_support

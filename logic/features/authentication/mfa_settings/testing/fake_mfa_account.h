@@ -2,6 +2,7 @@
 // A signed-in account for tests of the second-factor settings: answers at once from what the test
 // sets, records what it was asked, and lets the test push user changes.
 
+#include "features/authentication/mfa/mfa_info.h"
 #include "features/authentication/mfa_settings/mfa_account.h"
 #include "features/navigation/navigator.h"
 #include "firebase/auth/auth_exception.h"
@@ -11,7 +12,7 @@
 
 #include <functional>
 
-namespace kestrane::authentication::testing
+namespace kestrane::test_support
 {
 
 inline firebase::User verifiedUser(bool emailVerified = true)
@@ -24,19 +25,19 @@ inline firebase::User verifiedUser(bool emailVerified = true)
 }
 
 // An "accounts:lookup" answer listing the factors.
-inline QJsonObject lookupAnswer(const QList<MfaInfo> &factors)
+inline QJsonObject lookupAnswer(const QList<authentication::MfaInfo> &factors)
 {
     QJsonArray list;
-    for (const MfaInfo &info : factors)
+    for (const authentication::MfaInfo &info : factors)
         list.append(info.toJson());
     return { { QStringLiteral("users"),
         QJsonArray { QJsonObject { { QStringLiteral("localId"), QStringLiteral("uid-1") },
             { QStringLiteral("mfaInfo"), list } } } } };
 }
 
-inline MfaInfo factor(const QString &id, const QString &phone)
+inline authentication::MfaInfo factor(const QString &id, const QString &phone)
 {
-    MfaInfo info;
+    authentication::MfaInfo info;
     info.mfaEnrollmentId = id;
     info.enrolledAt
         = QDateTime::fromString(QStringLiteral("2024-05-01T09:30:00.250Z"), Qt::ISODateWithMs);
@@ -45,19 +46,19 @@ inline MfaInfo factor(const QString &id, const QString &phone)
     return info;
 }
 
-class FakeMfaAccount : public IMfaAccount
+class FakeMfaAccount : public authentication::IMfaAccount
 {
 public:
     std::optional<firebase::User> user = verifiedUser();
     // What reload() answers; the current user when unset.
     std::optional<firebase::User> reloaded;
     bool mfaClaim = false;
-    ApiResponse lookup = ApiResponse::ok(lookupAnswer({}));
+    authentication::ApiResponse lookup = authentication::ApiResponse::ok(lookupAnswer({}));
     QDateTime authTime;
     std::function<QString(const QString &phone)> onStart
         = [](const QString &) { return QStringLiteral("session-1"); };
     std::function<void(const QString &code)> onFinalize = [](const QString &) {};
-    ApiResponse withdrawAnswer = ApiResponse::ok(QJsonObject());
+    authentication::ApiResponse withdrawAnswer = authentication::ApiResponse::ok(QJsonObject());
     QStringList calls;
 
     void change(std::optional<firebase::User> u)
@@ -111,12 +112,12 @@ public:
         onFinalize(code);
         co_return;
     }
-    QCoro::Task<ApiResponse> accountLookup(QString idToken) override
+    QCoro::Task<authentication::ApiResponse> accountLookup(QString idToken) override
     {
         calls << QStringLiteral("lookup ") + idToken;
         co_return lookup;
     }
-    QCoro::Task<ApiResponse> withdrawMFAEnrollment(
+    QCoro::Task<authentication::ApiResponse> withdrawMFAEnrollment(
         QString idToken, QString mfaEnrollmentId) override
     {
         calls << QStringLiteral("withdraw ") + idToken + QLatin1Char(' ') + mfaEnrollmentId;
@@ -142,4 +143,4 @@ inline firebase::FirebaseAuthException authError(const QString &code, const QStr
     return firebase::FirebaseAuthException(code, message);
 }
 
-} // namespace kestrane::authentication::testing
+} // namespace kestrane::test_support

@@ -17,10 +17,10 @@
 
 #include <memory>
 
-namespace kestrane::authentication::testing
+namespace kestrane::test_support
 {
 
-class MfaLocalStack : public testutil::CloudApp
+class MfaLocalStack : public test_support::CloudApp
 {
 public:
     // Call after KESTRANE_REQUIRE_LOCAL_STACK().
@@ -28,11 +28,11 @@ public:
         : CloudApp(QStringLiteral("test"))
     {
         firebase::MessagingOptions m;
-        m.relayHost = testutil::LocalStack::get().value(QStringLiteral("KESTRANE_PUSH_RELAY_HOST"));
+        m.relayHost = test_support::LocalStack::get().value(QStringLiteral("KESTRANE_PUSH_RELAY_HOST"));
         m.tokenFile = dir.filePath(QStringLiteral("token.json"));
         m.pollSeconds = 2;
         messaging = std::make_unique<firebase::FirebaseMessaging>(*app, m);
-        messagingClient = std::make_unique<FirebaseMessagingClient>(messaging.get());
+        messagingClient = std::make_unique<authentication::FirebaseMessagingClient>(messaging.get());
 
         firebase::FunctionsOptions f
             = firebase::FunctionsOptions::forApp(*app, QStringLiteral("europe-west1"));
@@ -41,48 +41,48 @@ public:
     }
 
     // What a facade of this client needs; the app verification waits on clock.
-    FirebaseAuthFacade::Dependencies facadeDependencies(async::Clock *clock)
+    authentication::FirebaseAuthFacade::Dependencies facadeDependencies(async::Clock *clock)
     {
-        FirebaseAuthFacade::Dependencies deps;
+        authentication::FirebaseAuthFacade::Dependencies deps;
         deps.auth = auth.get();
-        GcloudApiOptions g = GcloudApiOptions::fromSettings();
+        authentication::GcloudApiOptions g = authentication::GcloudApiOptions::fromSettings();
         g.apiKey = QStringLiteral("test");
         deps.gcloud = g;
         deps.messaging = messagingClient.get();
         deps.clock = clock;
         deps.platform = app::TargetPlatform::MacOS;
-        deps.callFunction = callFunctionsOf(*functions);
+        deps.callFunction = authentication::callFunctionsOf(*functions);
         return deps;
     }
 
     // A new account with a verified address, signed in on the client; its e-mail.
     QString signUpVerified(const QString &prefix, const QString &password)
     {
-        const QString email = testutil::LocalStack::uniqueEmail(prefix);
-        async::testing::runToEnd(auth->createUserWithEmailAndPassword(email, password));
-        testutil::LocalStack::get().verifyEmail(async::testing::runToEnd(auth->getIdToken()));
-        async::testing::runToEnd(auth->reload());
+        const QString email = test_support::LocalStack::uniqueEmail(prefix);
+        test_support::runToEnd(auth->createUserWithEmailAndPassword(email, password));
+        test_support::LocalStack::get().verifyEmail(test_support::runToEnd(auth->getIdToken()));
+        test_support::runToEnd(auth->reload());
         return email;
     }
 
     // Signs in with the password and the code of the first factor (the facade's code round).
-    void signInWithCode(FirebaseAuthFacade &facade, const QString &email, const QString &password)
+    void signInWithCode(authentication::FirebaseAuthFacade &facade, const QString &email, const QString &password)
     {
-        std::optional<MFAInfoWithCredential> pending;
+        std::optional<authentication::MFAInfoWithCredential> pending;
         try {
-            async::testing::runToEnd(facade.signInWithEmailAndPassword(email, password));
-        } catch (const MFAInfoWithCredential &credential) {
+            test_support::runToEnd(facade.signInWithEmailAndPassword(email, password));
+        } catch (const authentication::MFAInfoWithCredential &credential) {
             pending = credential;
         }
         ASSERT_TRUE(pending && pending->sessionInfo()) << "no code round";
-        const QString code = testutil::LocalStack::get().verificationCode(*pending->sessionInfo());
-        async::testing::runToEnd(facade.completeMfa(code, *pending));
+        const QString code = test_support::LocalStack::get().verificationCode(*pending->sessionInfo());
+        test_support::runToEnd(facade.completeMfa(code, *pending));
     }
 
     QTemporaryDir dir;
     std::unique_ptr<firebase::FirebaseMessaging> messaging;
-    std::unique_ptr<FirebaseMessagingClient> messagingClient;
+    std::unique_ptr<authentication::FirebaseMessagingClient> messagingClient;
     std::unique_ptr<firebase::FirebaseFunctions> functions;
 };
 
-} // namespace kestrane::authentication::testing
+} // namespace kestrane::test_support

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 using authentication::ApiResponse;
@@ -28,25 +28,25 @@ authentication::MfaSettingsModel *QmlFakeMfaServices::mfaSettings(QObject *owner
 
 std::shared_ptr<authentication::IMfaAccount> QmlFakeMfaServices::mfaAccount()
 {
-    auto account = std::make_shared<authentication::testing::FakeMfaAccount>();
+    auto account = std::make_shared<test_support::FakeMfaAccount>();
     account->user.reset();
     if (m_signedIn)
-        account->user = authentication::testing::verifiedUser(m_emailVerified);
+        account->user = test_support::verifiedUser(m_emailVerified);
     account->authTime = async::toLocalDateTime(m_clock.now()).addSecs(-m_signInSecondsAgo);
     QList<authentication::MfaInfo> factors;
     for (int i = 0; i < m_phones.size(); ++i)
         factors.append(
-            authentication::testing::factor(QStringLiteral("f-%1").arg(i + 1), m_phones[i]));
+            test_support::factor(QStringLiteral("f-%1").arg(i + 1), m_phones[i]));
     account->mfaClaim = !factors.isEmpty();
-    account->lookup = ApiResponse::ok(authentication::testing::lookupAnswer(factors));
+    account->lookup = ApiResponse::ok(test_support::lookupAnswer(factors));
     account->onStart = [this](const QString &) {
         if (!m_startError.isEmpty())
-            throw authentication::testing::authError(QStringLiteral("unknown-error"), m_startError);
+            throw test_support::authError(QStringLiteral("unknown-error"), m_startError);
         return QStringLiteral("session-1");
     };
     account->onFinalize = [this](const QString &) {
         if (m_rejectCode)
-            throw authentication::testing::authError(
+            throw test_support::authError(
                 QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
     };
     m_account = account;
@@ -74,7 +74,7 @@ void QmlFakeMfaServices::setWithdrawError(const QString &code)
 void QmlFakeMfaServices::verifyEmailOnServer()
 {
     if (m_account)
-        m_account->reloaded = authentication::testing::verifiedUser(true);
+        m_account->reloaded = test_support::verifiedUser(true);
 }
 
 void QmlFakeMfaServices::clearCalls()
@@ -84,11 +84,11 @@ void QmlFakeMfaServices::clearCalls()
     Q_EMIT changed();
 }
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support
 
 static void registerFakeMfaServices()
 {
-    qmlRegisterType<kestrane::fakes::QmlFakeMfaServices>(
+    qmlRegisterType<kestrane::test_support::QmlFakeMfaServices>(
         "KestraneTesting", 1, 0, "FakeMfaServices");
 }
 

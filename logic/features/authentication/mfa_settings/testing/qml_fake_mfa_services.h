@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QStringList>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 class QmlFakeMfaServices : public app::Screens
@@ -70,9 +70,9 @@ private:
     QString m_withdrawError;
     async::FakeClock m_clock;
     authentication::ScaffoldMessenger m_messenger { &m_clock };
-    std::shared_ptr<authentication::testing::FakeMfaAccount> m_account;
-    std::shared_ptr<authentication::testing::CountingSignOut> m_signOut
-        = std::make_shared<authentication::testing::CountingSignOut>();
+    std::shared_ptr<test_support::FakeMfaAccount> m_account;
+    std::shared_ptr<test_support::CountingSignOut> m_signOut
+        = std::make_shared<test_support::CountingSignOut>();
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support

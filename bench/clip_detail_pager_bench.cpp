@@ -4,20 +4,8 @@
 // Run against the local stack with a display or offscreen:
 //   QT_QPA_PLATFORM=offscreen scripts/local-cloud --exec build/bench/clip_detail_pager_bench
 
-#include "app/demo_account.h"
-#include "app/screens.h"
 #include "features/browser/clip_detail_model.h"
-#include "features/browser/clip_detail_page_model.h"
-#include "features/browser/thumbnail_cache.h"
-#include "features/player/full_screen_notifier.h"
-#include "firebase/auth/testing/local_cloud_app.h"
-#include "firebase/core/testing/local_stack.h"
-#include "firebase/firestore/firestore.h"
-#include "firebase/storage/firebase_storage.h"
-#include "generated/l10n/l10n.h"
-#include "intl/locale_id.h"
-#include "repositories/clips_repository.h"
-#include "repositories/database_repository.h"
+#include "utils/testing/screen_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -26,7 +14,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -39,9 +26,6 @@ namespace
 {
 
 using namespace kestrane;
-using async::testing::runToEnd;
-
-const QString kDemoProject = QStringLiteral("kestrane-demo-project");
 
 long rssKb()
 {
@@ -64,76 +48,23 @@ bool until(const std::function<bool()> &done, std::chrono::milliseconds limit)
     return true;
 }
 
-class NoWindow : public player::NativeFullScreen
-{
-public:
-    bool isFullScreen() const override { return false; }
-    void setFullScreen(bool) override { }
-};
-
-class BenchScreens : public app::Screens
-{
-public:
-    explicit BenchScreens(browser::ClipDetailPageModel::Sources sources)
-        : m_sources(std::move(sources))
-    {
-    }
-    browser::ClipDetailPageModel *clipDetailPage(QObject *owner) override
-    {
-        return new browser::ClipDetailPageModel(m_sources, owner);
-    }
-
-private:
-    browser::ClipDetailPageModel::Sources m_sources;
-};
-
 // The page over the demo project's clips with video, repeated to `count` pages.
 struct Stage {
-    std::optional<testutil::CloudApp> cloud;
-    std::optional<firebase::FirebaseStorage> storage;
-    QTemporaryDir folder;
-    std::optional<browser::ThumbnailCache> cache;
-    std::optional<firebase::Firestore> db;
-    std::optional<repositories::ClipsRepository> clips;
-    std::optional<repositories::DatabaseRepository> database;
+    test_support::DemoProjectStage demo;
     async::FakeClock clock;
-    player::FullScreenNotifier fullScreen { std::make_unique<NoWindow>(), &clock };
-    std::optional<BenchScreens> screens;
+    player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(),
+        &clock };
+    std::optional<test_support::ClipDetailScreens> screens;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *pager = nullptr;
 
     QString start(int count)
     {
-        const testutil::LocalStack &stack = testutil::LocalStack::get();
-        stack.applyToEnvironment();
-        cloud.emplace();
-        const app::DemoAccount demo = app::demoAccount();
-        const QString uid
-            = runToEnd(cloud->auth->signInWithEmailAndPassword(demo.email, demo.password)).uid;
-        firebase::StorageOptions so = firebase::StorageOptions::forApp(*cloud->app);
-        so.tokenProvider = cloud->auth->tokenProvider();
-        storage.emplace(*cloud->app, so);
-        cache.emplace(browser::ThumbnailCache::Options {
-            folder.path(), 32 * 1024 * 1024, browser::ThumbnailCache::storageResolver(*storage) });
-        browser::ThumbnailCache::setInstance(&*cache);
-        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-        fo.projectId = stack.projectId();
-        fo.emulatorHost = stack.value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-        db.emplace(fo, cloud->auth->tokenProvider());
-        clips.emplace(*db);
-        database.emplace(*db);
-        QVariantList withVideo;
-        const firebase::QuerySnapshot list = runToEnd(
-            db->collection(QStringLiteral("projects/") + kDemoProject + QStringLiteral("/clips"))
-                .get());
-        for (const firebase::DocumentSnapshot &doc : list.documents) {
-            if (doc.data().value(QStringLiteral("h264")).toString().isEmpty())
-                continue;
-            QVariantMap map = doc.data();
-            map.insert(QStringLiteral("name"), doc.id());
-            withVideo.append(browser::ClipBasic::fromJson(map).toJson());
-        }
+        if (!demo.start(32 * 1024 * 1024))
+            return QStringLiteral("no folder for the thumbnail cache");
+        const QVariantList withVideo = demo.clipItems(QStringLiteral("clips"),
+            [](const QVariantMap &map) { return !map.value(QStringLiteral("h264")).toString().isEmpty(); });
         if (withVideo.isEmpty())
             return QStringLiteral("the demo project has no clip with video");
         QVariantList items;
@@ -143,17 +74,17 @@ struct Stage {
         browser::ClipDetailPageModel::Sources s;
         s.project = [] {
             projects::Project p = projects::Project::empty();
-            p.id = kDemoProject;
+            p.id = test_support::DemoProjectStage::kProjectId;
             p.permissions = { users::Permission::metadata, users::Permission::comments };
             return p;
         };
-        s.user = [uid] {
+        s.user = [uid = demo.uid] {
             users::UserInfo u;
             u.id = uid;
             return u;
         };
-        s.clips = &*clips;
-        s.database = &*database;
+        s.clips = &*demo.clips;
+        s.database = &*demo.database;
         s.fullScreen = &fullScreen;
         screens.emplace(s);
 
@@ -258,7 +189,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
-    if (!kestrane::testutil::LocalStack::find()) {
+    if (!kestrane::test_support::LocalStack::find()) {
         fprintf(stderr, "No local stack (KESTRANE_LOCAL_STACK_ENV names its addresses)\n");
         return 1;
     }

@@ -180,6 +180,10 @@ void AppState::initializeRouter()
     services.vellixRepository = [] { return std::make_unique<vellix::VellixRepository>(); };
     services.binsRepository
         = [this]() -> repositories::IBinsRepository & { return *m_binsRepository; };
+    services.usersCubit = [this] {
+        return std::make_unique<users::UsersCubit>(
+            m_currentProject->project(), m_currentUser->value(), *m_databaseRepository);
+    };
 
     router::Router::Options options;
     options.routes = Routes::table(services);

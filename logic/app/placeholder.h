@@ -9,7 +9,8 @@
 namespace kestrane::app
 {
 
-// Names of the stand-ins that were closed or disposed, in that order (for lifecycle checks).
+// Names of the stand-ins, and of the services that report it too (ZenMode, FullScreenNotifier),
+// that were closed or disposed, in that order (for lifecycle checks).
 QStringList &lifecycleTrace();
 
 class Placeholder

@@ -3,6 +3,7 @@
 #include "features/bins/bin_cubit.h"
 #include "features/browser/clip.h"
 #include "features/browser/clips_route.h"
+#include "features/users/users_cubit.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
 #include <QJsonDocument>
@@ -152,6 +153,15 @@ QCoro::Task<QVariant> pushAndWait(router::Router &router, Page page, QString nam
             co_return std::get<1>(popped);
     }
     co_return QVariant();
+}
+
+Page usersPageOf(const RouteServices &services)
+{
+    Page page = modulePage(QStringLiteral("features/users/UsersPage.qml"), {}, kDefault);
+    if (services.usersCubit)
+        page.attachment = router::PageHolder<users::UsersCubit>::create(
+            services.usersCubit, [](users::UsersCubit &cubit) { cubit.close(); });
+    return page;
 }
 
 Page clipsPageOf(const browser::ClipsRoute &route)

@@ -24,6 +24,10 @@ namespace kestrane::repositories
 class IBinsRepository;
 }
 
+namespace kestrane::users
+{
+class UsersCubit;
+}
 namespace kestrane::vellix
 {
 class IVellixRepository;
@@ -40,6 +44,9 @@ struct RouteServices {
     // A new backup repository for each missing-files page (none: the page's state holder has
     // none and loads nothing).
     std::function<std::unique_ptr<vellix::IVellixRepository>()> vellixRepository;
+    // A new members' state holder for each users page (none: the page has none and shows no
+    // members).
+    std::function<std::unique_ptr<users::UsersCubit>()> usersCubit;
 };
 
 // Route names and full paths.
@@ -65,6 +72,10 @@ router::Page placeholderPage(
 // The clip detail pushed over the clips page: the list items' field maps and the index of the
 // clip shown first, with a fade; it asks to be popped with its popRequested(result) signal.
 router::Page clipDetailPage(const QVariantList &clips, int index);
+
+// The users page of the current project, pushed by the settings page, with a members' state
+// holder of its own that closes when the page goes.
+router::Page usersPageOf(const RouteServices &services);
 
 // The clips page of a day or a scene, pushed over the page that opens it.
 router::Page clipsPageOf(const browser::ClipsRoute &route);

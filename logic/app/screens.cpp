@@ -285,25 +285,21 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
     sources.clips = lent.clipsRepository;
     sources.database = lent.databaseRepository;
     if (QPointer<settings::UserSettings> settings = lent.userSettings) {
-        sources.setting = [settings](const QString &key) {
-            if (!settings)
-                return false;
-            if (key == QStringLiteral("zoomedIn"))
-                return settings->zoomedIn();
-            if (key == QStringLiteral("metadataOpen"))
-                return settings->metadataOpen();
-            return key == QStringLiteral("commentsOpen") && settings->commentsOpen();
+        auto setting = [settings](bool (settings::UserSettings::*value)() const,
+                           void (settings::UserSettings::*set)(bool)) {
+            return browser::ClipDetailPageModel::Setting {
+                [settings, value] { return settings && (settings.data()->*value)(); },
+                [settings, set](bool on) {
+                    if (settings)
+                        (settings.data()->*set)(on);
+                } };
         };
-        sources.setSetting = [settings](const QString &key, bool value) {
-            if (!settings)
-                return;
-            if (key == QStringLiteral("zoomedIn"))
-                settings->setZoomedIn(value);
-            else if (key == QStringLiteral("metadataOpen"))
-                settings->setMetadataOpen(value);
-            else if (key == QStringLiteral("commentsOpen"))
-                settings->setCommentsOpen(value);
-        };
+        sources.zoomedIn
+            = setting(&settings::UserSettings::zoomedIn, &settings::UserSettings::setZoomedIn);
+        sources.metadataOpen = setting(
+            &settings::UserSettings::metadataOpen, &settings::UserSettings::setMetadataOpen);
+        sources.commentsOpen = setting(
+            &settings::UserSettings::commentsOpen, &settings::UserSettings::setCommentsOpen);
     }
     if (lent.fullScreenNotifier)
         sources.fullScreen = &lent.fullScreenNotifier();
@@ -452,42 +448,23 @@ vellix::VellixDashboardPageModel *Screens::vellixDashboardPage(QObject *owner)
 }
 
 vellix::VellixMissingFilesPageModel *Screens::vellixMissingFilesPage(
-    QObject *owner, const QString &projectId)
+    QObject *owner, const QString &projectId, QObject *pageHolder)
 {
     vellix::VellixMissingFilesPageModel::Sources sources;
     sources.projectId = projectId;
+    sources.cubit = qobject_cast<vellix::VellixMissingFilesCubit *>(pageHolder);
     sources.navigator = m_wiring->navigator;
-    if (router::Router *router = m_wiring->lent.router) {
-        const std::vector<router::Page> &pages = router->pages();
-        for (auto it = pages.rbegin(); it != pages.rend() && !sources.cubit; ++it) {
-            vellix::VellixMissingFilesCubit *cubit
-                = router::lookUpHolder<vellix::VellixMissingFilesCubit>(*it);
-            if (cubit && cubit->projectId() == projectId)
-                sources.cubit = cubit;
-        }
-    }
     return new vellix::VellixMissingFilesPageModel(std::move(sources), owner);
 }
 
-users::UsersPageModel *Screens::usersPage(QObject *owner)
+users::UsersPageModel *Screens::usersPage(QObject *owner, QObject *pageHolder)
 {
     users::UsersPageModel::Sources sources;
-    change_notifiers::CurrentProject *current = m_wiring->lent.currentProject;
-    change_notifiers::CurrentUser *user = m_wiring->lent.currentUser;
-    users::UsersCubit *cubit = nullptr;
-    if (current && user && m_wiring->lent.databaseRepository) {
-        cubit = new users::UsersCubit(
-            current->project(), user->value(), *m_wiring->lent.databaseRepository);
-        sources.cubit = cubit;
-        sources.ownsCubit = true;
-    }
-    sources.currentUser = user;
+    sources.cubit = qobject_cast<users::UsersCubit *>(pageHolder);
+    sources.currentUser = m_wiring->lent.currentUser;
     if (std::shared_ptr<navigation::INavigator> navigator = m_wiring->navigator)
         sources.openInvitation = [navigator] { navigator->go(QStringLiteral("/inviteUser")); };
-    auto *model = new users::UsersPageModel(std::move(sources), owner);
-    if (cubit)
-        cubit->setParent(model); // closed and deleted with the page
-    return model;
+    return new users::UsersPageModel(std::move(sources), owner);
 }
 
 } // namespace kestrane::app

@@ -199,11 +199,14 @@ public:
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::vellix::VellixDashboardPageModel *vellixDashboardPage(
         QObject *owner);
-    // Over the state holder that the route gives the shown missing-files page of the project.
+    // The missing-files page of the project over the state holder that its route made (a
+    // vellix::VellixMissingFilesCubit).
     Q_INVOKABLE virtual kestrane::vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(
-        QObject *owner, const QString &projectId);
-    // The members of the current project, with a members' state holder of the page's own.
-    Q_INVOKABLE virtual kestrane::users::UsersPageModel *usersPage(QObject *owner);
+        QObject *owner, const QString &projectId, QObject *pageHolder);
+    // The members of the current project over the members' state holder that the page's route
+    // made (a users::UsersCubit; app::usersPageOf).
+    Q_INVOKABLE virtual kestrane::users::UsersPageModel *usersPage(
+        QObject *owner, QObject *pageHolder);
     // The page of a bin over the state holder that its route made (a bins::BinCubit).
     Q_INVOKABLE virtual kestrane::bins::BinPageModel *binPage(QObject *owner, QObject *pageHolder);
     // The invitation into the current project.

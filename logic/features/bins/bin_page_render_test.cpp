@@ -11,7 +11,7 @@
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -25,10 +25,10 @@ namespace kestrane::bins
 namespace
 {
 
-using quick_testing::SceneWindows;
-using testing::member;
-using testing::sampleClip;
-using testing::sampleComment;
+using test_support::SceneWindows;
+using test_support::member;
+using test_support::sampleClip;
+using test_support::sampleComment;
 
 // Comments that are there from the start.
 class StoredComments : public ICommentsRepository
@@ -55,19 +55,9 @@ struct Navigator : navigation::INavigator {
     QStringList locations;
 };
 
-class BinPageRender : public ::testing::Test
+class BinPageRender : public test_support::ScreenTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        quick_testing::SteppedAnimations::install(
-            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
-    static void settle() { quick_testing::SteppedAnimations::settle(40); }
 
     BinPageRender()
     {
@@ -101,7 +91,7 @@ protected:
             return std::make_unique<StoredComments>(QList<Comment> { mine, theirs });
         };
         sources.binEditRepository = [this] {
-            auto repository = std::make_unique<testing::FakeBinEditRepository>();
+            auto repository = std::make_unique<test_support::FakeBinEditRepository>();
             repository->members = edits.members;
             return repository;
         };
@@ -111,9 +101,9 @@ protected:
     {
         auto made = std::make_unique<BinCubit>(QStringLiteral("b1"), fullScreen, play,
             QStringLiteral("p1"), QStringLiteral("u1"), bins, [](const QUrl &) {
-                return std::make_unique<player::testing::FakeVideoController>();
+                return std::make_unique<test_support::FakeVideoController>();
             });
-        Bin bin = testing::sampleBin(QStringLiteral("Selects day 1"));
+        Bin bin = test_support::sampleBin(QStringLiteral("Selects day 1"));
         bin.description = QStringLiteral("The circled takes of the first day");
         bin.readers = { QStringLiteral("u1"), QStringLiteral("u2") };
         QList<MovieClip> clips;
@@ -156,8 +146,8 @@ protected:
         scene.shoot(window, name, {}, SceneWindows::Picture::Any);
     }
 
-    testing::FakeBinsRepository bins;
-    testing::FakeBinEditRepository edits;
+    test_support::FakeBinsRepository bins;
+    test_support::FakeBinEditRepository edits;
     player::FullScreenNotifier fullScreen;
     projects::Project project = projects::Project::empty();
     users::UserInfo me;

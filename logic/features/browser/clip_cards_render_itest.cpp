@@ -18,7 +18,7 @@
 #include "repositories/clips_repository.h"
 #include "repositories/projects_repository.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -35,56 +35,40 @@ namespace kestrane::browser
 namespace
 {
 
-using async::testing::processEventsUntil;
-using async::testing::runToEnd;
-using testutil::LocalStack;
+using test_support::processEventsUntil;
+using test_support::runToEnd;
+using test_support::LocalStack;
 
-const QString kDemoProject = QStringLiteral("kestrane-demo-project");
+using test_support::DemoProjectStage;
 
-class ClipCardsItest : public ::testing::Test
+const QString kDemoProject = DemoProjectStage::kProjectId;
+
+class ClipCardsItest : public test_support::ScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        quick_testing::SteppedAnimations::install(
-            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-    }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
 
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
         if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
             GTEST_SKIP() << "no Firestore emulator in the local stack";
-        LocalStack::get().applyToEnvironment();
-        cloud.emplace();
-        const app::DemoAccount demo = app::demoAccount();
-        runToEnd(cloud->auth->signInWithEmailAndPassword(demo.email, demo.password));
-        firebase::StorageOptions options = firebase::StorageOptions::forApp(*cloud->app);
-        options.tokenProvider = cloud->auth->tokenProvider();
-        storage.emplace(*cloud->app, options);
-        ASSERT_TRUE(folder.isValid());
-        cache.emplace(ThumbnailCache::Options {
-            folder.path(), 8 * 1024 * 1024, ThumbnailCache::storageResolver(*storage) });
-        ThumbnailCache::setInstance(&*cache);
+        ASSERT_TRUE(stage.start(8 * 1024 * 1024, false));
     }
     void TearDown() override
     {
         // The fetches of pictures that went with their window end before the cache, the storage
         // client and the session do.
-        if (cache)
-            EXPECT_TRUE(processEventsUntil([&] { return cache->running() == 0; }))
-                << cache->running() << " fetches still under way";
+        if (stage.cache)
+            EXPECT_TRUE(processEventsUntil([&] { return stage.cache->running() == 0; }))
+                << stage.cache->running() << " fetches still under way";
         ThumbnailCache::setInstance(nullptr);
     }
 
     // The demo project's clips (name, thumbnail address) in name order, read as administrator.
     QList<std::pair<QString, QString>> demoClips()
     {
-        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-        fo.projectId = LocalStack::get().projectId();
-        fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-        firebase::Firestore admin(fo, firebase::fixedToken(QStringLiteral("owner")));
+        firebase::Firestore admin(
+            DemoProjectStage::firestoreOptions(), firebase::fixedToken(QStringLiteral("owner")));
         const firebase::QuerySnapshot snapshot
             = runToEnd(admin
                            .collection(QStringLiteral("projects/") + kDemoProject
@@ -99,15 +83,12 @@ protected:
 
     QString storageAddress(const QString &downloadAddress) const
     {
-        const firebase::StorageReference ref = storage->refFromUrl(downloadAddress);
+        const firebase::StorageReference ref = stage.storage->refFromUrl(downloadAddress);
         return QStringLiteral("gs://") + ref.bucket() + QLatin1Char('/') + ref.fullPath();
     }
 
-    std::optional<testutil::CloudApp> cloud;
-    std::optional<firebase::FirebaseStorage> storage;
-    QTemporaryDir folder;
-    std::optional<ThumbnailCache> cache;
-    quick_testing::SceneWindows scene { 40 };
+    DemoProjectStage stage;
+    test_support::SceneWindows scene { 40 };
 };
 
 TEST_F(ClipCardsItest, AGridOfTheDemoProjectsCardsWithTheirThumbnails)
@@ -169,7 +150,7 @@ ZenModeRegion {
     ASSERT_TRUE(window);
 
     auto pictures = [&] {
-        return quick_testing::SceneWindows::findAll(
+        return test_support::SceneWindows::findAll(
             window->contentItem(), QStringLiteral("clipImagePicture"));
     };
     auto settledCount = [&] {
@@ -194,14 +175,14 @@ ZenModeRegion {
     EXPECT_EQ(ready, clips.size());
     EXPECT_EQ(failed, 1); // the missing object
     // One lookup per storage address, the missing one included.
-    EXPECT_EQ(cache->lookups(), storageCards + 1);
+    EXPECT_EQ(stage.cache->lookups(), storageCards + 1);
     scene.shoot(*window, QStringLiteral("clip_cards_grid"));
 
     // Again, from the disk cache: no lookup and no download address in the cache's keys.
     const QString again = storageAddress(clips[1].second);
-    const QByteArray bytes = runToEnd(cache->fetch(again));
+    const QByteArray bytes = runToEnd(stage.cache->fetch(again));
     EXPECT_FALSE(QImage::fromData(bytes).isNull());
-    EXPECT_EQ(cache->lookups(), storageCards + 1);
+    EXPECT_EQ(stage.cache->lookups(), storageCards + 1);
 
     zen.enable();
     scene.shoot(*window, QStringLiteral("clip_cards_grid_zen"));
@@ -213,12 +194,12 @@ TEST_F(ClipCardsItest, AFreshCacheFetchesAStorageAddressWithOneLookupAndKeepsIt)
     const QList<std::pair<QString, QString>> clips = demoClips();
     ASSERT_FALSE(clips.isEmpty());
     const QString address = storageAddress(clips[0].second);
-    const QByteArray first = runToEnd(cache->fetch(address));
+    const QByteArray first = runToEnd(stage.cache->fetch(address));
     EXPECT_FALSE(QImage::fromData(first).isNull());
-    EXPECT_EQ(cache->lookups(), 1);
+    EXPECT_EQ(stage.cache->lookups(), 1);
 
     // A new cache on the same folder finds the file under the storage address without a lookup.
-    ThumbnailCache reopened(ThumbnailCache::Options { folder.path(), 8 * 1024 * 1024,
+    ThumbnailCache reopened(ThumbnailCache::Options { stage.folder.path(), 8 * 1024 * 1024,
         [](QString) -> QCoro::Task<QString> { throw std::runtime_error("no lookup expected"); } });
     EXPECT_EQ(runToEnd(reopened.fetch(address)), first);
     EXPECT_EQ(reopened.lookups(), 0);
@@ -232,17 +213,15 @@ TEST_F(ClipCardsItest, AFreshCacheFetchesAStorageAddressWithOneLookupAndKeepsIt)
 TEST_F(ClipCardsItest, TheClipsStateHolderWarmsTheCardsCacheAfterThirtyQuietSeconds)
 {
     // The demo project and its live clip list as the demo user sees them, on the fake clock.
-    firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-    fo.projectId = LocalStack::get().projectId();
-    fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-    firebase::Firestore db(fo, cloud->auth->tokenProvider());
+    firebase::Firestore db(
+        DemoProjectStage::firestoreOptions(), stage.cloud->auth->tokenProvider());
     async::FakeClock clock;
     repositories::ProjectsRepository projects(db, nullptr);
     repositories::ClipsRepository clips(db, &clock);
     change_notifiers::CurrentProject current(projects);
-    current.setCurrentUserId(cloud->auth->currentUser()->uid);
+    current.setCurrentUserId(stage.cloud->auth->currentUser()->uid);
     current.setCurrentProjectId(kDemoProject);
-    ClipsCubit cubit(current, clips, &clock, &*cache);
+    ClipsCubit cubit(current, clips, &clock, &*stage.cache);
 
     ASSERT_TRUE(processEventsUntil([&] { return cubit.state().as<ClipsState::Loaded>(); }))
         << cubit.state().toString().toStdString();
@@ -257,29 +236,29 @@ TEST_F(ClipCardsItest, TheClipsStateHolderWarmsTheCardsCacheAfterThirtyQuietSeco
     }
     ASSERT_FALSE(thumbnails.empty());
     for (const QString &address : thumbnails)
-        ASSERT_TRUE(cache->fetchesDirectly(address)) << address.toStdString();
+        ASSERT_TRUE(stage.cache->fetchesDirectly(address)) << address.toStdString();
 
     // Nothing before the quiet period has passed (the list comes once more at the end of the
     // repository's throttle window, unchanged).
     clock.advance(std::chrono::seconds(29));
     processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(cache->downloads(), 0);
+    EXPECT_EQ(stage.cache->downloads(), 0);
 
     // Then every thumbnail once, one at a time, through the cache the cards load by.
     clock.advance(std::chrono::seconds(5));
     ASSERT_TRUE(processEventsUntil([&] {
-        return cache->downloads() >= static_cast<int>(thumbnails.size());
-    })) << cache->downloads()
+        return stage.cache->downloads() >= static_cast<int>(thumbnails.size());
+    })) << stage.cache->downloads()
         << " of " << thumbnails.size();
     processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(cache->downloads(), static_cast<int>(thumbnails.size()));
-    EXPECT_EQ(cache->lookups(), 0);
+    EXPECT_EQ(stage.cache->downloads(), static_cast<int>(thumbnails.size()));
+    EXPECT_EQ(stage.cache->lookups(), 0);
 
     // A card finds each of them on disk.
     for (const QString &address : thumbnails)
-        EXPECT_FALSE(QImage::fromData(runToEnd(cache->fetch(address))).isNull())
+        EXPECT_FALSE(QImage::fromData(runToEnd(stage.cache->fetch(address))).isNull())
             << address.toStdString();
-    EXPECT_EQ(cache->downloads(), static_cast<int>(thumbnails.size()));
+    EXPECT_EQ(stage.cache->downloads(), static_cast<int>(thumbnails.size()));
     cubit.close();
 }
 

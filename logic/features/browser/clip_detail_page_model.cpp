@@ -21,10 +21,6 @@ logging::Logger &log()
     return utils::logger(utils::kClipDetailLogger);
 }
 
-const QString kZoomedIn = QStringLiteral("zoomedIn");
-const QString kMetadataOpen = QStringLiteral("metadataOpen");
-const QString kCommentsOpen = QStringLiteral("commentsOpen");
-
 } // namespace
 
 ClipDetailPageModel::ClipDetailPageModel(Sources sources, QObject *parent)
@@ -34,7 +30,7 @@ ClipDetailPageModel::ClipDetailPageModel(Sources sources, QObject *parent)
 {
     if (m_sources.keepDisplayAwake)
         m_wakeLock = m_sources.keepDisplayAwake();
-    m_zoomed = m_sources.setting && m_sources.setting(kZoomedIn);
+    m_zoomed = valueOf(m_sources.zoomedIn);
     if (m_fullScreen)
         connect(m_fullScreen, &state::ChangeNotifier::changed, this,
             &ClipDetailPageModel::fullScreenChanged);
@@ -141,8 +137,7 @@ void ClipDetailPageModel::scaleChanged(double scale)
     if (next == m_zoomed)
         return;
     m_zoomed = next;
-    if (m_sources.setSetting)
-        m_sources.setSetting(kZoomedIn, next);
+    keep(m_sources.zoomedIn, next);
     Q_EMIT zoomedChanged();
 }
 
@@ -181,36 +176,40 @@ void ClipDetailPageModel::setIndependent(bool independent)
     Q_EMIT independentChanged();
 }
 
-bool ClipDetailPageModel::setting(const char *key) const
+bool ClipDetailPageModel::valueOf(const Setting &setting)
 {
-    return m_sources.setting && m_sources.setting(QString::fromLatin1(key));
+    return setting.value && setting.value();
+}
+
+void ClipDetailPageModel::keep(const Setting &setting, bool value)
+{
+    if (setting.set)
+        setting.set(value);
 }
 
 bool ClipDetailPageModel::metadataOpen() const
 {
-    return setting("metadataOpen");
+    return valueOf(m_sources.metadataOpen);
 }
 
 void ClipDetailPageModel::setMetadataOpen(bool open)
 {
     if (open == metadataOpen())
         return;
-    if (m_sources.setSetting)
-        m_sources.setSetting(kMetadataOpen, open);
+    keep(m_sources.metadataOpen, open);
     Q_EMIT sectionsChanged();
 }
 
 bool ClipDetailPageModel::commentsOpen() const
 {
-    return setting("commentsOpen");
+    return valueOf(m_sources.commentsOpen);
 }
 
 void ClipDetailPageModel::setCommentsOpen(bool open)
 {
     if (open == commentsOpen())
         return;
-    if (m_sources.setSetting)
-        m_sources.setSetting(kCommentsOpen, open);
+    keep(m_sources.commentsOpen, open);
     Q_EMIT sectionsChanged();
 }
 

@@ -67,15 +67,23 @@ public:
     // How many pages on each side of the current one keep their player.
     static constexpr int kPlayersAround = 1;
 
+    // One user setting of the page: its value and where a change goes (either unset: off, and
+    // a change is not kept).
+    struct Setting {
+        std::function<bool()> value;
+        std::function<void(bool)> set;
+    };
+
     struct Sources {
         std::function<projects::Project()> project;
         state::ChangeNotifier *projectChanges = nullptr;
         std::function<users::UserInfo()> user;
         repositories::IClipsRepository *clips = nullptr;
         repositories::IDatabaseRepository *database = nullptr;
-        // The user settings "zoomedIn", "metadataOpen" and "commentsOpen".
-        std::function<bool(const QString &key)> setting;
-        std::function<void(const QString &key, bool value)> setSetting;
+        // The user settings zoomedIn, metadataOpen and commentsOpen.
+        Setting zoomedIn;
+        Setting metadataOpen;
+        Setting commentsOpen;
         player::FullScreenNotifier *fullScreen = nullptr;
         // A token that keeps the display awake while it lives (null: none).
         std::function<std::shared_ptr<void>()> keepDisplayAwake;
@@ -131,7 +139,8 @@ Q_SIGNALS:
 private:
     QObject *fullScreenObject() const;
     void fullScreenChanged();
-    bool setting(const char *key) const;
+    static bool valueOf(const Setting &setting);
+    static void keep(const Setting &setting, bool value);
 
     Sources m_sources;
     QList<ClipBasic> m_clips;

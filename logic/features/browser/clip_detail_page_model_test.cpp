@@ -13,8 +13,8 @@ namespace kestrane::browser
 namespace
 {
 
-using testing::FakeClipRecords;
-using testing::FakeReviewDatabase;
+using test_support::FakeClipRecords;
+using test_support::FakeReviewDatabase;
 
 class NoWindow : public player::NativeFullScreen
 {
@@ -45,11 +45,16 @@ protected:
         s.project = [this] { return project; };
         s.clips = &records;
         s.database = &database;
-        s.setting = [this](const QString &key) { return settings.value(key); };
-        s.setSetting = [this](const QString &key, bool value) {
-            settings[key] = value;
-            settingWrites.append(key + u'=' + (value ? u'1' : u'0'));
+        auto setting = [this](const QString &key) {
+            return ClipDetailPageModel::Setting { [this, key] { return settings.value(key); },
+                [this, key](bool value) {
+                    settings[key] = value;
+                    settingWrites.append(key + u'=' + (value ? u'1' : u'0'));
+                } };
         };
+        s.zoomedIn = setting(QStringLiteral("zoomedIn"));
+        s.metadataOpen = setting(QStringLiteral("metadataOpen"));
+        s.commentsOpen = setting(QStringLiteral("commentsOpen"));
         s.fullScreen = &fullScreen;
         s.keepDisplayAwake = [this]() -> std::shared_ptr<void> {
             ++wakeLocks;

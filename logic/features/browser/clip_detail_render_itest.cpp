@@ -21,7 +21,7 @@
 #include "repositories/database_repository.h"
 #include "utils/avatar.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -36,49 +36,15 @@ namespace kestrane::browser
 namespace
 {
 
-using async::testing::processEventsUntil;
-using async::testing::runToEnd;
-using testutil::LocalStack;
+using test_support::processEventsUntil;
+using test_support::LocalStack;
 
-const QString kDemoProject = QStringLiteral("kestrane-demo-project");
+using test_support::ClipDetailScreens;
+using test_support::DemoProjectStage;
 
-class NoWindow : public player::NativeFullScreen
-{
-public:
-    bool isFullScreen() const override { return false; }
-    void setFullScreen(bool) override { }
-};
-
-// The screens of the test: the clip detail over the given sources.
-class DetailScreens : public app::Screens
-{
-public:
-    explicit DetailScreens(ClipDetailPageModel::Sources sources)
-        : m_sources(std::move(sources))
-    {
-    }
-    ClipDetailPageModel *clipDetailPage(QObject *owner) override
-    {
-        return new ClipDetailPageModel(m_sources, owner);
-    }
-
-private:
-    ClipDetailPageModel::Sources m_sources;
-};
-
-class ClipDetailRenderItest : public ::testing::Test
+class ClipDetailRenderItest : public test_support::ScreenTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        quick_testing::SteppedAnimations::install(
-            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
-
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
@@ -88,35 +54,8 @@ protected:
         // Avatars from an address of this machine where nobody answers.
         config::setOverride(QString::fromLatin1(utils::kAvatarServiceUrlSetting),
             QStringLiteral("http://127.0.0.1:9/avatar/"));
-        LocalStack::get().applyToEnvironment();
-        cloud.emplace();
-        const app::DemoAccount demo = app::demoAccount();
-        const auto signedIn
-            = runToEnd(cloud->auth->signInWithEmailAndPassword(demo.email, demo.password));
-        uid = signedIn.uid;
-        firebase::StorageOptions options = firebase::StorageOptions::forApp(*cloud->app);
-        options.tokenProvider = cloud->auth->tokenProvider();
-        storage.emplace(*cloud->app, options);
-        ASSERT_TRUE(folder.isValid());
-        cache.emplace(ThumbnailCache::Options {
-            folder.path(), 8 * 1024 * 1024, ThumbnailCache::storageResolver(*storage) });
-        ThumbnailCache::setInstance(&*cache);
-
-        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-        fo.projectId = LocalStack::get().projectId();
-        fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-        db.emplace(fo, cloud->auth->tokenProvider());
-        clips.emplace(*db);
-        database.emplace(*db);
-        const firebase::QuerySnapshot list
-            = runToEnd(db->collection(QStringLiteral("projects/") + kDemoProject
-                             + QStringLiteral("/clips_basic"))
-                           .get());
-        for (const firebase::DocumentSnapshot &doc : list.documents) {
-            QVariantMap map = doc.data();
-            map.insert(QStringLiteral("name"), doc.id());
-            items.append(ClipBasic::fromJson(map).toJson());
-        }
+        ASSERT_TRUE(stage.start(8 * 1024 * 1024));
+        items = stage.clipItems(QStringLiteral("clips_basic"));
         std::sort(items.begin(), items.end(), [](const QVariant &a, const QVariant &b) {
             return a.toMap().value(QStringLiteral("name")).toString()
                 < b.toMap().value(QStringLiteral("name")).toString();
@@ -133,7 +72,7 @@ protected:
         ClipDetailPageModel::Sources s;
         s.project = [] {
             projects::Project p = projects::Project::empty();
-            p.id = kDemoProject;
+            p.id = DemoProjectStage::kProjectId;
             p.name = QStringLiteral("Demo Project");
             p.addWatermark = true;
             p.permissions = { users::Permission::metadata, users::Permission::comments,
@@ -142,21 +81,21 @@ protected:
         };
         s.user = [this] {
             users::UserInfo u;
-            u.id = uid;
+            u.id = stage.uid;
             u.firstName = QStringLiteral("Demo");
             u.lastName = QStringLiteral("User");
             u.email = app::demoAccount().email;
             return u;
         };
-        s.clips = &*clips;
-        s.database = &*database;
-        s.setting = [](const QString &) { return true; };
-        s.setSetting = [](const QString &, bool) {};
+        s.clips = &*stage.clips;
+        s.database = &*stage.database;
+        const ClipDetailPageModel::Setting on { [] { return true; }, [](bool) {} };
+        s.zoomedIn = s.metadataOpen = s.commentsOpen = on;
         s.fullScreen = &fullScreen;
         return s;
     }
 
-    std::unique_ptr<QQuickWindow> show(QSize size, DetailScreens &screens)
+    std::unique_ptr<QQuickWindow> show(QSize size, ClipDetailScreens &screens)
     {
         return scene.show(size, QStringLiteral(R"(
 property var clipItems
@@ -175,7 +114,7 @@ ClipDetailPage {
     ClipDetailModel *firstDetail(QQuickWindow &window)
     {
         QQuickItem *page
-            = quick_testing::SceneWindows::find(window.contentItem(), QStringLiteral("clipDetail"));
+            = test_support::SceneWindows::find(window.contentItem(), QStringLiteral("clipDetail"));
         return page ? page->property("detail").value<ClipDetailModel *>() : nullptr;
     }
     // Waits until the shown page has its record and its pictures are settled.
@@ -183,9 +122,9 @@ ClipDetailPage {
     {
         return processEventsUntil(
             [&] {
-                QQuickItem *page = quick_testing::SceneWindows::find(
+                QQuickItem *page = test_support::SceneWindows::find(
                     window.contentItem(), QStringLiteral("clipDetail"));
-                for (QQuickItem *item : quick_testing::SceneWindows::findAll(
+                for (QQuickItem *item : test_support::SceneWindows::findAll(
                          window.contentItem(), QStringLiteral("clipDetail"))) {
                     auto *d = item->property("detail").value<ClipDetailModel *>();
                     if (d && d->isCurrent() && d->name() == name && d->hasPlayer())
@@ -197,18 +136,11 @@ ClipDetailPage {
             std::chrono::seconds(20));
     }
 
-    std::optional<testutil::CloudApp> cloud;
-    QString uid;
-    std::optional<firebase::FirebaseStorage> storage;
-    QTemporaryDir folder;
-    std::optional<ThumbnailCache> cache;
-    std::optional<firebase::Firestore> db;
-    std::optional<repositories::ClipsRepository> clips;
-    std::optional<repositories::DatabaseRepository> database;
+    DemoProjectStage stage;
     QVariantList items;
     async::FakeClock clock;
-    player::FullScreenNotifier fullScreen { std::make_unique<NoWindow>(), &clock };
-    quick_testing::SceneWindows scene { 40 };
+    player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(), &clock };
+    test_support::SceneWindows scene { 40 };
 };
 
 TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
@@ -216,7 +148,7 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
     ASSERT_GE(items.size(), 2) << "the seed holds the demo project's clips";
     const QString first = items[0].toMap().value(QStringLiteral("name")).toString();
     const QString second = items[1].toMap().value(QStringLiteral("name")).toString();
-    DetailScreens screens(sources());
+    ClipDetailScreens screens(sources());
     // Media errors of a seed without videos are the player's own display, not the page's.
     // Avatars come from an address where nobody answers.
     scene.ignoreWarnings([](const QQmlError &error) {
@@ -234,23 +166,23 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
         // Metadata and comments are open; the seeded comment and the notes are there.
         ASSERT_TRUE(processEventsUntil(
             [&] {
-                return !quick_testing::SceneWindows::findAll(
+                return !test_support::SceneWindows::findAll(
                     window->contentItem(), QStringLiteral("commentRow"))
                             .isEmpty();
             },
             std::chrono::seconds(20)));
-        EXPECT_TRUE(quick_testing::SceneWindows::find(
+        EXPECT_TRUE(test_support::SceneWindows::find(
             window->contentItem(), QStringLiteral("clipMetadata")));
-        EXPECT_GE(quick_testing::SceneWindows::findAll(
+        EXPECT_GE(test_support::SceneWindows::findAll(
                       window->contentItem(), QStringLiteral("metadataLabel"))
                       .size(),
             5);
-        EXPECT_TRUE(quick_testing::SceneWindows::find(
+        EXPECT_TRUE(test_support::SceneWindows::find(
             window->contentItem(), QStringLiteral("downloadClip")));
         processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
         scene.shoot(*window, name);
         // Scrolled to the end: the comments and the download entry.
-        QQuickItem *list = quick_testing::SceneWindows::find(
+        QQuickItem *list = test_support::SceneWindows::find(
             window->contentItem(), QStringLiteral("clipDetailList"));
         ASSERT_TRUE(list);
         auto *flickable = list->property("contentItem").value<QQuickItem *>();
@@ -268,7 +200,7 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
     processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
     scene.shoot(*window, QStringLiteral("clip_detail_landscape"));
     QQuickItem *pager
-        = quick_testing::SceneWindows::find(window->contentItem(), QStringLiteral("clipPager"));
+        = test_support::SceneWindows::find(window->contentItem(), QStringLiteral("clipPager"));
     ASSERT_TRUE(pager);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

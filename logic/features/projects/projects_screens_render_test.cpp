@@ -11,7 +11,7 @@
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -25,17 +25,17 @@ namespace kestrane::projects
 namespace
 {
 
-using testing::sampleProject;
+using test_support::sampleProject;
 
 void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &out)
 {
-    out.append(quick_testing::SceneWindows::findAll(root, name));
+    out.append(test_support::SceneWindows::findAll(root, name));
 }
 
 QList<QQuickItem *> visibleItems(QQuickWindow &window, const QString &name)
 {
     // Popups live in the overlay.
-    return quick_testing::SceneWindows::findAll(window.contentItem(), name);
+    return test_support::SceneWindows::findAll(window.contentItem(), name);
 }
 
 struct Navigator : navigation::INavigator {
@@ -54,22 +54,12 @@ public:
         co_return QVariantMap { { QStringLiteral("projectId"), QStringLiteral("new-1") } };
     }
     QStringList calls;
-    testing::Gate gate;
+    test_support::ProjectsGate gate;
 };
 
-class ProjectsScreens : public ::testing::Test
+class ProjectsScreens : public test_support::ScreenTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        quick_testing::SteppedAnimations::install(
-            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
-    static void settle() { quick_testing::SteppedAnimations::settle(40); }
 
     void SetUp() override
     {
@@ -91,7 +81,7 @@ protected:
     // These pictures are not checked for colours: only drawn and written.
     void shoot(QQuickWindow &window, const QString &name)
     {
-        scene.shoot(window, name, {}, quick_testing::SceneWindows::Picture::Any);
+        scene.shoot(window, name, {}, test_support::SceneWindows::Picture::Any);
     }
 
     void click(QQuickWindow &window, QQuickItem *item)
@@ -102,7 +92,7 @@ protected:
         settle();
     }
 
-    quick_testing::SceneWindows scene { 40 };
+    test_support::SceneWindows scene { 40 };
     const QStringList &warnings = scene.warnings();
 };
 
@@ -112,7 +102,7 @@ TEST_F(ProjectsScreens, ProjectsListWithCardsMenusAndTheTypedNameDialog)
     users::UserInfo me;
     me.id = QStringLiteral("me");
     currentUser.setValue(me);
-    testing::FakeProjectsRepository repository;
+    test_support::FakeProjectsRepository repository;
     ProjectsCubit cubit(currentUser, repository);
     Project active = sampleProject(
         QStringLiteral("p1"), QStringLiteral("Night Shoot"), { QStringLiteral("me") });
@@ -183,7 +173,7 @@ TEST_F(ProjectsScreens, ProjectsListWithCardsMenusAndTheTypedNameDialog)
 TEST_F(ProjectsScreens, StepperWithBothBranchesAndTheConfirmation)
 {
     auto functions = std::make_shared<FakeFunctions>();
-    testing::FakeProjectsRepository repository;
+    test_support::FakeProjectsRepository repository;
     change_notifiers::ValueNotifier<QString> current { QStringLiteral("old") };
     auto navigator = std::make_shared<Navigator>();
     AddProjectPageModel::Sources s;

@@ -12,7 +12,9 @@ Item {
 
     // The models of this page (tests hand in their own).
     property Screens screens: AppRoot.screens
-    property UsersPageModel model: screens.usersPage(page)
+    // The members' state holder that the page's route made.
+    property QtObject pageHolder: null
+    property UsersPageModel model: screens.usersPage(page, pageHolder)
     readonly property bool wide: model.wideLayout(width)
     readonly property real sideMargin: model.sideMargin(width)
 

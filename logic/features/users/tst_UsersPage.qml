@@ -42,7 +42,7 @@ Item {
             fake.clear()
             fake.hideNotice()
             root.width = 1000
-            root.page = pageComponent.createObject(root, { model: fake.usersPage(root) })
+            root.page = pageComponent.createObject(root, { model: fake.usersPage(root, null) })
             verify(root.page)
         }
 

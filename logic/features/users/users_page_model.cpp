@@ -65,8 +65,6 @@ UsersPageModel::UsersPageModel(Sources sources, QObject *parent)
 UsersPageModel::~UsersPageModel()
 {
     disconnect(m_stateConnection);
-    if (m_sources.ownsCubit && m_sources.cubit)
-        m_sources.cubit->close();
 }
 
 void UsersPageModel::onState()

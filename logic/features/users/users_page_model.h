@@ -53,8 +53,6 @@ public:
         QPointer<authentication::ScaffoldMessenger> messenger; // null: the root messenger
         // The avatar's address for an e-mail (none: getAvatar).
         std::function<QString(const QString &)> avatarOf;
-        // Closes the holder with the page.
-        bool ownsCubit = false;
     };
 
     explicit UsersPageModel(Sources sources, QObject *parent = nullptr);

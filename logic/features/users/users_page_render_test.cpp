@@ -9,7 +9,7 @@
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -23,7 +23,7 @@ namespace kestrane::users
 namespace
 {
 
-using quick_testing::SceneWindows;
+using test_support::SceneWindows;
 
 UserInfo member(const char *id, const char *first, const char *last, const char *email,
     QList<Permission> permissions)
@@ -37,19 +37,9 @@ UserInfo member(const char *id, const char *first, const char *last, const char 
     return u;
 }
 
-class UsersPageScreens : public ::testing::Test
+class UsersPageScreens : public test_support::ScreenTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        quick_testing::SteppedAnimations::install(
-            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
-    static void settle() { quick_testing::SteppedAnimations::settle(40); }
 
     void SetUp() override
     {
@@ -90,9 +80,9 @@ protected:
     }
 
     change_notifiers::CurrentUser currentUser;
-    testing::FakeMembersRepository repository;
-    std::shared_ptr<testing::RecordingFunctions> functions
-        = std::make_shared<testing::RecordingFunctions>();
+    test_support::FakeMembersRepository repository;
+    std::shared_ptr<test_support::RecordingFunctions> functions
+        = std::make_shared<test_support::RecordingFunctions>();
     async::FakeClock clock;
     authentication::ScaffoldMessenger messenger { &clock };
     std::unique_ptr<UsersCubit> cubit;

@@ -13,8 +13,10 @@ Page {
 
     required property string projectId
     property Screens screens: AppRoot.screens
+    // The state holder that the page's route made.
+    property QtObject pageHolder: null
     // "var": the compiled binding takes the call's result as a script value on this Qt.
-    property var model: screens.vellixMissingFilesPage(page, projectId)
+    property var model: screens.vellixMissingFilesPage(page, projectId, pageHolder)
 
     readonly property var columns: model.columns
     readonly property real gridWidth: {

@@ -8,7 +8,7 @@
 #include "features/vellix/testing/fake_vellix_repositories.h"
 #include "features/vellix/testing/vellix_samples.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -26,16 +26,9 @@ struct Navigator : navigation::INavigator {
     QStringList events;
 };
 
-class VellixScreens : public ::testing::Test
+class VellixScreens : public test_support::ScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        quick_testing::SteppedAnimations::install(
-            quick_testing::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-    }
-    static void TearDownTestSuite() { quick_testing::SteppedAnimations::uninstall(); }
-    static void settle() { quick_testing::SteppedAnimations::settle(40); }
 
     std::unique_ptr<QQuickWindow> show(const QString &body, QObject *model, QSize size)
     {
@@ -48,7 +41,7 @@ protected:
     }
     QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
     {
-        return quick_testing::SceneWindows::findAll(window.contentItem(), name);
+        return test_support::SceneWindows::findAll(window.contentItem(), name);
     }
     void click(QQuickWindow &window, QQuickItem *item)
     {
@@ -58,7 +51,7 @@ protected:
         settle();
     }
 
-    quick_testing::SceneWindows scene { 40 };
+    test_support::SceneWindows scene { 40 };
     const QStringList &warnings = scene.warnings();
 };
 
@@ -71,9 +64,9 @@ TEST_F(VellixScreens, TheDashboardWithBothEntriesExpanded)
     users::UserInfo me;
     me.id = QStringLiteral("u1");
     user.setValue(me);
-    auto shared = std::make_shared<testing::FakeVellixDashboardRepository::Shared>();
+    auto shared = std::make_shared<test_support::FakeVellixDashboardRepository::Shared>();
     VellixDashboardCubit cubit(
-        company, user, std::make_unique<testing::FakeVellixDashboardRepository>(shared));
+        company, user, std::make_unique<test_support::FakeVellixDashboardRepository>(shared));
     auto navigator = std::make_shared<Navigator>();
     VellixDashboardPageModel model({ &cubit, navigator, &clock });
 
@@ -83,9 +76,9 @@ TEST_F(VellixScreens, TheDashboardWithBothEntriesExpanded)
     ASSERT_TRUE(window);
     EXPECT_EQ(items(*window, QStringLiteral("vellixProgress")).size(), 1);
     scene.shoot(*window, QStringLiteral("vellix_dashboard_loading"), {},
-        quick_testing::SceneWindows::Picture::Any);
+        test_support::SceneWindows::Picture::Any);
 
-    shared->lists[QStringLiteral("u1|")].add(testing::dashboardProjects(now));
+    shared->lists[QStringLiteral("u1|")].add(test_support::dashboardProjects(now));
     settle();
     EXPECT_TRUE(items(*window, QStringLiteral("vellixProgress")).isEmpty());
     const auto entries = items(*window, QStringLiteral("projectDashboardWidget"));
@@ -117,9 +110,9 @@ public:
 
 TEST_F(VellixScreens, TheMissingFilesGridTicksAndTheConfirmation)
 {
-    auto shared = std::make_shared<testing::FakeVellixRepository::Shared>();
+    auto shared = std::make_shared<test_support::FakeVellixRepository::Shared>();
     VellixMissingFilesCubit cubit(QStringLiteral("kestrane-backup-demo-project"),
-        std::make_unique<testing::FakeVellixRepository>(shared));
+        std::make_unique<test_support::FakeVellixRepository>(shared));
     VellixMissingFilesPageModel model({ QStringLiteral("kestrane-backup-demo-project"), &cubit,
         std::make_shared<FakeSaveDialog>(), nullptr });
     auto window = show(QStringLiteral("VellixMissingFilesPage { anchors.fill: parent; "
@@ -130,7 +123,7 @@ TEST_F(VellixScreens, TheMissingFilesGridTicksAndTheConfirmation)
     EXPECT_EQ(items(*window, QStringLiteral("missingFilesProgress")).size(), 1);
 
     shared->missing[QStringLiteral("kestrane-backup-demo-project")].add(
-        testing::missingFileSamples());
+        test_support::missingFileSamples());
     settle();
     ASSERT_EQ(items(*window, QStringLiteral("missingFileRow:0")).size(), 1);
     EXPECT_EQ(items(*window, QStringLiteral("missingFileRow:4")).size(), 1);

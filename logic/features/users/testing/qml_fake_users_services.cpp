@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 QmlFakeUsersServices::QmlFakeUsersServices(QObject *parent)
@@ -23,7 +23,7 @@ QmlFakeUsersServices::~QmlFakeUsersServices()
         m_cubit->close();
 }
 
-users::UsersPageModel *QmlFakeUsersServices::usersPage(QObject *owner)
+users::UsersPageModel *QmlFakeUsersServices::usersPage(QObject *owner, QObject *)
 {
     // A new holder for each page, as the settings page makes one.
     if (m_cubit)
@@ -94,11 +94,11 @@ void QmlFakeUsersServices::hideNotice()
         m_messenger.hideCurrentSnackBar();
 }
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support
 
 static void registerFakeUsersServices()
 {
-    qmlRegisterType<kestrane::fakes::QmlFakeUsersServices>(
+    qmlRegisterType<kestrane::test_support::QmlFakeUsersServices>(
         "KestraneTesting", 1, 0, "FakeUsersServices");
 }
 Q_COREAPP_STARTUP_FUNCTION(registerFakeUsersServices)

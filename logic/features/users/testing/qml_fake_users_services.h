@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 class QmlFakeUsersServices : public app::Screens
@@ -34,7 +34,7 @@ public:
     explicit QmlFakeUsersServices(QObject *parent = nullptr);
     ~QmlFakeUsersServices() override;
 
-    users::UsersPageModel *usersPage(QObject *owner) override;
+    users::UsersPageModel *usersPage(QObject *owner, QObject *pageHolder) override;
 
     QStringList calls() const;
     QString notice() const { return m_messenger.text(); }
@@ -51,11 +51,11 @@ private:
     async::FakeClock m_clock;
     authentication::ScaffoldMessenger m_messenger { &m_clock };
     change_notifiers::CurrentUser m_currentUser;
-    users::testing::FakeMembersRepository m_repository;
-    std::shared_ptr<users::testing::RecordingFunctions> m_functions
-        = std::make_shared<users::testing::RecordingFunctions>();
+    test_support::FakeMembersRepository m_repository;
+    std::shared_ptr<test_support::RecordingFunctions> m_functions
+        = std::make_shared<test_support::RecordingFunctions>();
     std::unique_ptr<users::UsersCubit> m_cubit;
     QStringList m_invitations;
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support

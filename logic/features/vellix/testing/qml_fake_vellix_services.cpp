@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QQmlEngine>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 class QmlFakeVellixServices::SaveDialog : public vellix::ISaveFileDialog
@@ -37,14 +37,14 @@ private:
 QmlFakeVellixServices::QmlFakeVellixServices(QObject *parent)
     : app::Screens(parent)
     , m_clock(async::toTimePoint(QDateTime(QDate(2024, 5, 3), QTime(12, 0), Qt::UTC)))
-    , m_dashboard(std::make_shared<vellix::testing::FakeVellixDashboardRepository::Shared>())
-    , m_missing(std::make_shared<vellix::testing::FakeVellixRepository::Shared>())
+    , m_dashboard(std::make_shared<test_support::FakeVellixDashboardRepository::Shared>())
+    , m_missing(std::make_shared<test_support::FakeVellixRepository::Shared>())
 {
     users::UserInfo me;
     me.id = QStringLiteral("u1");
     m_user.setValue(me);
     m_dashboardCubit = std::make_unique<vellix::VellixDashboardCubit>(m_company, m_user,
-        std::make_unique<vellix::testing::FakeVellixDashboardRepository>(m_dashboard));
+        std::make_unique<test_support::FakeVellixDashboardRepository>(m_dashboard));
 }
 
 QmlFakeVellixServices::~QmlFakeVellixServices()
@@ -61,11 +61,11 @@ vellix::VellixDashboardPageModel *QmlFakeVellixServices::vellixDashboardPage(QOb
 }
 
 vellix::VellixMissingFilesPageModel *QmlFakeVellixServices::vellixMissingFilesPage(
-    QObject *owner, const QString &projectId)
+    QObject *owner, const QString &projectId, QObject *)
 {
     // The page's own state holder, as the route gives it; it goes with the page's model.
     auto *cubit = new vellix::VellixMissingFilesCubit(
-        projectId, std::make_unique<vellix::testing::FakeVellixRepository>(m_missing));
+        projectId, std::make_unique<test_support::FakeVellixRepository>(m_missing));
     auto *model = new vellix::VellixMissingFilesPageModel(
         { projectId, cubit, std::make_shared<SaveDialog>(*this),
             std::shared_ptr<navigation::INavigator>(this, [](auto *) {}) },
@@ -92,12 +92,12 @@ void QmlFakeVellixServices::deliverProjects()
 {
     const utils::DateTime now = utils::DateTime::fromMicrosecondsSinceEpoch(
         m_clock.now().time_since_epoch().count(), true);
-    m_dashboard->lists[QStringLiteral("u1|")].add(vellix::testing::dashboardProjects(now));
+    m_dashboard->lists[QStringLiteral("u1|")].add(test_support::dashboardProjects(now));
 }
 
 void QmlFakeVellixServices::deliverMissingFiles(const QString &projectId)
 {
-    m_missing->missing[projectId].add(vellix::testing::missingFileSamples());
+    m_missing->missing[projectId].add(test_support::missingFileSamples());
 }
 
 void QmlFakeVellixServices::advanceSeconds(int seconds)
@@ -127,11 +127,11 @@ void QmlFakeVellixServices::go(const QString &location)
     Q_EMIT changed();
 }
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support
 
 static void registerFakeVellixServices()
 {
-    qmlRegisterType<kestrane::fakes::QmlFakeVellixServices>(
+    qmlRegisterType<kestrane::test_support::QmlFakeVellixServices>(
         "KestraneTesting", 1, 0, "FakeVellixServices");
 }
 Q_COREAPP_STARTUP_FUNCTION(registerFakeVellixServices)

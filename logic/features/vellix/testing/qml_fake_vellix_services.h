@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace kestrane::fakes
+namespace kestrane::test_support
 {
 
 class QmlFakeVellixServices : public app::Screens, public navigation::INavigator
@@ -33,7 +33,7 @@ public:
 
     vellix::VellixDashboardPageModel *vellixDashboardPage(QObject *owner) override;
     vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(
-        QObject *owner, const QString &projectId) override;
+        QObject *owner, const QString &projectId, QObject *pageHolder) override;
 
     QStringList events() const { return m_events; }
     QStringList ignored() const;
@@ -58,12 +58,12 @@ private:
     async::FakeClock m_clock;
     change_notifiers::CurrentCompany m_company;
     change_notifiers::CurrentUser m_user;
-    std::shared_ptr<vellix::testing::FakeVellixDashboardRepository::Shared> m_dashboard;
+    std::shared_ptr<test_support::FakeVellixDashboardRepository::Shared> m_dashboard;
     std::unique_ptr<vellix::VellixDashboardCubit> m_dashboardCubit;
-    std::shared_ptr<vellix::testing::FakeVellixRepository::Shared> m_missing;
+    std::shared_ptr<test_support::FakeVellixRepository::Shared> m_missing;
     QStringList m_events;
     QString m_savePath;
     int m_saveRequests = 0;
 };
 
-} // namespace kestrane::fakes
+} // namespace kestrane::test_support

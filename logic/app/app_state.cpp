@@ -28,6 +28,7 @@
 #include "features/transfer/transfer_manager.h"
 #include "features/transfer/transfers_cubit.h"
 #include "features/transfer/transfers_repository.h"
+#include "features/users/users_cubit.h"
 #include "features/vellix/vellix_cubit.h"
 #include "features/vellix/vellix_dashboard_cubit.h"
 #include "firebase/auth/firebase_auth.h"

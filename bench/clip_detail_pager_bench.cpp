@@ -63,8 +63,10 @@ struct Stage {
     {
         if (!demo.start(32 * 1024 * 1024))
             return QStringLiteral("no folder for the thumbnail cache");
-        const QVariantList withVideo = demo.clipItems(QStringLiteral("clips"),
-            [](const QVariantMap &map) { return !map.value(QStringLiteral("h264")).toString().isEmpty(); });
+        const QVariantList withVideo
+            = demo.clipItems(QStringLiteral("clips"), [](const QVariantMap &map) {
+                  return !map.value(QStringLiteral("h264")).toString().isEmpty();
+              });
         if (withVideo.isEmpty())
             return QStringLiteral("the demo project has no clip with video");
         QVariantList items;

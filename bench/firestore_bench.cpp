@@ -261,7 +261,8 @@ Seeded *seeded(benchmark::State &state)
             return nullptr;
         Seeded fresh;
         fresh.projectId = test_support::uniqueProjectId(QStringLiteral("bench"));
-        test_support::wait(test_support::setProjectRules(fresh.projectId, test_support::openRules()));
+        test_support::wait(
+            test_support::setProjectRules(fresh.projectId, test_support::openRules()));
         fresh.db.emplace(test_support::emulatorOptions(fresh.projectId));
         const auto clips = fresh.db->collection(QStringLiteral("projects/p1/clips_basic"));
         for (int start = 0; start < kClips; start += WriteBatch::kMaxWrites) {
@@ -286,7 +287,8 @@ void BM_FirstSnapshotFromEmulator(benchmark::State &state)
     for (auto _ : state) {
         std::optional<QuerySnapshot> first;
         auto reg = query.addSnapshotListener([&](const QuerySnapshot &snap) { first = snap; });
-        if (!test_support::processEventsUntil([&] { return first.has_value(); }, std::chrono::minutes(5))
+        if (!test_support::processEventsUntil(
+                [&] { return first.has_value(); }, std::chrono::minutes(5))
             || first->size() != kClips) {
             state.SkipWithError("no complete first snapshot");
             return;
@@ -328,8 +330,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (auto &s = kestrane::firebase::g_seeded) {
-        kestrane::test_support::wait(
-            kestrane::test_support::clearProjectDocuments(s->projectId));
+        kestrane::test_support::wait(kestrane::test_support::clearProjectDocuments(s->projectId));
         s.reset();
     }
     return 0;

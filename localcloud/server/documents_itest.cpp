@@ -13,8 +13,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::test_support::runToEnd;
 using kestrane::test_support::LocalStack;
+using kestrane::test_support::runToEnd;
 
 namespace
 {
@@ -282,8 +282,7 @@ TEST_F(Documents, ClipListFollowsTheClips)
             const auto items = listed();
             if (done(items))
                 return items;
-            test_support::processEventsUntil(
-                [] { return false; }, std::chrono::milliseconds(100));
+            test_support::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
         }
         return listed();
     };

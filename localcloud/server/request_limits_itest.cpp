@@ -14,9 +14,9 @@
 #include <vector>
 
 using namespace kestrane;
+using kestrane::test_support::LocalStack;
 using kestrane::test_support::processEventsUntil;
 using kestrane::test_support::runToEnd;
-using kestrane::test_support::LocalStack;
 
 namespace
 {

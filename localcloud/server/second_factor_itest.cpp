@@ -14,8 +14,8 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::test_support::runToEnd;
 using kestrane::test_support::LocalStack;
+using kestrane::test_support::runToEnd;
 
 namespace
 {

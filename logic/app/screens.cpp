@@ -292,7 +292,8 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
                 [settings, set](bool on) {
                     if (settings)
                         (settings.data()->*set)(on);
-                } };
+                }
+            };
         };
         sources.zoomedIn
             = setting(&settings::UserSettings::zoomedIn, &settings::UserSettings::setZoomedIn);

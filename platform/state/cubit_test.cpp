@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 using kestrane::async::Subscription;
-using kestrane::test_support::Recorder;
 using kestrane::state::ChangeNotifier;
 using kestrane::state::Cubit;
+using kestrane::test_support::Recorder;
 
 namespace
 {

@@ -27,7 +27,7 @@ public:
     bool isRunningModal() const override { return modal; }
 
     std::vector<shell::AlertContent> shown;
-    int answer = kAlertFirstButtonReturn;
+    int answer = shell::kAlertFirstButtonReturn;
     bool modal = false; // as if another alert were open
 };
 
@@ -66,7 +66,8 @@ public:
         int &live;
     };
 
-    std::unique_ptr<shell::Activity> beginActivity(std::uint64_t options, const QString &reason) override
+    std::unique_ptr<shell::Activity> beginActivity(
+        std::uint64_t options, const QString &reason) override
     {
         begun.push_back({ options, reason });
         if (!available)

@@ -16,8 +16,8 @@ namespace kestrane::bins
 namespace
 {
 
-using test_support::FakeVideoController;
 using test_support::FakeBinsRepository;
+using test_support::FakeVideoController;
 using test_support::sampleBin;
 using test_support::sampleClip;
 

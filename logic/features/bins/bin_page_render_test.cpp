@@ -25,10 +25,10 @@ namespace kestrane::bins
 namespace
 {
 
-using test_support::SceneWindows;
 using test_support::member;
 using test_support::sampleClip;
 using test_support::sampleComment;
+using test_support::SceneWindows;
 
 // Comments that are there from the start.
 class StoredComments : public ICommentsRepository
@@ -58,7 +58,6 @@ struct Navigator : navigation::INavigator {
 class BinPageRender : public test_support::ScreenTest
 {
 protected:
-
     BinPageRender()
     {
         edits.members = { member(QStringLiteral("u1"), QStringLiteral("Ann"), QStringLiteral("Lee")),
@@ -100,9 +99,8 @@ protected:
     std::unique_ptr<BinCubit> cubit(std::optional<QString> play)
     {
         auto made = std::make_unique<BinCubit>(QStringLiteral("b1"), fullScreen, play,
-            QStringLiteral("p1"), QStringLiteral("u1"), bins, [](const QUrl &) {
-                return std::make_unique<test_support::FakeVideoController>();
-            });
+            QStringLiteral("p1"), QStringLiteral("u1"), bins,
+            [](const QUrl &) { return std::make_unique<test_support::FakeVideoController>(); });
         Bin bin = test_support::sampleBin(QStringLiteral("Selects day 1"));
         bin.description = QStringLiteral("The circled takes of the first day");
         bin.readers = { QStringLiteral("u1"), QStringLiteral("u2") };

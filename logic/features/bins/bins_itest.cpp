@@ -107,9 +107,8 @@ protected:
     std::unique_ptr<BinCubit> binCubit(repositories::BinsRepository &repository)
     {
         return std::make_unique<BinCubit>(QStringLiteral("b"), fullScreen, std::nullopt,
-            QStringLiteral("p"), QStringLiteral("alice"), repository, [](const QUrl &) {
-                return std::make_unique<test_support::FakeVideoController>();
-            });
+            QStringLiteral("p"), QStringLiteral("alice"), repository,
+            [](const QUrl &) { return std::make_unique<test_support::FakeVideoController>(); });
     }
     MovieClip clipOf(const QString &binId)
     {

@@ -35,9 +35,9 @@ namespace kestrane::browser
 namespace
 {
 
+using test_support::LocalStack;
 using test_support::processEventsUntil;
 using test_support::runToEnd;
-using test_support::LocalStack;
 
 using test_support::DemoProjectStage;
 
@@ -46,7 +46,6 @@ const QString kDemoProject = DemoProjectStage::kProjectId;
 class ClipCardsItest : public test_support::ScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
-
     void SetUp() override
     {
         KESTRANE_REQUIRE_LOCAL_STACK();

@@ -14,9 +14,9 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using test_support::FakeVideoController;
 using test_support::FakeClipRecords;
 using test_support::FakeReviewDatabase;
+using test_support::FakeVideoController;
 using users::Permission;
 
 colourlab::ColorCorrection grade(const QString &lut)

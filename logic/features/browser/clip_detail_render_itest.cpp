@@ -36,8 +36,8 @@ namespace kestrane::browser
 namespace
 {
 
-using test_support::processEventsUntil;
 using test_support::LocalStack;
+using test_support::processEventsUntil;
 
 using test_support::ClipDetailScreens;
 using test_support::DemoProjectStage;
@@ -139,7 +139,8 @@ ClipDetailPage {
     DemoProjectStage stage;
     QVariantList items;
     async::FakeClock clock;
-    player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(), &clock };
+    player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(),
+        &clock };
     test_support::SceneWindows scene { 40 };
 };
 

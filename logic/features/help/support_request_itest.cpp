@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 using namespace kestrane;
-using kestrane::test_support::runToEnd;
 using kestrane::test_support::LocalStack;
+using kestrane::test_support::runToEnd;
 
 namespace
 {

@@ -91,8 +91,8 @@ Watermark {
 
     KestraneControls *controlsOf(QQuickWindow &window)
     {
-        QQuickItem *face = test_support::SceneWindows::find(window.contentItem(),
-            QStringLiteral("controls"));
+        QQuickItem *face
+            = test_support::SceneWindows::find(window.contentItem(), QStringLiteral("controls"));
         return face ? qobject_cast<KestraneControls *>(
                    QQmlProperty::read(face, QStringLiteral("model")).value<QObject *>())
                     : nullptr;

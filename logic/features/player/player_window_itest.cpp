@@ -38,9 +38,9 @@ namespace
 
 using test_support::runToEnd;
 using namespace std::chrono_literals;
+using test_support::LocalStack;
 using test_support::SceneWindows;
 using test_support::SteppedAnimations;
-using test_support::LocalStack;
 
 const QString kDemoProject = QStringLiteral("kestrane-demo-project");
 

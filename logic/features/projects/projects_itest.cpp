@@ -24,9 +24,9 @@ namespace kestrane::projects
 namespace
 {
 
+using test_support::LocalStack;
 using test_support::processEventsUntil;
 using test_support::runToEnd;
-using test_support::LocalStack;
 
 // The server functions of kestrane-cloud, called as the signed-in user.
 class StackFunctions : public repositories::CloudFunctionRepository

@@ -60,7 +60,6 @@ public:
 class ProjectsScreens : public test_support::ScreenTest
 {
 protected:
-
     void SetUp() override
     {
         while (authentication::rootScaffoldMessengerKey().showing())

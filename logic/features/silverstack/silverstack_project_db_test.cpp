@@ -17,10 +17,10 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using test_support::processEventsUntil;
-using test_support::ScopedLogRecorder;
 using test_support::ClipSpec;
 using test_support::GeneratorOptions;
+using test_support::processEventsUntil;
+using test_support::ScopedLogRecorder;
 using test_support::SilverstackDb;
 using test_support::TranscodingColumn;
 

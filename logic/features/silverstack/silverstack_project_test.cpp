@@ -84,8 +84,8 @@ protected:
     QTemporaryDir dir;
 };
 
-void expectLoadFailure(
-    const test_support::TaskOutcome<SilverstackProject> &outcome, const QString &path, const char *cause)
+void expectLoadFailure(const test_support::TaskOutcome<SilverstackProject> &outcome,
+    const QString &path, const char *cause)
 {
     ASSERT_FALSE(outcome.value);
     const auto error = outcome.errorAs<SilverstackProjectException>();

@@ -18,9 +18,9 @@ namespace
 {
 
 using namespace std::chrono_literals;
+using test_support::GeneratorOptions;
 using test_support::processEventsUntil;
 using test_support::ScopedLogRecorder;
-using test_support::GeneratorOptions;
 using test_support::SilverstackDb;
 using test_support::SilverstackHome;
 

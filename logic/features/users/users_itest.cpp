@@ -24,9 +24,9 @@ namespace kestrane::users
 namespace
 {
 
+using test_support::LocalStack;
 using test_support::processEventsUntil;
 using test_support::runToEnd;
-using test_support::LocalStack;
 
 firebase::FirestoreOptions stackOptions()
 {

@@ -40,7 +40,6 @@ UserInfo member(const char *id, const char *first, const char *last, const char 
 class UsersPageScreens : public test_support::ScreenTest
 {
 protected:
-
     void SetUp() override
     {
         UserInfo me = member("me", "Mia", "Meyer", "mia@example.com",

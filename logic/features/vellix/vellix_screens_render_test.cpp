@@ -29,7 +29,6 @@ struct Navigator : navigation::INavigator {
 class VellixScreens : public test_support::ScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
-
     std::unique_ptr<QQuickWindow> show(const QString &body, QObject *model, QSize size)
     {
         auto window = scene.show(size, QStringLiteral("property QtObject pageModel\n%1").arg(body),

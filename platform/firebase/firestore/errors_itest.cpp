@@ -106,10 +106,11 @@ TEST_F(FirestoreErrors, TheTokenProvidersIdTokenIsWhatTheRulesSee)
     int asked = 0;
     QString current;
     // An asynchronous provider, as the auth client's will be; it is asked before every call.
-    const Firestore signedIn(test_support::emulatorOptions(projectId), [&]() -> QCoro::Task<QString> {
-        ++asked;
-        co_return current;
-    });
+    const Firestore signedIn(
+        test_support::emulatorOptions(projectId), [&]() -> QCoro::Task<QString> {
+            ++asked;
+            co_return current;
+        });
     current = idToken(projectId, k("u1"));
     EXPECT_EQ(errorOf(signedIn.document(k("users/u1")).set({ { k("v"), 1 } })), Code::Ok)
         << lastError.toStdString();

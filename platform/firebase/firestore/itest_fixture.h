@@ -25,7 +25,10 @@ protected:
         db.emplace(test_support::emulatorOptions(projectId));
     }
 
-    template <typename T> T wait(QCoro::Task<T> task) { return test_support::wait(std::move(task)); }
+    template <typename T> T wait(QCoro::Task<T> task)
+    {
+        return test_support::wait(std::move(task));
+    }
     void wait(QCoro::Task<void> task) { test_support::wait(std::move(task)); }
 
     // The code of what the task throws (Ok when it throws nothing).

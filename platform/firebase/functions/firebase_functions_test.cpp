@@ -84,7 +84,7 @@ TEST_F(FunctionsTest, SendsTheCallableRequestAndReadsTheResult)
     FirebaseFunctions functions(app, options(u"id-token"_qs));
     const QJsonValue result
         = test_support::runToEnd(functions.httpsCallable(u"leave_project"_qs)
-                                       .call(QJsonObject { { u"projectId"_qs, u"p1"_qs } }));
+                                     .call(QJsonObject { { u"projectId"_qs, u"p1"_qs } }));
     ASSERT_EQ(fake.paths.size(), 1u);
     EXPECT_EQ(fake.paths[0], u"/proj/europe-west1/leave_project"_qs);
     EXPECT_EQ(fake.bodies[0],

@@ -249,8 +249,8 @@ protected:
         // The record that the registration writes.
         const QString uid = answer.body.value(QStringLiteral("localId")).toString();
         test_support::wait(accountsAsOwner()
-                                    .document(QStringLiteral("users/") + uid)
-                                    .set({ { QStringLiteral("email"), email } }));
+                               .document(QStringLiteral("users/") + uid)
+                               .set({ { QStringLiteral("email"), email } }));
         return email;
     }
 
@@ -428,9 +428,9 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
     ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
     const QString uid = cloud->auth->currentUser()->uid;
     test_support::wait(accountsAsOwner()
-                                .document(QStringLiteral("users/") + uid)
-                                .set({ { QStringLiteral("needsToChangePassword"), true } },
-                                    firebase::SetOption::Merge));
+                           .document(QStringLiteral("users/") + uid)
+                           .set({ { QStringLiteral("needsToChangePassword"), true } },
+                               firebase::SetOption::Merge));
     ChangePasswordModel change(accounts, &messenger);
     show(QStringLiteral("qrc:/qt/qml/Kestrane/features/authentication/login/ChangePassword.qml"),
         { { QStringLiteral("model"), QVariant::fromValue<QObject *>(&change) },
@@ -445,11 +445,10 @@ TEST_F(LoginScreens, PasswordResetRequestAndPasswordChange)
     click(QStringLiteral("changePasswordButton"));
     ASSERT_TRUE(until([&] { return !notices.isEmpty(); }));
     EXPECT_NE(notices.last(), kPasswordUpdated);
-    EXPECT_TRUE(
-        test_support::wait(accountsAsOwner().document(QStringLiteral("users/") + uid).get())
-            .data()
-            .value(QStringLiteral("needsToChangePassword"))
-            .toBool());
+    EXPECT_TRUE(test_support::wait(accountsAsOwner().document(QStringLiteral("users/") + uid).get())
+                    .data()
+                    .value(QStringLiteral("needsToChangePassword"))
+                    .toBool());
 
     notices.clear();
     type(QStringLiteral("currentPasswordField"), QStringLiteral("old-secret"));

@@ -27,10 +27,9 @@ int documentCall(const QByteArray &verb, const QString &path, const QString &bea
     const QJsonObject &fields = {})
 {
     static QNetworkAccessManager network;
-    QNetworkRequest request(
-        QUrl(QStringLiteral("http://") + test_support::firestoreEmulatorHost()
-            + QStringLiteral("/v1/projects/") + LocalStack::get().projectId()
-            + QStringLiteral("/databases/(default)/documents/") + path));
+    QNetworkRequest request(QUrl(QStringLiteral("http://") + test_support::firestoreEmulatorHost()
+        + QStringLiteral("/v1/projects/") + LocalStack::get().projectId()
+        + QStringLiteral("/databases/(default)/documents/") + path));
     if (!bearer.isEmpty())
         request.setRawHeader("authorization", "Bearer " + bearer.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

@@ -224,7 +224,8 @@ TEST_F(MfaSettingsCubitTest, CodeAcceptedSignsOutRejectedKeepsCodeView)
     QObject::connect(cubit.get(), &state::CubitBase::stateChanged, [&] { ++changes; });
 
     account->onFinalize = [](const QString &) {
-        throw test_support::authError(QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
+        throw test_support::authError(
+            QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
     };
     auto rejected = cubit->completeMfaChallenge(
         QStringLiteral("000000"), QStringLiteral("+15550001234"), QStringLiteral("session-1"));
@@ -272,7 +273,8 @@ TEST_F(MfaSettingsCubitTest, NoticesSkippedWhileMessengerIsNotMounted)
 {
     messenger.setMounted(false);
     account->onFinalize = [](const QString &) {
-        throw test_support::authError(QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
+        throw test_support::authError(
+            QStringLiteral("unknown-error"), QStringLiteral("INVALID_CODE"));
     };
     auto cubit = make();
     auto rejected = cubit->completeMfaChallenge(

@@ -28,9 +28,9 @@ namespace kestrane::authentication
 namespace
 {
 
+using test_support::LocalStack;
 using test_support::processEventsUntil;
 using test_support::runToEnd;
-using test_support::LocalStack;
 
 // What the session's sign-out does to the authentication client.
 class ClientSignOut : public navigation::ISignOut

@@ -25,19 +25,25 @@ class FakeAuthFacade : public authentication::IAuthFacade
 {
 public:
     // What the next sign-in does: return the identity, or throw.
-    std::function<authentication::AuthUserInfo(const QString &email, const QString &password)> onSignIn
-        = [](const QString &email, const QString &) {
-              return authentication::AuthUserInfo { QStringLiteral("uid-1"), email };
-          };
-    std::function<authentication::AuthUserInfo(const QString &code, const authentication::MFAInfoWithCredential &)> onCompleteMfa;
+    std::function<authentication::AuthUserInfo(const QString &email, const QString &password)>
+        onSignIn = [](const QString &email, const QString &) {
+            return authentication::AuthUserInfo { QStringLiteral("uid-1"), email };
+        };
+    std::function<authentication::AuthUserInfo(
+        const QString &code, const authentication::MFAInfoWithCredential &)>
+        onCompleteMfa;
     bool mfaClaim = false;
     QStringList calls;
     QStringList passwords;
 
     void report(const authentication::AuthUserInfo &identity) { identities.add(identity); }
 
-    async::Stream<authentication::AuthUserInfo> onAuthStateChanged() override { return identities.stream(); }
-    QCoro::Task<authentication::AuthUserInfo> signInWithEmailAndPassword(QString email, QString password) override
+    async::Stream<authentication::AuthUserInfo> onAuthStateChanged() override
+    {
+        return identities.stream();
+    }
+    QCoro::Task<authentication::AuthUserInfo> signInWithEmailAndPassword(
+        QString email, QString password) override
     {
         calls << QStringLiteral("signIn ") + email;
         passwords << password;
@@ -45,7 +51,8 @@ public:
         report(user);
         co_return user;
     }
-    QCoro::Task<authentication::AuthUserInfo> completeMfa(QString code, authentication::MFAInfoWithCredential credential) override
+    QCoro::Task<authentication::AuthUserInfo> completeMfa(
+        QString code, authentication::MFAInfoWithCredential credential) override
     {
         calls << QStringLiteral("completeMfa ") + code;
         const authentication::AuthUserInfo user = onCompleteMfa(code, credential);

@@ -65,8 +65,8 @@ public:
     {
         return commentsOf(clipId).stream();
     }
-    QCoro::Task<void> createOrEditComment(QString projectId, QString clipId, browser::Comment comment,
-        std::optional<QString> commentId) override
+    QCoro::Task<void> createOrEditComment(QString projectId, QString clipId,
+        browser::Comment comment, std::optional<QString> commentId) override
     {
         if (failWrites)
             throw *failWrites;
@@ -104,16 +104,24 @@ public:
     std::vector<Merge> merges;
     QStringList followed;
 
-    async::StreamController<std::optional<browser::ClipWithDetails>> &recordOf(const QString &clipId)
+    async::StreamController<std::optional<browser::ClipWithDetails>> &recordOf(
+        const QString &clipId)
     {
         auto &slot = m_records[clipId];
         if (!slot)
-            slot = std::make_unique<async::StreamController<std::optional<browser::ClipWithDetails>>>();
+            slot = std::make_unique<
+                async::StreamController<std::optional<browser::ClipWithDetails>>>();
         return *slot;
     }
 
-    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &) override { return {}; }
-    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &) override { return {}; }
+    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &) override
+    {
+        return {};
+    }
+    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &) override
+    {
+        return {};
+    }
     async::Stream<std::optional<browser::ClipWithDetails>> clip(
         const QString &, const QString &clipId) override
     {
@@ -128,7 +136,8 @@ public:
     QCoro::Task<void> deleteClips(QString, QList<browser::ClipBasic>) override { co_return; }
 
 private:
-    std::map<QString, std::unique_ptr<async::StreamController<std::optional<browser::ClipWithDetails>>>>
+    std::map<QString,
+        std::unique_ptr<async::StreamController<std::optional<browser::ClipWithDetails>>>>
         m_records;
 };
 

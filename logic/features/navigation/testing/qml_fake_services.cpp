@@ -103,7 +103,8 @@ QCoro::Task<void> QmlFakeServices::createSupportTicket(const QVariantMap &reques
 
 static void registerKestraneTestingTypes()
 {
-    qmlRegisterType<kestrane::test_support::QmlFakeServices>("KestraneTesting", 1, 0, "FakeServices");
+    qmlRegisterType<kestrane::test_support::QmlFakeServices>(
+        "KestraneTesting", 1, 0, "FakeServices");
 }
 
 Q_COREAPP_STARTUP_FUNCTION(registerKestraneTestingTypes)

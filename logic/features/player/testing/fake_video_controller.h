@@ -34,7 +34,8 @@ public:
     }
     void seekTo(player::Milliseconds position) override
     {
-        const player::Milliseconds kept = std::clamp(position, player::Milliseconds(0), m_value.duration);
+        const player::Milliseconds kept
+            = std::clamp(position, player::Milliseconds(0), m_value.duration);
         calls.append(QStringLiteral("seek %1").arg(kept.count()));
         seeks.append(kept);
         update([kept](player::VideoValue &v) { v.position = kept; });

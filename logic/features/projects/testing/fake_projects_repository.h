@@ -85,8 +85,14 @@ public:
         requested.append(userId);
         return lists(userId).stream();
     }
-    async::Stream<projects::Project> project(const QString &, const QString &) override { return {}; }
-    async::Stream<QList<projects::Project>> projectsOfCompany(const QString &) override { return {}; }
+    async::Stream<projects::Project> project(const QString &, const QString &) override
+    {
+        return {};
+    }
+    async::Stream<QList<projects::Project>> projectsOfCompany(const QString &) override
+    {
+        return {};
+    }
     QCoro::Task<void> createProject(const silverstack::SilverstackProjectBase &, QString) override
     {
         co_return;

@@ -12,8 +12,9 @@
 namespace kestrane::test_support
 {
 
-inline projects::Project sampleProject(const QString &id, const QString &name, QStringList admins = {},
-    QStringList users = {}, std::optional<utils::DateTime> deletedOn = std::nullopt)
+inline projects::Project sampleProject(const QString &id, const QString &name,
+    QStringList admins = {}, QStringList users = {},
+    std::optional<utils::DateTime> deletedOn = std::nullopt)
 {
     projects::Project p = projects::Project::empty();
     p.id = id;

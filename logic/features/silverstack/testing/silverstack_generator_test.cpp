@@ -40,7 +40,8 @@ TEST(SilverstackGeneratorTest, AProjectFolderThatTheLoaderReads)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Thumbnails/") + generatedUid(1)
         + QStringLiteral(".jpg")));
 
-    const auto loaded = kestrane::test_support::runTask(silverstack::SilverstackProject::load(db.path()));
+    const auto loaded
+        = kestrane::test_support::runTask(silverstack::SilverstackProject::load(db.path()));
     ASSERT_TRUE(loaded.value);
     EXPECT_EQ(loaded.value->id, u"PUB-1");
     EXPECT_EQ(loaded.value->name, u"Feature");

@@ -10,7 +10,8 @@ namespace kestrane::test_support
 {
 
 inline vellix::BackupDestination destination(const QString &id, const QString &name,
-    const utils::DateTime &lastReport, bool enabled = true, vellix::BackupType type = vellix::BackupType::SHUTTLE,
+    const utils::DateTime &lastReport, bool enabled = true,
+    vellix::BackupType type = vellix::BackupType::SHUTTLE,
     std::optional<QString> location = std::nullopt)
 {
     vellix::BackupDestinationFields f;

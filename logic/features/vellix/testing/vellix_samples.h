@@ -15,8 +15,8 @@ inline QList<projects::Project> dashboardProjects(const utils::DateTime &now)
 {
     using namespace std::chrono_literals;
     const auto ago = [&](std::chrono::microseconds d) { return now.addMicroseconds(-d.count()); };
-    projects::Project harbour = test_support::sampleProject(
-        QStringLiteral("p1"), QStringLiteral("Harbour Documentary"));
+    projects::Project harbour
+        = test_support::sampleProject(QStringLiteral("p1"), QStringLiteral("Harbour Documentary"));
     vellix::BackupStateModel bs;
     bs.lastChecked = ago(2h + 7min);
     bs.totalFiles = 1284;

@@ -85,7 +85,7 @@ private:
 
 #define KESTRANE_REQUIRE_LOCAL_STACK()                                                             \
     do {                                                                                           \
-        if (!::kestrane::test_support::LocalStack::find())                                             \
+        if (!::kestrane::test_support::LocalStack::find())                                         \
             GTEST_SKIP() << "The local stack is not running (no KESTRANE_LOCAL_STACK_ENV with "    \
                             "kestrane-cloud's address)";                                           \
     } while (false)

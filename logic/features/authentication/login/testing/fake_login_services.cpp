@@ -29,7 +29,8 @@ authentication::login::LoginPageModel *FakeLoginServices::loginPage(QObject *own
 authentication::login::ChangePasswordModel *FakeLoginServices::changePassword(QObject *owner)
 {
     return new authentication::login::ChangePasswordModel(
-        std::shared_ptr<authentication::login::IAccountClient>(std::shared_ptr<void>(), this), nullptr, owner);
+        std::shared_ptr<authentication::login::IAccountClient>(std::shared_ptr<void>(), this),
+        nullptr, owner);
 }
 
 QString FakeLoginServices::stateText() const

@@ -59,7 +59,8 @@ public:
     authentication::LoginState state() const override { return m_state; }
     async::Stream<authentication::LoginState> states() override { return m_states.stream(); }
     QCoro::Task<void> login(authentication::Credentials credentials, bool retry) override;
-    QCoro::Task<void> completeMfaChallenge(QString code, authentication::MFAInfoWithCredential credential) override;
+    QCoro::Task<void> completeMfaChallenge(
+        QString code, authentication::MFAInfoWithCredential credential) override;
     QCoro::Task<void> resetPassword(QString email) override;
 
     QCoro::Task<QString> createUser(QString email, QString password) override;

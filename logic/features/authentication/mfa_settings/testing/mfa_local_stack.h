@@ -28,11 +28,13 @@ public:
         : CloudApp(QStringLiteral("test"))
     {
         firebase::MessagingOptions m;
-        m.relayHost = test_support::LocalStack::get().value(QStringLiteral("KESTRANE_PUSH_RELAY_HOST"));
+        m.relayHost
+            = test_support::LocalStack::get().value(QStringLiteral("KESTRANE_PUSH_RELAY_HOST"));
         m.tokenFile = dir.filePath(QStringLiteral("token.json"));
         m.pollSeconds = 2;
         messaging = std::make_unique<firebase::FirebaseMessaging>(*app, m);
-        messagingClient = std::make_unique<authentication::FirebaseMessagingClient>(messaging.get());
+        messagingClient
+            = std::make_unique<authentication::FirebaseMessagingClient>(messaging.get());
 
         firebase::FunctionsOptions f
             = firebase::FunctionsOptions::forApp(*app, QStringLiteral("europe-west1"));
@@ -66,7 +68,8 @@ public:
     }
 
     // Signs in with the password and the code of the first factor (the facade's code round).
-    void signInWithCode(authentication::FirebaseAuthFacade &facade, const QString &email, const QString &password)
+    void signInWithCode(
+        authentication::FirebaseAuthFacade &facade, const QString &email, const QString &password)
     {
         std::optional<authentication::MFAInfoWithCredential> pending;
         try {
@@ -75,7 +78,8 @@ public:
             pending = credential;
         }
         ASSERT_TRUE(pending && pending->sessionInfo()) << "no code round";
-        const QString code = test_support::LocalStack::get().verificationCode(*pending->sessionInfo());
+        const QString code
+            = test_support::LocalStack::get().verificationCode(*pending->sessionInfo());
         test_support::runToEnd(facade.completeMfa(code, *pending));
     }
 

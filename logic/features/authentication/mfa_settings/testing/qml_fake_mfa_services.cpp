@@ -35,8 +35,7 @@ std::shared_ptr<authentication::IMfaAccount> QmlFakeMfaServices::mfaAccount()
     account->authTime = async::toLocalDateTime(m_clock.now()).addSecs(-m_signInSecondsAgo);
     QList<authentication::MfaInfo> factors;
     for (int i = 0; i < m_phones.size(); ++i)
-        factors.append(
-            test_support::factor(QStringLiteral("f-%1").arg(i + 1), m_phones[i]));
+        factors.append(test_support::factor(QStringLiteral("f-%1").arg(i + 1), m_phones[i]));
     account->mfaClaim = !factors.isEmpty();
     account->lookup = ApiResponse::ok(test_support::lookupAnswer(factors));
     account->onStart = [this](const QString &) {

@@ -9,7 +9,7 @@ import Kestrane
 Item {
     id: api
     required property Screens screens
-    property ApiSettingsModel model: screens.apiSettings(api)
+    property QtObject model: screens.apiSettings(api)
 
     objectName: "apiSettings"
     implicitHeight: 400

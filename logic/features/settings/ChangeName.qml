@@ -22,6 +22,7 @@ ColumnLayout {
             form.model.saveIdentity(firstName.text, lastName.text)
     }
 
+    Label { text: "First Name"; opacity: 0.7; font.pixelSize: 12 }
     TextField {
         id: firstName
         objectName: "firstName"
@@ -37,6 +38,7 @@ ColumnLayout {
         text: form.firstError
         color: KestraneTheme.error
     }
+    Label { text: "Last Name"; opacity: 0.7; font.pixelSize: 12 }
     TextField {
         id: lastName
         objectName: "lastName"
@@ -51,18 +53,13 @@ ColumnLayout {
         text: form.lastError
         color: KestraneTheme.error
     }
+    Label { text: "E-Mail address can't be changed"; opacity: 0.7; font.pixelSize: 12 }
     TextField {
         objectName: "email"
         Layout.fillWidth: true
         enabled: false
         placeholderText: "E-Mail address can't be changed"
         text: form.model.email
-    }
-    Label {
-        text: "E-Mail address can't be changed"
-        opacity: 0.6
-        font.pixelSize: 12
-        Layout.alignment: Qt.AlignRight
     }
     Item { implicitHeight: 12 }
     OutlinedButton {

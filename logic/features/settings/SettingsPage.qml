@@ -15,7 +15,9 @@ Page {
 
     // The models of this page and its parts (tests hand in their own).
     property Screens screens: AppRoot.screens
-    property SettingsPageModel model: screens.settingsPage(page)
+    // (A plain object: the compiled bindings of 6.4 refuse a typed pointer of a class that the
+    // screens only declare.)
+    property QtObject model: screens.settingsPage(page)
     readonly property bool wide: width > 900
 
     // The setting shown in the detail panel.
@@ -51,7 +53,7 @@ Page {
             Label {
                 objectName: "settingsTitle"
                 Layout.fillWidth: true
-                text: stack.depth > 1 && stack.currentItem ? stack.currentItem.title : S.settings_title
+                text: stack.depth > 1 ? page.detailTitle : S.settings_title
                 font.pixelSize: 20
                 font.weight: Font.Medium
                 elide: Text.ElideRight
@@ -70,14 +72,15 @@ Page {
         id: master
         AdaptivePadding {
             RowLayout {
+                id: row
+                anchors.fill: parent
                 spacing: 0
                 Flickable {
                     id: listScroller
                     objectName: "settingsList"
                     Layout.fillHeight: true
-                    Layout.preferredWidth: Math.min(450, parent.width)
+                    Layout.preferredWidth: Math.min(450, row.width)
                     Layout.maximumWidth: 450
-                    Layout.fillWidth: !page.wide
                     contentWidth: width
                     contentHeight: sections.implicitHeight + 24
                     boundsBehavior: Flickable.StopAtBounds
@@ -169,22 +172,22 @@ Page {
         id: projectSection
         Column {
             SettingsTile {
-                key: "projectName"; icon: "\ue02c"
+                key: "projectName"; glyph: "\ue02c"
                 title: S.settings_project_name_title; value: page.model.projectName
                 onClicked: page.editSetting(key, S.settings_project_name_edit_title, nameEditor)
             }
             SettingsTile {
-                key: "clientName"; icon: "\uebbc"
+                key: "clientName"; glyph: "\uebbc"
                 title: S.settings_project_client_title; value: page.model.projectClient
                 onClicked: page.editSetting(key, S.settings_project_client_edit_title, clientEditor)
             }
             SettingsTile {
-                key: "users"; icon: "\ue7ef"
+                key: "users"; glyph: "\ue7ef"
                 title: S.settings_users_title; value: page.model.activeUsers
                 onClicked: page.editSetting(key, S.settings_users_title, usersContent)
             }
             SettingsTile {
-                key: "aspectRatio"; icon: "\ue85b"
+                key: "aspectRatio"; glyph: "\ue85b"
                 title: S.settings_aspect_ratio_title; value: page.model.aspectRatioText
                 onClicked: page.editSetting(key, S.settings_aspect_ratio_title, aspectRatioEditor)
             }
@@ -195,13 +198,13 @@ Page {
         Column {
             SettingsSectionTitle { title: S.settings_section_metadata }
             SettingsTile {
-                key: "metadataSource"; icon: "\ue2c7"
+                key: "metadataSource"; glyph: "\ue2c7"
                 title: S.settings_metadata_source_title; value: page.model.metadataSource
                 onClicked: page.editSetting(key, S.settings_project_client_metadata_source_title,
                                             metadataSourceContent)
             }
             SettingsTile {
-                key: "metadataApi"; icon: "\uf1b7"
+                key: "metadataApi"; glyph: "\uf1b7"
                 title: S.settings_metadata_api_title
                 onClicked: page.editSetting(key, S.settings_api_change_title, apiContent)
             }
@@ -212,16 +215,16 @@ Page {
         Column {
             SettingsSectionTitle { title: S.settings_section_security }
             SettingsTile {
-                key: "watermark"; icon: "\ue06b"; hasSwitch: true
+                key: "watermark"; glyph: "\ue06b"; hasSwitch: true
                 title: S.settings_security_add_watermark_title
                 checkedValue: page.model.addWatermark
-                onToggled: (value) => page.model.setWatermark(value)
+                onSwitched: (value) => page.model.setWatermark(value)
             }
             SettingsTile {
-                key: "MFARequired"; icon: "\ue9e0"; hasSwitch: true
+                key: "MFARequired"; glyph: "\ue9e0"; hasSwitch: true
                 title: S.settings_security_require_2FA_title
                 checkedValue: page.model.mfaRequired
-                onToggled: (value) => page.model.setMfaRequired(value)
+                onSwitched: (value) => page.model.setMfaRequired(value)
             }
         }
     }
@@ -230,7 +233,7 @@ Page {
         Column {
             SettingsSectionTitle { title: S.settings_section_Uploader }
             SettingsTile {
-                key: "uploadWatchfolder"; icon: "\ue9a3"
+                key: "uploadWatchfolder"; glyph: "\ue9a3"
                 title: S.settings_uploader_watchfolder_title
                 value: page.model.uploadRootFolder
                 problem: page.model.uploadFolderProblem
@@ -243,7 +246,7 @@ Page {
         Column {
             SettingsSectionTitle { title: S.settings_section_downloader }
             SettingsTile {
-                key: "downloadWatchfolder"; icon: "\ue2c8"
+                key: "downloadWatchfolder"; glyph: "\ue2c8"
                 title: S.settings_downloader_destination_title
                 value: page.model.downloadRootFolder
                 problem: page.model.downloadFolderProblem
@@ -260,7 +263,7 @@ Page {
                 title: S.settings_beta_title
                 value: page.model.betaEnabled ? S.setttings_beta_enabled : S.settings_beta_disabled
                 checkedValue: page.model.betaEnabled
-                onToggled: (value) => page.model.setBetaEnabled(value)
+                onSwitched: (value) => page.model.setBetaEnabled(value)
             }
         }
     }
@@ -269,38 +272,38 @@ Page {
         Column {
             SettingsSectionTitle { title: S.settings_section_user }
             SettingsTile {
-                key: "user"; icon: "\ue7fd"
+                key: "user"; glyph: "\ue7fd"
                 title: S.settings_identity_title; value: page.model.identity
                 onClicked: page.editSetting(key, S.settings_identity_title, changeNameContent)
             }
             SettingsTile {
-                key: "changePassword"; icon: "\ue0da"
+                key: "changePassword"; glyph: "\ue0da"
                 title: S.settings_change_password_title
                 onClicked: page.editSetting(key, S.settings_password_title, changePasswordContent)
             }
             SettingsTile {
-                key: "mfa"; icon: "\ue0dc"
+                key: "mfa"; glyph: "\ue0dc"
                 title: S.settings_mfa_title
                 value: page.model.mfaEnabled ? S.enabled : S.disabled
                 onClicked: page.editSetting(key, S.settings_mfa_title, mfaContent)
             }
             SettingsTile {
-                key: "newsletter"; icon: "\ue0be"; hasSwitch: true
+                key: "newsletter"; glyph: "\ue0be"; hasSwitch: true
                 title: S.settings_newsletter_title; value: S.settings_newsletter_subtitle
                 checkedValue: page.model.newsletter
-                onToggled: (value) => page.model.setNewsletter(value)
+                onSwitched: (value) => page.model.setNewsletter(value)
             }
             SettingsTile {
-                key: "crashReports"; icon: "\ue868"; hasSwitch: true
+                key: "crashReports"; glyph: "\ue868"; hasSwitch: true
                 title: S.settings_crash_reports_title; value: S.settings_crash_reports_subtitle
                 checkedValue: page.model.crashReports
-                onToggled: (value) => page.model.setCrashReports(value)
+                onSwitched: (value) => page.model.setCrashReports(value)
             }
             SettingsTile {
-                key: "analytics"; icon: "\ue24b"; hasSwitch: true
+                key: "analytics"; glyph: "\ue24b"; hasSwitch: true
                 title: S.settings_analytics_title; value: S.settings_analytics_subtitle
                 checkedValue: page.model.analytics
-                onToggled: (value) => page.model.setAnalytics(value)
+                onSwitched: (value) => page.model.setAnalytics(value)
             }
         }
     }

@@ -9,27 +9,27 @@ import Kestrane
 ItemDelegate {
     id: tile
     property string key: ""
-    property string icon: ""
+    property string glyph: ""
     property string title: ""
     property string value: ""
     property string problem: ""
     property bool hasSwitch: false
     property bool checkedValue: false
-    signal toggled(bool value)
+    signal switched(bool value)
 
     objectName: key
     Accessible.name: title
     width: ListView.view ? ListView.view.width : implicitWidth
     padding: 12
-    onClicked: if (hasSwitch) tile.toggled(!tile.checkedValue)
+    onClicked: if (hasSwitch) tile.switched(!tile.checkedValue)
 
     contentItem: RowLayout {
         spacing: 16
         Label {
-            visible: tile.icon !== ""
+            visible: tile.glyph !== ""
             font.family: "Material Icons"
             font.pixelSize: 24
-            text: tile.icon
+            text: tile.glyph
             color: Material.foreground
             Layout.alignment: Qt.AlignVCenter
         }
@@ -69,7 +69,7 @@ ItemDelegate {
             onToggled: {
                 const wanted = checked
                 checked = Qt.binding(() => tile.checkedValue)
-                tile.toggled(wanted)
+                tile.switched(wanted)
             }
         }
     }

@@ -62,8 +62,8 @@ protected:
 
 TEST_F(SettingsCubitTest, WithNothingStoredTheDefaultFoldersAndBetaOff)
 {
-    make();
-    ASSERT_EQ(states.size(), 1);
+    make(); // the fakes answer at once: loaded within the construction
+    ASSERT_TRUE(cubit->state().is<SettingsState::Loaded>());
     EXPECT_EQ(loaded().uploadRootFolder, QStringLiteral("/tmp/KestraneUpload"));
     EXPECT_EQ(loaded().downloadRootFolder, QStringLiteral("/tmp/KestraneDownload"));
     EXPECT_FALSE(loaded().betaEnabled);
@@ -80,11 +80,11 @@ TEST_F(SettingsCubitTest, CancellingTheChooserChangesNothing)
     make();
     const SettingsState before = cubit->state();
     ScriptedFolderDialog dialog; // no answer: cancelled
-    testing::runTask(cubit->setUploadRootFolder(dialog));
-    testing::runTask(cubit->setDownloadRootFolder(dialog));
+    QCoro::waitFor(cubit->setUploadRootFolder(dialog));
+    QCoro::waitFor(cubit->setDownloadRootFolder(dialog));
     EXPECT_EQ(dialog.asked, 2);
     EXPECT_EQ(cubit->state(), before);
-    EXPECT_EQ(states.size(), 1);
+    EXPECT_TRUE(states.isEmpty());
     EXPECT_TRUE(rootFolders->calls.isEmpty());
 }
 
@@ -93,8 +93,8 @@ TEST_F(SettingsCubitTest, AChosenFolderGoesThroughTheRootFoldersAndIsShown)
     make();
     ScriptedFolderDialog dialog;
     dialog.answers = { QStringLiteral("/data/up"), QStringLiteral("/data/down") };
-    testing::runTask(cubit->setUploadRootFolder(dialog));
-    testing::runTask(cubit->setDownloadRootFolder(dialog));
+    QCoro::waitFor(cubit->setUploadRootFolder(dialog));
+    QCoro::waitFor(cubit->setDownloadRootFolder(dialog));
     EXPECT_EQ(rootFolders->calls,
         QStringList({ QStringLiteral("upload /data/up"), QStringLiteral("download /data/down") }));
     EXPECT_EQ(loaded().uploadRootFolder, QStringLiteral("/data/up"));
@@ -110,12 +110,12 @@ TEST_F(SettingsCubitTest, AnUnsafeFolderIsSaidAndNotUsed)
 
     ScriptedFolderDialog dialog;
     dialog.answers = { QStringLiteral("/tmp/link"), QStringLiteral("/home/me/up") };
-    testing::runTask(cubit->setUploadRootFolder(dialog));
+    QCoro::waitFor(cubit->setUploadRootFolder(dialog));
     EXPECT_TRUE(rootFolders->calls.isEmpty());
     EXPECT_EQ(loaded().uploadFolderProblem, QStringLiteral("refused /tmp/link"));
     EXPECT_EQ(loaded().uploadRootFolder, QStringLiteral("/tmp/KestraneUpload"));
 
-    testing::runTask(cubit->setUploadRootFolder(dialog));
+    QCoro::waitFor(cubit->setUploadRootFolder(dialog));
     EXPECT_EQ(rootFolders->calls, QStringList { QStringLiteral("upload /home/me/up") });
     EXPECT_TRUE(loaded().uploadFolderProblem.isEmpty());
 }
@@ -169,7 +169,7 @@ TEST_F(SettingsCubitTest, ACompanyChangeIsShownWithTheFoldersUnchanged)
     company.setValue(acme);
     EXPECT_EQ(loaded().company.id, QStringLiteral("acme"));
     EXPECT_EQ(loaded().uploadRootFolder, QStringLiteral("/u"));
-    EXPECT_EQ(states.size(), 2);
+    EXPECT_EQ(states.size(), 1);
 }
 
 TEST_F(SettingsCubitTest, TheProjectWritesAreSingleFieldMergesAndBadRatiosAreRefused)

@@ -23,22 +23,30 @@ using namespace std::chrono_literals;
 using namespace kestrane::test_support;
 using users::Permission;
 
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *name : list)
+        out.append(QString::fromLatin1(name));
+    return out;
+}
+
 TEST(SettingsSections, ByRole)
 {
-    const QStringList adminSections { "currentProject", "project", "metadata", "security", "app",
-        "uploader", "version", "myAccounts", "user" };
+    const QStringList adminSections = names({ "currentProject", "project", "metadata",
+        "security", "app", "uploader", "version", "myAccounts", "user" });
     struct Case {
         const char *who;
         QList<Permission> permissions;
         QStringList sections;
     } cases[] = {
-        { "a member", { Permission::user, Permission::download }, { "version", "user" } },
-        { "no rights", {}, { "version", "user" } },
-        { "transfers", { Permission::transfers }, { "downloader", "version", "user" } },
+        { "a member", { Permission::user, Permission::download }, names({ "version", "user" }) },
+        { "no rights", {}, names({ "version", "user" }) },
+        { "transfers", { Permission::transfers }, names({ "downloader", "version", "user" }) },
         { "admin", { Permission::admin }, adminSections },
         { "admin with transfers", { Permission::admin, Permission::transfers },
-            { "currentProject", "project", "metadata", "security", "app", "uploader",
-                "downloader", "version", "myAccounts", "user" } },
+            names({ "currentProject", "project", "metadata", "security", "app", "uploader",
+                "downloader", "version", "myAccounts", "user" }) },
     };
     for (const Case &c : cases)
         EXPECT_EQ(visibleSettingsSections(c.permissions), c.sections) << c.who;
@@ -197,7 +205,7 @@ TEST_F(SettingsPageModelTest, TheMigrationsUndoRestoresTheLockOnlyWhileUnclaimed
     show(linked);
     EXPECT_EQ(model->metadataSource(), QStringLiteral("Silverstack"));
 
-    testing::runTask(model->migrateProject());
+    QCoro::waitFor(model->migrateProject());
     EXPECT_EQ(projectsRepository.locks, QStringList { QStringLiteral("lock p1 none") });
     EXPECT_EQ(messenger.text(), QStringLiteral("The machine has been unlinked"));
     EXPECT_EQ(messenger.actionLabel(), QStringLiteral("Undo"));
@@ -206,7 +214,7 @@ TEST_F(SettingsPageModelTest, TheMigrationsUndoRestoresTheLockOnlyWhileUnclaimed
     EXPECT_EQ(documents->restored, QStringList { QStringLiteral("p1 UUID-OLD") });
 
     documents->claimedBy = QStringLiteral("UUID-NEW");
-    testing::runTask(model->migrateProject());
+    QCoro::waitFor(model->migrateProject());
     messenger.triggerAction();
     QCoreApplication::processEvents();
     EXPECT_EQ(documents->restored.size(), 1);

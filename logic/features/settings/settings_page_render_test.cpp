@@ -95,11 +95,6 @@ protected:
         me.email = QStringLiteral("mia@example.com");
         me.crashReports = true;
         user.setValue(me);
-        tokens.setTokens(QStringLiteral("p1"),
-            { { QStringLiteral("a"), QString(64, QLatin1Char('a')), true, true },
-                { QStringLiteral("b"),
-                    QStringLiteral("0f3c9d2e5b7a41c8e6d0f9a3b2c1d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5"),
-                    true, true } });
         SettingsPageModel::Sources sources;
         sources.cubit = cubit.get();
         sources.currentProject = &current;
@@ -178,6 +173,13 @@ TEST_F(SettingsPageScreens, WideTheDetailBesideTheListWithTheTokens)
     ASSERT_TRUE(list);
     EXPECT_LE(list->width(), 450);
     click(*window, QStringLiteral("metadataApi"));
+    // The live list delivers the project's tokens to the editor that follows it.
+    tokens.setTokens(QStringLiteral("p1"),
+        { { QStringLiteral("a"), QString(64, QLatin1Char('a')), true, true },
+            { QStringLiteral("b"),
+                QStringLiteral("0f3c9d2e5b7a41c8e6d0f9a3b2c1d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5"),
+                true, true } });
+    settle();
     EXPECT_TRUE(SceneWindows::find(window->contentItem(), QStringLiteral("detailPanel")));
     EXPECT_EQ(SceneWindows::findAll(window->contentItem(), QStringLiteral("apiToken")).size(), 2);
     scene.shoot(*window, QStringLiteral("settings_wide_api"));

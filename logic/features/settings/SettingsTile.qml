@@ -19,7 +19,7 @@ ItemDelegate {
 
     objectName: key
     Accessible.name: title
-    width: ListView.view ? ListView.view.width : implicitWidth
+    width: parent ? parent.width : implicitWidth
     padding: 12
     onClicked: if (hasSwitch) tile.switched(!tile.checkedValue)
 

@@ -22,6 +22,7 @@
 #include "features/projects/projects_cubit.h"
 #include "features/reports/reports_cubit.h"
 #include "features/settings/local_settings_repository.h"
+#include "features/settings/local_settings_root_folders.h"
 #include "features/settings/settings_cubit.h"
 #include "features/settings/user_settings.h"
 #include "features/silverstack/silverstack_repository.h"
@@ -256,8 +257,11 @@ bool AppState::build()
         return std::make_shared<company::CompanyUsersCubit>(*m_currentCompany, *m_usersRepository);
     });
     closeWith<settings::SettingsCubit>(inner, [this] {
+        // The transfer manager takes the root folders once it implements IRootFolders; until
+        // then the folders go into the local settings alone.
         return std::make_shared<settings::SettingsCubit>(
-            m_transferManager.get(), *m_currentCompany, *m_localSettingsRepository);
+            std::make_shared<settings::LocalSettingsRootFolders>(*m_localSettingsRepository),
+            *m_currentCompany, *m_localSettingsRepository);
     });
     closeWith<vellix::VellixCubit>(inner, [this] {
         return std::make_shared<vellix::VellixCubit>(
@@ -300,6 +304,9 @@ Screens::Services AppState::screenServices()
     services.clipsRepository = m_clipsRepository.get();
     services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
         return m_outer->get<player::FullScreenNotifier>();
+    };
+    services.settingsCubit = [this]() -> settings::SettingsCubit & {
+        return m_inner->get<settings::SettingsCubit>();
     };
     return services;
 }

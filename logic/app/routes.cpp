@@ -230,7 +230,7 @@ std::vector<Route> Routes::table(const RouteServices &services)
             route(transfers, transfers, placeholder("TransfersPage", kDefault)),
             route(jobs, jobs, placeholder("JobsPage", kDefault)),
             route(help, help, page("features/help/HelpPage.qml", kDefault)),
-            route(settings, settings, placeholder("SettingsPage", kDefault)),
+            route(settings, settings, page("features/settings/SettingsPage.qml", kDefault)),
             route(statistics, statistics, placeholder("ProjectStatisticsPage", kDefault)),
             route(vellix, vellix, page("features/vellix/VellixDashboardPage.qml", kDefault),
                 { route(QStringLiteral(":projectId/missingFiles"), missingFiles,

@@ -38,6 +38,9 @@
 #include "features/users/users_cubit.h"
 #include "features/users/users_page_model.h"
 #include "features/settings/user_settings.h"
+#include "features/settings/api_settings_model.h"
+#include "features/settings/settings_cubit.h"
+#include "features/settings/settings_page_model.h"
 #include "features/users/invite_user_model.h"
 #include "repositories/cloud_function_repository.h"
 #include "router/router.h"
@@ -466,6 +469,30 @@ users::UsersPageModel *Screens::usersPage(QObject *owner, QObject *pageHolder)
     if (std::shared_ptr<navigation::INavigator> navigator = m_wiring->navigator)
         sources.openInvitation = [navigator] { navigator->go(QStringLiteral("/inviteUser")); };
     return new users::UsersPageModel(std::move(sources), owner);
+}
+
+settings::SettingsPageModel *Screens::settingsPage(QObject *owner)
+{
+    settings::SettingsPageModel::Sources sources;
+    const Services &lent = m_wiring->lent;
+    if (lent.settingsCubit)
+        sources.cubit = &lent.settingsCubit();
+    sources.currentProject = lent.currentProject;
+    sources.currentUser = lent.currentUser;
+    sources.projects = lent.projectsRepository;
+    if (lent.router)
+        sources.documents = std::make_shared<settings::SettingsDocuments>();
+    sources.userDocuments = m_wiring->userDocuments;
+    sources.launchUrl = &help::launchUrl;
+    if (std::shared_ptr<navigation::INavigator> navigator = m_wiring->navigator)
+        sources.close = [navigator] { navigator->goNamed(QStringLiteral("home")); };
+    return new settings::SettingsPageModel(std::move(sources), owner);
+}
+
+settings::ApiSettingsModel *Screens::apiSettings(QObject *owner)
+{
+    return new settings::ApiSettingsModel(
+        { m_wiring->lent.currentProject, m_wiring->lent.databaseRepository }, owner);
 }
 
 } // namespace kestrane::app

@@ -34,6 +34,8 @@ Q_MOC_INCLUDE("features/vellix/vellix_dashboard_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_missing_files_page_model.h")
 Q_MOC_INCLUDE("features/users/users_page_model.h")
 Q_MOC_INCLUDE("features/users/invite_user_model.h")
+Q_MOC_INCLUDE("features/settings/settings_page_model.h")
+Q_MOC_INCLUDE("features/settings/api_settings_model.h")
 
 namespace kestrane::router
 {
@@ -135,6 +137,12 @@ namespace kestrane::users
 {
 class UsersPageModel;
 }
+namespace kestrane::settings
+{
+class ApiSettingsModel;
+class SettingsCubit;
+class SettingsPageModel;
+} // namespace kestrane::settings
 
 namespace kestrane::app
 {
@@ -167,6 +175,8 @@ public:
         repositories::IClipsRepository *clipsRepository = nullptr;
         // The application's full-screen switch, made at the first call.
         std::function<player::FullScreenNotifier &()> fullScreenNotifier;
+        // The settings' state holder, made at the first call.
+        std::function<settings::SettingsCubit &()> settingsCubit;
     };
 
     // Screens over no services.
@@ -211,6 +221,9 @@ public:
     Q_INVOKABLE virtual kestrane::bins::BinPageModel *binPage(QObject *owner, QObject *pageHolder);
     // The invitation into the current project.
     Q_INVOKABLE virtual kestrane::users::InviteUserModel *inviteUser(QObject *owner, bool external);
+    // The settings page and its API tokens' editor, over the current project.
+    Q_INVOKABLE virtual kestrane::settings::SettingsPageModel *settingsPage(QObject *owner);
+    Q_INVOKABLE virtual kestrane::settings::ApiSettingsModel *apiSettings(QObject *owner);
     // The application's zen mode (the screens' own while no application lends one).
     // (QML takes it as a plain object: the compiled bindings of 6.4 hand a typed pointer of a
     // forward-declared class to QML as a JS value that a ZenMode property refuses.)

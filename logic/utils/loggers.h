@@ -40,6 +40,7 @@ inline constexpr const char *kPolicyDialogLogger = "PolicyDialog";
 inline constexpr const char *kProjectsCubitLogger = "ProjectsCubit";
 inline constexpr const char *kRetryOnConnectionChangeInterceptorLogger
     = "RetryOnConnectionChangeInterceptor";
+inline constexpr const char *kSettingsCubitLogger = "SettingsCubit";
 inline constexpr const char *kSilverstackRepositoryLogger = "ISilverstackRepository";
 inline constexpr const char *kSilverstackTranslateLogger = "Silverstack Translate";
 inline constexpr const char *kSnapshotParsingLogger = "SnapshotParsing";

@@ -19,6 +19,7 @@ struct ApiToken {
     static ApiToken fromJson(const QVariantMap &map);
     // "id", "token", "readPermission", "writePermission".
     QVariantMap toJson() const;
+    bool operator==(const ApiToken &) const = default;
 };
 
 } // namespace kestrane::settings

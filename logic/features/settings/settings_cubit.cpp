@@ -1,0 +1,217 @@
+#include "features/settings/settings_cubit.h"
+
+#include "async/tasks.h"
+#include "channels/plugin_registry.h"
+#include "features/settings/root_folder_check.h"
+#include "logging/logger.h"
+#include "utils/loggers.h"
+
+#include <QPointer>
+
+#include <cmath>
+#include <coroutine>
+#include <stdexcept>
+
+namespace kestrane::settings
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+logging::Logger &log()
+{
+    return utils::logger(utils::kSettingsCubitLogger);
+}
+
+// Suspends the awaiting coroutine on the clock.
+struct ClockWait {
+    async::Clock &clock;
+    async::Duration delay;
+    async::TimerHandle timer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        timer = clock.singleShot(delay, [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
+
+std::shared_ptr<embedding::IUpdateService> pluginUpdateService()
+{
+    channels::PluginRegistry *registry = channels::PluginRegistry::current();
+    return registry ? registry->lookup<embedding::IUpdateService>() : nullptr;
+}
+
+} // namespace
+
+SettingsCubit::SettingsCubit(std::shared_ptr<transfer::IRootFolders> rootFolders,
+    change_notifiers::CurrentCompany &currentCompany, ILocalSettingsRepository &localSettings,
+    Environment environment)
+    : state::Cubit<SettingsState>(SettingsState::initial())
+    , m_rootFolders(std::move(rootFolders))
+    , m_currentCompany(currentCompany)
+    , m_localSettings(localSettings)
+    , m_environment(std::move(environment))
+{
+    if (!m_environment.updates)
+        m_environment.updates = &pluginUpdateService;
+    if (!m_environment.documents)
+        m_environment.documents = std::make_shared<SettingsDocuments>();
+    if (!m_environment.prepareFolder)
+        m_environment.prepareFolder = &prepareRootFolder;
+    async::startDetached(startUp());
+}
+
+SettingsCubit::SettingsCubit(std::shared_ptr<transfer::IRootFolders> rootFolders,
+    change_notifiers::CurrentCompany &currentCompany, ILocalSettingsRepository &localSettings)
+    : SettingsCubit(std::move(rootFolders), currentCompany, localSettings, Environment {})
+{
+}
+
+SettingsCubit::~SettingsCubit()
+{
+    *m_alive = false;
+    QObject::disconnect(m_companyConnection);
+}
+
+async::Clock &SettingsCubit::clock() const
+{
+    return m_environment.clock ? *m_environment.clock : async::defaultClock();
+}
+
+QCoro::Task<void> SettingsCubit::startUp()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString upload = co_await m_localSettings.uploadRootFolder();
+    const QString download = co_await m_localSettings.downloadRootFolder();
+    if (!*alive)
+        co_return;
+    m_uploadRootFolder = upload;
+    m_downloadRootFolder = download;
+    m_uploadProblem = m_environment.prepareFolder(upload);
+    m_downloadProblem = m_environment.prepareFolder(download);
+    for (const QString &problem : { m_uploadProblem, m_downloadProblem })
+        if (!problem.isEmpty())
+            log().warning(problem);
+    m_companyConnection = QObject::connect(&m_currentCompany, &state::ChangeNotifier::changed,
+        this, [this] { emitLoaded(); });
+    const bool beta = co_await m_localSettings.betaEnabled();
+    if (!*alive)
+        co_return;
+    m_betaEnabled = beta;
+    emitLoaded();
+}
+
+void SettingsCubit::emitLoaded()
+{
+    SettingsState::Loaded loaded;
+    loaded.uploadRootFolder = m_uploadRootFolder;
+    loaded.downloadRootFolder = m_downloadRootFolder;
+    loaded.company = m_currentCompany.value();
+    loaded.betaEnabled = m_betaEnabled;
+    loaded.uploadFolderProblem = m_uploadProblem;
+    loaded.downloadFolderProblem = m_downloadProblem;
+    emit(SettingsState::loaded(std::move(loaded)));
+}
+
+QCoro::Task<void> SettingsCubit::setUploadRootFolder(IFolderDialog &dialog)
+{
+    co_await setRootFolder(dialog, true);
+}
+
+QCoro::Task<void> SettingsCubit::setDownloadRootFolder(IFolderDialog &dialog)
+{
+    co_await setRootFolder(dialog, false);
+}
+
+QCoro::Task<void> SettingsCubit::setRootFolder(IFolderDialog &dialog, bool upload)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<transfer::IRootFolders> folders = m_rootFolders;
+    try {
+        const std::optional<QString> chosen = co_await dialog.chooseFolder();
+        if (!chosen || !*alive)
+            co_return;
+        const QString problem = m_environment.prepareFolder(*chosen);
+        if (!problem.isEmpty()) {
+            // Said on the page; the folder in use stays.
+            log().warning(problem);
+            (upload ? m_uploadProblem : m_downloadProblem) = problem;
+            emitLoaded();
+            co_return;
+        }
+        if (folders) {
+            if (upload)
+                co_await folders->setUploadRootFolder(*chosen);
+            else
+                co_await folders->setDownloadRootFolder(*chosen);
+        }
+        if (!*alive)
+            co_return;
+        (upload ? m_uploadRootFolder : m_downloadRootFolder) = *chosen;
+        (upload ? m_uploadProblem : m_downloadProblem).clear();
+        emitLoaded();
+    } catch (const std::logic_error &) {
+        // A dialog or a transfer manager in no state to take the change: nothing happens.
+    }
+}
+
+QCoro::Task<void> SettingsCubit::setBetaEnabled(bool enabled)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await m_localSettings.setBetaEnabled(enabled);
+    if (!*alive)
+        co_return;
+    m_betaEnabled = enabled;
+    const std::shared_ptr<embedding::IUpdateService> updates = m_environment.updates();
+    if (updates)
+        updates->setAllowedChannels(enabled ? QStringList { QStringLiteral("beta") } : QStringList {});
+    emitLoaded();
+    async::Clock &waitOn = clock();
+    co_await ClockWait { waitOn, 500ms, {} };
+    if (updates)
+        updates->checkForUpdates();
+}
+
+bool SettingsCubit::validAspectRatio(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+void SettingsCubit::merge(const projects::Project &project, const QString &key, const QVariant &value)
+{
+    std::shared_ptr<ISettingsDocuments> documents = m_environment.documents;
+    async::startDetached(documents->mergeProject(project.id, { { key, value } }));
+}
+
+void SettingsCubit::saveProjectName(const projects::Project &project, const QString &name)
+{
+    merge(project, QStringLiteral("name"), name);
+}
+
+void SettingsCubit::saveProjectClient(const projects::Project &project, const QString &client)
+{
+    merge(project, QStringLiteral("client"), client);
+}
+
+void SettingsCubit::saveProjectAspectRatio(const projects::Project &project, double aspectRatio)
+{
+    if (!validAspectRatio(aspectRatio)) {
+        log().warning(QStringLiteral("Not saving the aspect ratio ") + QString::number(aspectRatio));
+        return;
+    }
+    merge(project, QStringLiteral("aspectRatio"), aspectRatio);
+}
+
+void SettingsCubit::saveWatermark(const projects::Project &project, bool addWatermark)
+{
+    merge(project, QStringLiteral("addWatermark"), addWatermark);
+}
+
+void SettingsCubit::saveMfaRequired(const projects::Project &project, bool mfaRequired)
+{
+    merge(project, QStringLiteral("mfaRequired"), mfaRequired);
+}
+
+} // namespace kestrane::settings

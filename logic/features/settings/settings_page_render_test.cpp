@@ -1,0 +1,248 @@
+// The settings page loaded from the module into a window on fakes, wide and narrow: no QML
+// warnings, the sections of an administrator, the detail panel beside the list above 900 logical
+// pixels and a page of its own below (also after widening), the API tokens with their list, and
+// the account section with the identity editor. With KESTRANE_SCREENSHOT_DIR set, the pictures are
+// written there.
+
+#include "app/screens.h"
+#include "change_notifiers/current_project.h"
+#include "change_notifiers/current_user.h"
+#include "features/settings/api_settings_model.h"
+#include "features/settings/settings_page_model.h"
+#include "features/settings/testing/fake_settings_services.h"
+#include "generated/l10n/l10n.h"
+#include "intl/locale_id.h"
+#include "utils/testing/scene_windows.h"
+#include "utils/testing/stepped_animations.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrane::settings
+{
+namespace
+{
+
+using namespace kestrane::test_support;
+using test_support::SceneWindows;
+using users::Permission;
+
+// The screens of the page's parts over the test's fakes.
+class SettingsTestScreens : public app::Screens
+{
+public:
+    SettingsTestScreens(change_notifiers::CurrentProject &current, InMemoryApiTokens &tokens)
+        : m_current(current)
+        , m_tokens(tokens)
+    {
+    }
+    ApiSettingsModel *apiSettings(QObject *owner) override
+    {
+        return new ApiSettingsModel({ &m_current, &m_tokens }, owner);
+    }
+
+private:
+    change_notifiers::CurrentProject &m_current;
+    InMemoryApiTokens &m_tokens;
+};
+
+class SettingsPageScreens : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test_support::SteppedAnimations::install(
+            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
+        while (!loading.isReady())
+            QCoreApplication::processEvents();
+    }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
+    static void settle() { test_support::SteppedAnimations::settle(40); }
+
+    void SetUp() override
+    {
+        SettingsCubit::Environment environment;
+        environment.clock = &clock;
+        environment.documents = documents;
+        environment.prepareFolder = [](const QString &path) {
+            return path.startsWith(QStringLiteral("/tmp/KestraneDownload"))
+                ? QStringLiteral("The folder /tmp/KestraneDownload can not be used: it is a "
+                                 "link. Please choose another folder.")
+                : QString();
+        };
+        environment.updates = [] { return std::shared_ptr<embedding::IUpdateService>(); };
+        cubit = std::make_unique<SettingsCubit>(
+            std::make_shared<RecordingRootFolders>(), company, local, environment);
+        current.setCurrentUserId(QStringLiteral("me"));
+        current.setCurrentProjectId(QStringLiteral("p1"));
+        projects::Project p = projects::Project::empty();
+        p.id = QStringLiteral("p1");
+        p.name = QStringLiteral("Night Shoot");
+        p.client = QStringLiteral("North Films");
+        p.users = { QStringLiteral("me"), QStringLiteral("bob"), QStringLiteral("ann") };
+        p.permissions = { Permission::admin, Permission::transfers };
+        p.addWatermark = true;
+        projectsRepository.projectFeed(QStringLiteral("p1")).add(p);
+        users::UserInfo me;
+        me.id = QStringLiteral("me");
+        me.firstName = QStringLiteral("Mia");
+        me.lastName = QStringLiteral("Meyer");
+        me.email = QStringLiteral("mia@example.com");
+        me.crashReports = true;
+        user.setValue(me);
+        SettingsPageModel::Sources sources;
+        sources.cubit = cubit.get();
+        sources.currentProject = &current;
+        sources.currentUser = &user;
+        sources.projects = &projectsRepository;
+        sources.documents = documents;
+        sources.userDocuments = userDocuments;
+        sources.messenger = &messenger;
+        sources.folderDialog = std::make_shared<ScriptedFolderDialog>();
+        model = std::make_unique<SettingsPageModel>(sources);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QQuickWindow> show(QSize size)
+    {
+        auto window = scene.show(size,
+            QStringLiteral("property QtObject pageModel\nproperty QtObject pageScreens\n"
+                           "SettingsPage { anchors.fill: parent; screens: window.pageScreens; "
+                           "model: window.pageModel }"),
+            { { QStringLiteral("pageModel"), QVariant::fromValue<QObject *>(model.get()) },
+                { QStringLiteral("pageScreens"), QVariant::fromValue<QObject *>(&screens) } },
+            QUrl(QStringLiteral("qrc:/test/SettingsShot.qml")));
+        if (window)
+            settle();
+        return window;
+    }
+    void click(QQuickWindow &window, const QString &name)
+    {
+        QQuickItem *item = SceneWindows::find(window.contentItem(), name);
+        ASSERT_TRUE(item) << name.toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+    QStringList sectionNames(QQuickWindow &window)
+    {
+        QStringList names;
+        for (const QString &s : model->sections())
+            if (SceneWindows::find(window.contentItem(), QStringLiteral("section_") + s))
+                names.append(s);
+        return names;
+    }
+    void scrollListToEnd(QQuickWindow &window)
+    {
+        QQuickItem *list = SceneWindows::find(window.contentItem(), QStringLiteral("settingsList"));
+        ASSERT_TRUE(list);
+        const qreal end = list->property("contentHeight").toReal() - list->height();
+        list->setProperty("contentY", std::max<qreal>(0, end));
+        settle();
+    }
+
+    async::FakeClock clock;
+    InMemoryLocalSettings local;
+    change_notifiers::CurrentCompany company;
+    SettableProjectsRepository projectsRepository;
+    change_notifiers::CurrentProject current { projectsRepository };
+    change_notifiers::CurrentUser user;
+    InMemoryApiTokens tokens;
+    std::shared_ptr<RecordingSettingsDocuments> documents
+        = std::make_shared<RecordingSettingsDocuments>();
+    std::shared_ptr<RecordingUserDocumentWriter> userDocuments
+        = std::make_shared<RecordingUserDocumentWriter>();
+    authentication::ScaffoldMessenger messenger { &clock };
+    std::unique_ptr<SettingsCubit> cubit;
+    std::unique_ptr<SettingsPageModel> model;
+    SettingsTestScreens screens { current, tokens };
+    SceneWindows scene { 40 };
+};
+
+TEST_F(SettingsPageScreens, WideTheDetailBesideTheListWithTheTokens)
+{
+    auto window = show(QSize(1300, 820));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(sectionNames(*window), model->sections());
+    QQuickItem *list = SceneWindows::find(window->contentItem(), QStringLiteral("settingsList"));
+    ASSERT_TRUE(list);
+    EXPECT_LE(list->width(), 450);
+    click(*window, QStringLiteral("metadataApi"));
+    // The live list delivers the project's tokens to the editor that follows it.
+    tokens.setTokens(QStringLiteral("p1"),
+        { { QStringLiteral("a"), QString(64, QLatin1Char('a')), true, true },
+            { QStringLiteral("b"),
+                QStringLiteral("0f3c9d2e5b7a41c8e6d0f9a3b2c1d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5"),
+                true, true } });
+    settle();
+    EXPECT_TRUE(SceneWindows::find(window->contentItem(), QStringLiteral("detailPanel")));
+    EXPECT_EQ(SceneWindows::findAll(window->contentItem(), QStringLiteral("apiToken")).size(), 2);
+    scene.shoot(*window, QStringLiteral("settings_wide_api"));
+
+    click(*window, QStringLiteral("addApiToken"));
+    EXPECT_EQ(SceneWindows::findAll(window->contentItem(), QStringLiteral("apiToken")).size(), 3);
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SettingsPageScreens, NarrowASettingIsAPageOfItsOwnUntilTheWindowWidens)
+{
+    auto window = show(QSize(600, 900));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(SceneWindows::find(window->contentItem(), QStringLiteral("detailPanel")));
+    scene.shoot(*window, QStringLiteral("settings_narrow"));
+
+    click(*window, QStringLiteral("aspectRatio"));
+    ASSERT_TRUE(SceneWindows::find(window->contentItem(), QStringLiteral("detailPage_aspectRatio")));
+    QQuickItem *title = SceneWindows::find(window->contentItem(), QStringLiteral("settingsTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Aspect Ratio"));
+    QQuickItem *field = SceneWindows::find(window->contentItem(), QStringLiteral("aspectRatio"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("1.778"));
+    scene.shoot(*window, QStringLiteral("settings_narrow_aspect_ratio"));
+
+    window->setWidth(1200);
+    settle();
+    EXPECT_FALSE(SceneWindows::find(window->contentItem(), QStringLiteral("detailPage_aspectRatio")));
+    QQuickItem *detail = SceneWindows::find(window->contentItem(), QStringLiteral("detailTitle"));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->property("text").toString(), QStringLiteral("Aspect Ratio"));
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SettingsPageScreens, TheAccountSectionWithTheIdentityEditor)
+{
+    auto window = show(QSize(1300, 820));
+    ASSERT_TRUE(window);
+    scrollListToEnd(*window);
+    click(*window, QStringLiteral("user"));
+    QQuickItem *first = SceneWindows::find(window->contentItem(), QStringLiteral("firstName"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->property("text").toString(), QStringLiteral("Mia"));
+    QQuickItem *identity = SceneWindows::find(window->contentItem(), QStringLiteral("userValue"));
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->property("text").toString(), QStringLiteral("Mia Meyer <mia@example.com>"));
+    scene.shoot(*window, QStringLiteral("settings_account"));
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SettingsPageScreens, AMemberSeesOnlyVersionAndUser)
+{
+    projects::Project p = current.project();
+    p.permissions = { Permission::user };
+    projectsRepository.projectFeed(QStringLiteral("p1")).add(p);
+    QCoreApplication::processEvents();
+    auto window = show(QSize(600, 900));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(sectionNames(*window), QStringList({ QStringLiteral("version"), QStringLiteral("user") }));
+    EXPECT_FALSE(SceneWindows::find(window->contentItem(), QStringLiteral("section_currentProject")));
+    scene.shoot(*window, QStringLiteral("settings_member"));
+}
+
+} // namespace
+} // namespace kestrane::settings

@@ -285,7 +285,7 @@ protected:
     std::unique_ptr<repositories::DatabaseRepository> database;
     test_support::FakeCompaniesRepository companies;
     test_support::FakeMessagingRepository messagingRepository;
-    test_support::FakeProjectsRepository projects;
+    test_support::EmptyProjectsRepository projects;
     test_support::FakeCollectionSwitches switches;
     test_support::ScriptedLocalAuthFacade localAuth;
     change_notifiers::CurrentUser currentUser;

@@ -26,6 +26,7 @@ Q_MOC_INCLUDE("features/browser/home_page_model.h")
 Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
 Q_MOC_INCLUDE("features/help/help_page_model.h")
+Q_MOC_INCLUDE("features/jobs/jobs_page_model.h")
 Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
 Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
@@ -111,6 +112,12 @@ namespace kestrane::help
 {
 class HelpPageModel;
 }
+namespace kestrane::jobs
+{
+class JobsCubit;
+class JobsPageModel;
+class UploadStatus;
+} // namespace kestrane::jobs
 namespace kestrane::navigation
 {
 class NavigationDrawerModel;
@@ -167,6 +174,10 @@ public:
         repositories::IClipsRepository *clipsRepository = nullptr;
         // The application's full-screen switch, made at the first call.
         std::function<player::FullScreenNotifier &()> fullScreenNotifier;
+        // The jobs screen's state holder, made at the first call, and this machine's uploads
+        // (none: stopped).
+        std::function<jobs::JobsCubit &()> jobsCubit;
+        jobs::UploadStatus *uploadStatus = nullptr;
     };
 
     // Screens over no services.
@@ -199,6 +210,7 @@ public:
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::vellix::VellixDashboardPageModel *vellixDashboardPage(
         QObject *owner);
+    Q_INVOKABLE virtual kestrane::jobs::JobsPageModel *jobsPage(QObject *owner);
     // Over the state holder that the route gives the shown missing-files page of the project.
     Q_INVOKABLE virtual kestrane::vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(
         QObject *owner, const QString &projectId);

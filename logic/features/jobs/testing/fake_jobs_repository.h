@@ -60,3 +60,34 @@ private:
 };
 
 } // namespace kestrane::test_support
+
+#include "features/projects/testing/fake_projects_repository.h"
+
+namespace kestrane::test_support
+{
+
+// Projects chosen by a test: the current project's document comes when the test delivers it.
+class JobsChosenProjects : public projects::testing::FakeProjectsRepository
+{
+public:
+    async::Stream<projects::Project> project(const QString &, const QString &projectId) override
+    {
+        auto &slot = m_chosen[projectId];
+        if (!slot)
+            slot = std::make_unique<async::StreamController<projects::Project>>();
+        return slot->stream();
+    }
+    void deliver(const QString &id)
+    {
+        projects::Project p = projects::Project::empty();
+        p.id = id;
+        p.name = id;
+        if (m_chosen[id])
+            m_chosen[id]->add(p);
+    }
+
+private:
+    std::map<QString, std::unique_ptr<async::StreamController<projects::Project>>> m_chosen;
+};
+
+} // namespace kestrane::test_support

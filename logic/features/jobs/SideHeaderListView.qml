@@ -65,7 +65,9 @@ Item {
         anchors.top: parent.top
         visible: list.count > 0
         text: list.count > 0 ? root.headerModel.header(Math.max(root.currentIndex, 0)) : ""
-        opacity: root.headerModel.showsHeader(Math.max(root.currentIndex, 0), root.currentIndex)
-                 ? 0 : 1
+        // list.count: evaluated again when the rows change.
+        opacity: list.count > 0
+                 && !root.headerModel.showsHeader(Math.max(root.currentIndex, 0), root.currentIndex)
+                 ? 1 : 0
     }
 }

@@ -137,8 +137,8 @@ TEST_F(SyncItest, WritesChangesAndRemovalsAndLosesNoEditMadeDuringTheEcho)
     EXPECT_EQ(first.value(QStringLiteral("name")), documentId(names[0]));
 
     // An edit right after the save, before the cloud's answer comes back through the audit.
+    ASSERT_TRUE(drive([&] { return reader->lastUpdate() > 0; }, 5));
     const double mark = reader->lastUpdate();
-    EXPECT_GT(mark, 0);
     db->setClipValues(db->clipKey(names[1]),
         { { QStringLiteral("ZLABEL"), 3 }, { QStringLiteral("ZUPDATEDAT"), mark + 0.5 } });
     ASSERT_TRUE(drive([&] {

@@ -8,6 +8,7 @@
 #include "documents.h"
 #include "functions.h"
 #include "identity_toolkit.h"
+#include "job_functions.h"
 #include "log_text.h"
 #include "object_store.h"
 #include "project_cascade.h"
@@ -230,6 +231,7 @@ int run(QCoreApplication &app)
             options, firebase::fixedToken(QStringLiteral("owner")));
         addDocumentFunctions(services->functions, *documents, services->accounts);
         addBackupFunctions(services->functions, *documents);
+        addJobFunctions(services->functions, *documents, services->push);
         services->storage.setMembership(projectMembership(*documents));
         follower = std::make_unique<ClipsBasicFollower>(*documents);
         follower->start();

@@ -298,6 +298,7 @@ Screens::Services AppState::screenServices()
     services.vellixDashboardCubit = [this]() -> vellix::VellixDashboardCubit & {
         return m_inner->get<vellix::VellixDashboardCubit>();
     };
+    services.jobsCubit = [this]() -> jobs::JobsCubit & { return m_inner->get<jobs::JobsCubit>(); };
     services.clipsCubit = m_clipsCubit.get();
     services.userSettings = m_userSettings.get();
     services.binsRepository = m_binsRepository.get();

@@ -228,7 +228,7 @@ std::vector<Route> Routes::table(const RouteServices &services)
         {
             route(reports, reports, placeholder("ReportsPage", kDefault)),
             route(transfers, transfers, placeholder("TransfersPage", kDefault)),
-            route(jobs, jobs, placeholder("JobsPage", kDefault)),
+            route(jobs, jobs, page("features/jobs/JobsPage.qml", kDefault)),
             route(help, help, page("features/help/HelpPage.qml", kDefault)),
             route(settings, settings, page("features/settings/SettingsPage.qml", kDefault)),
             route(statistics, statistics, placeholder("ProjectStatisticsPage", kDefault)),

@@ -24,6 +24,7 @@
 #include "features/help/help_page_model.h"
 #include "features/help/log_tail.h"
 #include "features/help/url_launcher.h"
+#include "features/jobs/jobs_page_model.h"
 #include "features/navigation/navigation_drawer_model.h"
 #include "features/navigation/navigator.h"
 #include "features/onboarding/onboarding_model.h"
@@ -449,6 +450,15 @@ vellix::VellixDashboardPageModel *Screens::vellixDashboardPage(QObject *owner)
         sources.cubit = &m_wiring->lent.vellixDashboardCubit();
     sources.navigator = m_wiring->navigator;
     return new vellix::VellixDashboardPageModel(std::move(sources), owner);
+}
+
+jobs::JobsPageModel *Screens::jobsPage(QObject *owner)
+{
+    jobs::JobsPageModel::Sources sources;
+    if (m_wiring->lent.jobsCubit)
+        sources.cubit = &m_wiring->lent.jobsCubit();
+    sources.uploads = m_wiring->lent.uploadStatus;
+    return new jobs::JobsPageModel(std::move(sources), owner);
 }
 
 vellix::VellixMissingFilesPageModel *Screens::vellixMissingFilesPage(

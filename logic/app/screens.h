@@ -26,6 +26,7 @@ Q_MOC_INCLUDE("features/browser/home_page_model.h")
 Q_MOC_INCLUDE("features/browser/zen_mode.h")
 Q_MOC_INCLUDE("features/demo/sign_up_badge.h")
 Q_MOC_INCLUDE("features/help/help_page_model.h")
+Q_MOC_INCLUDE("features/jobs/jobs_page_model.h")
 Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
 Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
@@ -113,6 +114,12 @@ namespace kestrane::help
 {
 class HelpPageModel;
 }
+namespace kestrane::jobs
+{
+class JobsCubit;
+class JobsPageModel;
+class UploadStatus;
+} // namespace kestrane::jobs
 namespace kestrane::navigation
 {
 class NavigationDrawerModel;
@@ -177,6 +184,10 @@ public:
         std::function<player::FullScreenNotifier &()> fullScreenNotifier;
         // The settings' state holder, made at the first call.
         std::function<settings::SettingsCubit &()> settingsCubit;
+        // The jobs screen's state holder, made at the first call, and this machine's uploads
+        // (none: stopped).
+        std::function<jobs::JobsCubit &()> jobsCubit;
+        jobs::UploadStatus *uploadStatus = nullptr;
     };
 
     // Screens over no services.
@@ -209,6 +220,7 @@ public:
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::vellix::VellixDashboardPageModel *vellixDashboardPage(
         QObject *owner);
+    Q_INVOKABLE virtual kestrane::jobs::JobsPageModel *jobsPage(QObject *owner);
     // The missing-files page of the project over the state holder that its route made (a
     // vellix::VellixMissingFilesCubit).
     Q_INVOKABLE virtual kestrane::vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(

@@ -1,22 +1,60 @@
 #pragma once
-// The current project's jobs.
+// The current project's jobs, newest first, with or without the read ones.
 
-#include "app/placeholder.h"
+#include "async/subscription.h"
 #include "change_notifiers/current_project.h"
 #include "features/jobs/jobs_repository.h"
-#include "features/settings/user_settings.h"
+#include "features/jobs/jobs_state.h"
+#include "state/cubit.h"
+
+#include <QMetaObject>
+
+#include <functional>
+
+namespace kestrane::settings
+{
+class UserSettings;
+}
 
 namespace kestrane::jobs
 {
 
-class JobsCubit : public app::Placeholder
+// The stored switch "show read jobs" of the user on this device.
+struct ReadJobsSetting {
+    std::function<bool()> get;
+    std::function<void(bool)> set;
+
+    static ReadJobsSetting of(settings::UserSettings &settings);
+};
+
+class JobsCubit : public state::Cubit<JobsState>
 {
+    Q_OBJECT
 public:
-    JobsCubit(change_notifiers::CurrentProject &currentProject, JobsRepository &jobs,
-        settings::UserSettings &userSettings)
-        : app::Placeholder(QStringLiteral("JobsCubit"))
-    {
-    }
+    // Follows the current project at once and on each of its changes.
+    JobsCubit(change_notifiers::CurrentProject &currentProject, IJobsRepository &jobs,
+        settings::UserSettings &userSettings);
+    JobsCubit(change_notifiers::CurrentProject &currentProject, IJobsRepository &jobs,
+        ReadJobsSetting showReadJobs);
+    ~JobsCubit() override;
+
+    // The project whose jobs are followed (empty until one is chosen).
+    const QString &projectId() const { return m_projectId; }
+
+    // Flips the stored switch and loads the jobs anew.
+    void toggleShowRead();
+    void close() override;
+
+private:
+    void onProject();
+    void load();
+
+    change_notifiers::CurrentProject &m_currentProject;
+    IJobsRepository &m_jobs;
+    ReadJobsSetting m_showReadJobs;
+    QString m_projectId;
+    async::Subscription m_subscription;
+    QMetaObject::Connection m_projectConnection;
 };
 
 } // namespace kestrane::jobs

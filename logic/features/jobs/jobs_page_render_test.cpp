@@ -1,0 +1,151 @@
+// The jobs screen loaded from the module into a window, on a fake jobs repository: the progress
+// bar before the jobs come, the upload line and the jobs of several days under their headers,
+// the read switch. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+
+#include "features/jobs/jobs_page_model.h"
+
+#include "features/jobs/testing/fake_jobs_repository.h"
+#include "utils/testing/scene_windows.h"
+#include "utils/testing/stepped_animations.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrane::jobs
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+class FixedUploads : public UploadStatus
+{
+public:
+    QString totalSpeed() const override { return QStringLiteral("12.5 MB/s"); }
+    std::chrono::milliseconds timeRemaining() const override { return remaining; }
+    std::chrono::milliseconds remaining = 90s;
+};
+
+JobInfo sample(const char *name, JobType type, const char *state, std::optional<double> progress,
+    utils::DateTime created)
+{
+    JobInfo j;
+    j.id = QString::fromLatin1(name);
+    j.name = QString::fromLatin1(name);
+    j.type = type;
+    if (state)
+        j.stateidentifier = QString::fromLatin1(state);
+    j.progress = progress;
+    j.remainingSeconds = 310;
+    j.creationDate = created;
+    j.startDate = created;
+    j.finishDate = created.addMicroseconds(qint64(600) * 1'000'000);
+    j.readflag = false;
+    return j;
+}
+
+class JobsScreen : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test_support::SteppedAnimations::install(
+            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+    }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
+    static void settle() { test_support::SteppedAnimations::settle(40); }
+
+    JobsScreen() { current.setCurrentUserId(QStringLiteral("u1")); }
+
+    std::unique_ptr<QQuickWindow> show(QObject *model, QSize size)
+    {
+        auto window = scene.show(size,
+            QStringLiteral("property QtObject pageModel\n"
+                           "JobsPage { anchors.fill: parent; model: window.pageModel }"),
+            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
+            QUrl(QStringLiteral("qrc:/test/JobsShot.qml")));
+        if (window)
+            settle();
+        return window;
+    }
+    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
+    {
+        return test_support::SceneWindows::findAll(window.contentItem(), name);
+    }
+
+    bool showRead = true;
+    test_support::JobsChosenProjects projects;
+    change_notifiers::CurrentProject current { projects };
+    test_support::FakeJobsRepository repository;
+    test_support::SceneWindows scene { 40 };
+    const QStringList &warnings = scene.warnings();
+};
+
+TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
+{
+    JobsCubit cubit(current, repository,
+        ReadJobsSetting { [this] { return showRead; }, [this](bool v) { showRead = v; } });
+    FixedUploads uploads;
+    const utils::DateTime now = utils::DateTime::local(2024, 5, 3, 16, 20);
+    JobsPageModel model({ &cubit, &uploads, QStringLiteral("en_US"), [now] { return now; } });
+    auto window = show(&model, QSize(900, 700));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(items(*window, QStringLiteral("jobsProgress")).size(), 1) << "no project yet";
+    scene.shoot(*window, QStringLiteral("jobs_loading"), {},
+        test_support::SceneWindows::Picture::Any);
+
+    current.setCurrentProjectId(QStringLiteral("p1"));
+    projects.deliver(QStringLiteral("p1"));
+    repository.lists(QStringLiteral("p1"), true)
+        .add({ sample("A001 offload", JobType::OffloadJob, "com.pomfort.workState.started", 0.456,
+                   utils::DateTime::local(2024, 5, 3, 15, 2)),
+            sample("A001 verify", JobType::VerifyJob, "com.pomfort.workState.scheduled", 0.0,
+                utils::DateTime::local(2024, 5, 3, 14, 40)),
+            sample("Day 2 proxies", JobType::RenderJob,
+                "com.pomfort.workState.finishedSuccessfully", 1.0,
+                utils::DateTime::local(2024, 5, 2, 19, 11)),
+            sample("B002 copy", JobType::CopyJob, "com.pomfort.workState.finishedUnsuccessfully",
+                0.31, utils::DateTime::local(2024, 5, 2, 11, 5)),
+            sample("Relink day 1", JobType::RelinkJob, "com.pomfort.workState.aborted", 0.5,
+                utils::DateTime::local(2024, 4, 2, 9, 30)),
+            sample("Old job", JobType::Unknown, nullptr, std::nullopt,
+                utils::DateTime::local(2024, 4, 2, 8, 0)) });
+    settle();
+    EXPECT_TRUE(items(*window, QStringLiteral("jobsProgress")).isEmpty());
+    EXPECT_EQ(model.rowCount(), 7);
+    EXPECT_EQ(model.data(model.index(0), JobsPageModel::NameRole), QStringLiteral("Uploading.."));
+    EXPECT_EQ(model.data(model.index(0), JobsPageModel::SubtitleRole),
+        QStringLiteral("1min, 30s | 12.5 MB/s"));
+    EXPECT_EQ(model.header(3), QStringLiteral("May 2"));
+    EXPECT_EQ(model.header(5), QStringLiteral("Apr 2"));
+    EXPECT_TRUE(model.showsHeader(3, 0));
+    EXPECT_TRUE(model.showsHeader(5, 0));
+    EXPECT_FALSE(model.showsHeader(4, 0));
+    EXPECT_EQ(items(*window, QStringLiteral("jobProgress")).size(), 1)
+        << "only the started job draws a bar";
+    EXPECT_EQ(model.readToggleTooltip(), QStringLiteral("Hide read jobs"));
+    scene.shoot(*window, QStringLiteral("jobs_several_days"));
+
+    QQuickItem *toggle = items(*window, QStringLiteral("jobsReadToggle")).value(0);
+    ASSERT_TRUE(toggle);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+        toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    settle();
+    EXPECT_FALSE(showRead);
+    repository.lists(QStringLiteral("p1"), false).add({});
+    settle();
+    EXPECT_EQ(model.readToggleTooltip(), QStringLiteral("Show read jobs"));
+    uploads.remaining = 0ms;
+    Q_EMIT uploads.changed();
+    settle();
+    EXPECT_EQ(model.data(model.index(0), JobsPageModel::NameRole), QStringLiteral("Upload stopped"));
+    scene.shoot(*window, QStringLiteral("jobs_read_hidden"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    cubit.close();
+}
+
+} // namespace
+} // namespace kestrane::jobs

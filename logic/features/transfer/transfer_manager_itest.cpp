@@ -188,7 +188,9 @@ TEST_F(TransferManagerItest, ASignedInUsersProjectsAreClaimedPairedAndCreated)
     const QString taken = addProject(QStringLiteral("taken"), takenId, QStringLiteral("OTHER"));
 
     authentication::testing::FakeAuthFacade auth;
-    change_notifiers::CurrentCompany company { company::Company { companyId } };
+    company::Company ours;
+    ours.id = companyId;
+    change_notifiers::CurrentCompany company { ours };
     auto workers = std::make_unique<test_support::RecordingProjectWorkers>();
     auto *recorded = workers.get();
     silverstack::SilverstackRepository::Options found;

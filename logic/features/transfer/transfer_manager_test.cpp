@@ -47,10 +47,17 @@ struct CloudSpec {
     QString id;
     bool admin = true;
     bool transfers = false;
-    std::optional<QString> silverstackId;
-    std::optional<QString> lock;
+    std::optional<QString> silverstackId = std::nullopt;
+    std::optional<QString> lock = std::nullopt;
     bool archived = false;
 };
+
+company::Company companyWithId(const QString &id)
+{
+    company::Company c;
+    c.id = id;
+    return c;
+}
 
 Project cloud(const CloudSpec &spec)
 {
@@ -186,7 +193,7 @@ class ProjectCombinerTable : public TransferManagerTest,
 TEST_P(ProjectCombinerTable, PairsClaimsAndAsksForMissingProjects)
 {
     const CombinerCase &c = GetParam();
-    company.setValue(company::Company { u"co-1"_qs });
+    company.setValue(companyWithId(u"co-1"_qs));
     make();
     signIn();
     QList<Project> cloudList;
@@ -255,7 +262,7 @@ TEST_F(TransferManagerTest, AMissingProjectIsAskedForOnceAndNotWhileTheCompanyIs
     const SilverstackProjects open { local(u"S9"_qs) };
     manager->projectCombiner(none, open);
     EXPECT_TRUE(projects.asked.isEmpty()); // no company yet
-    company.setValue(company::Company { u"co-1"_qs });
+    company.setValue(companyWithId(u"co-1"_qs));
     manager->projectCombiner(none, open);
     manager->projectCombiner(none, open); // under way: not asked again
     answer.open();
@@ -359,6 +366,7 @@ TEST_F(TransferManagerTest, ASecondReportOfTheUserRecreatesEveryWorkerAfterTheOl
             u"stopped download p1"_qs, u"dispose download p1"_qs, u"sync p1"_qs,
             u"upload p1 /tmp/KestraneUpload uid-1"_qs,
             u"download p1 /tmp/KestraneDownload uid-1"_qs }));
+    workers->shared->stopGate = nullptr; // the gate ends with the test, the manager after it
 }
 
 TEST_F(TransferManagerTest, SignOutAndTheDemoAccountStopEveryWorker)

@@ -174,7 +174,7 @@ public:
     QCoro::Task<QString> uploadRootFolder() override
     {
         co_await held();
-        co_return upload;
+        co_return QString(upload); // a copy: "co_return upload" would move the member out
     }
     QCoro::Task<void> setUploadRootFolder(QString folder) override
     {
@@ -184,7 +184,7 @@ public:
     QCoro::Task<QString> downloadRootFolder() override
     {
         co_await held();
-        co_return download;
+        co_return QString(download);
     }
     QCoro::Task<void> setDownloadRootFolder(QString folder) override
     {

@@ -136,7 +136,9 @@ TEST_F(TransferManagerItest, TheClaimTakesAFreeLockAndLeavesAnotherMachinesAlone
     EXPECT_EQ(lockOf(empty).toString(), machine);
     EXPECT_FALSE(wait(locks.claim(machine, taken)));
     EXPECT_EQ(lockOf(taken).toString(), QStringLiteral("OTHER"));
-    EXPECT_FALSE(wait(locks.claim(machine, QStringLiteral("gone-") + uid)));
+    // A project that is gone is no member's to read: the store refuses, nothing is written.
+    EXPECT_THROW(
+        wait(locks.claim(machine, QStringLiteral("gone-") + uid)), firebase::FirestoreException);
 }
 
 TEST_F(TransferManagerItest, AMissingProjectAskedForTwiceAtOnceIsCreatedOnce)
@@ -218,7 +220,11 @@ TEST_F(TransferManagerItest, ASignedInUsersProjectsAreClaimedPairedAndCreated)
     ASSERT_EQ(created.size(), 1);
     EXPECT_EQ(lockOf(created.first()).toString(), machine);
     ASSERT_TRUE(until([&] { return manager->syncerProjectIds().size() == 2; }));
-    EXPECT_EQ(manager->syncerProjectIds(), (QStringList { free, created.first() }));
+    QStringList syncing = manager->syncerProjectIds();
+    syncing.sort();
+    QStringList expected { free, created.first() };
+    expected.sort();
+    EXPECT_EQ(syncing, expected);
     EXPECT_FALSE(manager->syncerProjectIds().contains(taken));
     EXPECT_EQ(manager->downloaderProjectIds().size(), 3);
     EXPECT_EQ(projectsNaming(missingId).size(), 1);

@@ -64,10 +64,13 @@ Transaction &Transaction::remove(const DocumentReference &document)
 namespace
 {
 
+// A document read changed under the transaction: a newer version (failed-precondition), or one
+// that appeared where none was (already-exists).
 bool isRefusal(const FirestoreException &e)
 {
     return e.code() == FirestoreException::Code::Aborted
-        || e.code() == FirestoreException::Code::FailedPrecondition;
+        || e.code() == FirestoreException::Code::FailedPrecondition
+        || e.code() == FirestoreException::Code::AlreadyExists;
 }
 
 } // namespace

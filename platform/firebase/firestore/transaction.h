@@ -11,9 +11,10 @@
 // The writes are sent in one commit. Every document that the body read is written only on
 // condition that it is still the version read (or still missing): when another writer changed one
 // in between, the commit is refused, nothing is written and the body runs again on fresh reads,
-// at most `maxAttempts` times in all; then the last refusal (aborted or failed-precondition) is
-// thrown. Any other error of a read, of the body or of the commit ends the transaction at once,
-// with nothing written. Reads come before writes: a get() after a write throws.
+// at most `maxAttempts` times in all; then the last refusal (aborted, failed-precondition, or
+// already-exists for a document that was missing) is thrown. Any other error of a read, of the
+// body or of the commit ends the transaction at once, with nothing written. Reads come before
+// writes: a get() after a write throws.
 
 #include "firebase/firestore/document_reference.h"
 

@@ -15,22 +15,39 @@ using Code = FirestoreException::Code;
 
 using FirestoreTransactions = EmulatorTest;
 
+// Another writer: merges the field into the document (a plain function, so that no braced list
+// stands inside a coroutine).
+QCoro::Task<void> meddleWith(Firestore store, QString path, QString key, QVariant value)
+{
+    QVariantMap data;
+    data.insert(key, value);
+    auto writing = store.document(path).set(data, SetOption::Merge);
+    co_await std::move(writing);
+}
+
 // Claims "owner" of a document while it is unset; `meddle` runs between the read and the write
 // of each attempt (another writer's chance).
 QCoro::Task<void> claim(const Firestore &db, QString path, QString me, int *attempts,
     std::function<QCoro::Task<void>(int attempt)> meddle, int maxAttempts = 5)
 {
-    co_await runTransaction(db.client(),
-        [&db, path, me, attempts, meddle](Transaction &t) -> QCoro::Task<void> {
-            const DocumentSnapshot read = co_await t.get(db.document(path));
+    // The body and the task as named variables: GCC 12 destroys a lambda that captures
+    // coroutine locals twice when it is made inside the co_await expression.
+    TransactionBody body = [&db, path, me, attempts, meddle](Transaction &t) -> QCoro::Task<void> {
+            auto reading = t.get(db.document(path));
+            const DocumentSnapshot read = co_await std::move(reading);
             ++*attempts;
-            if (meddle)
-                co_await meddle(*attempts);
+            if (meddle) {
+                auto meddling = meddle(*attempts);
+                co_await std::move(meddling);
+            }
             if (read.exists() && !read.data().value(k("owner")).isNull())
                 co_return;
-            t.set(db.document(path), { { k("owner"), me } }, SetOption::Merge);
-        },
-        maxAttempts);
+            QVariantMap claimed;
+            claimed.insert(k("owner"), me);
+            t.set(db.document(path), claimed, SetOption::Merge);
+        };
+    auto running = runTransaction(db.client(), body, maxAttempts);
+    co_await std::move(running);
 }
 
 TEST_F(FirestoreTransactions, WritesWhatTheBodyDecidedOnTheVersionItRead)
@@ -53,7 +70,7 @@ TEST_F(FirestoreTransactions, AChangeBetweenReadAndCommitRunsTheBodyAgainOnTheNe
     int attempts = 0;
     wait(claim(*db, k("projects/p1"), k("me"), &attempts, [store](int attempt) -> QCoro::Task<void> {
         if (attempt == 1)
-            co_await store.document(k("projects/p1")).set({ { k("owner"), k("other") } }, SetOption::Merge);
+            co_await meddleWith(store, k("projects/p1"), k("owner"), k("other"));
     }));
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(read(k("projects/p1")).value(k("owner")).toString(), k("other"));
@@ -61,7 +78,7 @@ TEST_F(FirestoreTransactions, AChangeBetweenReadAndCommitRunsTheBodyAgainOnTheNe
     attempts = 0;
     wait(claim(*db, k("projects/p2"), k("me"), &attempts, [store](int attempt) -> QCoro::Task<void> {
         if (attempt == 1)
-            co_await store.document(k("projects/p2")).set({ { k("client"), k("C") } }, SetOption::Merge);
+            co_await meddleWith(store, k("projects/p2"), k("client"), k("C"));
     }));
     EXPECT_EQ(attempts, 2);
     EXPECT_TRUE(sameMap(read(k("projects/p2")),
@@ -70,7 +87,7 @@ TEST_F(FirestoreTransactions, AChangeBetweenReadAndCommitRunsTheBodyAgainOnTheNe
     attempts = 0;
     wait(claim(*db, k("projects/p3"), k("me"), &attempts, [store](int attempt) -> QCoro::Task<void> {
         if (attempt == 1)
-            co_await store.document(k("projects/p3")).set({ { k("owner"), k("other") } });
+            co_await meddleWith(store, k("projects/p3"), k("owner"), k("other"));
     }));
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(read(k("projects/p3")).value(k("owner")).toString(), k("other"));
@@ -83,7 +100,7 @@ TEST_F(FirestoreTransactions, GivesUpAfterTheLastAttemptWithNothingWritten)
     int attempts = 0;
     const Code code = errorOf(claim(*db, k("projects/busy"), k("me"), &attempts,
         [store](int attempt) -> QCoro::Task<void> {
-            co_await store.document(k("projects/busy")).set({ { k("n"), attempt } });
+            co_await meddleWith(store, k("projects/busy"), k("n"), attempt);
         },
         3));
     EXPECT_TRUE(code == Code::FailedPrecondition || code == Code::Aborted) << int(code);
@@ -94,9 +111,12 @@ TEST_F(FirestoreTransactions, GivesUpAfterTheLastAttemptWithNothingWritten)
 TEST_F(FirestoreTransactions, ReadsComeBeforeWrites)
 {
     const Firestore store = *db;
-    const Code code = errorOf(runTransaction(db->client(), [store](Transaction &t) -> QCoro::Task<void> {
-        t.set(store.document(k("projects/a")), { { k("x"), 1 } });
-        co_await t.get(store.document(k("projects/b")));
+    QVariantMap one;
+    one.insert(k("x"), 1);
+    const Code code = errorOf(runTransaction(db->client(), [store, one](Transaction &t) -> QCoro::Task<void> {
+        t.set(store.document(k("projects/a")), one);
+        auto reading = t.get(store.document(k("projects/b")));
+        co_await std::move(reading);
     }));
     EXPECT_EQ(code, Code::InvalidArgument);
     EXPECT_TRUE(read(k("projects/a")).isEmpty());

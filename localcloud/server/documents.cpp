@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
+
+#include <optional>
 
 namespace kestrane::cloud
 {
@@ -45,6 +48,27 @@ QString documentIdArgument(const CallContext &call, const QString &key, const QS
             QStringLiteral("The argument \"%1\" must name %2.").arg(key, what));
     return id;
 }
+
+// The Silverstack projects whose cloud project is being created ("<store project>/<company>/
+// <Silverstack id>"); all calls run on the one event loop.
+QSet<QString> &silverstackCreations()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+// Holds a key in silverstackCreations() for its lifetime.
+struct SilverstackClaim {
+    explicit SilverstackClaim(QString k)
+        : key(std::move(k))
+    {
+        silverstackCreations().insert(key);
+    }
+    ~SilverstackClaim() { silverstackCreations().remove(key); }
+    SilverstackClaim(const SilverstackClaim &) = delete;
+    SilverstackClaim &operator=(const SilverstackClaim &) = delete;
+    QString key;
+};
 
 QCoro::Task<QJsonValue> createNewProject(Firestore *db, CallContext call)
 {
@@ -94,6 +118,32 @@ QCoro::Task<QJsonValue> createNewProject(Firestore *db, CallContext call)
     }
     if (!belongs)
         throw denied(QStringLiteral("Only members of the company create its projects."));
+    // One project per Silverstack project in a company: a request while another for the same
+    // Silverstack project is under way, or once its project exists, is refused.
+    const QJsonValue silverstackId = args.value(QStringLiteral("silverstackProjectId"));
+    std::optional<SilverstackClaim> silverstackClaim;
+    if (silverstackId.isString() && !silverstackId.toString().isEmpty()) {
+        const QString key = db->options().projectId + QLatin1Char('/') + companyId
+            + QLatin1Char('/') + silverstackId.toString();
+        if (silverstackCreations().contains(key))
+            throw CallableError(QStringLiteral("ALREADY_EXISTS"),
+                QStringLiteral("The project of this Silverstack project is being created."));
+        silverstackClaim.emplace(key);
+        QCoro::Task<QuerySnapshot> readingLinked
+            = db->collection(QStringLiteral("projects"))
+                  .where(QStringLiteral("silverstackProjectId"), firebase::Query::Operator::Equal,
+                      silverstackId.toString())
+                  .get();
+        const QuerySnapshot linked = co_await std::move(readingLinked);
+        for (const DocumentSnapshot &d : linked.documents) {
+            if (d.isReadable()
+                && d.data().value(QStringLiteral("company")).toMap().value(QStringLiteral("id"))
+                    == companyId)
+                throw CallableError(QStringLiteral("ALREADY_EXISTS"),
+                    QStringLiteral("The company has a project of this Silverstack project: %1.")
+                        .arg(d.id()));
+        }
+    }
     QCoro::Task<DocumentSnapshot> readingUser = db->document(QStringLiteral("users/") + uid).get();
     const DocumentSnapshot user = co_await std::move(readingUser);
     const QVariantMap userData = user.exists() ? user.data() : QVariantMap();

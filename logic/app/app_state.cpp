@@ -26,6 +26,7 @@
 #include "features/settings/settings_cubit.h"
 #include "features/settings/user_settings.h"
 #include "features/silverstack/silverstack_repository.h"
+#include "features/transfer/idle_project_workers.h"
 #include "features/transfer/transfer_manager.h"
 #include "features/transfer/transfers_cubit.h"
 #include "features/transfer/transfers_repository.h"
@@ -159,11 +160,11 @@ void AppState::compose()
     next();
     if (isMacOS()) {
         m_transferManager = std::make_shared<transfer::TransferManager>(*m_authFacade,
-            *m_jobsRepository, *m_transfersRepository, *m_projectsRepository,
-            std::make_unique<silverstack::SilverstackRepository>(),
+            *m_projectsRepository, std::make_unique<silverstack::SilverstackRepository>(),
             std::make_unique<repositories::FireStoreSyncRepository>(),
             std::make_unique<settings::LocalSettingsRepository>(), *m_currentCompany,
-            *m_httpClient);
+            std::make_unique<transfer::IdleProjectWorkers>(),
+            std::make_unique<transfer::SilverstackLockRepository>());
     }
     next();
     initializeRouter();

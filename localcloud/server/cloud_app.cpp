@@ -15,6 +15,7 @@
 #include "seed.h"
 #include "storage_service.h"
 #include "token_service.h"
+#include "transfer_functions.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -230,6 +231,7 @@ int run(QCoreApplication &app)
             options, firebase::fixedToken(QStringLiteral("owner")));
         addDocumentFunctions(services->functions, *documents, services->accounts);
         addBackupFunctions(services->functions, *documents);
+        addTransferFunctions(services->functions, *documents, services->objects);
         services->storage.setMembership(projectMembership(*documents));
         follower = std::make_unique<ClipsBasicFollower>(*documents);
         follower->start();

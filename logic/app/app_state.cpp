@@ -296,6 +296,11 @@ Screens::Services AppState::screenServices()
     services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
         return m_outer->get<player::FullScreenNotifier>();
     };
+    services.transfersCubit = [this]() -> transfer::TransfersCubit & {
+        return m_inner->get<transfer::TransfersCubit>();
+    };
+    // The transfer manager's figures take this place once the manager publishes them.
+    services.transferFigures = nullptr;
     return services;
 }
 

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "resident_memory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -23,21 +25,8 @@ namespace
 
 using namespace kestrane;
 
-// Kilobytes of the process's resident memory: now and at its peak since the last reset.
-long statusKb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ':';
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::resetPeak;
+using bench::statusKb;
 
 // Answers every request with `size` bytes, written in chunks as the socket drains.
 class StreamingServer : public QObject

@@ -16,6 +16,7 @@
 #include "seed.h"
 #include "storage_service.h"
 #include "token_service.h"
+#include "transfer_functions.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -232,6 +233,7 @@ int run(QCoreApplication &app)
         addDocumentFunctions(services->functions, *documents, services->accounts);
         addBackupFunctions(services->functions, *documents);
         addJobFunctions(services->functions, *documents, services->push);
+        addTransferFunctions(services->functions, *documents, services->objects);
         services->storage.setMembership(projectMembership(*documents));
         follower = std::make_unique<ClipsBasicFollower>(*documents);
         follower->start();

@@ -310,6 +310,10 @@ Screens::Services AppState::screenServices()
     services.settingsCubit = [this]() -> settings::SettingsCubit & {
         return m_inner->get<settings::SettingsCubit>();
     };
+    services.transfersCubit = [this]() -> transfer::TransfersCubit & {
+        return m_inner->get<transfer::TransfersCubit>();
+    // The transfer manager's figures take this place once the manager publishes them.
+    services.transferFigures = nullptr;
     return services;
 }
 

@@ -116,6 +116,8 @@ TEST_F(AppStateTest, DisposeClosesSettingsSessionAndClipsOnceInOrderThenTheProvi
         [] { app::lifecycleTrace().append(QStringLiteral("LoginCubit.close")); });
     QObject::connect(state.clipsCubit(), &state::CubitBase::closed,
         [] { app::lifecycleTrace().append(QStringLiteral("ClipsCubit.close")); });
+    QObject::connect(&state.providers().get<transfer::TransfersCubit>(), &state::CubitBase::closed,
+        [] { app::lifecycleTrace().append(QStringLiteral("TransfersCubit.close")); });
 
     state.dispose();
     state.dispose(); // a second call does nothing

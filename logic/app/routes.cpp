@@ -227,7 +227,7 @@ std::vector<Route> Routes::table(const RouteServices &services)
     Route homeRoute = route(QStringLiteral("/"), home, restorablePage(homePath, kFade),
         {
             route(reports, reports, placeholder("ReportsPage", kDefault)),
-            route(transfers, transfers, placeholder("TransfersPage", kDefault)),
+            route(transfers, transfers, page("features/transfer/TransfersPage.qml", kDefault)),
             route(jobs, jobs, page("features/jobs/JobsPage.qml", kDefault)),
             route(help, help, page("features/help/HelpPage.qml", kDefault)),
             route(settings, settings, page("features/settings/SettingsPage.qml", kDefault)),

@@ -34,6 +34,7 @@
 #include "features/projects/add_project_page_model.h"
 #include "features/projects/projects_cubit.h"
 #include "features/projects/projects_page_model.h"
+#include "features/transfer/transfers_page_model.h"
 #include "features/vellix/vellix_dashboard_page_model.h"
 #include "features/vellix/vellix_missing_files_page_model.h"
 #include "features/users/users_cubit.h"
@@ -441,6 +442,17 @@ projects::AddProjectPageModel *Screens::addProjectPage(QObject *owner)
     sources.navigator = m_wiring->navigator;
     sources.launchUrl = &help::launchUrl;
     return new projects::AddProjectPageModel(std::move(sources), owner);
+}
+
+transfer::TransfersPageModel *Screens::transfersPage(QObject *owner)
+{
+    transfer::TransfersPageModel::Sources sources;
+    if (m_wiring->lent.transfersCubit)
+        sources.cubit = &m_wiring->lent.transfersCubit();
+    sources.currentProject = m_wiring->lent.currentProject;
+    sources.figures = m_wiring->lent.transferFigures;
+    sources.navigator = m_wiring->navigator;
+    return new transfer::TransfersPageModel(std::move(sources), owner);
 }
 
 vellix::VellixDashboardPageModel *Screens::vellixDashboardPage(QObject *owner)

@@ -31,6 +31,7 @@ Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
 Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
 Q_MOC_INCLUDE("features/projects/projects_page_model.h")
+Q_MOC_INCLUDE("features/transfer/transfers_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_dashboard_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_missing_files_page_model.h")
 Q_MOC_INCLUDE("features/users/users_page_model.h")
@@ -134,6 +135,12 @@ class AddProjectPageModel;
 class ProjectsCubit;
 class ProjectsPageModel;
 } // namespace kestrane::projects
+namespace kestrane::transfer
+{
+class TransferFigures;
+class TransfersCubit;
+class TransfersPageModel;
+} // namespace kestrane::transfer
 namespace kestrane::vellix
 {
 class VellixDashboardCubit;
@@ -188,6 +195,10 @@ public:
         // (none: stopped).
         std::function<jobs::JobsCubit &()> jobsCubit;
         jobs::UploadStatus *uploadStatus = nullptr;
+        // The transfers screen's state holder (made at once by the composition root) and the
+        // transfer manager's figures (none: zero figures).
+        std::function<transfer::TransfersCubit &()> transfersCubit;
+        transfer::TransferFigures *transferFigures = nullptr;
     };
 
     // Screens over no services.
@@ -218,6 +229,7 @@ public:
     Q_INVOKABLE virtual kestrane::onboarding::OnBoardingModel *onBoarding(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::ProjectsPageModel *projectsPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::projects::AddProjectPageModel *addProjectPage(QObject *owner);
+    Q_INVOKABLE virtual kestrane::transfer::TransfersPageModel *transfersPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::vellix::VellixDashboardPageModel *vellixDashboardPage(
         QObject *owner);
     Q_INVOKABLE virtual kestrane::jobs::JobsPageModel *jobsPage(QObject *owner);

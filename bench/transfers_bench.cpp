@@ -1,0 +1,267 @@
+// Four proxies of 256 MB each through the uploader (and back through the downloader) against the
+// local stack's kestrane-cloud, beside curl doing the same four transfers at once to the same
+// server and addresses: the wall time of each, their ratio ("vs_curl": curl's time divided by
+// ours, so 1.0 is as fast) and the growth of the resident memory while ours ran.
+//
+// Needs the local stack:
+//   scripts/local-cloud --exec build/bench/transfers_bench
+
+#include "async/tasks.h"
+#include "features/transfer/downloader.h"
+#include "features/transfer/transfer_paths.h"
+#include "features/transfer/transfers_repository.h"
+#include "features/transfer/uploader.h"
+
+#include "firebase/firestore/testing/firestore_emulator.h"
+#include "firebase/functions/testing/cloud_session.h"
+#include "firebase/storage/firebase_storage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "resident_memory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace
+{
+
+using namespace kestrane;
+using test_support::LocalStack;
+
+constexpr qint64 kFileBytes = qint64(256) * 1024 * 1024;
+constexpr int kFiles = 4;
+
+using bench::resetPeak;
+using bench::statusKb;
+
+class Token : public authentication::IAuthFacade
+{
+public:
+    explicit Token(firebase::FirebaseAuth &auth)
+        : m_tokens(auth.tokenProvider())
+    {
+    }
+    async::Stream<authentication::AuthUserInfo> onAuthStateChanged() override { return {}; }
+    QCoro::Task<authentication::AuthUserInfo> signInWithEmailAndPassword(QString, QString) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<authentication::AuthUserInfo> completeMfa(
+        QString, authentication::MFAInfoWithCredential) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QString> startMFAEnrollment(QString) override { throw std::logic_error("unused"); }
+    QCoro::Task<void> finalizeMFAEnrollment(QString, QString, QString) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QString> token() override { co_return co_await m_tokens(); }
+    QCoro::Task<bool> mfaEnabled() override { co_return false; }
+    QCoro::Task<void> sendPasswordResetEmail(QString) override { co_return; }
+    QCoro::Task<void> signOut() override { co_return; }
+
+private:
+    std::function<QCoro::Task<QString>()> m_tokens;
+};
+
+void writeRandomFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        for (qsizetype i = 0; i < block.size(); i += 8)
+            *reinterpret_cast<quint64 *>(block.data() + i) = QRandomGenerator::global()->generate64();
+        file.write(block);
+    }
+}
+
+// The same four transfers with four curl processes at once; the wall time in seconds.
+double curlTime(const QStringList &urls, const QStringList &files, bool upload)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < urls.size(); ++i) {
+        auto p = std::make_unique<QProcess>();
+        QStringList args { QStringLiteral("-sS"), QStringLiteral("-f") };
+        if (upload)
+            args << QStringLiteral("-X") << QStringLiteral("PUT") << QStringLiteral("-H")
+                 << QStringLiteral("content-type: application/octet-stream")
+                 << QStringLiteral("--data-binary") << QLatin1Char('@') + files[i];
+        else
+            args << QStringLiteral("-o") << files[i];
+        args << urls[i];
+        p->start(QStringLiteral("curl"), args);
+        running.push_back(std::move(p));
+    }
+    for (auto &p : running)
+        p->waitForFinished(-1);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+struct Stack {
+    Stack()
+    {
+        cloud.emplace();
+        uid = cloud->signUp(QStringLiteral("bench"));
+        const auto options = test_support::emulatorOptions(LocalStack::get().projectId());
+        admin.emplace(options, firebase::fixedToken(QStringLiteral("owner")));
+        db.emplace(options, cloud->auth->tokenProvider());
+        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud->app);
+        s.tokenProvider = cloud->auth->tokenProvider();
+        storage = std::make_unique<firebase::FirebaseStorage>(*cloud->app, s);
+        transfer::TransfersRepository::Dependencies d;
+        d.db = *db;
+        d.functions = cloud->functions.get();
+        d.storage = storage.get();
+        repository = std::make_unique<transfer::TransfersRepository>(std::move(d));
+        token = std::make_unique<Token>(*cloud->auth);
+        projectId = QStringLiteral("bench-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+        test_support::wait(admin->document(QStringLiteral("projects/") + projectId)
+                                    .set({ { QStringLiteral("name"), QStringLiteral("Bench") } }));
+        test_support::wait(
+            admin->document(QStringLiteral("projects/%1/users/%2").arg(projectId, uid))
+                .set({ { QStringLiteral("permissions"),
+                    QVariantMap { { QStringLiteral("transfers"), true } } } }));
+    }
+    transfer::SyncProject project() const
+    {
+        projects::Project p = projects::Project::empty();
+        p.id = projectId;
+        p.name = QStringLiteral("Bench");
+        return transfer::SyncProject(p);
+    }
+    std::optional<test_support::CloudSession> cloud;
+    QString uid;
+    std::optional<firebase::Firestore> admin;
+    std::optional<firebase::Firestore> db;
+    std::unique_ptr<firebase::FirebaseStorage> storage;
+    std::unique_ptr<transfer::TransfersRepository> repository;
+    std::unique_ptr<Token> token;
+    QString projectId;
+};
+
+void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
+{
+    Stack stack;
+    QTemporaryDir uploads;
+    QTemporaryDir downloads;
+    QTemporaryDir curlDir;
+    const QString folder = transfer::claimProjectFolder(uploads.path(), QStringLiteral("Bench"), stack.projectId);
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i)
+        names.append(QStringLiteral("Day1/P%1.mov").arg(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QStringList sources;
+        for (const QString &name : names) {
+            sources.append(curlDir.path() + QLatin1Char('/') + QString(name).replace(u'/', u'_'));
+            writeRandomFile(sources.last(), kFileBytes);
+        }
+        // curl's uploads, to addresses of their own.
+        QStringList putUrls;
+        for (const QString &name : names)
+            putUrls.append(test_support::wait(
+                stack.repository->getSignedUploadUrl(stack.projectId, QStringLiteral("curl/") + name)));
+        const double curlUp = curlTime(putUrls, sources, true);
+        for (int i = 0; i < kFiles; ++i)
+            QFile::rename(sources[i], folder + QStringLiteral("/_proxy/") + names[i]);
+        state.ResumeTiming();
+
+        // Ours: from the moment the files are there until all are in "_done".
+        resetPeak();
+        const long before = statusKb("VmRSS");
+        QElapsedTimer timer;
+        timer.start();
+        transfer::Uploader up(*stack.token, http::HttpClient(), stack.project(), *stack.repository,
+            uploads.path(), stack.uid);
+        test_support::processEventsUntil([&] {
+            for (const QString &name : names)
+                if (!QFile::exists(folder + QStringLiteral("/_done/_proxy/") + name))
+                    return false;
+            return true;
+        }, std::chrono::seconds(600));
+        const double oursUp = double(timer.nsecsElapsed()) / 1e9;
+        const long upGrowth = statusKb("VmHWM") - before;
+        test_support::wait(up.dispose());
+
+        // Downloads: curl first, then the downloader of this machine.
+        QStringList getUrls;
+        QStringList targets;
+        for (const QString &name : names) {
+            getUrls.append(test_support::wait(
+                stack.repository->getSignedDownloadUrl(stack.projectId, name)));
+            targets.append(curlDir.path() + QStringLiteral("/got-") + QString(name).replace(u'/', u'_'));
+        }
+        const double curlDown = curlTime(getUrls, targets, false);
+        for (const QString &t : targets)
+            QFile::remove(t);
+        QList<transfer::TransferFile> listed = test_support::wait(
+            async::firstValue(stack.repository->allFiles(stack.projectId)));
+        test_support::wait(
+            stack.repository->distributeFiles(listed, stack.projectId, QStringLiteral("BENCH"), stack.uid));
+        test_support::wait(stack.repository->setMachineEnabled(
+            stack.projectId, stack.uid + QStringLiteral("@BENCH"), true));
+        resetPeak();
+        const long beforeDown = statusKb("VmRSS");
+        timer.restart();
+        transfer::DownloaderOptions options;
+        options.machineId = QStringLiteral("BENCH");
+        transfer::Downloader down(http::HttpClient(), downloads.path(), stack.project(),
+            *stack.repository, stack.uid, options);
+        test_support::processEventsUntil([&] {
+            for (const QString &name : names)
+                if (QFileInfo(down.projectDownloadDir() + QLatin1Char('/') + name).size() != kFileBytes)
+                    return false;
+            return true;
+        }, std::chrono::seconds(600));
+        const double oursDown = double(timer.nsecsElapsed()) / 1e9;
+        const long downGrowth = statusKb("VmHWM") - beforeDown;
+        test_support::wait(down.dispose());
+
+        state.counters["up_s"] = oursUp;
+        state.counters["up_curl_s"] = curlUp;
+        state.counters["up_vs_curl"] = curlUp / oursUp;
+        state.counters["up_rss_growth_MB"] = double(upGrowth) / 1024.0;
+        state.counters["down_s"] = oursDown;
+        state.counters["down_curl_s"] = curlDown;
+        state.counters["down_vs_curl"] = curlDown / oursDown;
+        state.counters["down_rss_growth_MB"] = double(downGrowth) / 1024.0;
+        state.PauseTiming();
+        QDir(folder + QStringLiteral("/_done")).removeRecursively();
+        QDir(down.projectDownloadDir()).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FourProxyUploadsAndDownloads)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    if (!test_support::loadLocalStack(&error)) {
+        std::fprintf(stderr, "transfers_bench needs the local stack: %s\n", qPrintable(error));
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,471 @@
+#include "features/transfer/downloader.h"
+
+#include "async/error_text.h"
+#include "async/tasks.h"
+#include "features/transfer/transfer_paths.h"
+#include "features/transfer/transfer_pause.h"
+#include "firebase/core/remote_error.h"
+#include "logging/logger.h"
+#include "utils/loggers.h"
+#include "utils/system_uuid.h"
+
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace kestrane::transfer
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+constexpr async::Duration kFirstRetryPause = 60s;
+constexpr async::Duration kStopPoll = 1s;
+
+// The text of an error event for a log line.
+QString errorText(std::exception_ptr error)
+{
+    const async::ErrorDescription d = async::describeError(error);
+    return d.text.isEmpty() ? d.typeName : d.text;
+}
+
+logging::Logger &log()
+{
+    return utils::logger(utils::kDownloaderLogger);
+}
+
+QString randomName()
+{
+    static const QString alphabet
+        = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString name;
+    name.reserve(32);
+    for (int i = 0; i < 32; ++i)
+        name.append(alphabet.at(QRandomGenerator::global()->bounded(alphabet.size())));
+    return name;
+}
+
+// Whether the failure is one of the network (no answer, or none in time): such an attempt does
+// not count against the file.
+bool isNetworkFailure(const std::exception &e)
+{
+    if (const auto *http = dynamic_cast<const http::HttpError *>(&e))
+        return http->kind() == http::HttpError::Kind::Connection
+            || http->kind() == http::HttpError::Kind::Timeout;
+    if (const auto *remote = dynamic_cast<const firebase::RemoteError *>(&e))
+        return remote->status() == firebase::RemoteStatus::Network
+            || remote->status() == firebase::RemoteStatus::Timeout;
+    return false;
+}
+
+// Moves from over to, replacing an older copy there, in one step.
+bool replace(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
+        == 0;
+}
+
+// GET of address with the body written into path as it arrives (at most kBufferBytes of it in
+// memory); the answer's status. A request that gets no answer, or whose body breaks off, throws
+// http::HttpError; a file that cannot be written throws std::runtime_error.
+constexpr qint64 kBufferBytes = 256 * 1024;
+QCoro::Task<int> fetchToFile(QNetworkAccessManager *network, QUrl address, QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    QNetworkRequest request(address);
+    QPointer<QNetworkReply> reply = network->get(request);
+    reply->setReadBufferSize(kBufferBytes);
+    bool writeFailed = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (writeFailed)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (file.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            reply->abort();
+        }
+    });
+    if (!reply->isFinished())
+        co_await qCoro(reply.data()).waitForFinished();
+    if (!writeFailed && reply->bytesAvailable() > 0) {
+        const QByteArray rest = reply->readAll();
+        writeFailed = file.write(rest) != rest.size();
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+    if (writeFailed || !file.flush())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    // No answer, or one whose body broke off: the network's failure, never a whole file.
+    if (!status.isValid() || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
+        throw http::HttpError(http::HttpError::kindOf(error), errorText, address, error);
+    co_return status.toInt();
+}
+
+struct Outcome {
+    TransferFile file; // status completed or error
+    bool networkFailure = false;
+};
+
+} // namespace
+
+struct Downloader::Core : std::enable_shared_from_this<Core> {
+    http::HttpClient http;
+    QString projectId;
+    QString dir;
+    ITransfersRepository &transfers;
+    QString userId;
+    QString machineId;
+    async::Clock &clock;
+
+    std::map<QString, TransferFile> queue; // by filePath, in code-unit order
+    QSet<QString> active;
+    bool stopped = false;
+    bool disposed = false;
+    int workers = 0;
+    // When a failed file may be tried again.
+    QHash<QString, async::MonotonicTime> retryAfter;
+    QSet<QString> refused; // paths that would leave the folder, logged once
+    QList<TransferFile> lastMachineFiles;
+    QList<TransferFile> lastLocalFiles;
+    async::TimerHandle replanTimer;
+    async::Subscription enabledSubscription;
+    async::Subscription listsSubscription;
+
+    Core(http::HttpClient h, QString id, QString folder, ITransfersRepository &t, QString user,
+        QString machine, async::Clock &c)
+        : http(std::move(h))
+        , projectId(std::move(id))
+        , dir(std::move(folder))
+        , transfers(t)
+        , userId(std::move(user))
+        , machineId(std::move(machine))
+        , clock(c)
+    {
+    }
+
+    QString tmpDir() const { return dir + QStringLiteral("/.tmp"); }
+
+    void cleanTmpDir()
+    {
+        QDir tmp(tmpDir());
+        if (!tmp.exists())
+            return;
+        for (const QFileInfo &entry :
+            tmp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+    }
+
+    void handleFiles(const QList<TransferFile> &machineFiles, const QList<TransferFile> &local)
+    {
+        lastMachineFiles = machineFiles;
+        lastLocalFiles = local;
+        if (machineFiles.isEmpty() || disposed)
+            return;
+        qint64 completed = 0;
+        for (const TransferFile &f : machineFiles)
+            completed += f.status == TransferStatus::completed ? 1 : 0;
+        async::startDetached(transfers.updateProgress(
+            100.0 / double(machineFiles.size()) * double(completed), projectId, machineId, userId));
+
+        QHash<QString, int> localCount;
+        QHash<QString, TransferFile> localByPath;
+        for (const TransferFile &f : local) {
+            ++localCount[f.filePath];
+            localByPath.insert(f.filePath, f);
+        }
+        const async::MonotonicTime now = clock.monotonicNow();
+        std::optional<async::MonotonicTime> nextRetry;
+        for (const TransferFile &file : machineFiles) {
+            if (file.status != TransferStatus::queued || file.errorCount >= kMaxErrors)
+                continue;
+            const bool haveLocal = localCount.value(file.filePath) == 1;
+            const TransferFile localFile = localByPath.value(file.filePath);
+            const bool complete = haveLocal
+                && localFile.modificationTime.millisecondsSinceEpoch()
+                    == file.modificationTime.millisecondsSinceEpoch()
+                && localFile.bytes == file.bytes;
+            if (complete || queue.count(file.filePath) || active.contains(file.filePath)) {
+                if (complete)
+                    async::startDetached(transfers.markTransferAsFinished(
+                        file.filePath, projectId, machineId, userId));
+                continue;
+            }
+            const auto pause = retryAfter.constFind(file.filePath);
+            if (pause != retryAfter.constEnd() && *pause > now) {
+                if (!nextRetry || *pause < *nextRetry)
+                    nextRetry = *pause;
+                continue;
+            }
+            queue.insert_or_assign(file.filePath, file);
+        }
+        if (nextRetry) {
+            std::weak_ptr<Core> weak = weak_from_this();
+            replanTimer = clock.singleShot(
+                std::chrono::duration_cast<async::Duration>(*nextRetry - now) + 1ms, [weak] {
+                    if (auto self = weak.lock())
+                        self->handleFiles(self->lastMachineFiles, self->lastLocalFiles);
+                });
+        }
+        work();
+    }
+
+    void work()
+    {
+        while (workers < kWorkers && !queue.empty() && !stopped && !disposed) {
+            ++workers;
+            TransferFile first = takeFirst();
+            async::startDetached(worker(shared_from_this(), std::move(first)));
+        }
+    }
+
+    TransferFile takeFirst()
+    {
+        TransferFile file = queue.begin()->second;
+        queue.erase(queue.begin());
+        active.insert(file.filePath);
+        return file;
+    }
+
+    static QCoro::Task<void> worker(std::shared_ptr<Core> self, TransferFile file)
+    {
+        for (;;) {
+            Outcome outcome = co_await self->download(file);
+            self->active.remove(file.filePath);
+            self->handleOutcome(std::move(outcome));
+            if (self->queue.empty() || self->stopped || self->disposed)
+                break;
+            file = self->takeFirst();
+        }
+        --self->workers;
+    }
+
+    QCoro::Task<Outcome> download(TransferFile file)
+    {
+        const QString partial = tmpDir() + QLatin1Char('/') + randomName();
+        const std::optional<QString> target = targetInside(dir, file.filePath);
+        if (!target) {
+            if (!refused.contains(file.filePath)) {
+                refused.insert(file.filePath);
+                log().warning(QStringLiteral("Refusing to download ") + file.filePath
+                    + QStringLiteral(": the path leaves the download folder"));
+            }
+            co_return Outcome { file.copyWith(TransferStatus::error), false };
+        }
+        log().info(QStringLiteral("Downloading ") + file.filePath + QStringLiteral(" to ")
+            + partial);
+        try {
+            QDir().mkpath(tmpDir());
+            const QString address
+                = co_await transfers.getSignedDownloadUrl(projectId, file.filePath);
+            const int status
+                = co_await fetchToFile(http.manager(), QUrl::fromEncoded(address.toUtf8()), partial);
+            const qint64 size = QFileInfo(partial).size();
+            if (status != 200) {
+                log().warning(QStringLiteral("The download of ") + file.filePath
+                    + QStringLiteral(" was answered with ") + QString::number(status)
+                    + QStringLiteral(". Deleting ") + partial);
+                QFile::remove(partial);
+                co_return Outcome { file.copyWith(TransferStatus::error), false };
+            }
+            if (size != file.bytes) {
+                log().warning(QStringLiteral("File size verification failed. Deleting ") + partial);
+                QFile::remove(partial);
+                co_return Outcome { file.copyWith(TransferStatus::error), false };
+            }
+            if (!QDir().mkpath(QFileInfo(*target).path()) || !replace(partial, *target))
+                throw std::runtime_error(
+                    QStringLiteral("Cannot move %1 to %2").arg(partial, *target).toStdString());
+            QFile placed(*target);
+            if (!placed.open(QIODevice::ReadWrite)
+                || !placed.setFileTime(
+                    file.modificationTime.toQDateTime(), QFileDevice::FileModificationTime))
+                log().warning(QStringLiteral("Cannot set the change time of ") + *target);
+            log().info(QStringLiteral("Moved complete ") + file.filePath + QStringLiteral(" to ")
+                + *target);
+            co_return Outcome { file.copyWith(TransferStatus::completed), false };
+        } catch (const std::exception &e) {
+            log().warning(QStringLiteral("The download of ") + file.filePath
+                + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+            if (QFileInfo::exists(partial))
+                QFile::remove(partial);
+            co_return Outcome { file.copyWith(TransferStatus::error), isNetworkFailure(e) };
+        }
+    }
+
+    void handleOutcome(Outcome outcome)
+    {
+        if (disposed)
+            return;
+        const TransferFile &file = outcome.file;
+        switch (file.status.value_or(TransferStatus::unknown)) {
+        case TransferStatus::downloading:
+            return;
+        case TransferStatus::completed:
+            retryAfter.remove(file.filePath);
+            log().info(file.filePath + QStringLiteral(" completed"));
+            async::startDetached(
+                transfers.markTransferAsFinished(file.filePath, projectId, machineId, userId));
+            return;
+        case TransferStatus::error: {
+            log().info(file.filePath + QStringLiteral(" failed"));
+            const async::MonotonicTime now = clock.monotonicNow();
+            if (outcome.networkFailure) {
+                retryAfter.insert(file.filePath, now + kFirstRetryPause);
+            } else {
+                retryAfter.insert(
+                    file.filePath, now + kFirstRetryPause * (1 << std::min<qint64>(file.errorCount, 8)));
+                if (file.errorCount < kMaxErrors)
+                    async::startDetached(transfers.incrementErrorCount(
+                        file.filePath, projectId, machineId, userId));
+            }
+            // The pause ends with a planning step over the latest lists.
+            handleFiles(lastMachineFiles, lastLocalFiles);
+            return;
+        }
+        default:
+            log().warning(QStringLiteral("Unexpected status: ") + file.toString());
+        }
+    }
+};
+
+Downloader::Downloader(http::HttpClient http, QString downloadRoot, const SyncProject &project,
+    ITransfersRepository &transfers, QString userId, Options options)
+{
+    const QString projectId = project.KestraneProject().id;
+    const QString projectName = project.KestraneProject().name;
+    async::Clock &clock = options.clock ? *options.clock : async::defaultClock();
+    QString machineId = options.machineId;
+    if (machineId.isEmpty())
+        machineId = utils::getSystemUUID();
+    const QString dir = claimProjectFolder(downloadRoot, projectName, projectId);
+    d = std::make_shared<Core>(std::move(http), projectId, dir, transfers, std::move(userId),
+        std::move(machineId), clock);
+    if (dir.isEmpty()) {
+        log().severe(QStringLiteral("Cannot make the download folder of ") + projectName
+            + QStringLiteral(" in ") + downloadRoot);
+        d->stopped = true;
+        d->disposed = true;
+        return;
+    }
+    std::weak_ptr<Core> weak = d;
+    d->enabledSubscription = transfers.downloadEnabled(projectId, d->machineId, d->userId)
+                                 .listen(
+                                     [weak](const bool &enabled) {
+                                         auto self = weak.lock();
+                                         if (!self || self->disposed)
+                                             return;
+                                         if (enabled) {
+                                             self->stopped = false;
+                                             self->work();
+                                         } else {
+                                             self->stopped = true;
+                                             self->queue.clear();
+                                         }
+                                     },
+                                     [](std::exception_ptr error) {
+                                         log().warning(QStringLiteral("The machine's switch: ")
+                                             + errorText(error));
+                                     });
+    d->cleanTmpDir();
+    d->listsSubscription
+        = async::combineLatest(
+            [](const QList<TransferFile> &machine, const QList<TransferFile> &local) {
+                return std::make_pair(machine, local);
+            },
+            transfers.filesOfMachine(projectId, d->userId, d->machineId),
+            transfers.localFiles(dir))
+              .listen(
+                  [weak](const std::pair<QList<TransferFile>, QList<TransferFile>> &lists) {
+                      if (auto self = weak.lock())
+                          self->handleFiles(lists.first, lists.second);
+                  },
+                  [](std::exception_ptr error) {
+                      log().warning(QStringLiteral("The file lists: ") + errorText(error));
+                  });
+}
+
+Downloader::~Downloader()
+{
+    d->disposed = true;
+    d->enabledSubscription.cancel();
+    d->listsSubscription.cancel();
+    d->replanTimer.cancel();
+}
+
+void Downloader::start()
+{
+    d->stopped = false;
+    d->work();
+}
+
+QCoro::Task<void> Downloader::stop()
+{
+    std::shared_ptr<Core> self = d;
+    self->stopped = true;
+    self->queue.clear();
+    while (self->workers > 0) {
+        log().info(QStringLiteral("Waiting for ") + QString::number(self->workers)
+            + QStringLiteral(" active downloads."));
+        co_await pause(self->clock, kStopPoll);
+    }
+}
+
+QCoro::Task<void> Downloader::dispose()
+{
+    d->disposed = true;
+    d->queue.clear();
+    d->enabledSubscription.cancel();
+    d->listsSubscription.cancel();
+    d->replanTimer.cancel();
+    co_return;
+}
+
+void Downloader::handleFiles(
+    const QList<TransferFile> &machineFiles, const QList<TransferFile> &localFiles)
+{
+    d->handleFiles(machineFiles, localFiles);
+}
+
+QString Downloader::projectDownloadDir() const
+{
+    return d->dir;
+}
+
+bool Downloader::isStopped() const
+{
+    return d->stopped;
+}
+
+int Downloader::runningWorkers() const
+{
+    return d->workers;
+}
+
+int Downloader::queuedFiles() const
+{
+    return int(d->queue.size());
+}
+
+} // namespace kestrane::transfer

@@ -1,0 +1,456 @@
+// The transfers against the local stack: a project folder uploaded (proxies to the second object
+// store, the rest to the file storage), moved into "_done" and announced to an enabled machine,
+// whose downloader, signed in as another member, fetches the proxies byte for byte; downloads
+// that must not land (a short answer, another size, a refusal); the rules and "zelvorn" for a
+// member without the permission "transfers"; a registration that keeps the machine's switch and
+// role.
+
+#include "features/transfer/downloader.h"
+#include "features/transfer/transfer_paths.h"
+#include "features/transfer/transfers_repository.h"
+#include "features/transfer/uploader.h"
+
+#include "firebase/firestore/testing/firestore_emulator.h"
+#include "firebase/functions/testing/cloud_session.h"
+#include "firebase/storage/firebase_storage.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrane::transfer
+{
+namespace
+{
+
+using test_support::LocalStack;
+
+template <typename T> T wait(QCoro::Task<T> task)
+{
+    return test_support::wait(std::move(task));
+}
+void wait(QCoro::Task<void> task)
+{
+    test_support::wait(std::move(task));
+}
+bool until(const std::function<bool()> &done, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    return test_support::processEventsUntil(done, limit);
+}
+
+// The ID token of a test's signed-in client, the one thing the uploader asks of the facade.
+class SessionToken : public authentication::IAuthFacade
+{
+public:
+    explicit SessionToken(firebase::FirebaseAuth &auth)
+        : m_tokens(auth.tokenProvider())
+    {
+    }
+    async::Stream<authentication::AuthUserInfo> onAuthStateChanged() override { return {}; }
+    QCoro::Task<authentication::AuthUserInfo> signInWithEmailAndPassword(QString, QString) override
+    {
+        throw std::logic_error("not in these tests");
+    }
+    QCoro::Task<authentication::AuthUserInfo> completeMfa(
+        QString, authentication::MFAInfoWithCredential) override
+    {
+        throw std::logic_error("not in these tests");
+    }
+    QCoro::Task<QString> startMFAEnrollment(QString) override
+    {
+        throw std::logic_error("not in these tests");
+    }
+    QCoro::Task<void> finalizeMFAEnrollment(QString, QString, QString) override
+    {
+        throw std::logic_error("not in these tests");
+    }
+    QCoro::Task<QString> token() override { co_return co_await m_tokens(); }
+    QCoro::Task<bool> mfaEnabled() override { co_return false; }
+    QCoro::Task<void> sendPasswordResetEmail(QString) override { co_return; }
+    QCoro::Task<void> signOut() override { co_return; }
+
+private:
+    std::function<QCoro::Task<QString>()> m_tokens;
+};
+
+// One member of the project: a signed-in client with its document store, storage and repository.
+struct Member {
+    explicit Member(const QString &prefix)
+    {
+        uid = cloud.signUp(prefix);
+        db.emplace(test_support::emulatorOptions(LocalStack::get().projectId()),
+            cloud.auth->tokenProvider());
+        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud.app);
+        s.tokenProvider = cloud.auth->tokenProvider();
+        storage = std::make_unique<firebase::FirebaseStorage>(*cloud.app, s);
+        TransfersRepository::Dependencies d;
+        d.db = *db;
+        d.functions = cloud.functions.get();
+        d.storage = storage.get();
+        repository = std::make_unique<TransfersRepository>(std::move(d));
+        token = std::make_unique<SessionToken>(*cloud.auth);
+    }
+    test_support::CloudSession cloud;
+    QString uid;
+    std::optional<firebase::Firestore> db;
+    std::unique_ptr<firebase::FirebaseStorage> storage;
+    std::unique_ptr<TransfersRepository> repository;
+    std::unique_ptr<SessionToken> token;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(folder).relativeFilePath(it.next()));
+    found.sort();
+    return found;
+}
+
+class TransfersItest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KESTRANE_REQUIRE_LOCAL_STACK();
+        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
+            GTEST_SKIP() << "no Firestore emulator in the local stack";
+        ASSERT_TRUE(uploads.isValid());
+        ASSERT_TRUE(downloads.isValid());
+        admin.emplace(test_support::emulatorOptions(LocalStack::get().projectId()),
+            firebase::fixedToken(QStringLiteral("owner")));
+        projectId = QStringLiteral("transfers-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+        wait(admin->document(QStringLiteral("projects/") + projectId)
+                 .set({ { QStringLiteral("name"), projectName } }));
+    }
+
+    void addMember(const Member &m, bool transfers, bool isAdmin = false)
+    {
+        const QVariantMap permissions { { QStringLiteral("transfers"), transfers },
+            { QStringLiteral("admin"), isAdmin }, { QStringLiteral("user"), true } };
+        wait(admin->document(QStringLiteral("projects/%1/users/%2").arg(projectId, m.uid))
+                 .set({ { QStringLiteral("id"), m.uid },
+                     { QStringLiteral("permissions"), permissions } }));
+    }
+
+    SyncProject syncProject() const
+    {
+        projects::Project p = projects::Project::empty();
+        p.id = projectId;
+        p.name = projectName;
+        return SyncProject(p);
+    }
+
+    QList<TransferFile> listOf(const QString &collection)
+    {
+        const firebase::QuerySnapshot snapshot = wait(admin->collection(
+            QStringLiteral("projects/") + projectId + QStringLiteral("/transfers/") + collection
+            + QStringLiteral("/files")).get());
+        QList<TransferFile> files;
+        for (const auto &d : snapshot.documents)
+            files.append(TransferFile::fromJson(d.data()));
+        return files;
+    }
+
+    QTemporaryDir uploads;
+    QTemporaryDir downloads;
+    std::optional<firebase::Firestore> admin;
+    QString projectId;
+    // A name that is no plain folder name: it stays one folder inside the root.
+    const QString projectName = QStringLiteral("Shoot #1 / 100% & more?");
+};
+
+TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsProxies)
+{
+    Member uploader(QStringLiteral("up"));
+    Member receiver(QStringLiteral("down"));
+    addMember(uploader, true);
+    addMember(receiver, true);
+    const QString receiverMachine = QStringLiteral("MAC-RECEIVER");
+    wait(admin->document(QStringLiteral("projects/%1/transfers/%2@%3")
+                             .arg(projectId, receiver.uid, receiverMachine))
+             .set({ { QStringLiteral("userId"), receiver.uid },
+                 { QStringLiteral("userName"), QStringLiteral("Rita Receiver") },
+                 { QStringLiteral("machineId"), receiverMachine },
+                 { QStringLiteral("machineName"), QStringLiteral("Edit Bay") },
+                 { QStringLiteral("enabled"), true } }));
+
+    const QString folder = claimProjectFolder(uploads.path(), projectName, projectId);
+    ASSERT_EQ(folder, uploads.path() + QStringLiteral("/Shoot #1 _ 100% & more?"));
+    const QMap<QString, QByteArray> proxies {
+        { QStringLiteral("Day1/Interview 1.mov"), randomBytes(300 * 1024) },
+        { QStringLiteral("Day1/Interview 2.mov"), randomBytes(200 * 1024) },
+        { QStringLiteral("Day 2/Take ?&%=+.mov"), randomBytes(64 * 1024) },
+        { QStringLiteral("Solo.mov"), randomBytes(1000) },
+    };
+    for (auto it = proxies.begin(); it != proxies.end(); ++it)
+        writeFile(folder + QStringLiteral("/_proxy/") + it.key(), it.value());
+    writeFile(folder + QStringLiteral("/_graded/Day1/A001 2.mp4"), randomBytes(5000));
+    writeFile(folder + QStringLiteral("/Day1/notes #3.csv"), "scene,take\n1,2\n");
+    writeFile(folder + QStringLiteral("/Day1/skip.jpg"), "not uploaded");
+
+    Uploader up(*uploader.token, http::HttpClient(), syncProject(), *uploader.repository,
+        uploads.path(), uploader.uid);
+    ASSERT_EQ(up.projectUploadDir(), folder);
+    const QStringList expectedDone { QStringLiteral("_done/Day1/notes 3.csv"),
+        QStringLiteral("_done/_graded/Day1/A001 2.mp4"),
+        QStringLiteral("_done/_proxy/Day 2/Take ?&%=+.mov"),
+        QStringLiteral("_done/_proxy/Day1/Interview 1.mov"),
+        QStringLiteral("_done/_proxy/Day1/Interview 2.mov"),
+        QStringLiteral("_done/_proxy/Solo.mov") };
+    ASSERT_TRUE(until([&] {
+        const QStringList now = filesBelow(folder);
+        return std::all_of(expectedDone.begin(), expectedDone.end(),
+            [&](const QString &p) { return now.contains(p); });
+    })) << filesBelow(folder).join(u',').toStdString();
+    EXPECT_TRUE(filesBelow(folder).contains(QStringLiteral("Day1/skip.jpg")));
+    wait(up.dispose());
+
+    // Every proxy once in the project's list and in the enabled machine's, under its own name.
+    QStringList all;
+    for (const TransferFile &f : listOf(QStringLiteral("all")))
+        all.append(f.filePath);
+    all.sort();
+    QStringList expected = proxies.keys();
+    expected.sort();
+    EXPECT_EQ(all, expected);
+    const QList<TransferFile> listed = listOf(receiver.uid + QLatin1Char('@') + receiverMachine);
+    ASSERT_EQ(listed.size(), proxies.size());
+    for (const TransferFile &f : listed) {
+        EXPECT_EQ(f.status, TransferStatus::queued) << f.filePath.toStdString();
+        EXPECT_EQ(f.bytes, proxies.value(f.filePath).size()) << f.filePath.toStdString();
+        EXPECT_EQ(f.rootDirectory, f.filePath.section(u'/', 0, 0));
+    }
+
+    // The receiving member's downloader, on a machine of its own.
+    DownloaderOptions options;
+    options.machineId = receiverMachine;
+    Downloader down(http::HttpClient(), downloads.path(), syncProject(), *receiver.repository,
+        receiver.uid, options);
+    const QString target = down.projectDownloadDir();
+    ASSERT_TRUE(isInside(downloads.path(), target));
+    ASSERT_TRUE(until([&] {
+        for (const TransferFile &f : listOf(receiver.uid + QLatin1Char('@') + receiverMachine))
+            if (f.status != TransferStatus::completed)
+                return false;
+        return true;
+    }));
+    for (auto it = proxies.begin(); it != proxies.end(); ++it) {
+        EXPECT_EQ(readFile(target + QLatin1Char('/') + it.key()), it.value()) << it.key().toStdString();
+        const TransferFile &doc = *std::find_if(listed.begin(), listed.end(),
+            [&](const TransferFile &f) { return f.filePath == it.key(); });
+        EXPECT_EQ(QFileInfo(target + QLatin1Char('/') + it.key()).lastModified().toMSecsSinceEpoch(),
+            doc.modificationTime.millisecondsSinceEpoch());
+    }
+    EXPECT_TRUE(QDir(target + QStringLiteral("/.tmp")).isEmpty());
+    const firebase::DocumentSnapshot machine = wait(admin->document(QStringLiteral(
+        "projects/%1/transfers/%2@%3").arg(projectId, receiver.uid, receiverMachine)).get());
+    EXPECT_TRUE(until([&] {
+        return wait(admin->document(QStringLiteral("projects/%1/transfers/%2@%3")
+                                        .arg(projectId, receiver.uid, receiverMachine))
+                        .get())
+                   .data()
+                   .value(QStringLiteral("percentDone"))
+                   .toDouble()
+            == 100.0;
+    }));
+    wait(down.dispose());
+}
+
+// Answers every request with a head that promises more than the body it sends, then closes.
+class ShortAnswers : public QTcpServer
+{
+public:
+    ShortAnswers()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\ncontent-length: 1000\r\n\r\n");
+                    socket->write(QByteArray(400, 'x'));
+                    socket->flush();
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString address() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/short").arg(serverPort());
+    }
+};
+
+// The repository of a member whose download addresses of some files lead elsewhere.
+class RedirectedAddresses : public TransfersRepository
+{
+public:
+    RedirectedAddresses(Dependencies d, QHash<QString, QString> addresses)
+        : TransfersRepository(std::move(d))
+        , m_addresses(std::move(addresses))
+    {
+    }
+    QCoro::Task<QString> getSignedDownloadUrl(QString projectId, QString fileName) override
+    {
+        if (m_addresses.contains(fileName))
+            co_return m_addresses.value(fileName);
+        co_return co_await TransfersRepository::getSignedDownloadUrl(projectId, fileName);
+    }
+
+private:
+    QHash<QString, QString> m_addresses;
+};
+
+TEST_F(TransfersItest, AShortAnswerAWrongSizeAndAMissingObjectLeaveNoFileAndCountAsFailures)
+{
+    Member member(QStringLiteral("short"));
+    addMember(member, true);
+    const QString machineId = QStringLiteral("MAC-SHORT");
+    const QString machineDoc = member.uid + QLatin1Char('@') + machineId;
+    wait(member.repository->registerMachine(projectId,
+        TransferMachine(TransferMachineFields { member.uid, QStringLiteral("S"), machineId,
+            QStringLiteral("M") })));
+    wait(admin->document(QStringLiteral("projects/%1/transfers/%2").arg(projectId, machineDoc))
+             .set({ { QStringLiteral("enabled"), true } }, firebase::SetOption::Merge));
+
+    // A real object whose listing promises one byte more than it holds.
+    const QByteArray bytes = randomBytes(4096);
+    const QString address = wait(member.repository->getSignedUploadUrl(projectId, QStringLiteral("Day1/wrong.mov")));
+    http::HttpRequest put;
+    put.method = QByteArrayLiteral("PUT");
+    put.url = QUrl::fromEncoded(address.toUtf8());
+    put.body = bytes;
+    ASSERT_EQ(wait(http::HttpClient().send(put)).status, 200);
+
+    auto listed = [&](const char *path, qint64 size) {
+        TransferFile f;
+        f.status = TransferStatus::queued;
+        f.filePath = QString::fromLatin1(path);
+        f.rootDirectory = QStringLiteral("Day1");
+        f.bytes = size;
+        f.modificationTime = utils::DateTime::utc(2024, 5, 3, 10);
+        return f;
+    };
+    wait(member.repository->distributeFiles({ listed("Day1/wrong.mov", bytes.size() + 1),
+                                                listed("Day1/short.mov", 1000),
+                                                listed("Day1/missing.mov", 10) },
+        projectId, machineId, member.uid));
+
+    ShortAnswers server;
+    TransfersRepository::Dependencies d;
+    d.db = *member.db;
+    d.functions = member.cloud.functions.get();
+    d.storage = member.storage.get();
+    RedirectedAddresses repository(std::move(d), { { QStringLiteral("Day1/short.mov"), server.address() } });
+    DownloaderOptions options;
+    options.machineId = machineId;
+    Downloader down(http::HttpClient(), downloads.path(), syncProject(), repository, member.uid,
+        options);
+    auto errorsOf = [&](const char *path) {
+        for (const TransferFile &f : listOf(machineDoc))
+            if (f.filePath == QLatin1String(path))
+                return f.errorCount;
+        return qint64(-1);
+    };
+    ASSERT_TRUE(until([&] {
+        return errorsOf("Day1/wrong.mov") == 1 && errorsOf("Day1/missing.mov") == 1;
+    })) << "a wrong size and a refusal count once each";
+    // A body that broke off is a failure of the network: it counts nothing and waits for a
+    // later attempt.
+    until([] { return false; }, std::chrono::seconds(2));
+    EXPECT_EQ(errorsOf("Day1/short.mov"), 0);
+    EXPECT_EQ(errorsOf("Day1/wrong.mov"), 1) << "no second attempt at once";
+    const QString target = down.projectDownloadDir();
+    EXPECT_EQ(filesBelow(target), QStringList({ QStringLiteral(".kestrane-project") }))
+        << filesBelow(target).join(u',').toStdString();
+    wait(down.dispose());
+}
+
+TEST_F(TransfersItest, AMemberWithoutThePermissionGetsNoAddressAndNoTransferDocuments)
+{
+    Member outsider(QStringLiteral("noright"));
+    addMember(outsider, false);
+    try {
+        wait(outsider.repository->getSignedUploadUrl(projectId, QStringLiteral("Day1/A.mov")));
+        ADD_FAILURE() << "an address without the permission";
+    } catch (const firebase::FunctionsException &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("permission-denied"));
+    }
+    try {
+        wait(outsider.repository->getSignedDownloadUrl(projectId, QStringLiteral("../other/A.mov")));
+        ADD_FAILURE() << "an address of a path outside the proxy folder";
+    } catch (const firebase::FunctionsException &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("invalid-argument"));
+    }
+    EXPECT_THROW(wait(outsider.repository->registerMachine(projectId,
+                     TransferMachine(TransferMachineFields { outsider.uid, QStringLiteral("O"),
+                         QStringLiteral("MAC-O"), QStringLiteral("M") }))),
+        firebase::FirestoreException);
+    EXPECT_THROW(wait(outsider.db->collection(QStringLiteral("projects/") + projectId
+                                       + QStringLiteral("/transfers/all/files"))
+                          .get()),
+        firebase::FirestoreException);
+}
+
+TEST_F(TransfersItest, RegisteringAgainKeepsTheSwitchTheProgressAndTheRole)
+{
+    Member member(QStringLiteral("again"));
+    addMember(member, true);
+    const QString machineId = QStringLiteral("MAC-AGAIN");
+    const QString path = QStringLiteral("projects/%1/transfers/%2@%3").arg(projectId, member.uid, machineId);
+    TransferMachineFields fields { member.uid, QStringLiteral("Ada"), machineId,
+        QStringLiteral("Studio") };
+    wait(member.repository->registerMachine(projectId, TransferMachine(fields)));
+    wait(admin->document(path).set({ { QStringLiteral("enabled"), true },
+                                       { QStringLiteral("role"), QStringLiteral("dit") },
+                                       { QStringLiteral("percentDone"), 50.0 } },
+        firebase::SetOption::Merge));
+    fields.machineName = QStringLiteral("Studio 2");
+    wait(member.repository->registerMachine(projectId, TransferMachine(fields)));
+    const TransferMachine machine = TransferMachine::fromJson(wait(admin->document(path).get()).data());
+    EXPECT_TRUE(machine.enabled());
+    EXPECT_EQ(machine.role(), TransferRole::dit);
+    EXPECT_EQ(machine.percentDone(), 50.0);
+    EXPECT_EQ(machine.machineName(), QStringLiteral("Studio 2"));
+    // The member cannot switch the machine on by themselves.
+    EXPECT_THROW(wait(member.repository->setMachineEnabled(projectId,
+                     member.uid + QLatin1Char('@') + machineId, false)),
+        firebase::FirestoreException);
+}
+
+} // namespace
+} // namespace kestrane::transfer

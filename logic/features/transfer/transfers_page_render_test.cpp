@@ -1,0 +1,220 @@
+// The transfers screen loaded from the module into a window over a fake repository, during an
+// upload: no QML warnings, the upload row with the manager's figures, the machines with their
+// switches for an administrator (and not for anyone else), the shooting days with their counts.
+// With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+
+#include "features/transfer/transfers_page_model.h"
+
+#include "features/projects/testing/fake_projects_repository.h"
+#include "features/transfer/testing/fake_transfers_repository.h"
+#include "utils/testing/scene_windows.h"
+#include "utils/testing/stepped_animations.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrane::transfer
+{
+namespace
+{
+
+using projects::Project;
+using users::Permission;
+
+class TransfersScreenProjects : public test_support::FakeProjectsRepository
+{
+public:
+    async::Stream<Project> project(const QString &, const QString &) override
+    {
+        return m_project.stream();
+    }
+    void deliver(Project p) { m_project.add(p); }
+
+private:
+    async::StreamController<Project> m_project;
+};
+
+// The transfer manager's figures during an upload.
+class UploadingFigures : public TransferFigures
+{
+public:
+    QString totalSpeed() const override { return QStringLiteral("12.3 MB/s"); }
+    std::chrono::seconds timeRemaining() const override { return std::chrono::seconds(3903); }
+    UploadQueueInfo uploadQueue() const override
+    {
+        auto job = [](const char *path) {
+            jobs::JobInfo j;
+            j.path = QString::fromLatin1(path);
+            return j;
+        };
+        return UploadQueueInfo::fromPriorityQueues({ { job("/u/P/_stills/a.mp4"),
+            job("/u/P/_graded/b.mp4"), job("/u/P/_proxy/Day1/c.mov"),
+            job("/u/P/_proxy/Day1/d.mov") } });
+    }
+};
+
+TransferFile file(const char *path, TransferStatus status = TransferStatus::queued)
+{
+    TransferFile f;
+    f.filePath = QString::fromLatin1(path);
+    f.rootDirectory = f.filePath.section(u'/', 0, 0);
+    f.bytes = 10;
+    f.status = status;
+    return f;
+}
+
+TransferMachine machine(const char *user, const char *id, const char *name, bool enabled,
+    std::optional<double> percent)
+{
+    TransferMachineFields f;
+    f.userId = QString::fromLatin1(user);
+    f.userName = QStringLiteral("Rita Receiver");
+    f.machineId = QString::fromLatin1(id);
+    f.machineName = QString::fromLatin1(name);
+    f.enabled = enabled;
+    f.percentDone = percent;
+    return TransferMachine(f);
+}
+
+class TransfersScreen : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test_support::SteppedAnimations::install(
+            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+    }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
+    static void settle() { test_support::SteppedAnimations::settle(40); }
+
+    TransfersScreen()
+    {
+        current.setCurrentUserId(QStringLiteral("u1"));
+        current.setCurrentProjectId(QStringLiteral("p1"));
+        users::UserInfo me;
+        me.id = QStringLiteral("u1");
+        user.setValue(me);
+    }
+
+    void choose(QList<Permission> permissions)
+    {
+        Project p = Project::empty();
+        p.id = QStringLiteral("p1");
+        p.name = QStringLiteral("Feature");
+        p.aspectRatio = 1.5;
+        p.permissions = std::move(permissions);
+        projects.deliver(p);
+    }
+
+    std::unique_ptr<TransfersCubit> makeCubit()
+    {
+        TransfersCubit::Options options;
+        options.machineId = [] { return QStringLiteral("MAC-1"); };
+        options.hostName = [] { return QStringLiteral("Studio-Mac.local"); };
+        return std::make_unique<TransfersCubit>(current, user, transfers, options);
+    }
+
+    void feed()
+    {
+        transfers.machines[QStringLiteral("p1")].set(
+            { machine("u2", "M2", "Edit Bay", true, 37.5), machine("u3", "M3", "Colour Suite", false, std::nullopt) });
+        transfers.all[QStringLiteral("p1")].set({ file("Day1/a"), file("Day1/b"), file("Day1/c"),
+            file("Day2/a"), file("Day2/b") });
+        transfers.ofMachine[QStringLiteral("p1/u1@MAC-1")].set(
+            { file("Day1/a", TransferStatus::completed), file("Day2/a", TransferStatus::completed),
+                file("Day2/b", TransferStatus::completed) });
+    }
+
+    std::unique_ptr<QQuickWindow> show(TransfersPageModel &model, QSize size)
+    {
+        auto window = scene.show(size,
+            QStringLiteral("property QtObject pageModel\n"
+                           "TransfersPage { anchors.fill: parent; model: window.pageModel }"),
+            { { QStringLiteral("pageModel"), QVariant::fromValue<QObject *>(&model) } },
+            QUrl(QStringLiteral("qrc:/test/TransfersShot.qml")));
+        if (window)
+            settle();
+        return window;
+    }
+    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
+    {
+        return test_support::SceneWindows::findAll(window.contentItem(), name);
+    }
+    QString textOf(QQuickWindow &window, const QString &name)
+    {
+        const auto found = items(window, name);
+        return found.isEmpty() ? QString() : found.first()->property("text").toString();
+    }
+
+    TransfersScreenProjects projects;
+    change_notifiers::CurrentProject current { projects };
+    change_notifiers::CurrentUser user;
+    test_support::FakeTransfersRepository transfers;
+    UploadingFigures figures;
+    test_support::SceneWindows scene { 40 };
+    const QStringList &warnings = scene.warnings();
+};
+
+TEST_F(TransfersScreen, AnAdministratorDuringAnUpload)
+{
+    auto cubit = makeCubit();
+    choose({ Permission::transfers, Permission::admin });
+    TransfersPageModel model({ cubit.get(), &current, &figures, nullptr });
+    auto window = show(model, QSize(1000, 800));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(model.phase(), TransfersPageModel::Phase::Loading);
+    feed();
+    settle();
+    EXPECT_EQ(model.phase(), TransfersPageModel::Phase::Loaded);
+    EXPECT_EQ(textOf(*window, QStringLiteral("uploadStatsDetails")),
+        QStringLiteral("1h, 5min, 3s | 12.3 MB/s\nStills: 1, Graded: 1, Log: 0, Proxy: 2"));
+    EXPECT_EQ(items(*window, QStringLiteral("machineCard-0")).size(), 1);
+    EXPECT_EQ(items(*window, QStringLiteral("machineCard-1")).size(), 1);
+    EXPECT_EQ(textOf(*window, QStringLiteral("machineProgress")), QStringLiteral("37.5 %"));
+    EXPECT_FALSE(items(*window, QStringLiteral("transfersNoMachines")).first()->isVisible());
+    ASSERT_EQ(items(*window, QStringLiteral("TransferCard-1")).size(), 1);
+    EXPECT_EQ(model.overviewList().value(0, "title"), QStringLiteral("Day1 - 1/3"));
+    EXPECT_EQ(model.overviewList().value(1, "title"), QStringLiteral("Day2 - 2/2"));
+    EXPECT_EQ(model.overviewList().value(0, "complete"), false);
+    EXPECT_EQ(model.overviewList().value(1, "complete"), true);
+    EXPECT_EQ(model.machineColumnsFor(1000), 2);
+    EXPECT_EQ(model.overviewColumnsFor(1000), 6);
+    EXPECT_EQ(model.machineColumnsFor(380), 1);
+    EXPECT_EQ(model.overviewColumnsFor(380), 2);
+    scene.shoot(*window, QStringLiteral("transfers_uploading"));
+
+    // The switch of the second machine reaches the state holder.
+    const auto switches = items(*window, QStringLiteral("machineSwitch"));
+    ASSERT_EQ(switches.size(), 2);
+    const QPointF centre = switches[1]->mapToScene(
+        QPointF(switches[1]->width() / 2, switches[1]->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    settle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(transfers.switched.size(), 1);
+    EXPECT_EQ(transfers.switched.first(), std::make_pair(QStringLiteral("p1/u3@M3"), true));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    cubit->close();
+}
+
+TEST_F(TransfersScreen, AMemberWhoIsNoAdministratorSeesNoMachines)
+{
+    auto cubit = makeCubit();
+    choose({ Permission::transfers });
+    TransfersPageModel model({ cubit.get(), &current, &figures, nullptr });
+    feed();
+    auto window = show(model, QSize(380, 700));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(items(*window, QStringLiteral("transfersMachines")).first()->isVisible());
+    EXPECT_TRUE(items(*window, QStringLiteral("uploadStats")).first()->isVisible());
+    EXPECT_EQ(items(*window, QStringLiteral("TransferCard-0")).size(), 1);
+    scene.shoot(*window, QStringLiteral("transfers_member"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    cubit->close();
+}
+
+} // namespace
+} // namespace kestrane::transfer

@@ -296,6 +296,8 @@ Screens::Services AppState::screenServices()
     services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
         return m_outer->get<player::FullScreenNotifier>();
     };
+    services.reportsCubit
+        = [this]() -> reports::ReportsCubit & { return m_inner->get<reports::ReportsCubit>(); };
     return services;
 }
 

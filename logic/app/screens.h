@@ -30,6 +30,8 @@ Q_MOC_INCLUDE("features/navigation/navigation_drawer_model.h")
 Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
 Q_MOC_INCLUDE("features/projects/projects_page_model.h")
+Q_MOC_INCLUDE("features/reports/reports_page_model.h")
+Q_MOC_INCLUDE("features/statistics/project_statistics_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_dashboard_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_missing_files_page_model.h")
 Q_MOC_INCLUDE("features/users/users_page_model.h")
@@ -135,6 +137,15 @@ namespace kestrane::users
 {
 class UsersPageModel;
 }
+namespace kestrane::reports
+{
+class ReportsCubit;
+class ReportsPageModel;
+} // namespace kestrane::reports
+namespace kestrane::statistics
+{
+class ProjectStatisticsModel;
+}
 
 namespace kestrane::app
 {
@@ -167,6 +178,8 @@ public:
         repositories::IClipsRepository *clipsRepository = nullptr;
         // The application's full-screen switch, made at the first call.
         std::function<player::FullScreenNotifier &()> fullScreenNotifier;
+        // The daily reports' state holder, made at the first call.
+        std::function<reports::ReportsCubit &()> reportsCubit;
     };
 
     // Screens over no services.
@@ -208,6 +221,11 @@ public:
     Q_INVOKABLE virtual kestrane::bins::BinPageModel *binPage(QObject *owner, QObject *pageHolder);
     // The invitation into the current project.
     Q_INVOKABLE virtual kestrane::users::InviteUserModel *inviteUser(QObject *owner, bool external);
+    // The daily reports of the current project.
+    Q_INVOKABLE virtual kestrane::reports::ReportsPageModel *reportsPage(QObject *owner);
+    // The viewing statistics of the current project.
+    Q_INVOKABLE virtual kestrane::statistics::ProjectStatisticsModel *statisticsPage(
+        QObject *owner);
     // The application's zen mode (the screens' own while no application lends one).
     // (QML takes it as a plain object: the compiled bindings of 6.4 hand a typed pointer of a
     // forward-declared class to QML as a JS value that a ZenMode property refuses.)

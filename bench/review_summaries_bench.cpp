@@ -94,9 +94,11 @@ void BM_RefreshAgainstLocalStack(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        firebase::WriteBatch batch = db.batch();
         const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-round);
-        for (int i = 0; i < fresh; ++i)
+        // A batch holds at most 500 writes.
+        for (int first = 0; first < fresh; first += 500) {
+        firebase::WriteBatch batch = db.batch();
+        for (int i = first; i < std::min(fresh, first + 500); ++i)
             batch.set(db.collection(QStringLiteral("projects/%1/clipViews").arg(projectId)).document(),
                 { { QStringLiteral("userId"), QStringLiteral("user-%1").arg(i % 30) },
                     { QStringLiteral("clipId"), QStringLiteral("A001C001") },
@@ -105,6 +107,7 @@ void BM_RefreshAgainstLocalStack(benchmark::State &state)
                     { QStringLiteral("loggedAt"),
                         QVariant::fromValue(firebase::FieldValue::serverTimestamp()) } });
         firebase::testing::wait(batch.commit());
+        }
         ++round;
         state.ResumeTiming();
         statistics::ViewsCache cache

@@ -34,9 +34,11 @@ QString extractDay(const QString &libraryPath)
 
 QList<Report> groupReports(const QList<browser::ClipWithDetails> &clips)
 {
+    const auto source = std::make_shared<const QList<browser::ClipWithDetails>>(clips);
     QList<Reel> reels;
     QHash<QString, qsizetype> reelOf;
-    for (const browser::ClipWithDetails &clip : clips) {
+    for (qsizetype position = 0; position < source->size(); ++position) {
+        const browser::ClipWithDetails &clip = source->at(position);
         auto found = reelOf.constFind(clip.reelName);
         qsizetype index;
         if (found == reelOf.cend()) {
@@ -46,12 +48,13 @@ QList<Report> groupReports(const QList<browser::ClipWithDetails> &clips)
             reel.name = clip.reelName;
             reel.day = extractDay(clip.libraryPath);
             reel.date = clip.date;
+            reel.clips.source = source;
             reels.append(std::move(reel));
         } else {
             index = *found;
         }
         Reel &reel = reels[index];
-        reel.clips.append(clip);
+        reel.clips.positions.append(position);
         reel.duration += clip.duration;
         reel.fileSize += clip.fileSize;
         reel.online += clip.h264.isEmpty() ? 0 : 1;
@@ -70,12 +73,13 @@ QList<Report> groupReports(const QList<browser::ClipWithDetails> &clips)
             Report report;
             report.title = reel.day;
             report.date = reel.date;
+            report.clips.source = source;
             reports.append(std::move(report));
         } else {
             index = *found;
         }
         Report &report = reports[index];
-        report.clips.append(reel.clips);
+        report.clips.positions.append(reel.clips.positions);
         report.duration += reel.duration;
         report.fileSize += reel.fileSize;
         report.online += reel.online;

@@ -68,7 +68,7 @@ TEST(ReportsGrouping, ReelsInNaturalOrderDaysLatestFirstWithTheirSums)
         << "12 March before 3 March";
     const Report &day2 = reports[0];
     EXPECT_EQ(reelNames(day2), QStringList { QStringLiteral("A010") });
-    EXPECT_EQ(clipNames(day2.clips),
+    EXPECT_EQ(clipNames(day2.clips.toList()),
         (QStringList { QStringLiteral("A010C001"), QStringLiteral("A010C002") }));
     EXPECT_DOUBLE_EQ(day2.duration, 3.0);
     EXPECT_EQ(day2.fileSize, 1005);
@@ -78,7 +78,7 @@ TEST(ReportsGrouping, ReelsInNaturalOrderDaysLatestFirstWithTheirSums)
 
     const Report &day1 = reports[1];
     EXPECT_EQ(reelNames(day1), (QStringList { QStringLiteral("A001"), QStringLiteral("A002") }));
-    EXPECT_EQ(clipNames(day1.clips),
+    EXPECT_EQ(clipNames(day1.clips.toList()),
         (QStringList { QStringLiteral("A001C001"), QStringLiteral("A002C001"),
             QStringLiteral("A002C002") }))
         << "reel after reel, each in the repository's order";

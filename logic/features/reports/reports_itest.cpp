@@ -1,6 +1,7 @@
 // The daily reports of the seeded demo project, read from the local stack as the demo user.
 
 #include "features/reports/reports_cubit.h"
+#include "features/reports/reports_page_model.h"
 
 #include "features/reports/testing/demo_project_session.h"
 

@@ -15,6 +15,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace kestrane::reports
@@ -101,24 +103,31 @@ TEST_F(ReportsScreen, DaysReelsAndTheMissingClipsOfAnAdministrator)
     });
     settle();
     EXPECT_TRUE(items(*window, QStringLiteral("reportsProgress")).isEmpty());
-    const auto day2 = items(*window, QStringLiteral("reportWidget:Day 2"));
-    const auto day1 = items(*window, QStringLiteral("reportWidget:Day 1"));
-    ASSERT_EQ(day2.size(), 1);
-    ASSERT_EQ(day1.size(), 1);
-    EXPECT_LT(day2[0]->y(), day1[0]->y()) << "the latest day first";
+    // The list lays its rows out in the frames the picture waits for.
+    scene.shoot(*window, QStringLiteral("reports_loaded"));
+    // The days' titles and summaries from the top.
+    const auto inOrder = [&](const char *name) {
+        QList<QQuickItem *> found = items(*window, QLatin1String(name));
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        return found;
+    };
+    const auto titles = inOrder("reportTitle");
+    ASSERT_EQ(titles.size(), 2) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(titles[0]->property("text").toString(), QStringLiteral("Day 2"))
+        << "the latest day first";
+    EXPECT_EQ(titles[1]->property("text").toString(), QStringLiteral("Day 1"));
     // The first day is open, the second closed.
     EXPECT_EQ(items(*window, QStringLiteral("reelRow:A002")).size(), 1);
     EXPECT_TRUE(items(*window, QStringLiteral("reelRow:A001")).isEmpty());
     EXPECT_DOUBLE_EQ(items(*window, QStringLiteral("reelRow:A002"))[0]->opacity(), 0.5);
-    const auto within = [](QQuickItem *item, const char *name) {
-        return quick_testing::SceneWindows::findAll(item, QLatin1String(name));
-    };
-    ASSERT_EQ(within(day2[0], "reportSummary").size(), 1);
-    EXPECT_EQ(within(day2[0], "reportSummary")[0]->property("text").toString(),
+    const auto summaries = inOrder("reportSummary");
+    ASSERT_EQ(summaries.size(), 2);
+    EXPECT_EQ(summaries[0]->property("text").toString(),
         QStringLiteral("2 clips | 1min, 3s | 2.40 GB"));
-    EXPECT_EQ(within(day1[0], "reportSummary")[0]->property("text").toString(),
-        QStringLiteral("3 clips | 9s | 3.60 GB"));
-    click(*window, within(day1[0], "reportHeader").value(0));
+    EXPECT_EQ(summaries[1]->property("text").toString(), QStringLiteral("3 clips | 9s | 3.60 GB"));
+    click(*window, inOrder("reportHeader").value(1));
     EXPECT_EQ(items(*window, QStringLiteral("reelRow:A001")).size(), 1);
     EXPECT_DOUBLE_EQ(items(*window, QStringLiteral("reelRow:A001"))[0]->opacity(), 1.0);
     ASSERT_EQ(items(*window, QStringLiteral("missingClipsInfo")).size(), 1)
@@ -139,8 +148,8 @@ TEST_F(ReportsScreen, DaysReelsAndTheMissingClipsOfAnAdministrator)
 
     // A member without "admin" sees everything at full opacity and no info icons.
     projects.deliver(QStringLiteral("p1"));
-    clips.details(QStringLiteral("p1")).add(cubit.state().reports().first().clips
-        + cubit.state().reports().last().clips);
+    clips.details(QStringLiteral("p1")).add(cubit.state().reports().first().clips.toList()
+        + cubit.state().reports().last().clips.toList());
     settle();
     EXPECT_TRUE(items(*window, QStringLiteral("missingClipsInfo")).isEmpty());
     for (QQuickItem *row : items(*window, QStringLiteral("reelRow:A002")))

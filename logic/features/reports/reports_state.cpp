@@ -6,12 +6,21 @@
 namespace kestrane::reports
 {
 
+QList<browser::ClipWithDetails> ClipSelection::toList() const
+{
+    QList<browser::ClipWithDetails> list;
+    list.reserve(positions.size());
+    for (qsizetype p : positions)
+        list.append(source->at(p));
+    return list;
+}
+
 QList<browser::ClipWithDetails> Reel::missingClips() const
 {
     QList<browser::ClipWithDetails> missing;
-    for (const browser::ClipWithDetails &clip : clips) {
-        if (clip.h264.isEmpty())
-            missing.append(clip);
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        if (clips.at(i).h264.isEmpty())
+            missing.append(clips.at(i));
     }
     return missing;
 }

@@ -13,11 +13,28 @@
 namespace kestrane::reports
 {
 
+// The clips of a reel or a day: positions in the one list they were grouped from, which they
+// share (grouping copies no clip).
+struct ClipSelection {
+    std::shared_ptr<const QList<browser::ClipWithDetails>> source;
+    QList<qsizetype> positions;
+
+    qsizetype size() const { return positions.size(); }
+    const browser::ClipWithDetails &at(qsizetype i) const { return source->at(positions.at(i)); }
+    // The clips themselves, in order.
+    QList<browser::ClipWithDetails> toList() const;
+
+    bool operator==(const ClipSelection &other) const
+    {
+        return source == other.source && positions == other.positions;
+    }
+};
+
 // One camera reel.
 struct Reel {
     QString name; // the "reelname" of its clips (may be empty)
     QString day; // the day of its first clip's library path
-    QList<browser::ClipWithDetails> clips; // in the repository's order
+    ClipSelection clips; // in the repository's order
     double duration = 0.0; // seconds
     qint64 fileSize = 0; // bytes
     int online = 0; // clips whose proxy video ("h264") is set
@@ -35,7 +52,7 @@ struct Reel {
 // One shooting day.
 struct Report {
     QString title; // the day
-    QList<browser::ClipWithDetails> clips; // the clips of its reels, reel after reel
+    ClipSelection clips; // the clips of its reels, reel after reel
     double duration = 0.0;
     qint64 fileSize = 0;
     QList<Reel> reels; // in reel order

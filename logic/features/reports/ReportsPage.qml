@@ -85,6 +85,10 @@ Page {
         modal: true
         title: S.clipsToBeUploaded(names.length)
         standardButtons: Dialog.NoButton
+        background: Rectangle {
+            color: KestraneTheme.surface
+            radius: 4
+        }
         header: Label {
             objectName: "missingClipsTitle"
             text: missingDialog.title

@@ -379,8 +379,9 @@ QCoro::Task<> seedDemoData(SeedOptions o)
             { QStringLiteral("camera"), QLatin1String(clip.camera) },
             { QStringLiteral("circled"), clip.circled }, { QStringLiteral("hidden"), false },
             { QStringLiteral("timecode"), clipTimecode(index) },
+            // As the Silverstack sync writes it: the library and the day's folder.
             { QStringLiteral("librarypath"),
-                QStringLiteral("/Volumes/DEMO/") + QLatin1String(clip.date) },
+                QStringLiteral("Library/Day %1/").arg(QLatin1String(clip.date).right(1)) },
             { QStringLiteral("reelname"), name.left(4) }, { QStringLiteral("h264"), videoUrl },
             { QStringLiteral("log"), QString() }, { QStringLiteral("waveform"), QString() },
             { QStringLiteral("ratingImported"), qint64(index % 5) },

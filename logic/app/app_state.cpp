@@ -312,8 +312,11 @@ Screens::Services AppState::screenServices()
     };
     services.transfersCubit = [this]() -> transfer::TransfersCubit & {
         return m_inner->get<transfer::TransfersCubit>();
+    };
     // The transfer manager's figures take this place once the manager publishes them.
     services.transferFigures = nullptr;
+    services.reportsCubit
+        = [this]() -> reports::ReportsCubit & { return m_inner->get<reports::ReportsCubit>(); };
     return services;
 }
 

@@ -226,12 +226,13 @@ std::vector<Route> Routes::table(const RouteServices &services)
 
     Route homeRoute = route(QStringLiteral("/"), home, restorablePage(homePath, kFade),
         {
-            route(reports, reports, placeholder("ReportsPage", kDefault)),
+            route(reports, reports, page("features/reports/ReportsPage.qml", kDefault)),
             route(transfers, transfers, page("features/transfer/TransfersPage.qml", kDefault)),
             route(jobs, jobs, page("features/jobs/JobsPage.qml", kDefault)),
             route(help, help, page("features/help/HelpPage.qml", kDefault)),
             route(settings, settings, page("features/settings/SettingsPage.qml", kDefault)),
-            route(statistics, statistics, placeholder("ProjectStatisticsPage", kDefault)),
+            route(statistics, statistics,
+                page("features/statistics/ProjectStatisticsPage.qml", kDefault)),
             route(vellix, vellix, page("features/vellix/VellixDashboardPage.qml", kDefault),
                 { route(QStringLiteral(":projectId/missingFiles"), missingFiles,
                     [services](const RouterState &s) { return missingFilesPage(services, s); }) }),

@@ -35,6 +35,8 @@
 #include "features/projects/projects_cubit.h"
 #include "features/projects/projects_page_model.h"
 #include "features/transfer/transfers_page_model.h"
+#include "features/reports/reports_page_model.h"
+#include "features/statistics/project_statistics_model.h"
 #include "features/vellix/vellix_dashboard_page_model.h"
 #include "features/vellix/vellix_missing_files_page_model.h"
 #include "features/users/users_cubit.h"
@@ -471,6 +473,28 @@ jobs::JobsPageModel *Screens::jobsPage(QObject *owner)
         sources.cubit = &m_wiring->lent.jobsCubit();
     sources.uploads = m_wiring->lent.uploadStatus;
     return new jobs::JobsPageModel(std::move(sources), owner);
+}
+
+reports::ReportsPageModel *Screens::reportsPage(QObject *owner)
+{
+    reports::ReportsPageModel::Sources sources;
+    if (m_wiring->lent.reportsCubit)
+        sources.cubit = &m_wiring->lent.reportsCubit();
+    sources.currentProject = m_wiring->lent.currentProject;
+    sources.navigator = m_wiring->navigator;
+    return new reports::ReportsPageModel(std::move(sources), owner);
+}
+
+statistics::ProjectStatisticsModel *Screens::statisticsPage(QObject *owner)
+{
+    statistics::ProjectStatisticsModel::Sources sources;
+    sources.currentProject = m_wiring->lent.currentProject;
+    sources.database = m_wiring->lent.databaseRepository;
+    sources.clips = m_wiring->lent.clipsRepository;
+    if (m_wiring->lent.currentProject)
+        sources.statistics = std::make_shared<statistics::StatisticsRepository>();
+    sources.navigator = m_wiring->navigator;
+    return new statistics::ProjectStatisticsModel(std::move(sources), owner);
 }
 
 vellix::VellixMissingFilesPageModel *Screens::vellixMissingFilesPage(

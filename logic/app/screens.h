@@ -32,6 +32,8 @@ Q_MOC_INCLUDE("features/onboarding/onboarding_model.h")
 Q_MOC_INCLUDE("features/projects/add_project_page_model.h")
 Q_MOC_INCLUDE("features/projects/projects_page_model.h")
 Q_MOC_INCLUDE("features/transfer/transfers_page_model.h")
+Q_MOC_INCLUDE("features/reports/reports_page_model.h")
+Q_MOC_INCLUDE("features/statistics/project_statistics_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_dashboard_page_model.h")
 Q_MOC_INCLUDE("features/vellix/vellix_missing_files_page_model.h")
 Q_MOC_INCLUDE("features/users/users_page_model.h")
@@ -157,6 +159,15 @@ class ApiSettingsModel;
 class SettingsCubit;
 class SettingsPageModel;
 } // namespace kestrane::settings
+namespace kestrane::reports
+{
+class ReportsCubit;
+class ReportsPageModel;
+} // namespace kestrane::reports
+namespace kestrane::statistics
+{
+class ProjectStatisticsModel;
+}
 
 namespace kestrane::app
 {
@@ -199,6 +210,8 @@ public:
         // transfer manager's figures (none: zero figures).
         std::function<transfer::TransfersCubit &()> transfersCubit;
         transfer::TransferFigures *transferFigures = nullptr;
+        // The daily reports' state holder, made at the first call.
+        std::function<reports::ReportsCubit &()> reportsCubit;
     };
 
     // Screens over no services.
@@ -248,6 +261,11 @@ public:
     // The settings page and its API tokens' editor, over the current project.
     Q_INVOKABLE virtual kestrane::settings::SettingsPageModel *settingsPage(QObject *owner);
     Q_INVOKABLE virtual kestrane::settings::ApiSettingsModel *apiSettings(QObject *owner);
+    // The daily reports of the current project.
+    Q_INVOKABLE virtual kestrane::reports::ReportsPageModel *reportsPage(QObject *owner);
+    // The viewing statistics of the current project.
+    Q_INVOKABLE virtual kestrane::statistics::ProjectStatisticsModel *statisticsPage(
+        QObject *owner);
     // The application's zen mode (the screens' own while no application lends one).
     // (QML takes it as a plain object: the compiled bindings of 6.4 hand a typed pointer of a
     // forward-declared class to QML as a JS value that a ZenMode property refuses.)

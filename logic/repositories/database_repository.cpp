@@ -127,6 +127,10 @@ QCoro::Task<void> DatabaseRepository::setSettingsByKey(
 QCoro::Task<firebase::DocumentReference> DatabaseRepository::logClipView(
     QString projectId, QVariantMap view)
 {
+    // The store's time of the write: the statistics count the records written after the latest
+    // one they counted (all records of a view share its "startedAt").
+    view.insert(QStringLiteral("loggedAt"),
+        QVariant::fromValue(firebase::FieldValue::serverTimestamp()));
     auto add
         = m_db.collection(QStringLiteral("projects/") + projectId + QStringLiteral("/clipViews"))
               .add(view);

@@ -20,6 +20,7 @@ inline constexpr const char *kClipDetailLogger = "ClipDetail";
 inline constexpr const char *kClipsCubitLogger = "ClipsCubit";
 inline constexpr const char *kClipsPageLogger = "ClipsPage";
 inline constexpr const char *kClipsRepositoryLogger = "ClipsRepository";
+inline constexpr const char *kColourlabImporterLogger = "ColourlabImporter";
 inline constexpr const char *kCurrentProjectLogger = "CurrentProject";
 inline constexpr const char *kDatabaseRepositoryLogger = "DatabaseRepository";
 inline constexpr const char *kDioConnectivityRequestRetrierLogger = "DioConnectivityRequestRetrier";
@@ -41,7 +42,9 @@ inline constexpr const char *kMfaSettingsCubitLogger = "MfaSettingsCubit";
 inline constexpr const char *kNavigationDrawerLogger = "NavigationDrawer";
 inline constexpr const char *kNetworkInformationMonitorLogger = "NetworkInformationMonitor";
 inline constexpr const char *kPolicyDialogLogger = "PolicyDialog";
+inline constexpr const char *kProjectStatisticsPageLogger = "ProjectStatisticsPage";
 inline constexpr const char *kProjectsCubitLogger = "ProjectsCubit";
+inline constexpr const char *kReportsCubitLogger = "ReportsCubit";
 inline constexpr const char *kRetryOnConnectionChangeInterceptorLogger
     = "RetryOnConnectionChangeInterceptor";
 inline constexpr const char *kSettingsCubitLogger = "SettingsCubit";

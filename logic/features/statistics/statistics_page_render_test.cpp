@@ -1,0 +1,145 @@
+// The statistics page loaded from the module into a window over fakes: no QML warnings, the
+// totals, one bar per day and per user, the tooltip of a tapped bar; a member who is no
+// administrator sees the notice. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+
+#include "features/statistics/project_statistics_model.h"
+
+#include "async/testing/run_to_end.h"
+#include "features/statistics/testing/views_store_fake.h"
+#include "features/users/testing/fake_members_repository.h"
+#include "repositories/testing/fake_project_clips.h"
+#include "utils/testing/scene_windows.h"
+#include "utils/testing/stepped_animations.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrane::statistics
+{
+namespace
+{
+
+const qint64 kDay = 1714564800; // 2024-05-01T12:00:00Z
+
+class StatisticsScreen : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test_support::SteppedAnimations::install(
+            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
+    }
+    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
+    static void settle() { test_support::SteppedAnimations::settle(40); }
+
+    StatisticsScreen() { current.setCurrentUserId(QStringLiteral("u1")); }
+
+    std::unique_ptr<QQuickWindow> show(QObject *model)
+    {
+        auto window = scene.show(QSize(1000, 900),
+            QStringLiteral("property QtObject pageModel\n"
+                           "ProjectStatisticsPage { anchors.fill: parent; model: window.pageModel }"),
+            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
+            QUrl(QStringLiteral("qrc:/test/StatisticsShot.qml")));
+        if (window)
+            settle();
+        return window;
+    }
+    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
+    {
+        return test_support::SceneWindows::findAll(window.contentItem(), name);
+    }
+    static users::UserInfo member(const char *id, const char *first, const char *last)
+    {
+        users::UserInfo u;
+        u.id = QLatin1String(id);
+        u.firstName = QLatin1String(first);
+        u.lastName = QLatin1String(last);
+        return u;
+    }
+
+    test_support::ChosenProjectFake projects;
+    change_notifiers::CurrentProject current { projects };
+    test_support::FakeMembersRepository members;
+    test_support::ProjectClipsFake clips;
+    std::shared_ptr<test_support::ViewsStoreFake> store
+        = std::make_shared<test_support::ViewsStoreFake>();
+    test_support::SceneWindows scene { 40 };
+    const QStringList &warnings = scene.warnings();
+};
+
+TEST_F(StatisticsScreen, TotalsAndBarsOfAnAdministrator)
+{
+    for (int day = 0; day < 6; ++day) {
+        store->add(QStringLiteral("p1"), QStringLiteral("anna"), kDay + day * 86400, kDay + day * 86400 + 1,
+            1800 + day * 900);
+        store->add(QStringLiteral("p1"), QStringLiteral("ben"), kDay + day * 86400 + 60,
+            kDay + day * 86400 + 61, 600 * (6 - day));
+    }
+    store->add(QStringLiteral("p1"), QStringLiteral("gone"), kDay, kDay + 2, 900);
+    current.setCurrentProjectId(QStringLiteral("p1"));
+    projects.deliver(QStringLiteral("p1"), { users::Permission::admin });
+    ProjectStatisticsModel model({ &current, &members, &clips, store, nullptr });
+    auto window = show(&model);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(items(*window, QStringLiteral("statisticsProgress")).size(), 1);
+
+    members.members(QStringLiteral("p1"))
+        .add({ member("anna", "Anna", "Kowalski"), member("ben", "Ben", "") });
+    browser::ClipWithDetails clip;
+    clip.name = QStringLiteral("A001C001");
+    clip.duration = 7500;
+    clip.mp4Size = 123456789;
+    clip.fileSize = 98765432100;
+    clips.details(QStringLiteral("p1")).add({ clip });
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !model.busy(); }));
+    settle();
+    EXPECT_TRUE(items(*window, QStringLiteral("statisticsProgress")).isEmpty());
+    QStringList values;
+    for (QQuickItem *value : items(*window, QStringLiteral("totalStatValue")))
+        values.append(value->property("text").toString());
+    EXPECT_EQ(values,
+        (QStringList { model.totalViewed(), QStringLiteral("2h, 5min"), QStringLiteral("123 MB"),
+            QStringLiteral("98.8 GB") }));
+    const auto daily = items(*window, QStringLiteral("hoursBarChart:Clip Views"));
+    const auto perUser = items(*window, QStringLiteral("hoursBarChart:Views Per User"));
+    ASSERT_EQ(daily.size(), 1);
+    ASSERT_EQ(perUser.size(), 1);
+    EXPECT_EQ(test_support::SceneWindows::findAll(daily[0], QStringLiteral("bar")).size(), 6);
+    const auto userBars = test_support::SceneWindows::findAll(perUser[0], QStringLiteral("bar"));
+    ASSERT_EQ(userBars.size(), 3);
+    EXPECT_GT(userBars[0]->height(), userBars[2]->height()) << "the largest first";
+    QStringList labels;
+    for (QQuickItem *label : test_support::SceneWindows::findAll(perUser[0], QStringLiteral("barLabel")))
+        labels.append(label->property("text").toString());
+    EXPECT_EQ(labels, (QStringList { QStringLiteral("Anna K."), QStringLiteral("Ben"), QString() }));
+
+    const QPointF centre = userBars[0]->mapToScene(
+        QPointF(userBars[0]->width() / 2, userBars[0]->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    settle();
+    scene.shoot(*window, QStringLiteral("statistics_page"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StatisticsScreen, AMemberWhoIsNoAdministrator)
+{
+    current.setCurrentProjectId(QStringLiteral("p1"));
+    projects.deliver(QStringLiteral("p1"));
+    ProjectStatisticsModel model({ &current, &members, &clips, store, nullptr });
+    auto window = show(&model);
+    ASSERT_TRUE(window);
+    const auto error = items(*window, QStringLiteral("statisticsError"));
+    ASSERT_EQ(error.size(), 1);
+    EXPECT_EQ(error[0]->property("text").toString(),
+        QStringLiteral("Only the project's administrators see its statistics."));
+    EXPECT_TRUE(items(*window, QStringLiteral("statisticsProgress")).isEmpty());
+    scene.shoot(*window, QStringLiteral("statistics_not_admin"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace kestrane::statistics

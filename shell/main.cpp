@@ -40,6 +40,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
+    // The documentation's web view (Qt WebEngine, loaded by the QML that shows it) shares the
+    // window's OpenGL contexts; this is set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
     // A QApplication, not only a QGuiApplication: the alerts are message boxes.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KESTRANE"));

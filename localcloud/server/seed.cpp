@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -173,8 +174,11 @@ struct CloudClient {
     }
 };
 
-// The large project of the speed checks: `count` list items over 40 days and 500 scenes, written
-// in batches of 500, with the demo user as a member with every right but the administrator's.
+// The large project of the speed checks: `count` clips over 40 days and 500 scenes, each a clip
+// document and its list item, written in batches of 500 writes with a few batches in flight, with
+// the demo user as a member with every right but the administrator's. The clip documents copy
+// the demo project's (its proxy videos, pictures and metadata), so that every day opens and
+// plays; the list items keep "gs://" picture addresses, which the cards resolve through storage.
 QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int count)
 {
     if (count <= 0)
@@ -186,6 +190,19 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
         qInfo("kestrane-cloud seed: the large project is there already");
         co_return;
     }
+    QElapsedTimer took;
+    took.start();
+    // The demo project's clips with a video, whose documents the large project's copy.
+    QCoro::Task<firebase::QuerySnapshot> reading
+        = db.collection(QStringLiteral("projects/") + kProjectId + QStringLiteral("/clips")).get();
+    const firebase::QuerySnapshot demo = co_await std::move(reading);
+    std::vector<QVariantMap> models;
+    for (const firebase::DocumentSnapshot &doc : demo.documents)
+        if (doc.isReadable() && !doc.data().value(QStringLiteral("h264")).toString().isEmpty())
+            models.push_back(doc.data());
+    if (models.empty())
+        throw std::runtime_error("the demo project has no clips with a video to copy");
+
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QVariantMap permissions;
     for (const QString &p : permissionNames())
@@ -206,38 +223,66 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
             { QStringLiteral("permissions"), permissions } });
     QCoro::Task<void> committingFirst = first.commit();
     co_await std::move(committingFirst);
-    const int kBatch = 500;
-    for (int start = 0; start < count; start += kBatch) {
+
+    // A clip and its list item per clip: 250 clips to a batch.
+    const int kClipsPerBatch = firebase::WriteBatch::kMaxWrites / 2;
+    const QString updated = iso(now);
+    auto batchFrom = [&](int start) {
         firebase::WriteBatch batch = db.batch();
-        for (int i = start; i < std::min(count, start + kBatch); ++i) {
+        for (int i = start; i < std::min(count, start + kClipsPerBatch); ++i) {
             const QString name = QStringLiteral("B%1").arg(i + 1, 6, 10, QLatin1Char('0'));
             const int day = i % 40;
             const int scene = i % 500;
+            const QString date = QDate(2024, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd"));
+            const QVariantMap &model = models[size_t(i) % models.size()];
+            QVariantMap data = model;
+            data.insert(QStringLiteral("name"), name);
+            data.insert(QStringLiteral("scene"), QString::number(scene + 1));
+            data.insert(QStringLiteral("shot"), QString(QChar(u'A' + (i / 500) % 26)));
+            data.insert(QStringLiteral("take"), QString::number(1 + i / 13000));
+            // The demo project's pictures, from the local stack's storage.
+            data.insert(QStringLiteral("thumb"),
+                QStringLiteral("gs://%1/%2/%3/thumbs/%4.jpg")
+                    .arg(bucket, uid, kProjectId, model.value(QStringLiteral("name")).toString()));
+            data.insert(QStringLiteral("date"), date);
+            data.insert(QStringLiteral("camera"), QString(QChar(u'A' + i % 3)));
+            data.insert(QStringLiteral("circled"), i % 4 != 3);
+            data.insert(QStringLiteral("hidden"), false);
+            data.insert(QStringLiteral("timecode"),
+                QStringLiteral("%1:%2:00:00")
+                    .arg(8 + (i / 60) % 12, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0')));
+            data.insert(QStringLiteral("librarypath"), QStringLiteral("/Volumes/BIG/") + date);
+            data.insert(QStringLiteral("reelname"), name.left(4));
+            data.insert(QStringLiteral("folder"), date);
+            data.insert(QStringLiteral("description"),
+                QStringLiteral("Scene %1, take %2")
+                    .arg(data.value(QStringLiteral("scene")).toString(),
+                        data.value(QStringLiteral("take")).toString()));
+            data.insert(QStringLiteral("updated"), updated);
+            batch.set(big.collection(QStringLiteral("clips")).document(name), data);
             batch.set(big.collection(QStringLiteral("clips_basic")).document(name),
-                QVariantMap { { QStringLiteral("name"), name },
-                    { QStringLiteral("scene"), QString::number(scene + 1) },
-                    { QStringLiteral("shot"), QString(QChar(u'A' + (i / 500) % 26)) },
-                    { QStringLiteral("take"), QString::number(1 + i / 13000) },
-                    // The demo project's pictures, from the local stack's storage.
-                    { QStringLiteral("thumb"),
-                        QStringLiteral("gs://%1/%2/%3/thumbs/%4.jpg")
-                            .arg(bucket, uid, kProjectId,
-                                QLatin1String(kClips[i % std::size(kClips)].name)) },
-                    { QStringLiteral("still"), QString() },
-                    { QStringLiteral("date"),
-                        QDate(2024, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")) },
-                    { QStringLiteral("camera"), QString(QChar(u'A' + i % 3)) },
-                    { QStringLiteral("circled"), i % 4 != 3 }, { QStringLiteral("hidden"), false },
-                    { QStringLiteral("timecode"),
-                        QStringLiteral("%1:%2:00:00")
-                            .arg(8 + (i / 60) % 12, 2, 10, QLatin1Char('0'))
-                            .arg(i % 60, 2, 10, QLatin1Char('0')) },
-                    { QStringLiteral("hasVideo"), true } });
+                clipListItem(name, data));
         }
-        QCoro::Task<void> committing = batch.commit();
-        co_await std::move(committing);
+        return batch;
+    };
+    // A few commits at once: the emulator applies them side by side.
+    const int kInFlight = 4;
+    std::vector<int> starts;
+    for (int start = 0; start < count; start += kClipsPerBatch)
+        starts.push_back(start);
+    for (size_t at = 0; at < starts.size(); at += kInFlight) {
+        std::vector<QCoro::Task<void>> commits;
+        std::vector<firebase::WriteBatch> batches;
+        for (size_t k = at; k < std::min(starts.size(), at + kInFlight); ++k)
+            batches.push_back(batchFrom(starts[k]));
+        for (firebase::WriteBatch &batch : batches)
+            commits.push_back(batch.commit());
+        for (QCoro::Task<void> &commit : commits)
+            co_await std::move(commit);
     }
-    qInfo("kestrane-cloud seed: the large project with %d clips", count);
+    qInfo("kestrane-cloud seed: the large project with %d clips and their documents in %.1f s",
+        count, double(took.elapsed()) / 1000.0);
 }
 
 } // namespace

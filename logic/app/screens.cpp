@@ -344,6 +344,15 @@ browser::ClipsPageModel *Screens::clipsPage(
             if (router)
                 router->push(clipDetailPageOf(clips, row), QStringLiteral("/clipDetail"));
         };
+    if (m_wiring->lent.fullScreenNotifier) {
+        QPointer<player::FullScreenNotifier> fullScreen = &m_wiring->lent.fullScreenNotifier();
+        sources.fullScreen = [fullScreen] { return fullScreen && fullScreen->enabled(); };
+        sources.fullScreenChanges = fullScreen.data();
+        sources.toggleFullScreen = [fullScreen] {
+            if (fullScreen)
+                fullScreen->toggle();
+        };
+    }
     browser::ClipsPageModel::Arguments arguments;
     if (!scene.isEmpty())
         arguments.scene = scene;

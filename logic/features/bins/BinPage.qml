@@ -18,29 +18,26 @@ Page {
     property BinPageModel model: screens.binPage(page, pageHolder)
     property ZenMode zenMode: screens.zenMode()
 
-    // The grid's selection: the selected rows.
-    property var selection: []
     readonly property bool wide: model.isWide(width)
     readonly property string shown: model.state
+    readonly property bool playingWide: shown === "playing" && wide
 
-    function select(row) {
-        const next = page.selection.slice()
-        const at = next.indexOf(row)
-        if (at >= 0)
-            next.splice(at, 1)
-        else
-            next.push(row)
-        page.selection = next
+    // The grid's selection (every reader may select; live updates wait while it exists).
+    GridSelection {
+        id: selectionController
+        objectName: "binGridSelection"
+        rowCount: page.model.clips.count
+        onSelectionChanged: page.model.selectionChanged(count)
     }
-    function clearSelection() { page.selection = [] }
+    readonly property alias gridController: selectionController
+
+    function clearSelection() { selectionController.clear() }
     function showEditSheet() {
         if (page.wide)
             editSheet.open()
         else
             editPage.open()
     }
-
-    onSelectionChanged: model.selectionChanged(selection.length)
 
     objectName: "binPage"
     topPadding: shown === "playingFullscreen" ? 0 : AppRoot.topPadding
@@ -51,61 +48,31 @@ Page {
         function onClipsDeleted() { page.clearSelection() }
     }
 
-    header: ToolBar {
+    header: SelectionAppBar {
         id: titleBar
         objectName: "binTitleBar"
         visible: page.shown !== "playingFullscreen"
         height: visible ? 56 : 0
-        Material.background: KestraneTheme.surface
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.rightMargin: page.shown === "playing" && page.wide ? page.width / 2 : 0
-            spacing: 4
-
-            ToolButton {
-                objectName: "binBackButton"
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                text: page.selection.length > 0 ? "\ue5cd" : "\ue5c4" // close / arrow back
-                Accessible.name: page.selection.length > 0 ? "Clear selection" : "Back"
-                onClicked: page.selection.length > 0 ? page.clearSelection() : page.model.leave()
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                visible: page.shown !== "initial"
-                Label {
-                    objectName: "binTitle"
-                    Layout.fillWidth: true
-                    text: page.selection.length > 0 ? page.selection.length + " selected"
-                                                     : page.model.binName
-                    font.pixelSize: 18
-                    font.weight: Font.Medium
-                    elide: Text.ElideRight
-                }
-                Label {
-                    objectName: "binDescription"
-                    Layout.fillWidth: true
-                    visible: page.selection.length === 0 && page.model.binDescription !== ""
-                    text: page.model.binDescription
-                    font.pixelSize: 12
-                    opacity: 0.8
-                    elide: Text.ElideRight
-                }
-            }
+        title: page.shown !== "initial" ? page.model.binName : ""
+        subtitle: page.shown !== "initial" ? page.model.binDescription : ""
+        selectedCount: selectionController.count
+        onCloseRequested: page.model.leave()
+        actions: [
             ToolButton {
                 objectName: "binEditButton"
-                visible: page.shown !== "initial" && page.model.admin && page.selection.length === 0
+                visible: page.shown !== "initial" && page.model.admin
                 font.family: "Material Icons"
                 font.pixelSize: 24
                 text: "\ue3c9" // edit
                 Accessible.name: "Edit bin"
                 onClicked: page.showEditSheet()
-            }
+            },
+            Item { width: page.playingWide ? page.width / 2 : 0; height: 1 }
+        ]
+        selectionActions: [
             ToolButton {
                 objectName: "binDeleteButton"
-                visible: page.model.admin && page.selection.length > 0
+                visible: page.model.admin
                 font.family: "Material Icons"
                 font.pixelSize: 24
                 text: "\ue92b" // delete forever
@@ -113,9 +80,10 @@ Page {
                 ToolTip.text: S.button_delete
                 ToolTip.visible: hovered
                 ToolTip.delay: KestraneTheme.tooltipDelay
-                onClicked: deleteConfirmation.ask(page.selection.slice())
-            }
-        }
+                onClicked: deleteConfirmation.ask(selectionController.selection)
+            },
+            Item { width: page.playingWide ? page.width / 2 : 0; height: 1 }
+        ]
     }
 
     // loaded: the grid; playing: the grid and the pager (wide) or the pager (narrow).
@@ -133,8 +101,7 @@ Page {
             height: body.height
             model: page.model
             zenMode: page.zenMode
-            selection: page.selection
-            onToggled: row => page.select(row)
+            controller: selectionController
             onOpened: row => page.model.openClip(row, page.wide)
         }
 

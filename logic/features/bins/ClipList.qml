@@ -3,25 +3,23 @@ import QtQuick.Controls
 import Kestrane
 
 // The grid of the bin's clips: columns of about 190 pixels, cells at the project's thumbnail
-// aspect ratio. A long press starts a selection; while one exists, taps change it instead of
+// aspect ratio. A drag of the mouse over the cards selects them (DragSelectArea: auto-scroll,
+// shift-click, ctrl-click, long press); while a selection exists, clicks change it instead of
 // opening clips.
 ZenModeRegion {
     id: list
 
     property BinPageModel model
-    property var selection: []
-    signal toggled(int row)
+    required property GridSelection controller
+    readonly property alias grid: view
     signal opened(int row)
 
-    GridView {
+    CardGrid {
         id: view
         objectName: "binGrid"
         anchors.fill: parent
-        clip: true
-        readonly property int columns: list.model ? list.model.columnsFor(width) : 1
-        cellWidth: width / columns
-        cellHeight: list.model && list.model.cellAspectRatio > 0
-            ? cellWidth / list.model.cellAspectRatio : cellWidth * 9 / 16
+        aspectRatio: list.model && list.model.cellAspectRatio > 0 ? list.model.cellAspectRatio
+                                                                  : 16 / 9
         model: list.model ? list.model.clips : null
         delegate: Item {
             id: cell
@@ -29,27 +27,24 @@ ZenModeRegion {
             required property string clipId
             required property string name
             required property string thumbnailUrl
-            width: view.cellWidth
-            height: view.cellHeight
+            width: GridView.view.cellWidth
+            height: GridView.view.cellHeight
 
             ClipCard {
                 objectName: "binClipCard:" + cell.clipId
                 anchors.fill: parent
-                anchors.margins: 4
                 title: cell.name
                 previewUrl: cell.thumbnailUrl
-                selected: list.selection.indexOf(cell.index) >= 0
+                selected: list.controller.selection.indexOf(cell.index) >= 0
                 zenMode: list.zenMode
-                onTapped: {
-                    if (list.selection.length > 0)
-                        list.toggled(cell.index)
-                    else
-                        list.opened(cell.index)
-                }
             }
-            TapHandler {
-                onLongPressed: list.toggled(cell.index)
-            }
+        }
+
+        DragSelectArea {
+            objectName: "binSelector"
+            grid: list.grid
+            controller: list.controller
+            onOpened: (row) => list.opened(row)
         }
     }
 }

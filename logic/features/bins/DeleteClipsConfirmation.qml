@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kestrane
 
 // Asks before clips are removed from the bin: "Delete n clips?", "This can not be undone!".

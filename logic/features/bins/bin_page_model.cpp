@@ -1,5 +1,7 @@
 #include "features/bins/bin_page_model.h"
 
+#include <QQmlEngine>
+
 #include "async/tasks.h"
 #include "state/change_notifier.h"
 
@@ -111,7 +113,13 @@ const MovieClip *BinPageModel::clipAt(int row) const
 
 QObject *BinPageModel::videoController(const QString &clipId)
 {
-    return m_sources.cubit ? m_sources.cubit->getVideoPlayerController(clipId) : nullptr;
+    QObject *controller
+        = m_sources.cubit ? m_sources.cubit->getVideoPlayerController(clipId) : nullptr;
+    // The state holder owns its controllers: QML must not take a parentless one for its own and
+    // delete it.
+    if (controller)
+        QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
 }
 
 void BinPageModel::setCurrentRow(int row)

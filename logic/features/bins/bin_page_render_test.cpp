@@ -10,6 +10,7 @@
 #include "features/player/testing/fake_video_controller.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/qml/grid_selection.h"
 #include "utils/testing/scene_windows.h"
 #include "utils/testing/screen_test.h"
 
@@ -222,7 +223,10 @@ TEST_F(BinPageRender, GridSelectionHoldsBackUpdatesAndDeletesAfterConfirming)
     EXPECT_FALSE(find(*window, QStringLiteral("binPager")));
     QQuickItem *root = find(*window, QStringLiteral("binPage"));
     ASSERT_TRUE(root);
-    root->setProperty("selection", QVariantList { 0, 2 });
+    auto *selection = qobject_cast<utils::GridSelection *>(
+        root->property("gridController").value<QObject *>());
+    ASSERT_TRUE(selection);
+    selection->setSelection({ 0, 2 });
     settle();
     EXPECT_TRUE(holder->isPaused());
     EXPECT_TRUE(find(*window, QStringLiteral("binDeleteButton")));

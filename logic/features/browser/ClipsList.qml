@@ -55,88 +55,12 @@ Item {
             }
 
             // Drag selection, in the content's coordinates; the wheel still scrolls the grid.
-            MouseArea {
-                id: selector
+            DragSelectArea {
                 objectName: "clipsSelector"
                 enabled: list.model.canSelect
-                width: grid.width
-                height: Math.max(grid.contentHeight, grid.height)
-                z: 10
-                preventStealing: true
-                cursorShape: Qt.PointingHandCursor
-                acceptedButtons: Qt.LeftButton
-
-                property int pressRow: -1
-                property int anchorRow: -1
-                property bool dragging: false
-                property point pressPoint
-                property var before: []
-
-                function rowAt(x, y) {
-                    return grid.indexAt(x, y)
-                }
-                function extendTo(row) {
-                    if (row < 0 || pressRow < 0)
-                        return
-                    const rows = before.slice()
-                    const step = row >= pressRow ? 1 : -1
-                    for (let r = pressRow; ; r += step) {
-                        if (rows.indexOf(r) < 0)
-                            rows.push(r)
-                        if (r === row)
-                            break
-                    }
-                    list.model.setSelection(rows)
-                }
-
-                onPressed: (mouse) => {
-                    pressRow = rowAt(mouse.x, mouse.y)
-                    pressPoint = Qt.point(mouse.x, mouse.y)
-                    dragging = false
-                    before = list.model.selection
-                }
-                onPositionChanged: (mouse) => {
-                    if (pressRow < 0)
-                        return
-                    if (!dragging && Math.abs(mouse.x - pressPoint.x) + Math.abs(mouse.y - pressPoint.y) < 8)
-                        return
-                    dragging = true
-                    extendTo(rowAt(mouse.x, mouse.y))
-                    autoScroll.edge = mouse.y - grid.contentY < 40 ? -1
-                                    : mouse.y - grid.contentY > grid.height - 40 ? 1 : 0
-                }
-                onReleased: { autoScroll.edge = 0 }
-                onCanceled: { autoScroll.edge = 0; dragging = false }
-                onPressAndHold: (mouse) => {
-                    if (!dragging && pressRow >= 0) {
-                        dragging = true
-                        extendTo(pressRow)
-                    }
-                }
-                onClicked: (mouse) => {
-                    if (dragging || pressRow < 0)
-                        return
-                    if (mouse.modifiers & Qt.ShiftModifier) {
-                        list.model.selectRange(anchorRow >= 0 ? anchorRow : pressRow, pressRow)
-                    } else if ((mouse.modifiers & Qt.ControlModifier) || list.selecting) {
-                        list.model.toggle(pressRow)
-                    } else {
-                        list.clipTapped(pressRow)
-                    }
-                    anchorRow = pressRow
-                }
-
-                Timer {
-                    id: autoScroll
-                    property int edge: 0
-                    interval: 16
-                    repeat: true
-                    running: edge !== 0 && selector.pressed
-                    onTriggered: {
-                        const limit = Math.max(0, grid.contentHeight - grid.height)
-                        grid.contentY = Math.max(-grid.topMargin, Math.min(limit, grid.contentY + edge * 12))
-                    }
-                }
+                grid: list.grid
+                controller: list.model.gridSelection
+                onOpened: (row) => list.clipTapped(row)
             }
         }
     }

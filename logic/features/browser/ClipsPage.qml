@@ -6,8 +6,9 @@ import Kestrane
 
 // The clips of one shooting day or one scene: the bar with the title, the filter and sort menus
 // (and, while clips are selected, the delete button), and the grid. In a wide landscape window
-// the clip detail stands beside the grid. Without a title (the home page's one-day layout) the page
-// has no bar of its own.
+// the clip detail pager stands beside the grid; in the player's full screen the pager is alone,
+// with a back control at the top left that leaves full screen. Without a title (the home page's
+// one-day layout) the page has no bar of its own.
 Page {
     id: clipsPage
 
@@ -17,7 +18,7 @@ Page {
     property var cameras: []
     property ClipsPageModel model: screens.clipsPage(clipsPage, scene, date, cameras)
     property ZenMode zenMode: screens.zenMode()
-    property bool fullScreen: false
+    readonly property bool fullScreen: model.fullScreen
     readonly property string pageTitle: scene !== "" ? S.scene_title(scene)
                                     : date !== "" ? model.dayTitle : ""
     readonly property bool barShown: !fullScreen && pageTitle !== ""
@@ -136,8 +137,46 @@ Page {
                     Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     Layout.topMargin: clipsPage.fullScreen ? 0 : 12
+
+                    // The pager over the clips of the state, from the first; a click on a card
+                    // moves it.
+                    Loader {
+                        id: detail
+                        anchors.fill: parent
+                        active: parent.visible
+                        sourceComponent: ClipDetailPage {
+                            screens: clipsPage.screens
+                            background: null
+                        }
+                        onLoaded: clipsPage.model.attachPager(item.model)
+                    }
+
+                    ToolButton {
+                        objectName: "clipsFullScreenBack"
+                        visible: clipsPage.fullScreen
+                        x: 0
+                        y: 0
+                        z: 2
+                        padding: 16
+                        font.family: "Material Icons"
+                        font.pixelSize: 24
+                        text: "\ue5cb" // chevron left, the desktop's (macOS) form
+                        Accessible.name: "Back"
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        onClicked: clipsPage.model.toggleFullScreen()
+                    }
                 }
             }
+        }
+    }
+
+    Connections {
+        target: clipsPage.model
+        function onPagerJump(row) {
+            if (!detail.item)
+                return
+            detail.item.pager.positionViewAtIndex(row, ListView.Beginning)
+            detail.item.pager.currentIndex = row
         }
     }
 

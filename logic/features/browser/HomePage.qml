@@ -247,7 +247,7 @@ Page {
                     visible: page.model.admin
                     flat: true
                     text: S.home_open_documentation
-                    onClicked: page.model.openDocumentation()
+                    onClicked: documentation.open()
                 }
             }
         }
@@ -313,6 +313,12 @@ Page {
         anchors.fill: parent
         active: page.signUpBadge
         sourceComponent: SignUp { screens: page.screens }
+    }
+
+    DocumentationView {
+        id: documentation
+        url: page.model.documentationUrl
+        onUnavailable: page.model.openDocumentation()
     }
 
     NavigationDrawer {

@@ -10,6 +10,9 @@ Item {
     id: bar
 
     property string title
+    // A second line under the title in the small body style (the bin's description); none when
+    // empty.
+    property string subtitle
     property int selectedCount: 0
     // The items of each bar, laid out from the right.
     property list<Item> actions
@@ -41,16 +44,29 @@ Item {
             Accessible.name: "Back"
             onClicked: bar.closeRequested()
         }
-        Label {
-            objectName: "selectionAppBarTitle"
+        Column {
             anchors.left: backButton.right
             anchors.leftMargin: 16
             anchors.right: idleActions.left
+            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: bar.title
-            font.pixelSize: 20
-            font.weight: Font.Medium
-            elide: Text.ElideRight
+            Label {
+                objectName: "selectionAppBarTitle"
+                width: parent.width
+                text: bar.title
+                font.pixelSize: 20
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "selectionAppBarSubtitle"
+                width: parent.width
+                visible: bar.subtitle !== ""
+                text: bar.subtitle
+                font.pixelSize: 12
+                opacity: 0.8
+                elide: Text.ElideRight
+            }
         }
         Row {
             id: idleActions

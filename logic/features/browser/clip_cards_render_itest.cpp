@@ -6,6 +6,7 @@
 
 #include "app/demo_account.h"
 #include "async/clock.h"
+#include "async/tasks.h"
 #include "async/testing/run_to_end.h"
 #include "change_notifiers/current_project.h"
 #include "features/browser/clips_cubit.h"
@@ -207,6 +208,44 @@ TEST_F(ClipCardsItest, AFreshCacheFetchesAStorageAddressWithOneLookupAndKeepsIt)
     EXPECT_FALSE(runToEnd(reopened.fetch(clips[0].second)).isEmpty());
     EXPECT_THROW(runToEnd(reopened.fetch(address + QStringLiteral("x"))), std::exception);
     EXPECT_EQ(reopened.lookups(), 1);
+}
+
+// An address that storage cannot look up (a resource of the program, say) fails every fetch that
+// waits on its lookup, each with the lookup's failure, all from the event loop: none ends inside
+// the call that started it, and the fetches of one moment share the one lookup. The next fetch
+// asks again.
+TEST_F(ClipCardsItest, AFailedLookupEndsEveryFetchWaitingOnItFromTheEventLoop)
+{
+    for (const QString address :
+        { QStringLiteral("qrc:/assets/logo.png"), QStringLiteral("gs://no-such-bucket/none.jpg") }) {
+        SCOPED_TRACE(address.toStdString());
+        const int lookupsBefore = cache->lookups();
+        int ended = 0;
+        QStringList failures;
+        for (int i = 0; i < 3; ++i)
+            async::startDetached([&, address]() -> QCoro::Task<> {
+                try {
+                    auto fetching = cache->fetch(address);
+                    co_await std::move(fetching);
+                    failures.append(QStringLiteral("no failure"));
+                } catch (const std::exception &e) {
+                    failures.append(QString::fromUtf8(e.what()));
+                }
+                ++ended;
+            });
+        EXPECT_EQ(ended, 0) << "a fetch ended inside the call that started it";
+        EXPECT_EQ(cache->running(), 3);
+        ASSERT_TRUE(processEventsUntil([&] { return ended == 3; })) << ended << " of 3 ended";
+        EXPECT_EQ(cache->lookups(), lookupsBefore + 1);
+        EXPECT_EQ(cache->running(), 0);
+        ASSERT_EQ(failures.size(), 3);
+        EXPECT_FALSE(failures[0].isEmpty());
+        EXPECT_NE(failures[0], QStringLiteral("no failure"));
+        EXPECT_EQ(failures.count(failures[0]), 3) << failures.join(u'\n').toStdString();
+
+        EXPECT_THROW(runToEnd(cache->fetch(address)), std::exception);
+        EXPECT_EQ(cache->lookups(), lookupsBefore + 2) << "a failed lookup is not kept";
+    }
 }
 
 TEST_F(ClipCardsItest, TheClipsStateHolderWarmsTheCardsCacheAfterThirtyQuietSeconds)

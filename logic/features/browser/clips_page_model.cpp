@@ -1,5 +1,7 @@
 #include "features/browser/clips_page_model.h"
 
+#include "features/browser/clip_detail_page_model.h"
+
 #include "async/error_text.h"
 #include "async/tasks.h"
 #include "intl/message_lookup.h"
@@ -15,7 +17,10 @@ ClipsPageModel::ClipsPageModel(Sources sources, Arguments arguments, QObject *pa
     , m_sources(std::move(sources))
     , m_arguments(std::move(arguments))
     , m_clips(new ClipListModel(this))
+    , m_selection(new utils::GridSelection(this))
 {
+    connect(m_selection, &utils::GridSelection::selectionChanged, this,
+        &ClipsPageModel::selectionMoved);
     m_pageFilter.scene = m_arguments.scene;
     m_pageFilter.date = m_arguments.date;
     m_pageFilter.showUncircled = m_sources.showUncircled ? m_sources.showUncircled() : true;
@@ -25,7 +30,11 @@ ClipsPageModel::ClipsPageModel(Sources sources, Arguments arguments, QObject *pa
             &ClipsPageModel::readProject);
     if (m_sources.clips)
         connect(m_sources.clips, &state::CubitBase::stateChanged, this, &ClipsPageModel::readState);
+    if (m_sources.fullScreenChanges)
+        connect(m_sources.fullScreenChanges, &state::ChangeNotifier::changed, this,
+            &ClipsPageModel::fullScreenChanged);
     readProject();
+    m_selection->setEnabled(canSelect());
     readState();
 }
 
@@ -79,6 +88,7 @@ void ClipsPageModel::readProject()
         return;
     const bool couldSelect = canSelect();
     m_project = std::move(project);
+    m_selection->setEnabled(canSelect());
     if (couldSelect && !canSelect())
         clearSelection();
     Q_EMIT projectChanged();
@@ -93,65 +103,59 @@ void ClipsPageModel::readState()
         m_loaded = false;
         m_current.clear();
         m_sceneOrdering = false;
-        if (m_selection.isEmpty())
-            m_clips->setClips({});
+        if (m_selection->count() == 0)
+            showClips({});
         Q_EMIT listChanged();
         return;
     }
+    const bool listMoved = !m_loaded || m_current != loaded->clips;
     m_loaded = true;
     m_current = loaded->clips;
+    if (m_pager && listMoved)
+        m_pager->setClipList(m_current, 0);
     m_sceneOrdering = loaded->counter.scenes >= 1;
     // While a selection exists the grid keeps its list.
-    if (m_selection.isEmpty())
-        m_clips->setClips(m_current);
+    if (m_selection->count() == 0)
+        showClips(m_current);
     Q_EMIT listChanged();
     if (loaded->counter.clips == 0)
         Q_EMIT projectHasNoClips();
 }
 
-void ClipsPageModel::setSelection(const QList<int> &rows)
+void ClipsPageModel::showClips(const QList<ClipBasic> &clips)
 {
-    QList<int> selection;
-    if (canSelect())
-        for (int row : rows)
-            if (row >= 0 && row < m_clips->rowCount() && !selection.contains(row))
-                selection.append(row);
-    if (selection == m_selection)
-        return;
-    const bool ended = !m_selection.isEmpty() && selection.isEmpty();
-    m_selection = selection;
+    m_clips->setClips(clips);
+    m_selection->setRowCount(m_clips->rowCount());
+}
+
+void ClipsPageModel::selectionMoved()
+{
+    const bool ended = m_selecting && m_selection->count() == 0;
+    m_selecting = m_selection->count() > 0;
     Q_EMIT selectionChanged();
     // The selection is over: the grid shows the latest list again.
     if (ended && m_loaded)
-        m_clips->setClips(m_current);
+        showClips(m_current);
+}
+
+void ClipsPageModel::setSelection(const QList<int> &rows)
+{
+    m_selection->setSelection(rows);
 }
 
 void ClipsPageModel::toggle(int row)
 {
-    QList<int> rows = m_selection;
-    if (rows.contains(row))
-        rows.removeAll(row);
-    else
-        rows.append(row);
-    setSelection(rows);
+    m_selection->toggle(row);
 }
 
 void ClipsPageModel::selectRange(int from, int to)
 {
-    QList<int> rows = m_selection;
-    const int step = from <= to ? 1 : -1;
-    for (int row = from;; row += step) {
-        if (!rows.contains(row))
-            rows.append(row);
-        if (row == to)
-            break;
-    }
-    setSelection(rows);
+    m_selection->selectRange(from, to);
 }
 
 void ClipsPageModel::clearSelection()
 {
-    setSelection({});
+    m_selection->clear();
 }
 
 void ClipsPageModel::choose(const Filter &filter)
@@ -201,7 +205,7 @@ void ClipsPageModel::sort(int order)
 
 void ClipsPageModel::openClip(int row, bool wide)
 {
-    if (!m_selection.isEmpty() || row < 0 || row >= m_clips->rowCount())
+    if (m_selection->count() > 0 || row < 0 || row >= m_clips->rowCount())
         return;
     if (wide) {
         Q_EMIT pagerJump(row);
@@ -211,6 +215,19 @@ void ClipsPageModel::openClip(int row, bool wide)
         m_sources.openClipDetail(m_clips->items(), row);
 }
 
+void ClipsPageModel::toggleFullScreen()
+{
+    if (m_sources.toggleFullScreen)
+        m_sources.toggleFullScreen();
+}
+
+void ClipsPageModel::attachPager(ClipDetailPageModel *pager)
+{
+    m_pager = pager;
+    if (m_pager)
+        m_pager->setClipList(m_loaded ? m_current : QList<ClipBasic>(), 0);
+}
+
 void ClipsPageModel::deleteSelected()
 {
     async::startDetached(deleteSelection());
@@ -218,10 +235,11 @@ void ClipsPageModel::deleteSelected()
 
 QCoro::Task<void> ClipsPageModel::deleteSelection()
 {
-    if (m_deleting || m_selection.isEmpty() || !canSelect() || !m_sources.repository)
+    if (m_deleting || m_selection->count() == 0 || !canSelect() || !m_sources.repository)
         co_return;
     QList<ClipBasic> chosen;
-    for (int row : std::as_const(m_selection))
+    const QList<int> rows = m_selection->selection();
+    for (int row : rows)
         chosen.append(m_clips->at(row));
     m_deleting = true;
     m_deleteError.clear();

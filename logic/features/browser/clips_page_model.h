@@ -12,6 +12,7 @@
 #include "features/projects/project.h"
 #include "repositories/clips_repository.h"
 #include "state/cubit.h"
+#include "utils/qml/grid_selection.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +22,8 @@
 #include <functional>
 #include <optional>
 
+Q_MOC_INCLUDE("features/browser/clip_detail_page_model.h")
+
 namespace kestrane::state
 {
 class ChangeNotifier;
@@ -28,6 +31,8 @@ class ChangeNotifier;
 
 namespace kestrane::browser
 {
+
+class ClipDetailPageModel;
 
 class ClipsPageModel : public QObject
 {
@@ -46,6 +51,8 @@ class ClipsPageModel : public QObject
     Q_PROPERTY(bool canSelect READ canSelect NOTIFY projectChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY projectChanged)
     Q_PROPERTY(bool sceneOrderingOffered READ sceneOrderingOffered NOTIFY listChanged)
+    // The grid's selection, which DragSelectArea.qml drives.
+    Q_PROPERTY(kestrane::utils::GridSelection *gridSelection READ gridSelection CONSTANT)
     Q_PROPERTY(QList<int> selection READ selection NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     // The filter menu: "Uncircled" with its tick, then one entry per camera of the page
@@ -54,6 +61,8 @@ class ClipsPageModel : public QObject
     Q_PROPERTY(bool showUncircled READ showUncircled NOTIFY filterChanged)
     Q_PROPERTY(QVariantList cameraEntries READ cameraEntries NOTIFY filterChanged)
     Q_PROPERTY(bool deleting READ deleting NOTIFY deletingChanged)
+    // The player's full screen: the page shows the clip detail pager alone, with a back control.
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
     // The last failed deletion's text, until the next deletion.
     Q_PROPERTY(QString deleteError READ deleteError NOTIFY deletingChanged)
 
@@ -71,6 +80,11 @@ public:
         std::function<QString()> localeName;
         // Opens the clip detail over the page, on the grid's clips at that row.
         std::function<void(const QList<ClipBasic> &clips, int row)> openClipDetail;
+        // The application's full-screen switch: read again whenever `fullScreenChanges`
+        // notifies; flipped by the back control of the full-screen layout.
+        std::function<bool()> fullScreen;
+        state::ChangeNotifier *fullScreenChanges = nullptr;
+        std::function<void()> toggleFullScreen;
     };
     struct Arguments {
         std::optional<QString> scene;
@@ -90,14 +104,22 @@ public:
     bool canSelect() const;
     double aspectRatio() const;
     bool sceneOrderingOffered() const { return m_sceneOrdering; }
-    QList<int> selection() const { return m_selection; }
-    int selectedCount() const { return int(m_selection.size()); }
+    utils::GridSelection *gridSelection() const { return m_selection; }
+    QList<int> selection() const { return m_selection->selection(); }
+    int selectedCount() const { return m_selection->count(); }
     bool uncircledOffered() const;
     bool showUncircled() const;
     QVariantList cameraEntries() const;
     bool deleting() const { return m_deleting; }
     QString deleteError() const { return m_deleteError; }
     const Filter &pageFilter() const { return m_pageFilter; }
+    bool fullScreen() const { return m_sources.fullScreen && m_sources.fullScreen(); }
+
+    // The back control of the full-screen layout.
+    Q_INVOKABLE void toggleFullScreen();
+    // The clip detail pager beside the grid (or alone in full screen) pages through the clips of
+    // every loaded state, from the first; a click on a card moves it (pagerJump).
+    Q_INVOKABLE void attachPager(kestrane::browser::ClipDetailPageModel *pager);
 
     // The selection: a set of rows of the grid, in the order chosen. Ignored unless the grid
     // selects; rows outside the grid are dropped.
@@ -106,7 +128,7 @@ public:
     // Adds the rows from `from` to `to` (either order) to the selection.
     Q_INVOKABLE void selectRange(int from, int to);
     Q_INVOKABLE void clearSelection();
-    Q_INVOKABLE bool isSelected(int row) const { return m_selection.contains(row); }
+    Q_INVOKABLE bool isSelected(int row) const { return m_selection->contains(row); }
 
     // The filter menu's choices and the empty view's "Show all".
     Q_INVOKABLE void chooseUncircled();
@@ -136,11 +158,14 @@ Q_SIGNALS:
     // The pager beside the grid goes to that row.
     void pagerJump(int row);
     void deleteFailed(const QString &error);
+    void fullScreenChanged();
 
 private:
     void readState();
     void readProject();
     void choose(const Filter &filter);
+    void showClips(const QList<ClipBasic> &clips);
+    void selectionMoved();
 
     Sources m_sources;
     Arguments m_arguments;
@@ -148,10 +173,12 @@ private:
     projects::Project m_project = projects::Project::empty();
     ClipListModel *m_clips;
     QList<ClipBasic> m_current; // the clips of the last loaded state
-    QList<int> m_selection;
+    utils::GridSelection *m_selection;
+    bool m_selecting = false;
     bool m_loaded = false;
     bool m_sceneOrdering = false;
     bool m_deleting = false;
+    QPointer<ClipDetailPageModel> m_pager;
     QString m_deleteError;
 };
 

@@ -167,10 +167,15 @@ void HomePageModel::showDemoProject()
         m_sources.navigator->go(QStringLiteral("/demo"));
 }
 
+QUrl HomePageModel::documentationUrl() const
+{
+    return help::httpsUrl(help::webSiteHost(), QStringLiteral("/docs/uploading"));
+}
+
 void HomePageModel::openDocumentation()
 {
     if (m_sources.launchUrl)
-        m_sources.launchUrl(help::httpsUrl(help::webSiteHost(), QStringLiteral("/docs/uploading")));
+        m_sources.launchUrl(documentationUrl());
 }
 
 void HomePageModel::sort(int order)

@@ -17,6 +17,7 @@
 #include "state/cubit.h"
 
 #include <QObject>
+#include <QUrl>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -57,6 +58,9 @@ class HomePageModel : public QObject
     Q_PROPERTY(QString oneDayDate READ oneDayDate NOTIFY contentChanged)
     Q_PROPERTY(QStringList oneDayCameras READ oneDayCameras NOTIFY contentChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
+    // The documentation of uploading footage ("/docs/uploading" of the product's web site), which
+    // the no-clips view shows in the program's own web view.
+    Q_PROPERTY(QUrl documentationUrl READ documentationUrl CONSTANT)
 
 public:
     enum class Content { Lock, Empty, NoProject, NoProjectId, BinsOnly, NoClips, OneDay, Days, Tabs };
@@ -89,7 +93,7 @@ public:
         state::ChangeNotifier *fullScreenChanges = nullptr;
         // The locale of the days' titles (the current one when none).
         std::function<QString()> localeName;
-        // Opens the documentation.
+        // Opens the documentation in the system's browser where the program has no web view.
         help::UrlLauncher launchUrl;
     };
 
@@ -110,6 +114,7 @@ public:
     QString oneDayDate() const { return m_oneDay.date; }
     QStringList oneDayCameras() const { return m_oneDay.cameras; }
     bool fullScreen() const;
+    QUrl documentationUrl() const;
 
     static Content contentOf(HomeContent content);
 
@@ -120,7 +125,8 @@ public:
     // Opens the clips of the day or scene at that row of its grid.
     Q_INVOKABLE void openDay(int row);
     Q_INVOKABLE void openScene(int row);
-    // Opens the documentation of uploading footage.
+    // Opens the documentation of uploading footage in the system's browser (where the program's
+    // web view cannot be had).
     Q_INVOKABLE void openDocumentation();
     // The one-day layout's sort menu (SortClipsBy: 0 scene info, 1 clip name, 2 timecode).
     Q_INVOKABLE void sort(int order);

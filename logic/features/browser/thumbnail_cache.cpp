@@ -194,16 +194,26 @@ void ThumbnailCache::startLookup(const QString &address, std::shared_ptr<Lookup>
             } catch (...) {
                 error = "The storage lookup failed";
             }
-            if (alive.expired()) {
-                error = "The thumbnail cache was closed";
-            } else {
-                m_lookupsRunning.remove(address);
-                if (!error && (!url.isValid() || !loadsDirectly(url.toString())))
-                    error = "The storage answered no download address for " + address.toStdString();
-                if (!error)
-                    m_resolved.insert(address, url);
-            }
-            lookup->finish(url, std::move(error));
+            // The lookup ends on a later turn of the event loop, also when the resolver answered
+            // at once (an address it cannot look up, such as "qrc:..."): every fetch that asked
+            // meanwhile waits for this one lookup and ends with its answer, none of them inside
+            // the call that started it.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, alive, address, lookup, url, error]() mutable {
+                    if (alive.expired()) {
+                        error = "The thumbnail cache was closed";
+                    } else {
+                        m_lookupsRunning.remove(address);
+                        if (!error && (!url.isValid() || !loadsDirectly(url.toString())))
+                            error = "The storage answered no download address for "
+                                + address.toStdString();
+                        if (!error)
+                            m_resolved.insert(address, url);
+                    }
+                    lookup->finish(url, std::move(error));
+                },
+                Qt::QueuedConnection);
         });
 }
 

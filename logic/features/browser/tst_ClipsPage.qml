@@ -34,6 +34,7 @@ Item {
 
         function init() {
             fake = createTemporaryObject(fakeComponent, root)
+            fake.fullScreen = false
             fake.loadClips(12)
             page = createTemporaryObject(pageComponent, root, { screens: fake })
             verify(page)

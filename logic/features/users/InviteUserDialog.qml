@@ -137,8 +137,10 @@ Page {
                 }
                 MenuSeparator { Layout.fillWidth: true }
                 Label {
+                    Layout.fillWidth: true
                     text: S.invite_permissions_for_project(dialog.model.projectName)
                     font.pixelSize: 22
+                    wrapMode: Text.Wrap
                 }
                 Repeater {
                     id: switches
@@ -157,7 +159,7 @@ Page {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
-                                Label { text: modelData.name }
+                                Label { text: modelData.name; elide: Text.ElideRight; Layout.fillWidth: true }
                                 Label { text: modelData.description; opacity: 0.7; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true }
                             }
                             Item { Layout.preferredWidth: 48 }

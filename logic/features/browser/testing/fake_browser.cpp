@@ -200,6 +200,12 @@ browser::ClipsPageModel *FakeBrowser::clipsPage(
     s.openClipDetail = [this](const QList<ClipBasic> &clips, int row) {
         record(QStringLiteral("detail:") + clips.value(row).name);
     };
+    s.fullScreen = [this] { return m_fullScreen; };
+    s.fullScreenChanges = &m_fullScreenChanges;
+    s.toggleFullScreen = [this] {
+        setFullScreen(!m_fullScreen);
+        record(m_fullScreen ? QStringLiteral("fullScreen:true") : QStringLiteral("fullScreen:false"));
+    };
     browser::ClipsPageModel::Arguments a;
     if (!scene.isEmpty())
         a.scene = scene;
@@ -227,6 +233,15 @@ browser::DailiesSearchDelegate *FakeBrowser::dailiesSearch(QObject *owner)
         co_return;
     };
     return new browser::DailiesSearchDelegate(std::move(s), owner);
+}
+
+void FakeBrowser::setFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    m_fullScreenChanges.notifyListeners();
+    Q_EMIT changed();
 }
 
 void FakeBrowser::popPage(const QVariant &)

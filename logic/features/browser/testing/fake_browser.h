@@ -28,6 +28,8 @@ class FakeBrowser : public app::Screens, public repositories::IClipsRepository
     Q_PROPERTY(bool admin MEMBER m_admin WRITE setAdmin NOTIFY changed)
     Q_PROPERTY(bool dailies MEMBER m_dailies WRITE setDailies NOTIFY changed)
     Q_PROPERTY(QString failDeletionsWith MEMBER m_failDeletions NOTIFY changed)
+    // The player's full screen; the clips page's back control records "fullScreen:<new value>".
+    Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY changed)
 
 public:
     explicit FakeBrowser(QObject *parent = nullptr);
@@ -43,6 +45,8 @@ public:
     Q_INVOKABLE void clear();
     void setAdmin(bool admin);
     void setDailies(bool dailies);
+    bool fullScreen() const { return m_fullScreen; }
+    void setFullScreen(bool on);
 
     // Loads `count` clips named A001..., of `days` days and `scenes` scenes (none: no scenes),
     // every third uncircled, on cameras A and B.
@@ -78,6 +82,8 @@ private:
     bool m_dailies = true;
     QString m_failDeletions;
     bool m_showUncircled = true;
+    bool m_fullScreen = false;
+    state::ChangeNotifier m_fullScreenChanges;
     QStringList m_history;
     projects::Project m_project;
     state::ChangeNotifier m_projectChanges;

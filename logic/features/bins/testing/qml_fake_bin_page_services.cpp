@@ -1,0 +1,114 @@
+#include "features/bins/testing/qml_fake_bin_page_services.h"
+
+#include "features/bins/bin_page_model.h"
+#include "features/player/testing/fake_video_controller.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+namespace kestrane::test_support
+{
+namespace
+{
+
+struct RecordingNavigator : navigation::INavigator {
+    explicit RecordingNavigator(std::shared_ptr<QStringList> locations)
+        : locations(std::move(locations))
+    {
+    }
+    void go(const QString &location) override { locations->append(QStringLiteral("go:") + location); }
+    std::shared_ptr<QStringList> locations;
+};
+
+} // namespace
+
+QmlFakeBinPageServices::QmlFakeBinPageServices(QObject *parent)
+    : app::Screens(parent)
+{
+}
+
+// The page's face goes before the state holder it reads, and the state holder's last news
+// reaches nobody.
+QmlFakeBinPageServices::~QmlFakeBinPageServices()
+{
+    delete m_model.data();
+    if (m_cubit) {
+        disconnect(m_cubit.get(), nullptr, this, nullptr);
+        m_cubit.reset();
+    }
+}
+
+bins::BinPageModel *QmlFakeBinPageServices::binPage(QObject *owner, QObject *)
+{
+    // One page at a time: an earlier page's face goes with its state holder.
+    delete m_model.data();
+    if (m_cubit)
+        disconnect(m_cubit.get(), nullptr, this, nullptr);
+    m_cubit = std::make_unique<bins::BinCubit>(QStringLiteral("b1"), m_fullScreen, std::nullopt,
+        QStringLiteral("p1"), QStringLiteral("u1"), m_bins,
+        [](const QUrl &) { return std::make_unique<player::testing::FakeVideoController>(); });
+    connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &QmlFakeBinPageServices::changed);
+    bins::Bin bin = bins::testing::sampleBin(QStringLiteral("Selects day 1"));
+    bin.description = QStringLiteral("The circled takes of the first day");
+    m_bins.bin.add(bin);
+    m_bins.clips.add(m_clips);
+
+    bins::BinPageModel::Sources sources;
+    sources.cubit = m_cubit.get();
+    sources.fullScreen = &m_fullScreen;
+    sources.project = [this] {
+        projects::Project project = projects::Project::empty();
+        project.id = QStringLiteral("p1");
+        project.name = QStringLiteral("Night Shoot");
+        if (m_admin)
+            project.permissions = { users::Permission::admin };
+        return project;
+    };
+    sources.projectChanges = &m_projectChanges;
+    sources.user = [] {
+        users::UserInfo me;
+        me.id = QStringLiteral("u1");
+        me.email = QStringLiteral("ann@example.com");
+        return me;
+    };
+    sources.navigator = std::make_shared<RecordingNavigator>(m_locations);
+    m_model = new bins::BinPageModel(std::move(sources), owner);
+    return m_model;
+}
+
+QStringList QmlFakeBinPageServices::calls() const
+{
+    return m_bins.changes + *m_locations;
+}
+
+void QmlFakeBinPageServices::setAdmin(bool admin)
+{
+    if (admin == m_admin)
+        return;
+    m_admin = admin;
+    m_projectChanges.notifyListeners();
+    Q_EMIT changed();
+}
+
+void QmlFakeBinPageServices::loadClips(int count)
+{
+    QList<bins::MovieClip> clips;
+    for (int i = 0; i < count; ++i) {
+        bins::MovieClip clip = bins::testing::sampleClip(QStringLiteral("c%1").arg(i),
+            QStringLiteral("A%1C%2").arg(i / 10 + 1, 3, 10, QLatin1Char('0')).arg(i % 10 + 1, 3, 10, QLatin1Char('0')));
+        clip.thumbnailUrl.clear();
+        clips.append(clip);
+    }
+    m_clips = clips;
+    if (m_cubit)
+        m_bins.clips.add(clips);
+}
+
+} // namespace kestrane::test_support
+
+static void registerFakeBinPageServices()
+{
+    qmlRegisterType<kestrane::test_support::QmlFakeBinPageServices>(
+        "KestraneTesting", 1, 0, "FakeBinPageServices");
+}
+Q_COREAPP_STARTUP_FUNCTION(registerFakeBinPageServices)

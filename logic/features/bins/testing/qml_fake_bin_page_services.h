@@ -1,0 +1,60 @@
+#pragma once
+// The bin page's services for Qt Quick Tests, handed to the page as its screens: a bin's state
+// holder over a fake bins repository with the bin "Selects day 1" and the clips the test loads
+// (no pictures, so no network), the current project with or without the administrator's right,
+// and a navigator that records where it goes. Registered as FakeBinPageServices in the QML
+// module "KestraneTesting".
+
+#include "app/screens.h"
+#include "features/bins/bin_cubit.h"
+#include "features/bins/testing/fake_bins_repository.h"
+#include "features/player/full_screen_notifier.h"
+#include "features/projects/project.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace kestrane::test_support
+{
+
+class QmlFakeBinPageServices : public app::Screens
+{
+    Q_OBJECT
+    // The repository's changes ("delete p1 b1 c0,c2") and the navigator's locations ("go:/").
+    Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
+    // Whether the state holder holds back the live updates.
+    Q_PROPERTY(bool paused READ paused NOTIFY changed)
+    Q_PROPERTY(bool admin READ admin WRITE setAdmin NOTIFY changed)
+
+public:
+    explicit QmlFakeBinPageServices(QObject *parent = nullptr);
+    ~QmlFakeBinPageServices() override;
+
+    bins::BinPageModel *binPage(QObject *owner, QObject *pageHolder) override;
+
+    QStringList calls() const;
+    bool paused() const { return m_cubit && m_cubit->isPaused(); }
+    bool admin() const { return m_admin; }
+    void setAdmin(bool admin);
+
+    // A new clip list of the bin: clips c0.. named A001C001... (kept for a page made later)
+    Q_INVOKABLE void loadClips(int count);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bins::testing::FakeBinsRepository m_bins;
+    player::FullScreenNotifier m_fullScreen;
+    std::unique_ptr<bins::BinCubit> m_cubit;
+    QPointer<bins::BinPageModel> m_model;
+    QList<bins::MovieClip> m_clips;
+    std::shared_ptr<QStringList> m_locations = std::make_shared<QStringList>();
+    bool m_admin = true;
+    state::ChangeNotifier m_projectChanges;
+};
+
+} // namespace kestrane::test_support

@@ -1,0 +1,140 @@
+import QtQuick
+import QtTest
+import Kestrane
+import KestraneTesting
+
+// The bin page over a fake bin: a mouse drag over the cards selects them and holds back the live
+// updates, the selection bar with its count and delete control, the delete confirmation (cancel
+// keeps the selection, confirming removes exactly the selected clips and clears it), and a
+// reader who is no administrator selects without a delete control.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    Component {
+        id: fakeComponent
+        FakeBinPageServices {}
+    }
+    Component {
+        id: pageComponent
+        BinPage {
+            width: root.width
+            height: root.height
+        }
+    }
+
+    TestCase {
+        name: "BinPage"
+        when: windowShown
+
+        property var fake
+        property var page
+
+        function init() {
+            fake = createTemporaryObject(fakeComponent, root)
+            fake.loadClips(12)
+            page = pageComponent.createObject(root, { screens: fake })
+            verify(page)
+            tryCompare(page, "shown", "loaded")
+            tryVerify(() => findChild(page, "binClipCard:c11") !== null)
+            waitForRendering(page)
+        }
+        // The page goes before the services it reads.
+        function cleanup() {
+            page.destroy()
+            page = null
+            wait(20)
+        }
+
+        function card(i) {
+            const c = findChild(page, "binClipCard:c" + i)
+            verify(c, "card " + i)
+            return c
+        }
+        function centre(item) {
+            return item.mapToItem(page, item.width / 2, item.height / 2)
+        }
+        function drag(from, to) {
+            const a = centre(card(from))
+            const b = centre(card(to))
+            mousePress(page, a.x, a.y)
+            mouseMove(page, a.x + 20, a.y, 10)
+            mouseMove(page, (a.x + b.x) / 2, (a.y + b.y) / 2, 10)
+            mouseMove(page, b.x, b.y, 10)
+            mouseRelease(page, b.x, b.y)
+        }
+        function selectionBar() { return findChild(page, "selecting") }
+
+        function test_theBarShowsTheBinsNameAndDescription() {
+            compare(findChild(page, "selectionAppBarTitle").text, "Selects day 1")
+            compare(findChild(page, "selectionAppBarSubtitle").text,
+                    "The circled takes of the first day")
+            verify(findChild(page, "binEditButton").visible)
+        }
+
+        function test_aMouseDragSelectsTheCardsPassedAndHoldsBackUpdates() {
+            drag(0, 2)
+            compare(page.gridController.selection, [0, 1, 2])
+            verify(card(1).selected)
+            verify(!card(3).selected)
+            tryCompare(selectionBar(), "visible", true)
+            compare(findChild(page, "selectionCount").text, "3 clips selected..")
+            verify(findChild(page, "binDeleteButton").visible)
+            verify(fake.paused)
+            // A click while selecting toggles; it opens nothing.
+            const c = centre(card(5))
+            mouseClick(page, c.x, c.y)
+            compare(page.gridController.selection, [0, 1, 2, 5])
+            compare(fake.calls, [])
+        }
+
+        function test_shiftClickSelectsTheRangeFromTheLastClickedCard() {
+            const first = centre(card(2))
+            mouseClick(page, first.x, first.y, Qt.LeftButton, Qt.ControlModifier)
+            const last = centre(card(7))
+            mouseClick(page, last.x, last.y, Qt.LeftButton, Qt.ShiftModifier)
+            compare(page.gridController.count, 6)
+        }
+
+        function test_cancellingTheConfirmationKeepsTheSelection() {
+            drag(3, 4)
+            tryCompare(selectionBar(), "visible", true)
+            mouseClick(findChild(page, "binDeleteButton"))
+            const dialog = findChild(page, "deleteClipsConfirmation")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Delete 2 clips?")
+            mouseClick(findChild(dialog.footer, "deleteClipsCancel"))
+            tryCompare(dialog, "opened", false)
+            compare(page.gridController.selection, [3, 4])
+            compare(fake.calls, [])
+            verify(fake.paused)
+        }
+
+        function test_confirmingRemovesTheSelectedClipsAndClearsTheSelection() {
+            const c = centre(card(6))
+            mouseClick(page, c.x, c.y, Qt.LeftButton, Qt.ControlModifier)
+            drag(0, 1)
+            compare(page.gridController.selection, [6, 0, 1])
+            mouseClick(findChild(page, "binDeleteButton"))
+            const dialog = findChild(page, "deleteClipsConfirmation")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Delete 3 clips?")
+            mouseClick(findChild(dialog.footer, "deleteClipsConfirm"))
+            tryCompare(page.gridController, "count", 0)
+            compare(fake.calls, ["delete p1 b1 c6,c0,c1"])
+            verify(!fake.paused)
+            tryCompare(findChild(page, "not-selecting"), "visible", true)
+        }
+
+        function test_aReaderSelectsWithoutADeleteControl() {
+            fake.admin = false
+            tryCompare(findChild(page, "binEditButton"), "visible", false)
+            drag(0, 1)
+            compare(page.gridController.count, 2)
+            tryCompare(selectionBar(), "visible", true)
+            verify(!findChild(page, "binDeleteButton").visible)
+            verify(fake.paused)
+        }
+    }
+}

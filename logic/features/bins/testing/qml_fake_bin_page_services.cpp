@@ -46,9 +46,9 @@ bins::BinPageModel *QmlFakeBinPageServices::binPage(QObject *owner, QObject *)
         disconnect(m_cubit.get(), nullptr, this, nullptr);
     m_cubit = std::make_unique<bins::BinCubit>(QStringLiteral("b1"), m_fullScreen, std::nullopt,
         QStringLiteral("p1"), QStringLiteral("u1"), m_bins,
-        [](const QUrl &) { return std::make_unique<player::testing::FakeVideoController>(); });
+        [](const QUrl &) { return std::make_unique<test_support::FakeVideoController>(); });
     connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &QmlFakeBinPageServices::changed);
-    bins::Bin bin = bins::testing::sampleBin(QStringLiteral("Selects day 1"));
+    bins::Bin bin = test_support::sampleBin(QStringLiteral("Selects day 1"));
     bin.description = QStringLiteral("The circled takes of the first day");
     m_bins.bin.add(bin);
     m_bins.clips.add(m_clips);
@@ -94,7 +94,7 @@ void QmlFakeBinPageServices::loadClips(int count)
 {
     QList<bins::MovieClip> clips;
     for (int i = 0; i < count; ++i) {
-        bins::MovieClip clip = bins::testing::sampleClip(QStringLiteral("c%1").arg(i),
+        bins::MovieClip clip = test_support::sampleClip(QStringLiteral("c%1").arg(i),
             QStringLiteral("A%1C%2").arg(i / 10 + 1, 3, 10, QLatin1Char('0')).arg(i % 10 + 1, 3, 10, QLatin1Char('0')));
         clip.thumbnailUrl.clear();
         clips.append(clip);

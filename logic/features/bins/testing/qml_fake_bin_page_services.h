@@ -47,7 +47,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    bins::testing::FakeBinsRepository m_bins;
+    test_support::FakeBinsRepository m_bins;
     player::FullScreenNotifier m_fullScreen;
     std::unique_ptr<bins::BinCubit> m_cubit;
     QPointer<bins::BinPageModel> m_model;

@@ -3,6 +3,8 @@
 #include "async/tasks.h"
 #include "state/change_notifier.h"
 
+#include <QQmlEngine>
+
 #include <cmath>
 
 namespace kestrane::bins
@@ -111,7 +113,13 @@ const MovieClip *BinPageModel::clipAt(int row) const
 
 QObject *BinPageModel::videoController(const QString &clipId)
 {
-    return m_sources.cubit ? m_sources.cubit->getVideoPlayerController(clipId) : nullptr;
+    player::VideoController *controller
+        = m_sources.cubit ? m_sources.cubit->getVideoPlayerController(clipId) : nullptr;
+    // The state holder owns it: handed to a script without a parent, the script engine would
+    // take it for its own and delete it when it collects garbage.
+    if (controller)
+        QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
 }
 
 void BinPageModel::setCurrentRow(int row)

@@ -98,7 +98,9 @@ inline void measurePaging(benchmark::State &state, const std::function<void(int 
         timer.start();
         showPage(page);
         if (!until([&] { return showsFrame(page); }, std::chrono::seconds(10))) {
-            state.SkipWithError("a page showed no frame within 10 s");
+            static std::string failure;
+            failure = "page " + std::to_string(page) + " showed no frame within 10 s";
+            state.SkipWithError(failure.c_str());
             break;
         }
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;

@@ -119,7 +119,7 @@ void MediaPlayerController::pause()
 void MediaPlayerController::seekTo(Milliseconds position)
 {
     QMediaPlayer *p = player();
-    const qint64 duration = p ? p->duration() : m_value.duration.count();
+    const qint64 duration = m_value.duration.count();
     qint64 target = std::max<qint64>(0, position.count());
     if (duration > 0)
         target = std::min(target, duration);
@@ -269,8 +269,13 @@ void MediaPlayerController::refresh()
     next.playing = p->playbackState() == QMediaPlayer::PlayingState;
     next.buffering = status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::BufferingMedia
         || status == QMediaPlayer::StalledMedia;
-    next.initialised = m_loaded && p->duration() > 0;
-    next.duration = Milliseconds(p->duration());
+    // A player taken from the pool may still report the duration of its last source while it
+    // loads the new one.
+    const bool loading = status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia
+        || status == QMediaPlayer::InvalidMedia;
+    const qint64 duration = loading ? 0 : p->duration();
+    next.initialised = m_loaded && duration > 0;
+    next.duration = Milliseconds(duration);
     next.position = Milliseconds(m_resumeAt.value_or(p->position()));
     for (const QMediaTimeRange::Interval &interval : p->bufferedTimeRange().intervals())
         next.buffered.append({ Milliseconds(interval.start()), Milliseconds(interval.end()) });

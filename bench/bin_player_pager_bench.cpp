@@ -20,6 +20,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace
@@ -105,6 +107,15 @@ struct Stage {
         if (!until([&] { return cubit->state().is<bins::BinState::Playing>(); },
                 std::chrono::seconds(20)))
             return QStringLiteral("the bin does not play its first clip");
+        // The signed addresses are looked up one after another: the pages are timed once all
+        // are known, so that the times are the players'.
+        if (!until(
+                [&] {
+                    return std::all_of(clipIds.begin(), clipIds.end(),
+                        [&](const QString &id) { return cubit->signedUrl(id).has_value(); });
+                },
+                std::chrono::seconds(60)))
+            return QStringLiteral("the signed addresses did not arrive");
 
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
@@ -126,18 +137,23 @@ Window {
         return pager ? QString() : QStringLiteral("no pager");
     }
 
-    // The clip's player shows a frame in its video output.
+    // The clip's player shows a frame in its video output (the pages hang in the visual tree).
     bool showsFrame(int index) const
     {
         const QString name = QStringLiteral("binPlayer:") + clipIds.value(index);
-        for (QQuickItem *player : window->findChildren<QQuickItem *>(name)) {
-            for (QObject *child : player->findChildren<QObject *>()) {
-                auto *sink = child->property("videoSink").value<QVideoSink *>();
+        std::function<bool(QQuickItem *, bool)> visit = [&](QQuickItem *item, bool inPlayer) {
+            inPlayer = inPlayer || item->objectName() == name;
+            if (inPlayer) {
+                auto *sink = item->property("videoSink").value<QVideoSink *>();
                 if (sink && sink->videoFrame().isValid())
                     return true;
             }
-        }
-        return false;
+            for (QQuickItem *child : item->childItems())
+                if (visit(child, inPlayer))
+                    return true;
+            return false;
+        };
+        return visit(window->contentItem(), false);
     }
 };
 

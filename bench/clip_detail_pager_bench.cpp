@@ -1,24 +1,27 @@
 // The clip detail pager over the seeded demo project of the local stack: the time from a page
 // change to the next clip's first video frame, and the resident memory after paging through 50
 // clips (players beyond the nearest pages are released), against its level after the first clip.
+// It waits in the event loop as the program runs it, so that released pages are deleted.
 // Run against the local stack with a display or offscreen:
 //   QT_QPA_PLATFORM=offscreen scripts/local-cloud --exec build/bench/clip_detail_pager_bench
 
-#include "features/browser/clip_detail_model.h"
-#include "utils/testing/screen_fixture.h"
+#include "pager_bench_support.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QGuiApplication>
+#include "app/screens.h"
+#include "features/browser/clip_detail_model.h"
+#include "features/browser/clip_detail_page_model.h"
+#include "features/browser/thumbnail_cache.h"
+#include "features/player/full_screen_notifier.h"
+#include "repositories/clips_repository.h"
+#include "repositories/database_repository.h"
+
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <fstream>
-#include <malloc.h>
 #include <optional>
 #include <string>
 
@@ -26,47 +29,65 @@ namespace
 {
 
 using namespace kestrane;
+using test_support::runToEnd;
 
-long rssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
+const QString kDemoProject = QStringLiteral("kestrane-demo-project");
 
-bool until(const std::function<bool()> &done, std::chrono::milliseconds limit)
+using bench_support::until;
+
+class BenchScreens : public app::Screens
 {
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+public:
+    explicit BenchScreens(browser::ClipDetailPageModel::Sources sources)
+        : m_sources(std::move(sources))
+    {
     }
-    return true;
-}
+    browser::ClipDetailPageModel *clipDetailPage(QObject *owner) override
+    {
+        made = new browser::ClipDetailPageModel(m_sources, owner);
+        return made;
+    }
+    QPointer<browser::ClipDetailPageModel> made;
+
+private:
+    browser::ClipDetailPageModel::Sources m_sources;
+};
 
 // The page over the demo project's clips with video, repeated to `count` pages.
 struct Stage {
-    test_support::DemoProjectStage demo;
+    bench_support::DemoSession session;
+    QTemporaryDir folder;
+    std::optional<browser::ThumbnailCache> cache;
+    std::optional<repositories::ClipsRepository> clips;
+    std::optional<repositories::DatabaseRepository> database;
     async::FakeClock clock;
-    player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(),
-        &clock };
-    std::optional<test_support::ClipDetailScreens> screens;
+    player::FullScreenNotifier fullScreen { std::make_unique<bench_support::NoWindow>(), &clock };
+    std::optional<BenchScreens> screens;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *pager = nullptr;
 
     QString start(int count)
     {
-        if (!demo.start(32 * 1024 * 1024))
-            return QStringLiteral("no folder for the thumbnail cache");
-        const QVariantList withVideo
-            = demo.clipItems(QStringLiteral("clips"), [](const QVariantMap &map) {
-                  return !map.value(QStringLiteral("h264")).toString().isEmpty();
-              });
+        session.start();
+        const QString uid = session.uid;
+        firebase::Firestore &db = *session.db;
+        cache.emplace(browser::ThumbnailCache::Options { folder.path(), 32 * 1024 * 1024,
+            browser::ThumbnailCache::storageResolver(*session.storage) });
+        browser::ThumbnailCache::setInstance(&*cache);
+        clips.emplace(db);
+        database.emplace(db);
+        QVariantList withVideo;
+        const firebase::QuerySnapshot list = runToEnd(
+            db.collection(QStringLiteral("projects/") + kDemoProject + QStringLiteral("/clips"))
+                .get());
+        for (const firebase::DocumentSnapshot &doc : list.documents) {
+            if (doc.data().value(QStringLiteral("h264")).toString().isEmpty())
+                continue;
+            QVariantMap map = doc.data();
+            map.insert(QStringLiteral("name"), doc.id());
+            withVideo.append(browser::ClipBasic::fromJson(map).toJson());
+        }
         if (withVideo.isEmpty())
             return QStringLiteral("the demo project has no clip with video");
         QVariantList items;
@@ -76,17 +97,17 @@ struct Stage {
         browser::ClipDetailPageModel::Sources s;
         s.project = [] {
             projects::Project p = projects::Project::empty();
-            p.id = test_support::DemoProjectStage::kProjectId;
+            p.id = kDemoProject;
             p.permissions = { users::Permission::metadata, users::Permission::comments };
             return p;
         };
-        s.user = [uid = demo.uid] {
+        s.user = [uid] {
             users::UserInfo u;
             u.id = uid;
             return u;
         };
-        s.clips = &*demo.clips;
-        s.database = &*demo.database;
+        s.clips = &*clips;
+        s.database = &*database;
         s.fullScreen = &fullScreen;
         screens.emplace(s);
 
@@ -146,30 +167,9 @@ void pageChangeToFirstFrame(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    if (!until([&] { return stage.showsFrameAnywhere(0); }, std::chrono::seconds(20))) {
-        state.SkipWithError("the first clip shows no frame");
-        return;
-    }
-    int page = 0;
-    malloc_trim(0);
-    const long startRss = rssKb();
-    double worstMs = 0;
-    for (auto _ : state) {
-        ++page;
-        QElapsedTimer timer;
-        timer.start();
-        stage.pager->setProperty("currentIndex", page);
-        if (!until([&] { return stage.showsFrameAnywhere(page); }, std::chrono::seconds(10))) {
-            state.SkipWithError("a page showed no frame within 10 s");
-            break;
-        }
-        const double ms = timer.nsecsElapsed() / 1e6;
-        worstMs = std::max(worstMs, ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
-    // Let the released players go, and hand freed memory back to the system.
-    until([] { return false; }, std::chrono::milliseconds(1000));
-    malloc_trim(0);
+    bench_support::measurePaging(
+        state, [&](int page) { stage.pager->setProperty("currentIndex", page); },
+        [&](int page) { return stage.showsFrameAnywhere(page); });
     // The video outputs in the visual tree: one per player alive.
     std::function<int(QQuickItem *)> outputs = [&](QQuickItem *item) {
         int n = item->property("frameShown").isValid() ? 1 : 0;
@@ -178,9 +178,11 @@ void pageChangeToFirstFrame(benchmark::State &state)
         return n;
     };
     state.counters["live_players"] = double(outputs(stage.window->contentItem()));
-    state.counters["worst_ms"] = worstMs;
-    state.counters["pages"] = page;
-    state.counters["rss_growth_MB"] = double(rssKb() - startRss) / 1024.0;
+    if (browser::ClipDetailPageModel *model = stage.screens->made) {
+        const player::PlayerPool *pool = model->playerPool();
+        state.counters["players_made"] = pool->madeCount();
+        state.counters["players_alive"] = pool->leasedCount() + pool->idleCount();
+    }
     browser::ThumbnailCache::setInstance(nullptr);
 }
 BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
@@ -189,17 +191,5 @@ BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    QGuiApplication app(argc, argv);
-    if (!kestrane::test_support::LocalStack::find()) {
-        fprintf(stderr, "No local stack (KESTRANE_LOCAL_STACK_ENV names its addresses)\n");
-        return 1;
-    }
-    auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-    while (!loading.isReady())
-        QCoreApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench_support::runPagerBenchmarks(argc, argv);
 }

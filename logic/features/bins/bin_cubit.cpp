@@ -39,8 +39,9 @@ BinCubit::BinCubit(QString binId, player::FullScreenNotifier &fullScreenNotifier
     , m_playClipId(std::move(playClipId))
 {
     if (!m_factory) {
-        m_factory = [](const QUrl &address) {
+        m_factory = [this](const QUrl &address) {
             auto controller = std::make_unique<player::MediaPlayerController>();
+            controller->setPool(&m_players);
             controller->setSource(address);
             return std::unique_ptr<player::VideoController>(std::move(controller));
         };

@@ -10,6 +10,7 @@
 
 #include "features/bins/bin_state.h"
 #include "features/player/full_screen_notifier.h"
+#include "features/player/player_pool.h"
 #include "features/player/video_controller.h"
 #include "repositories/bins_repository.h"
 #include "state/cubit.h"
@@ -87,6 +88,9 @@ public:
     // The clip the pager shows (tests and the page).
     const QString &currentClipId() const { return m_currentClipId; }
     int controllerCount() const { return static_cast<int>(m_controllers.size()); }
+    // The players that the default controllers lease while their clip's page is shown: a clip
+    // keeps its controller (and where it was), not a player of its own.
+    player::PlayerPool &playerPool() { return m_players; }
     bool subscribed() const { return m_subscription.isActive(); }
 
 Q_SIGNALS:
@@ -110,6 +114,7 @@ private:
     std::optional<Bin> m_bin;
     QList<MovieClip> m_clips;
     QHash<QString, QString> m_signedUrls;
+    player::PlayerPool m_players;
     std::map<QString, std::unique_ptr<player::VideoController>> m_controllers;
     std::shared_ptr<PageController> m_pageController;
     QString m_currentClipId;

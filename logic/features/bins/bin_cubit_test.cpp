@@ -1,9 +1,12 @@
 #include "features/bins/bin_cubit.h"
 
+#include "features/bins/bin_page_model.h"
 #include "features/bins/testing/fake_bins_repository.h"
 #include "features/player/testing/fake_video_controller.h"
 
+#include <QJSEngine>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -287,6 +290,29 @@ TEST_F(BinCubitTest, ControllersAreMadeOncePausedByTheCurrentClipAndDisposedAtCl
     EXPECT_EQ(cubit->getVideoPlayerController(QStringLiteral("c")), nullptr);
     cubit.reset();
     EXPECT_EQ(disposed, 2) << "each once";
+}
+
+TEST_F(BinCubitTest, AControllerHandedToTheScreenStaysTheStateHoldersThroughGarbageCollection)
+{
+    auto cubit = make(QStringLiteral("a"));
+    feed({ a, b });
+    BinPageModel::Sources sources;
+    sources.cubit = cubit.get();
+    BinPageModel model(sources);
+    QQmlEngine engine;
+    engine.globalObject().setProperty(
+        QStringLiteral("model"), engine.newQObject(&model));
+    // The page asks for the controller and lets go of it; the engine collects its garbage.
+    engine.evaluate(QStringLiteral("(function() { model.videoController('a') })()"));
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(made.size(), 1);
+    const QPointer<FakeVideoController> controller = made[0];
+    EXPECT_TRUE(controller) << "the script engine deleted the state holder's controller";
+    int disposed = 0;
+    QObject::connect(controller, &QObject::destroyed, [&disposed] { ++disposed; });
+    cubit->close();
+    EXPECT_EQ(disposed, 1);
 }
 
 TEST_F(BinCubitTest, PausedUpdatesWaitAndComeInOrder)

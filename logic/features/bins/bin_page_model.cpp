@@ -5,6 +5,8 @@
 #include "async/tasks.h"
 #include "state/change_notifier.h"
 
+#include <QQmlEngine>
+
 #include <cmath>
 
 namespace kestrane::bins
@@ -113,10 +115,10 @@ const MovieClip *BinPageModel::clipAt(int row) const
 
 QObject *BinPageModel::videoController(const QString &clipId)
 {
-    QObject *controller
+    player::VideoController *controller
         = m_sources.cubit ? m_sources.cubit->getVideoPlayerController(clipId) : nullptr;
-    // The state holder owns its controllers: QML must not take a parentless one for its own and
-    // delete it.
+    // The state holder owns it: handed to a script without a parent, the script engine would
+    // take it for its own and delete it when it collects garbage.
     if (controller)
         QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     return controller;

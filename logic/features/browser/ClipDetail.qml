@@ -67,22 +67,20 @@ Item {
                 model: root.detail.hasPlayer && root.keepsPlayer ? [root.detail.source.toString()] : []
                 delegate: Item {
                     id: playerItem
-                    readonly property bool showsFrame: output.frameShown
+                    readonly property bool showsFrame: controller.frameShown
                     anchors.fill: parent
 
+                    // The player comes from the pager's pool and goes back to it with the page.
                     MediaPlayerController {
                         id: controller
+                        pool: root.pageModel.playerPool
                         source: modelData
                         videoOutput: output
                     }
                     VideoOutput {
                         id: output
-                        property bool frameShown: false
+                        readonly property bool frameShown: controller.frameShown
                         anchors.fill: parent
-                        Connections {
-                            target: output.videoSink
-                            function onVideoFrameChanged() { output.frameShown = true }
-                        }
                     }
                     KestraneControls {
                         anchors.fill: parent

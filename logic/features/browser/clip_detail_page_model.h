@@ -10,6 +10,7 @@
 // page turns the switch off. An embedded page never touches the switch.
 
 #include "features/browser/clip.h"
+#include "features/player/player_pool.h"
 #include "features/projects/project.h"
 #include "features/users/user_info.h"
 
@@ -62,6 +63,8 @@ class ClipDetailPageModel : public QObject
     Q_PROPERTY(bool commentsOpen READ commentsOpen WRITE setCommentsOpen NOTIFY sectionsChanged)
     Q_PROPERTY(QObject *fullScreenNotifier READ fullScreenObject CONSTANT)
     Q_PROPERTY(bool keepsDisplayAwake READ keepsDisplayAwake CONSTANT)
+    // The players of the pages that keep one, handed from page to page.
+    Q_PROPERTY(kestrane::player::PlayerPool *playerPool READ playerPool CONSTANT)
 
 public:
     // How many pages on each side of the current one keep their player.
@@ -126,6 +129,7 @@ public:
     void setCommentsOpen(bool open);
     bool popped() const { return m_popped; }
     bool keepsDisplayAwake() const { return m_wakeLock != nullptr; }
+    player::PlayerPool *playerPool() { return &m_players; }
 
 Q_SIGNALS:
     void clipsChanged();
@@ -151,6 +155,7 @@ private:
     std::optional<bool> m_landscape;
     std::shared_ptr<void> m_wakeLock;
     QPointer<player::FullScreenNotifier> m_fullScreen;
+    player::PlayerPool m_players { 2 * kPlayersAround + 1 };
 };
 
 } // namespace kestrane::browser

@@ -1,32 +1,20 @@
 #include "features/player/media_player_controller.h"
 
-#include <QAudioOutput>
 #include <QMediaTimeRange>
+#include <QVideoSink>
 
 namespace kestrane::player
 {
 
 MediaPlayerController::MediaPlayerController(QObject *parent)
     : VideoController(parent)
-    , m_player(std::make_unique<QMediaPlayer>())
-    , m_audio(std::make_unique<QAudioOutput>())
 {
-    m_player->setAudioOutput(m_audio.get());
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
-        &MediaPlayerController::mediaStatusChanged);
-    connect(
-        m_player.get(), &QMediaPlayer::playbackStateChanged, this, &MediaPlayerController::refresh);
-    connect(m_player.get(), &QMediaPlayer::durationChanged, this, &MediaPlayerController::refresh);
-    connect(m_player.get(), &QMediaPlayer::positionChanged, this, &MediaPlayerController::refresh);
-    connect(m_player.get(), &QMediaPlayer::bufferProgressChanged, this,
-        &MediaPlayerController::refresh);
-    connect(m_player.get(), &QMediaPlayer::errorOccurred, this, &MediaPlayerController::refresh);
 }
 
 MediaPlayerController::~MediaPlayerController()
 {
-    // The player goes before its audio output.
-    m_player.reset();
+    m_ending = true;
+    release();
 }
 
 VideoValue MediaPlayerController::value() const
@@ -36,15 +24,74 @@ VideoValue MediaPlayerController::value() const
 
 Milliseconds MediaPlayerController::currentPosition() const
 {
-    return Milliseconds(m_player->position());
+    if (QMediaPlayer *p = player())
+        return Milliseconds(p->position());
+    return Milliseconds(m_resumeAt.value_or(m_value.position.count()));
+}
+
+void MediaPlayerController::setPool(PlayerPool *pool)
+{
+    if (pool == m_pool)
+        return;
+    // A player leased elsewhere goes back there; the next one comes from the new pool.
+    const bool held = m_backend != nullptr;
+    release();
+    m_pool = pool;
+    if (held)
+        acquire();
+    Q_EMIT poolChanged();
+}
+
+void MediaPlayerController::acquire()
+{
+    m_releasePending = false;
+    if (m_backend)
+        return;
+    m_backend = m_pool ? m_pool->take() : std::make_unique<PooledPlayer>();
+    QMediaPlayer *p = m_backend->player();
+    connect(p, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayerController::mediaStatusChanged);
+    connect(p, &QMediaPlayer::playbackStateChanged, this, &MediaPlayerController::refresh);
+    connect(p, &QMediaPlayer::durationChanged, this, &MediaPlayerController::refresh);
+    connect(p, &QMediaPlayer::positionChanged, this, &MediaPlayerController::refresh);
+    connect(p, &QMediaPlayer::bufferProgressChanged, this, &MediaPlayerController::refresh);
+    connect(p, &QMediaPlayer::errorOccurred, this, &MediaPlayerController::refresh);
+    if (m_videoOutput)
+        p->setVideoOutput(m_videoOutput.data());
+    watchFrames();
+    if (m_loaded)
+        p->setSource(m_source);
+}
+
+void MediaPlayerController::release()
+{
+    m_releasePending = false;
+    if (!m_backend)
+        return;
+    QMediaPlayer *p = m_backend->player();
+    if (m_loaded)
+        m_resumeAt = p->position();
+    disconnect(p, nullptr, this, nullptr);
+    disconnect(m_frames);
+    std::unique_ptr<PooledPlayer> backend = std::move(m_backend);
+    if (m_pool)
+        m_pool->give(std::move(backend));
+    backend.reset();
+    if (m_ending)
+        return;
+    setFrameShown(false);
+    if (m_value.playing || m_value.buffering) {
+        m_value.playing = false;
+        m_value.buffering = false;
+        Q_EMIT changed();
+    }
 }
 
 void MediaPlayerController::initialise()
 {
-    if (m_loaded)
+    if (m_loaded && m_backend)
         return;
     m_loaded = true;
-    m_player->setSource(m_source);
+    acquire();
 }
 
 void MediaPlayerController::play()
@@ -55,30 +102,41 @@ void MediaPlayerController::play()
         initialise();
         return;
     }
-    m_player->play();
+    acquire();
+    if (m_resumeAt)
+        return; // played once the leased player has loaded and gone back to the position
+    player()->play();
 }
 
 void MediaPlayerController::pause()
 {
     m_playRequested = false;
     m_playWhenLoaded = false;
-    m_player->pause();
+    if (QMediaPlayer *p = player(); p && !m_resumeAt)
+        p->pause();
 }
 
 void MediaPlayerController::seekTo(Milliseconds position)
 {
-    const qint64 duration = m_player->duration();
+    QMediaPlayer *p = player();
+    const qint64 duration = m_value.duration.count();
     qint64 target = std::max<qint64>(0, position.count());
     if (duration > 0)
         target = std::min(target, duration);
-    m_player->setPosition(target);
-    if (m_player->playbackState() == QMediaPlayer::PausedState) {
+    if (!p || m_resumeAt) {
+        // Without a loaded player: where the next one starts.
+        if (m_loaded)
+            m_resumeAt = target;
+        return;
+    }
+    p->setPosition(target);
+    if (p->playbackState() == QMediaPlayer::PausedState) {
         // Once the backend has read to the end of the file (a paused seek near the end does),
         // a paused seek alone shows no frame any more; a play and a pause at once start it
         // again and show the sought frame. The value does not pass through playing meanwhile.
         m_nudging = true;
-        m_player->play();
-        m_player->pause();
+        p->play();
+        p->pause();
         m_nudging = false;
         refresh();
     }
@@ -97,8 +155,12 @@ void MediaPlayerController::setSource(const QUrl &source)
     if (source == m_source)
         return;
     m_source = source;
-    if (m_loaded)
-        m_player->setSource(source);
+    m_resumeAt.reset();
+    if (QMediaPlayer *p = player(); p && m_loaded) {
+        setFrameShown(false);
+        watchFrames();
+        p->setSource(source);
+    }
     Q_EMIT sourceChanged();
 }
 
@@ -106,26 +168,92 @@ void MediaPlayerController::setVideoOutput(QObject *output)
 {
     if (output == m_videoOutput)
         return;
+    disconnect(m_outputGone);
     m_videoOutput = output;
-    m_player->setVideoOutput(output);
+    if (output) {
+        m_outputGone = connect(output, &QObject::destroyed, this, [this] { outputGone(); });
+    }
+    if (QMediaPlayer *p = player()) {
+        p->setVideoOutput(output);
+        setFrameShown(false);
+        watchFrames();
+    }
+    if (output && m_loaded)
+        acquire();
+    else if (!output)
+        outputGone();
     Q_EMIT videoOutputChanged();
+}
+
+void MediaPlayerController::outputGone()
+{
+    // The output's sink may already be on its way out with it: the player lets go of the sink
+    // itself (setVideoOutput would take the dying output for one it no longer has).
+    if (QMediaPlayer *p = player())
+        p->setVideoSink(nullptr);
+    m_videoOutput.clear();
+    if (!m_backend || m_releasePending)
+        return;
+    // Given back at the next turn unless another output takes the player meanwhile (a page
+    // that moves the player between its layouts).
+    m_releasePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_releasePending && !m_videoOutput)
+                release();
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaPlayerController::watchFrames()
+{
+    disconnect(m_frames);
+    if (!m_backend || !m_videoOutput || m_frameShown)
+        return;
+    QVideoSink *sink = qobject_cast<QVideoSink *>(m_videoOutput.data());
+    if (!sink)
+        sink = m_videoOutput->property("videoSink").value<QVideoSink *>();
+    if (!sink)
+        return;
+    // Only the first frame matters; the frames arrive from the renderer's thread.
+    m_frames = connect(sink, &QVideoSink::videoFrameChanged, this, [this] {
+        disconnect(m_frames);
+        if (m_backend && m_loaded)
+            setFrameShown(true);
+    });
+}
+
+void MediaPlayerController::setFrameShown(bool shown)
+{
+    if (shown == m_frameShown)
+        return;
+    m_frameShown = shown;
+    Q_EMIT frameShownChanged();
 }
 
 void MediaPlayerController::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
+    QMediaPlayer *p = player();
+    if (!p)
+        return;
     if (status == QMediaPlayer::EndOfMedia && !m_playRequested) {
         // The end reached by a paused seek: the clip stays paused there.
-        m_player->pause();
+        p->pause();
     } else if (status == QMediaPlayer::EndOfMedia && m_looping) {
-        m_player->setPosition(0);
-        m_player->play();
+        p->setPosition(0);
+        p->play();
     } else if (status == QMediaPlayer::LoadedMedia
-        && m_player->playbackState() == QMediaPlayer::StoppedState) {
+        && p->playbackState() == QMediaPlayer::StoppedState) {
+        // A player leased anew goes back to where the clip was.
+        if (const std::optional<qint64> resume = std::exchange(m_resumeAt, std::nullopt);
+            resume && *resume > 0)
+            p->setPosition(*resume);
         // Paused rather than stopped, so that a seek before the first play shows its frame.
-        if (m_playWhenLoaded)
-            m_player->play();
+        if (m_playWhenLoaded || m_playRequested)
+            p->play();
         else
-            m_player->pause();
+            p->pause();
         m_playWhenLoaded = false;
     }
     refresh();
@@ -133,20 +261,26 @@ void MediaPlayerController::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 
 void MediaPlayerController::refresh()
 {
-    if (m_nudging)
+    QMediaPlayer *p = player();
+    if (m_nudging || !p)
         return;
     VideoValue next;
-    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-    next.playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const QMediaPlayer::MediaStatus status = p->mediaStatus();
+    next.playing = p->playbackState() == QMediaPlayer::PlayingState;
     next.buffering = status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::BufferingMedia
         || status == QMediaPlayer::StalledMedia;
-    next.initialised = m_loaded && m_player->duration() > 0;
-    next.duration = Milliseconds(m_player->duration());
-    next.position = Milliseconds(m_player->position());
-    for (const QMediaTimeRange::Interval &interval : m_player->bufferedTimeRange().intervals())
+    // A player taken from the pool may still report the duration of its last source while it
+    // loads the new one.
+    const bool loading = status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia
+        || status == QMediaPlayer::InvalidMedia;
+    const qint64 duration = loading ? 0 : p->duration();
+    next.initialised = m_loaded && duration > 0;
+    next.duration = Milliseconds(duration);
+    next.position = Milliseconds(m_resumeAt.value_or(p->position()));
+    for (const QMediaTimeRange::Interval &interval : p->bufferedTimeRange().intervals())
         next.buffered.append({ Milliseconds(interval.start()), Milliseconds(interval.end()) });
-    if (m_player->error() != QMediaPlayer::NoError)
-        next.errorDescription = m_player->errorString();
+    if (p->error() != QMediaPlayer::NoError)
+        next.errorDescription = p->errorString();
     if (next == m_value)
         return;
     m_value = std::move(next);

@@ -6,17 +6,27 @@
 // Looping is done here at the end of the media (a seek to 0 and play), since the player's own
 // loop setting does not loop with this backend; and a paused seek plays and pauses the backend at
 // once, since after it has read to the end of the file a paused seek alone shows no frame.
+//
+// The QMediaPlayer itself is leased from the pager's PlayerPool (without a pool the controller
+// makes its own) when the controller first loads, and given back when the controller ends or
+// its video output goes (and no other output takes its place by the next turn of the event
+// loop). A controller without a player keeps its source, position and whether it was to play,
+// and takes up where it was when it gets a player again. frameShown turns true when the output
+// received the first frame of the present source; the frames themselves are watched here, so
+// that no frame is handed to QML (a frame held by a script value keeps its decoder's buffers
+// until the script engine's next garbage collection).
 
+#include "features/player/player_pool.h"
 #include "features/player/video_controller.h"
 
 #include <QMediaPlayer>
+#include <QMetaObject>
 #include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
-
-class QAudioOutput;
+#include <optional>
 
 namespace kestrane::player
 {
@@ -30,6 +40,8 @@ class MediaPlayerController : public VideoController
     Q_PROPERTY(bool looping READ looping WRITE setLooping NOTIFY loopingChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool initialised READ initialised NOTIFY changed)
+    Q_PROPERTY(kestrane::player::PlayerPool *pool READ pool WRITE setPool NOTIFY poolChanged)
+    Q_PROPERTY(bool frameShown READ frameShown NOTIFY frameShownChanged)
 public:
     explicit MediaPlayerController(QObject *parent = nullptr);
     ~MediaPlayerController() override;
@@ -51,20 +63,42 @@ public:
     bool looping() const { return m_looping; }
     bool playing() const { return m_value.playing; }
     bool initialised() const { return m_value.initialised; }
+    PlayerPool *pool() const { return m_pool; }
+    void setPool(PlayerPool *pool);
+    bool frameShown() const { return m_frameShown; }
+    // Whether a player is leased now.
+    bool hasPlayer() const { return m_backend != nullptr; }
 
 Q_SIGNALS:
     void sourceChanged();
     void videoOutputChanged();
     void loopingChanged();
+    void poolChanged();
+    void frameShownChanged();
 
 private:
+    QMediaPlayer *player() const { return m_backend ? m_backend->player() : nullptr; }
+    // Leases a player (when none is held) and loads the source into it when loaded.
+    void acquire();
+    // Gives the player back, keeping where the clip was.
+    void release();
+    void outputGone();
+    void watchFrames();
+    void setFrameShown(bool shown);
     void refresh();
     void mediaStatusChanged(QMediaPlayer::MediaStatus status);
 
-    std::unique_ptr<QMediaPlayer> m_player;
-    std::unique_ptr<QAudioOutput> m_audio;
+    QPointer<PlayerPool> m_pool;
+    std::unique_ptr<PooledPlayer> m_backend;
     QUrl m_source;
     QPointer<QObject> m_videoOutput;
+    QMetaObject::Connection m_outputGone;
+    QMetaObject::Connection m_frames;
+    bool m_frameShown = false;
+    bool m_releasePending = false;
+    bool m_ending = false;
+    // Where a player leased anew starts (the position when the last one was given back).
+    std::optional<qint64> m_resumeAt;
     bool m_looping = false;
     bool m_loaded = false;
     bool m_playWhenLoaded = false;

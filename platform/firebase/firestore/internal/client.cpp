@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace kestrane::firebase::detail
 {
 
@@ -61,6 +63,12 @@ void CallRegistry::close()
 {
     std::lock_guard lock(m_mutex);
     m_closed = true;
+}
+
+bool CallRegistry::isClosed()
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
 }
 
 void CallRegistry::cancelAll()
@@ -334,27 +342,98 @@ QCoro::Task<std::optional<v1::Document>> FirestoreClient::getDocument(QString pa
     co_return std::move(call->response);
 }
 
-QCoro::Task<v1::CommitResponse> FirestoreClient::commit(std::vector<v1::Write> writes)
+namespace
+{
+
+// Writes that leave the same documents when the server applies them twice: no increments, no
+// creation that requires the document to be missing.
+bool sameWhenAppliedTwice(const std::vector<v1::Write> &writes)
+{
+    for (const v1::Write &w : writes) {
+        if (w.has_current_document() && w.current_document().has_exists()
+            && !w.current_document().exists())
+            return false;
+        const auto transforms = [](const auto &list) {
+            return std::any_of(list.begin(), list.end(),
+                [](const v1::DocumentTransform::FieldTransform &t) { return t.has_increment(); });
+        };
+        if (transforms(w.update_transforms())
+            || (w.has_transform() && transforms(w.transform().field_transforms())))
+            return false;
+    }
+    return true;
+}
+
+// Resumes the awaiting coroutine after a delay, on the client's scheduler.
+class Delay
+{
+public:
+    Delay(const FirestoreClient &client, std::chrono::milliseconds delay)
+        : m_client(client)
+        , m_delay(delay)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_client.schedule(m_delay, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept { }
+
+private:
+    const FirestoreClient &m_client;
+    std::chrono::milliseconds m_delay;
+};
+
+} // namespace
+
+QCoro::Task<grpc::Status> FirestoreClient::commitOnce(
+    const std::vector<v1::Write> &writes, v1::CommitResponse &response)
 {
     auto self = shared_from_this();
     const QString token = co_await this->token();
     using Call = UnaryCall<v1::CommitRequest, v1::CommitResponse>;
     auto call = std::make_shared<Call>();
     call->request.set_database(m_env->db.database());
-    for (auto &w : writes)
-        *call->request.add_writes() = std::move(w);
+    for (const auto &w : writes)
+        *call->request.add_writes() = w;
     prepareContext(call->context, token, true);
     auto finished = unary(m_env, call, [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
         async->Commit(ctx, req, resp, std::move(cb));
     });
     co_await finished;
-    if (!call->status.ok()) {
+    response = std::move(call->response);
+    co_return call->status;
+}
+
+QCoro::Task<v1::CommitResponse> FirestoreClient::commit(std::vector<v1::Write> writes)
+{
+    auto self = shared_from_this();
+    // A server may answer a commit "cancelled" that this client never cancelled: the Firestore
+    // emulator tells the listen streams of a change inside the commit, and fails the commit when
+    // one of those streams was cancelled a moment before (a client that listens again). Like the
+    // official clients, such a commit is made again after a short wait, when doing it twice
+    // leaves the same documents.
+    constexpr int kAttempts = 4;
+    std::chrono::milliseconds wait { 25 };
+    const bool repeatable = sameWhenAppliedTwice(writes);
+    for (int attempt = 1;; ++attempt) {
+        v1::CommitResponse response;
+        const grpc::Status status = co_await commitOnce(writes, response);
+        if (status.ok())
+            co_return response;
+        const bool again = status.error_code() == grpc::StatusCode::CANCELLED && repeatable
+            && attempt < kAttempts && !m_env->calls->isClosed();
         qCWarning(lcFirestore).noquote()
-            << "Commit of" << call->request.writes_size()
-            << "writes failed:" << QString::fromStdString(call->status.error_message());
-        throw toException(call->status);
+            << "Commit of" << writes.size()
+            << "writes failed:" << QString::fromStdString(status.error_message())
+            << (again ? QStringLiteral("- committing again") : QString());
+        if (!again)
+            throw toException(status);
+        Delay pause(*this, wait);
+        co_await pause;
+        wait *= 2;
     }
-    co_return std::move(call->response);
 }
 
 QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(Query query)

@@ -64,6 +64,7 @@ public:
     void finished();
     // No call starts any more.
     void close();
+    bool isClosed();
     void cancelAll();
     // Until every call finished or the time passed.
     bool waitIdle(std::chrono::milliseconds timeout);
@@ -147,6 +148,8 @@ public:
     void schedule(std::chrono::milliseconds delay, std::function<void()> task) const;
 
 private:
+    QCoro::Task<grpc::Status> commitOnce(const std::vector<v1::Write> &writes,
+        v1::CommitResponse &response);
     FirestoreOptions m_options;
     TokenProvider m_tokens;
     QObject *m_dispatcher;

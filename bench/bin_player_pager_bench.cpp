@@ -1,0 +1,184 @@
+// The bin page's player pager over a bin of 60 clips of the seeded demo project on the local
+// stack: the time from a page change to the next clip's first video frame, and the resident
+// memory after paging through 50 clips, against its level after the first clip. Every clip
+// shown keeps its controller in the bin's state holder; the players come from its pool. Run
+// against the local stack:
+//   QT_QPA_PLATFORM=offscreen scripts/local-cloud --exec build/bench/bin_player_pager_bench
+
+#include "pager_bench_support.h"
+
+#include "features/bins/bin_cubit.h"
+#include "features/bins/bin_page_model.h"
+#include "firebase/firestore/firestore.h"
+#include "firebase/firestore/write_batch.h"
+#include "repositories/bins_repository.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace
+{
+
+using namespace kestrane;
+using test_support::runToEnd;
+using bench_support::until;
+
+const QString kDemoProject = QStringLiteral("kestrane-demo-project");
+const QString kDemoBin = QStringLiteral("kestrane-demo-bin");
+const QString kBenchBin = QStringLiteral("bench-pager-bin");
+
+struct Stage {
+    bench_support::DemoSession session;
+    std::optional<repositories::BinsRepository> bins;
+    async::FakeClock clock;
+    player::FullScreenNotifier fullScreen { std::make_unique<bench_support::NoWindow>(),
+        &clock };
+    std::unique_ptr<bins::BinCubit> cubit;
+    std::unique_ptr<bins::BinPageModel> model;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *pager = nullptr;
+    QStringList clipIds;
+
+    // A bin of `count` clips, in name order, over the videos of the demo bin's clips.
+    QString makeBin(const QString &uid, int count)
+    {
+        const QString binPath = QStringLiteral("projects/") + kDemoProject
+            + QStringLiteral("/bins/");
+        const firebase::QuerySnapshot seeded = runToEnd(
+            session.admin->collection(binPath + kDemoBin + QStringLiteral("/clips")).get());
+        if (seeded.documents.isEmpty())
+            return QStringLiteral("the demo bin has no clips");
+        firebase::WriteBatch batch = session.admin->batch();
+        const firebase::DocumentReference bin = session.admin->document(binPath + kBenchBin);
+        batch.set(bin,
+            { { QStringLiteral("name"), QStringLiteral("Pager bench") },
+                { QStringLiteral("description"), QString() },
+                { QStringLiteral("thumbnailUrl"), QString() },
+                { QStringLiteral("createdAt"), QStringLiteral("2026-01-01T00:00:00.000Z") },
+                { QStringLiteral("createdBy"), uid },
+                { QStringLiteral("owners"), QVariantList { uid } },
+                { QStringLiteral("readers"), QVariantList { uid } },
+                { QStringLiteral("writers"), QVariantList { uid } } });
+        for (int i = 0; i < count; ++i) {
+            QVariantMap clip = seeded.documents[i % seeded.documents.size()].data();
+            const QString id = QStringLiteral("clip-%1").arg(i, 3, 10, QLatin1Char('0'));
+            clip.insert(QStringLiteral("binId"), kBenchBin);
+            clip.insert(QStringLiteral("name"), id);
+            batch.set(bin.collection(QStringLiteral("clips")).document(id), clip);
+            clipIds.append(id);
+        }
+        runToEnd(batch.commit());
+        return {};
+    }
+
+    QString start(int count)
+    {
+        session.start();
+        const QString uid = session.uid;
+        if (const QString error = makeBin(uid, count); !error.isEmpty())
+            return error;
+        bins.emplace(
+            *session.db, repositories::BinsRepository::storageResolver(*session.storage));
+        cubit = std::make_unique<bins::BinCubit>(
+            kBenchBin, fullScreen, clipIds.first(), kDemoProject, uid, *bins);
+        bins::BinPageModel::Sources sources;
+        sources.cubit = cubit.get();
+        sources.fullScreen = &fullScreen;
+        sources.project = [] {
+            projects::Project p = projects::Project::empty();
+            p.id = kDemoProject;
+            return p;
+        };
+        sources.user = [uid] {
+            users::UserInfo u;
+            u.id = uid;
+            return u;
+        };
+        model = std::make_unique<bins::BinPageModel>(sources);
+        if (!until([&] { return cubit->state().is<bins::BinState::Playing>(); },
+                std::chrono::seconds(20)))
+            return QStringLiteral("the bin does not play its first clip");
+        // The signed addresses are looked up one after another: the pages are timed once all
+        // are known, so that the times are the players'.
+        if (!until(
+                [&] {
+                    return std::all_of(clipIds.begin(), clipIds.end(),
+                        [&](const QString &id) { return cubit->signedUrl(id).has_value(); });
+                },
+                std::chrono::seconds(60)))
+            return QStringLiteral("the signed addresses did not arrive");
+
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral(R"(
+import QtQuick
+import Kestrane
+Window {
+    width: 1280; height: 720; visible: true
+    property BinPageModel binModel
+    PlayerPageView { objectName: "binPager"; anchors.fill: parent; pageModel: binModel }
+}
+)"),
+            QUrl(QStringLiteral("qrc:/bench/BinPager.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            { { QStringLiteral("binModel"), QVariant::fromValue<QObject *>(model.get()) } })));
+        if (!window)
+            return component.errorString();
+        pager = window->findChild<QQuickItem *>(QStringLiteral("binPager"));
+        return pager ? QString() : QStringLiteral("no pager");
+    }
+
+    // The clip's player shows a frame in its video output (the pages hang in the visual tree).
+    bool showsFrame(int index) const
+    {
+        const QString name = QStringLiteral("binPlayer:") + clipIds.value(index);
+        std::function<bool(QQuickItem *, bool)> visit = [&](QQuickItem *item, bool inPlayer) {
+            inPlayer = inPlayer || item->objectName() == name;
+            if (inPlayer) {
+                auto *sink = item->property("videoSink").value<QVideoSink *>();
+                if (sink && sink->videoFrame().isValid())
+                    return true;
+            }
+            for (QQuickItem *child : item->childItems())
+                if (visit(child, inPlayer))
+                    return true;
+            return false;
+        };
+        return visit(window->contentItem(), false);
+    }
+};
+
+void pageChangeToFirstFrame(benchmark::State &state)
+{
+    Stage stage;
+    if (const QString error = stage.start(60); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    bench_support::measurePaging(
+        state, [&](int page) { stage.pager->setProperty("currentIndex", page); },
+        [&](int page) { return stage.showsFrame(page); });
+    state.counters["controllers"] = stage.cubit->controllerCount();
+    const player::PlayerPool &pool = stage.cubit->playerPool();
+    state.counters["players_made"] = pool.madeCount();
+    state.counters["players_alive"] = pool.leasedCount() + pool.idleCount();
+    stage.window.reset();
+    stage.cubit->close();
+}
+BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return kestrane::bench_support::runPagerBenchmarks(argc, argv);
+}

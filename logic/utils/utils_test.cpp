@@ -101,7 +101,11 @@ TEST(AvatarTest, AddressIsTheServiceFollowedByTheMd5OfTheEmail)
     EXPECT_NE(
         getAvatar(QStringLiteral("ann@example.com")), getAvatar(QStringLiteral("Ann@Example.com")));
     config::clearOverrides();
-    EXPECT_TRUE(getAvatar(QString()).startsWith(QString::fromLatin1(kDefaultAvatarServiceUrl)));
+    // Without an override the deployment's setting (the tests' environment names one) or the
+    // built-in service applies.
+    const QString deployed = qEnvironmentVariable("KESTRANE_AVATARSERVICEURL",
+        QString::fromLatin1(kDefaultAvatarServiceUrl));
+    EXPECT_TRUE(getAvatar(QString()).startsWith(deployed));
 }
 
 TEST(BisectTest, StepsBetweenSegmentStarts)

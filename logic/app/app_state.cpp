@@ -26,7 +26,8 @@
 #include "features/settings/settings_cubit.h"
 #include "features/settings/user_settings.h"
 #include "features/silverstack/silverstack_repository.h"
-#include "features/transfer/idle_project_workers.h"
+#include "features/transfer/manager_figures.h"
+#include "features/transfer/running_project_workers.h"
 #include "features/transfer/transfer_manager.h"
 #include "features/transfer/transfers_cubit.h"
 #include "features/transfer/transfers_repository.h"
@@ -163,8 +164,11 @@ void AppState::compose()
             *m_projectsRepository, std::make_unique<silverstack::SilverstackRepository>(),
             std::make_unique<repositories::FireStoreSyncRepository>(),
             std::make_unique<settings::LocalSettingsRepository>(), *m_currentCompany,
-            std::make_unique<transfer::IdleProjectWorkers>(),
+            std::make_unique<transfer::RunningProjectWorkers>(
+                *m_authFacade, *m_jobsRepository, *m_transfersRepository, *m_httpClient),
             std::make_unique<transfer::SilverstackLockRepository>());
+        m_transferFigures = std::make_unique<transfer::ManagerTransferFigures>(*m_transferManager);
+        m_uploadStatus = std::make_unique<transfer::ManagerUploadStatus>(*m_transferManager);
     }
     next();
     initializeRouter();
@@ -258,11 +262,13 @@ bool AppState::build()
         return std::make_shared<company::CompanyUsersCubit>(*m_currentCompany, *m_usersRepository);
     });
     closeWith<settings::SettingsCubit>(inner, [this] {
-        // The transfer manager takes the root folders once it implements IRootFolders; until
-        // then the folders go into the local settings alone.
+        // The transfer manager stores a root folder and restarts the transfers below it; without
+        // a manager the folder goes into the local settings alone.
+        std::shared_ptr<transfer::IRootFolders> roots = m_transferManager;
+        if (!roots)
+            roots = std::make_shared<settings::LocalSettingsRootFolders>(*m_localSettingsRepository);
         return std::make_shared<settings::SettingsCubit>(
-            std::make_shared<settings::LocalSettingsRootFolders>(*m_localSettingsRepository),
-            *m_currentCompany, *m_localSettingsRepository);
+            std::move(roots), *m_currentCompany, *m_localSettingsRepository);
     });
     closeWith<vellix::VellixCubit>(inner, [this] {
         return std::make_shared<vellix::VellixCubit>(
@@ -313,8 +319,8 @@ Screens::Services AppState::screenServices()
     services.transfersCubit = [this]() -> transfer::TransfersCubit & {
         return m_inner->get<transfer::TransfersCubit>();
     };
-    // The transfer manager's figures take this place once the manager publishes them.
-    services.transferFigures = nullptr;
+    services.transferFigures = m_transferFigures.get();
+    services.uploadStatus = m_uploadStatus.get();
     services.reportsCubit
         = [this]() -> reports::ReportsCubit & { return m_inner->get<reports::ReportsCubit>(); };
     return services;

@@ -43,11 +43,13 @@ class LocalSettingsRepository;
 namespace kestrane::jobs
 {
 class JobsRepository;
-}
+class UploadStatus;
+} // namespace kestrane::jobs
 namespace kestrane::transfer
 {
 class TransfersRepository;
 class TransferManager;
+class TransferFigures;
 } // namespace kestrane::transfer
 namespace kestrane::browser
 {
@@ -134,6 +136,9 @@ private:
     std::shared_ptr<http::HttpClient> m_httpClient;
     std::shared_ptr<interceptor::IConnectivityMonitor> m_connectivityMonitor;
     std::shared_ptr<transfer::TransferManager> m_transferManager;
+    // The manager's figures for the transfers and the jobs screens.
+    std::unique_ptr<transfer::TransferFigures> m_transferFigures;
+    std::unique_ptr<jobs::UploadStatus> m_uploadStatus;
 
     bool m_initialized = false;
     bool m_failed = false;

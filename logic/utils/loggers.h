@@ -53,6 +53,7 @@ inline constexpr const char *kSilverstackRepositoryLogger = "ISilverstackReposit
 inline constexpr const char *kSilverstackTranslateLogger = "Silverstack Translate";
 inline constexpr const char *kSnapshotParsingLogger = "SnapshotParsing";
 inline constexpr const char *kThumbnailCacheLogger = "ThumbnailCache";
+inline constexpr const char *kTransferManagerLogger = "TransferManager";
 inline constexpr const char *kTransfersCubitLogger = "TransfersCubit";
 inline constexpr const char *kTransfersRepositoryLogger = "TransfersRepository";
 inline constexpr const char *kUploaderLogger = "Uploader";

@@ -54,8 +54,10 @@ class ProjectWorkerFactory
 {
 public:
     virtual ~ProjectWorkerFactory() = default;
-    // For a project whose Silverstack project is set and open.
-    virtual std::unique_ptr<ProjectSyncWorker> syncer(const SyncProject &project) = 0;
+    // For a project whose Silverstack project is set and open, for the signed-in user userId.
+    virtual std::unique_ptr<ProjectSyncWorker> syncer(
+        const SyncProject &project, const QString &userId)
+        = 0;
     virtual std::unique_ptr<ProjectUploadWorker> uploader(
         const SyncProject &project, const QString &uploadRoot, const QString &userId)
         = 0;

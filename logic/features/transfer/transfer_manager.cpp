@@ -28,7 +28,7 @@ using silverstack::SilverstackProjects;
 
 logging::Logger &log()
 {
-    return utils::logger("TransferManager");
+    return utils::logger(utils::kTransferManagerLogger);
 }
 
 constexpr async::Duration kSpeedInterval = 2s;
@@ -456,7 +456,7 @@ QCoro::Task<void> TransferManager::run(QList<SyncProject> syncProjects, quint64 
         const SyncProject &entry = syncProjects.at(i);
         const Project &project = entry.KestraneProject();
         if (syncEntry.value(project.id, -1) == i && !runs(m_syncers, project.id)) {
-            m_syncers.push_back({ project.id, m_workers->syncer(entry) });
+            m_syncers.push_back({ project.id, m_workers->syncer(entry, userId) });
             log().info(QStringLiteral("Silverstack sync: ") + entry.silverstackProject()->name);
         }
         if (!runs(m_uploaders, project.id)) {

@@ -34,7 +34,8 @@ public:
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     QStringList &events() { return shared->events; }
 
-    std::unique_ptr<transfer::ProjectSyncWorker> syncer(const transfer::SyncProject &p) override
+    std::unique_ptr<transfer::ProjectSyncWorker> syncer(
+        const transfer::SyncProject &p, const QString &) override
     {
         return std::make_unique<Sync>(made(u"sync"_qs, p, {}));
     }

@@ -219,13 +219,13 @@ TEST_F(ClipCardsItest, AFailedLookupEndsEveryFetchWaitingOnItFromTheEventLoop)
     for (const QString address :
         { QStringLiteral("qrc:/assets/logo.png"), QStringLiteral("gs://no-such-bucket/none.jpg") }) {
         SCOPED_TRACE(address.toStdString());
-        const int lookupsBefore = cache->lookups();
+        const int lookupsBefore = stage.cache->lookups();
         int ended = 0;
         QStringList failures;
         for (int i = 0; i < 3; ++i)
             async::startDetached([&, address]() -> QCoro::Task<> {
                 try {
-                    auto fetching = cache->fetch(address);
+                    auto fetching = stage.cache->fetch(address);
                     co_await std::move(fetching);
                     failures.append(QStringLiteral("no failure"));
                 } catch (const std::exception &e) {
@@ -234,17 +234,17 @@ TEST_F(ClipCardsItest, AFailedLookupEndsEveryFetchWaitingOnItFromTheEventLoop)
                 ++ended;
             });
         EXPECT_EQ(ended, 0) << "a fetch ended inside the call that started it";
-        EXPECT_EQ(cache->running(), 3);
+        EXPECT_EQ(stage.cache->running(), 3);
         ASSERT_TRUE(processEventsUntil([&] { return ended == 3; })) << ended << " of 3 ended";
-        EXPECT_EQ(cache->lookups(), lookupsBefore + 1);
-        EXPECT_EQ(cache->running(), 0);
+        EXPECT_EQ(stage.cache->lookups(), lookupsBefore + 1);
+        EXPECT_EQ(stage.cache->running(), 0);
         ASSERT_EQ(failures.size(), 3);
         EXPECT_FALSE(failures[0].isEmpty());
         EXPECT_NE(failures[0], QStringLiteral("no failure"));
         EXPECT_EQ(failures.count(failures[0]), 3) << failures.join(u'\n').toStdString();
 
-        EXPECT_THROW(runToEnd(cache->fetch(address)), std::exception);
-        EXPECT_EQ(cache->lookups(), lookupsBefore + 2) << "a failed lookup is not kept";
+        EXPECT_THROW(runToEnd(stage.cache->fetch(address)), std::exception);
+        EXPECT_EQ(stage.cache->lookups(), lookupsBefore + 2) << "a failed lookup is not kept";
     }
 }
 

@@ -182,6 +182,8 @@ std::unique_ptr<Connection> Connection::openReadOnly(
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QByteArray uri = QUrl::fromLocalFile(absolute).toEncoded() + "?mode=ro";
     sqlite3 *db = nullptr;
+    // No locking of SQLite's own on every call: a connection is used by one thread at a time
+    // (Database's calls on it run one after the other).
     const int rc = sqlite3_open_v2(uri.constData(), &db,
         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

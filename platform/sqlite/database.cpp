@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <limits>
+#include <utility>
 
 namespace kestrane::sqlite
 {
@@ -180,8 +182,10 @@ std::unique_ptr<Connection> Connection::openReadOnly(
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QByteArray uri = QUrl::fromLocalFile(absolute).toEncoded() + "?mode=ro";
     sqlite3 *db = nullptr;
+    // No locking of SQLite's own on every call: a connection is used by one thread at a time
+    // (Database's calls on it run one after the other).
     const int rc = sqlite3_open_v2(uri.constData(), &db,
-        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : codeName(rc);
         const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -208,8 +212,19 @@ void Connection::fail(int code) const
 
 Rows Connection::query(const QString &sql, const QVariantList &params)
 {
+    Rows rows;
+    queryInChunks(sql, params, std::numeric_limits<qsizetype>::max(),
+        [&rows](Rows chunk) { rows = std::move(chunk); });
+    return rows;
+}
+
+void Connection::queryInChunks(const QString &sql, const QVariantList &params,
+    qsizetype chunkRows, const std::function<void(Rows)> &onChunk)
+{
     if (!db_)
         throw SqliteError(SQLITE_MISUSE, QStringLiteral("the database is closed"), path_);
+    if (chunkRows < 1)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("a chunk holds at least one row"), path_);
     const QByteArray text = sql.toUtf8();
     StatementGuard guard;
     const char *tail = nullptr;
@@ -246,10 +261,13 @@ Rows Connection::query(const QString &sql, const QVariantList &params)
         for (int c = 0; c < columnCount; ++c)
             values.append(columnValue(guard.statement, c));
         rows.append(Row(shared, std::move(values)));
+        if (rows.size() == chunkRows)
+            onChunk(std::exchange(rows, Rows()));
     }
     if (rc != SQLITE_DONE)
         fail(sqlite3_extended_errcode(db_));
-    return rows;
+    if (!rows.isEmpty())
+        onChunk(std::move(rows));
 }
 
 struct Database::State {
@@ -289,6 +307,19 @@ template <typename Work> auto offLoop(Work work) -> QCoro::Task<decltype(work())
     co_return outcome.value;
 }
 
+// Runs work with the open connection on a worker thread, one call on it at a time.
+template <typename Work>
+auto onConnection(std::shared_ptr<Database::State> state, Work work)
+    -> QCoro::Task<decltype(work(std::declval<Connection &>()))>
+{
+    return offLoop([state = std::move(state), work = std::move(work)]() {
+        const QMutexLocker lock(&state->mutex);
+        if (!state->connection)
+            throw SqliteError(SQLITE_MISUSE, QStringLiteral("the database is closed"), state->path);
+        return work(*state->connection);
+    });
+}
+
 } // namespace
 
 QCoro::Task<Database> Database::openReadOnly(QString path, OpenOptions options)
@@ -307,14 +338,24 @@ QCoro::Task<Rows> Database::query(QString sql, QVariantList params) const
     const std::shared_ptr<State> state = state_;
     if (!state)
         throw SqliteError(SQLITE_MISUSE, QStringLiteral("the database is not open"));
-    auto querying = offLoop([state, sql, params]() {
-        const QMutexLocker lock(&state->mutex);
-        if (!state->connection)
-            throw SqliteError(SQLITE_MISUSE, QStringLiteral("the database is closed"), state->path);
-        return state->connection->query(sql, params);
-    });
+    auto querying = onConnection(state,
+        [sql, params](Connection &connection) { return connection.query(sql, params); });
     Rows rows = co_await querying;
     co_return rows;
+}
+
+QCoro::Task<> Database::queryInChunks(
+    QString sql, QVariantList params, qsizetype chunkRows, std::function<void(Rows)> onChunk) const
+{
+    const std::shared_ptr<State> state = state_;
+    if (!state)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("the database is not open"));
+    auto querying = onConnection(state,
+        [sql, params, chunkRows, onChunk = std::move(onChunk)](Connection &connection) {
+            connection.queryInChunks(sql, params, chunkRows, onChunk);
+            return true;
+        });
+    co_await querying;
 }
 
 QCoro::Task<> Database::close() const

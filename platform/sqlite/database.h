@@ -26,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -99,6 +100,11 @@ public:
     // when the statement cannot be prepared (also for a file that is not a database) or fails,
     // when it holds more than one statement, or when the number of params does not match.
     Rows query(const QString &sql, const QVariantList &params = {});
+    // The same, handing the rows on while the statement still steps: onChunk gets them in row
+    // order, in chunks of chunkRows rows (the last one may be shorter; none when there is no
+    // row), on the calling thread. What onChunk throws ends the query and comes out of it.
+    void queryInChunks(const QString &sql, const QVariantList &params, qsizetype chunkRows,
+        const std::function<void(Rows)> &onChunk);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const QString &path() const { return path_; }
@@ -121,6 +127,10 @@ public:
 
     static QCoro::Task<Database> openReadOnly(QString path, OpenOptions options = {});
     QCoro::Task<Rows> query(QString sql, QVariantList params = {}) const;
+    // Connection::queryInChunks on the worker thread: onChunk runs there, not on the caller's
+    // event loop; the task ends after the last chunk.
+    QCoro::Task<> queryInChunks(QString sql, QVariantList params, qsizetype chunkRows,
+        std::function<void(Rows)> onChunk) const;
     QCoro::Task<> close() const;
 
     bool isValid() const { return static_cast<bool>(state_); }

@@ -153,6 +153,55 @@ TEST_F(SqliteTest, ParametersAreBoundNeverPastedIntoTheSql)
     EXPECT_EQ(c->query(u"SELECT count(*) FROM item"_qs).value(0).at(0).toLongLong(), 2);
 }
 
+TEST_F(SqliteTest, ChunksHandTheRowsOnInOrder)
+{
+    Writer w(path);
+    w.exec("INSERT INTO item(id, name) VALUES (3, 'third'), (4, 'fourth'), (5, 'fifth');");
+    auto c = Connection::openReadOnly(path);
+    struct Case {
+        const char *name;
+        qsizetype chunkRows;
+        qint64 fromId;
+        QList<qsizetype> sizes;
+    } const cases[] = {
+        { "the last chunk shorter", 2, 1, { 2, 2, 1 } },
+        { "whole chunks only", 5, 1, { 5 } },
+        { "one chunk of fewer rows", 100, 2, { 4 } },
+        { "no row, no chunk", 2, 9, {} },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QList<qsizetype> sizes;
+        QVariantList ids;
+        c->queryInChunks(u"SELECT id FROM item WHERE id >= ? ORDER BY id"_qs, { k.fromId },
+            k.chunkRows, [&](Rows chunk) {
+                sizes.append(chunk.size());
+                for (const Row &row : chunk)
+                    ids.append(row.at(0));
+            });
+        EXPECT_EQ(sizes, k.sizes);
+        QVariantList expected;
+        for (qint64 id = k.fromId; id <= 5; ++id)
+            expected.append(id);
+        EXPECT_EQ(ids, expected);
+    }
+}
+
+TEST_F(SqliteTest, AFailingChunkEndsTheQuery)
+{
+    auto c = Connection::openReadOnly(path);
+    int chunks = 0;
+    EXPECT_THROW(c->queryInChunks(u"SELECT id FROM item ORDER BY id"_qs, {}, 1,
+                     [&](Rows) {
+                         ++chunks;
+                         throw std::runtime_error("full");
+                     }),
+        std::runtime_error);
+    EXPECT_EQ(chunks, 1);
+    // The connection is still good.
+    EXPECT_EQ(c->query(u"SELECT count(*) FROM item"_qs).value(0).at(0).toLongLong(), 2);
+}
+
 TEST_F(SqliteTest, AMissingFileIsNeverCreated)
 {
     const QString missing = dir.filePath(QStringLiteral("missing.db"));
@@ -235,6 +284,30 @@ TEST_F(SqliteTest, AsyncQueriesRunOffTheLoopAndResumeOnIt)
     ASSERT_FALSE(outcome.error);
     ASSERT_EQ(outcome.value->size(), 2);
     EXPECT_EQ(outcome.value->at(1).at(0), QVariant(u"second"_qs));
+}
+
+TEST_F(SqliteTest, AsyncChunksArriveOnTheWorkerBeforeTheTaskEnds)
+{
+    QThread *const loopThread = QThread::currentThread();
+    QList<QThread *> chunkThreads;
+    QVariantList names;
+    const auto body = [&]() -> QCoro::Task<bool> {
+        const Database db = co_await Database::openReadOnly(path);
+        auto querying = db.queryInChunks(u"SELECT name FROM item ORDER BY id"_qs, {}, 1,
+            [&](Rows chunk) {
+                chunkThreads.append(QThread::currentThread());
+                names.append(chunk.at(0).at(0));
+            });
+        co_await querying;
+        co_await db.close();
+        co_return QThread::currentThread() == loopThread;
+    };
+    const Outcome<bool> outcome = run(body());
+    ASSERT_FALSE(outcome.error);
+    EXPECT_TRUE(*outcome.value);
+    EXPECT_EQ(names, (QVariantList { u"first"_qs, u"second"_qs }));
+    ASSERT_EQ(chunkThreads.size(), 2);
+    EXPECT_NE(chunkThreads.at(0), loopThread);
 }
 
 TEST_F(SqliteTest, TheLoopKeepsRunningWhileAQueryWaitsForALock)

@@ -7,7 +7,6 @@
 #include "utils/loggers.h"
 #include "utils/short_duration.h"
 
-#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -31,6 +30,9 @@ logging::Logger &log()
 
 // The column of the clip query that says whether clips of other folders share the row's name.
 const QString kCollisionColumn = QStringLiteral("k_collision");
+
+// How many rows of the clip query are translated together.
+constexpr qsizetype kClipChunkRows = 2000;
 
 // The path of every library folder: the top folder's name, then the names below it.
 const char kFolderPaths[]
@@ -179,17 +181,26 @@ bool equalDocuments(const ClipDocuments &a, const ClipDocuments &b)
     return true;
 }
 
-// The clips that share their name with clips of other folders.
-void logCollisions(const sqlite::Rows &rows)
+// The warnings about the clips that share their name with clips of other folders.
+QStringList collisionWarnings(const sqlite::Rows &rows)
 {
+    QStringList warnings;
     for (const sqlite::Row &row : rows) {
         if (row.value(kCollisionColumn).toLongLong() != 0)
-            log().warning(QStringLiteral("Clips named %1 lie in several library folders; reading "
-                                         "the one in %2, updated last")
-                              .arg(row.value(QStringLiteral("name")).toString(),
-                                  row.value(QStringLiteral("librarypath")).toString()));
+            warnings.append(QStringLiteral("Clips named %1 lie in several library folders; "
+                                           "reading the one in %2, updated last")
+                                .arg(row.value(QStringLiteral("name")).toString(),
+                                    row.value(QStringLiteral("librarypath")).toString()));
     }
+    return warnings;
 }
+
+// The clip query's rows on their way to documents: translated chunk by chunk while the statement
+// still steps; the warnings are logged once the query has run, the collisions first.
+struct ClipRead {
+    ClipTranslation translation { QSet<QString> { kCollisionColumn } };
+    QStringList collisions;
+};
 
 } // namespace
 
@@ -380,17 +391,18 @@ struct SilverstackProjectDb::State {
         co_await discovering;
         ++s->queries;
         s->clipStatement = s->clipQuery();
-        sqlite::Rows rows;
-        {
-            // The query's own copy goes with it, so that the rows are freed by the worker below,
-            // not on the event loop.
-            auto querying = db.query(s->clipStatement, { s->lastUpdate });
-            rows = co_await querying;
-        }
-        QFuture<ClipDocuments> translating = QtConcurrent::run([rows = std::move(rows)]() mutable {
-            const auto freeing = qScopeGuard([&rows] { rows = sqlite::Rows(); });
-            logCollisions(rows);
-            return processRawClips(rows, { kCollisionColumn });
+        // Neither the rows nor the documents of a chunk pass through the event loop.
+        auto read = std::make_shared<ClipRead>();
+        auto querying = db.queryInChunks(
+            s->clipStatement, { s->lastUpdate }, kClipChunkRows, [read](sqlite::Rows chunk) {
+                read->collisions += collisionWarnings(chunk);
+                read->translation.add(std::move(chunk));
+            });
+        co_await querying;
+        QFuture<ClipDocuments> translating = QtConcurrent::run([read] {
+            for (const QString &warning : std::as_const(read->collisions))
+                log().warning(warning);
+            return read->translation.documents();
         });
         ClipDocuments documents = co_await translating;
         co_return documents;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kestrane::silverstack
@@ -286,18 +287,27 @@ QString failureText(const std::exception_ptr &failure)
     }
 }
 
-// The row guard: a row that fails is logged and left out.
+void logWarning(const QString &warning)
+{
+    utils::logger(utils::kSilverstackTranslateLogger).warning(warning);
+}
+
+// The row guard: a row that fails is left out and its warning logged, or kept in `warnings` when
+// given (the parts of a list translated side by side log theirs in row order when joined).
 void addRow(ClipDocuments &documents, const Plan &plan, const QStringList &columns,
-    const QVariantList &values)
+    const QVariantList &values, QStringList *warnings = nullptr)
 {
     try {
         ClipDocument document = plan.translate(values);
         const QString name = document.value(QStringLiteral("name")).toString();
         documents.insert(name, std::move(document));
     } catch (...) {
-        utils::logger(utils::kSilverstackTranslateLogger)
-            .warning(QStringLiteral("Failed to parse ") + rowText(columns, values)
-                + QStringLiteral(":\n") + failureText(std::current_exception()));
+        const QString warning = QStringLiteral("Failed to parse ") + rowText(columns, values)
+            + QStringLiteral(":\n") + failureText(std::current_exception());
+        if (warnings)
+            warnings->append(warning);
+        else
+            logWarning(warning);
     }
 }
 
@@ -335,10 +345,10 @@ ClipDocuments processRawClips(const QList<QVariantMap> &rows)
 namespace
 {
 
-ClipDocuments translateRange(const sqlite::Rows &rows, qsizetype begin, qsizetype end,
+TranslatedRows translateRange(const sqlite::Rows &rows, qsizetype begin, qsizetype end,
     const QSet<QString> &leaveOut)
 {
-    ClipDocuments documents;
+    TranslatedRows part;
     const QStringList *planned = nullptr;
     std::optional<Plan> plan;
     for (qsizetype i = begin; i < end; ++i) {
@@ -347,9 +357,9 @@ ClipDocuments translateRange(const sqlite::Rows &rows, qsizetype begin, qsizetyp
             planned = &row.columns();
             plan.emplace(*planned, leaveOut);
         }
-        addRow(documents, *plan, row.columns(), row.values());
+        addRow(part.documents, *plan, row.columns(), row.values(), &part.warnings);
     }
-    return documents;
+    return part;
 }
 
 // The threads that translate the parts of a long list of rows.
@@ -363,6 +373,28 @@ QThreadPool &translators()
     return *pool;
 }
 
+// Adds the next part of a list of rows: its warnings are logged, and of two rows of one name the
+// later still wins.
+void append(ClipDocuments &documents, TranslatedRows part)
+{
+    for (const QString &warning : std::as_const(part.warnings))
+        logWarning(warning);
+    if (documents.isEmpty()) {
+        documents = std::move(part.documents);
+        return;
+    }
+    for (auto it = part.documents.cbegin(); it != part.documents.cend(); ++it) // mostly at the end
+        documents.insert(documents.cend(), it.key(), it.value());
+}
+
+ClipDocuments joined(std::vector<QFuture<TranslatedRows>> &parts)
+{
+    ClipDocuments documents;
+    for (QFuture<TranslatedRows> &part : parts)
+        append(documents, part.takeResult());
+    return documents;
+}
+
 } // namespace
 
 ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &leaveOut)
@@ -370,24 +402,42 @@ ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &lea
     constexpr qsizetype kPart = 4000;
     const qsizetype parts = std::min<qsizetype>(
         (rows.size() + kPart - 1) / kPart, translators().maxThreadCount());
-    if (parts <= 1)
-        return translateRange(rows, 0, rows.size(), leaveOut);
-    // Long lists in parts side by side; the parts are joined in row order, so that of two rows of
-    // one name the later still wins.
+    if (parts <= 1) {
+        ClipDocuments documents;
+        append(documents, translateRange(rows, 0, rows.size(), leaveOut));
+        return documents;
+    }
+    // Long lists in parts side by side.
     const qsizetype size = (rows.size() + parts - 1) / parts;
-    std::vector<QFuture<ClipDocuments>> running;
+    std::vector<QFuture<TranslatedRows>> running;
     for (qsizetype begin = 0; begin < rows.size(); begin += size) {
         const qsizetype end = std::min(rows.size(), begin + size);
         running.push_back(QtConcurrent::run(&translators(),
             [&rows, begin, end, &leaveOut] { return translateRange(rows, begin, end, leaveOut); }));
     }
-    ClipDocuments documents = running.front().result();
-    for (size_t i = 1; i < running.size(); ++i) {
-        const ClipDocuments part = running[i].result();
-        for (auto it = part.begin(); it != part.end(); ++it)
-            documents.insert(it.key(), it.value());
-    }
-    return documents;
+    return joined(running);
+}
+
+ClipTranslation::ClipTranslation(QSet<QString> leaveOut)
+    : leaveOut_(std::move(leaveOut))
+{
+}
+
+void ClipTranslation::add(sqlite::Rows chunk)
+{
+    // The chunk goes with its translation and is freed on the worker thread.
+    chunks_.push_back(QtConcurrent::run(&translators(),
+        [chunk = std::move(chunk), leaveOut = leaveOut_]() mutable {
+            TranslatedRows part = translateRange(chunk, 0, chunk.size(), leaveOut);
+            chunk = sqlite::Rows();
+            return part;
+        }));
+}
+
+ClipDocuments ClipTranslation::documents()
+{
+    std::vector<QFuture<TranslatedRows>> chunks = std::exchange(chunks_, {});
+    return joined(chunks);
 }
 
 } // namespace kestrane::silverstack

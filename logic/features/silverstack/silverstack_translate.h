@@ -22,6 +22,7 @@
 
 #include "sqlite/database.h"
 
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -29,6 +30,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <vector>
 
 namespace kestrane::silverstack
 {
@@ -46,6 +49,31 @@ ClipDocuments processRawClips(const QList<QVariantMap> &rows);
 // The same for the rows of a query, without making maps of them first; the columns named in
 // leaveOut take no part.
 ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &leaveOut = {});
+
+// The documents of some rows, and the warnings about the rows left out.
+struct TranslatedRows {
+    ClipDocuments documents;
+    QStringList warnings;
+};
+
+// processRawClips over the rows of a query that still runs: each chunk of rows is translated on
+// a worker thread as soon as it is added, and documents() joins the chunks in row order, so that
+// the result is the one of processRawClips over all the rows.
+class ClipTranslation
+{
+public:
+    explicit ClipTranslation(QSet<QString> leaveOut = {});
+
+    // From one thread at a time, the chunks in row order.
+    void add(sqlite::Rows chunk);
+    // Waits for the translation of every chunk added and logs the warnings of the rows left out,
+    // in row order.
+    ClipDocuments documents();
+
+private:
+    QSet<QString> leaveOut_;
+    std::vector<QFuture<TranslatedRows>> chunks_;
+};
 
 class ClipRowError : public std::runtime_error
 {

@@ -158,5 +158,48 @@ TEST(SilverstackTranslateTest, NamesThatDifferOnlyInTheirExtensionGiveOneDocumen
     EXPECT_EQ(docs.value(u"A001"_qs).value(u"uid"_qs), u"second"_qs);
 }
 
+// The rows of one query (one shared column list), from maps of the same keys.
+sqlite::Rows queryRows(const QList<QVariantMap> &maps)
+{
+    const auto columns = std::make_shared<const QStringList>(maps.value(0).keys());
+    sqlite::Rows rows;
+    for (const QVariantMap &map : maps)
+        rows.append(sqlite::Row(columns, map.values()));
+    return rows;
+}
+
+TEST(SilverstackTranslateTest, RowsTranslatedInChunksGiveTheDocumentsOfAllTheRows)
+{
+    QList<QVariantMap> maps;
+    for (int i = 0; i < 7; ++i)
+        maps.append(row({ { u"name"_qs, QStringLiteral("A%1.mov").arg(i) }, { u"uid"_qs, u"first"_qs } }));
+    maps.insert(3, row({ { u"name"_qs, u"B.mov"_qs }, { u"label"_qs, QVariant() } }));
+    // A name of the first rows again at the end: the later row wins across chunks.
+    maps.append(row({ { u"name"_qs, u"A1.mxf"_qs }, { u"uid"_qs, u"later"_qs } }));
+    const sqlite::Rows rows = queryRows(maps);
+    for (const qsizetype chunkRows : { 1, 2, 3, 8, 100 }) {
+        SCOPED_TRACE(chunkRows);
+        const ClipDocuments whole = processRawClips(rows, { u"uid"_qs });
+        ScopedLogRecorder logs;
+        ClipTranslation translation({ u"uid"_qs });
+        for (qsizetype begin = 0; begin < rows.size(); begin += chunkRows)
+            translation.add(rows.mid(begin, chunkRows));
+        const ClipDocuments docs = translation.documents();
+        EXPECT_EQ(docs, whole);
+        EXPECT_EQ(docs.size(), 7);
+        EXPECT_FALSE(docs.value(u"A1"_qs).contains(u"uid"_qs));
+        // Logged when the chunks are joined.
+        const QStringList warnings
+            = logs->messages(QStringLiteral("Silverstack Translate"), logging::Level::Warning);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings.first().startsWith(u"Failed to parse {"_qs));
+    }
+    ClipTranslation later;
+    for (qsizetype begin = 0; begin < rows.size(); begin += 2)
+        later.add(rows.mid(begin, 2));
+    EXPECT_EQ(later.documents().value(u"A1"_qs).value(u"uid"_qs), u"later"_qs);
+    EXPECT_TRUE(ClipTranslation().documents().isEmpty());
+}
+
 } // namespace
 } // namespace kestrane::silverstack

@@ -13,6 +13,13 @@ class QmlTestSetup : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
+    void applicationAvailable()
+    {
+        // Tests reach no host but this machine: avatar pictures come from a loopback port where
+        // nothing listens.
+        if (!qEnvironmentVariableIsSet("KESTRANE_AVATAR_SERVICE_URL"))
+            qputenv("KESTRANE_AVATAR_SERVICE_URL", QByteArrayLiteral("http://127.0.0.1:9/avatar/"));
+    }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         void (*volatile registerKestrane)() = &qml_register_types_Kestrane;

@@ -103,7 +103,7 @@ TEST(AvatarTest, AddressIsTheServiceFollowedByTheMd5OfTheEmail)
     config::clearOverrides();
     // Without an override the deployment's setting (the tests' environment names one) or the
     // built-in service applies.
-    const QString deployed = qEnvironmentVariable("KESTRANE_AVATARSERVICEURL",
+    const QString deployed = qEnvironmentVariable("KESTRANE_AVATAR_SERVICE_URL",
         QString::fromLatin1(kDefaultAvatarServiceUrl));
     EXPECT_TRUE(getAvatar(QString()).startsWith(deployed));
 }

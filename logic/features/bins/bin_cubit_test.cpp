@@ -300,6 +300,8 @@ TEST_F(BinCubitTest, AControllerHandedToTheScreenStaysTheStateHoldersThroughGarb
     sources.cubit = cubit.get();
     BinPageModel model(sources);
     QQmlEngine engine;
+    // The model is this test's own: the engine must not collect it.
+    QQmlEngine::setObjectOwnership(&model, QQmlEngine::CppOwnership);
     engine.globalObject().setProperty(
         QStringLiteral("model"), engine.newQObject(&model));
     // The page asks for the controller and lets go of it; the engine collects its garbage.

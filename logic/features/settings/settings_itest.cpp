@@ -188,6 +188,9 @@ TEST_F(SettingsItest, TheTokensEditorIssuesAndDeletesAToken)
 
 TEST_F(SettingsItest, AMemberWithoutTheAdministratorRightIsRefused)
 {
+    // A plain member: the data manager's machine (the right "transfers") keeps a linked project's
+    // name and client as Silverstack has them.
+    member(bob.uid, { { QStringLiteral("user"), true } });
     SettingsDocuments bobs(*bob.db);
     for (const auto &[key, value] : std::vector<std::pair<QString, QVariant>> {
              { QStringLiteral("name"), QStringLiteral("Mine") },

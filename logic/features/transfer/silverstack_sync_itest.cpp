@@ -41,6 +41,7 @@ protected:
         put(projectPath(),
             { { QStringLiteral("name"), QStringLiteral("Feature") },
                 { QStringLiteral("client"), QStringLiteral("Studio") },
+                { QStringLiteral("silverstackProjectId"), QStringLiteral("ss-feature") },
                 { QStringLiteral("users"), QVariantList { kDm } } });
         put(projectPath() + QStringLiteral("/users/") + kDm,
             { { QStringLiteral("permissions"),

@@ -174,7 +174,7 @@ TEST_F(TransfersScreen, AnAdministratorDuringAnUpload)
     EXPECT_EQ(items(*window, QStringLiteral("machineCard-0")).size(), 1);
     EXPECT_EQ(items(*window, QStringLiteral("machineCard-1")).size(), 1);
     EXPECT_EQ(textOf(*window, QStringLiteral("machineProgress")), QStringLiteral("37.5 %"));
-    EXPECT_FALSE(items(*window, QStringLiteral("transfersNoMachines")).first()->isVisible());
+    EXPECT_TRUE(items(*window, QStringLiteral("transfersNoMachines")).isEmpty());
     ASSERT_EQ(items(*window, QStringLiteral("TransferCard-1")).size(), 1);
     EXPECT_EQ(model.overviewList().value(0, "title"), QStringLiteral("Day1 - 1/3"));
     EXPECT_EQ(model.overviewList().value(1, "title"), QStringLiteral("Day2 - 2/2"));
@@ -207,9 +207,10 @@ TEST_F(TransfersScreen, AMemberWhoIsNoAdministratorSeesNoMachines)
     TransfersPageModel model({ cubit.get(), &current, &figures, nullptr });
     feed();
     auto window = show(model, QSize(380, 700));
-    ASSERT_TRUE(window);
-    EXPECT_FALSE(items(*window, QStringLiteral("transfersMachines")).first()->isVisible());
-    EXPECT_TRUE(items(*window, QStringLiteral("uploadStats")).first()->isVisible());
+    ASSERT_TRUE(window) << warnings.join(QLatin1Char('\n')).toStdString();
+    // Hidden items are not found.
+    EXPECT_TRUE(items(*window, QStringLiteral("transfersMachines")).isEmpty());
+    EXPECT_EQ(items(*window, QStringLiteral("uploadStats")).size(), 1);
     EXPECT_EQ(items(*window, QStringLiteral("TransferCard-0")).size(), 1);
     scene.shoot(*window, QStringLiteral("transfers_member"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();

@@ -64,12 +64,41 @@ bool mapsEqual(const QVariantMap &a, const QVariantMap &b)
     return true;
 }
 
+template <typename T>
+const T &held(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
 bool valuesEqual(const QVariant &a, const QVariant &b)
 {
     const int ta = a.metaType().id();
     const int tb = b.metaType().id();
-    if (ta == tb && ta == QMetaType::QString)
-        return a.toString() == b.toString();
+    // Most fields of an unchanged clip hold the same kind on both sides: compare them in place,
+    // without the copies the conversions below make.
+    if (ta == tb) {
+        switch (ta) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return true;
+        case QMetaType::QString:
+            return held<QString>(a) == held<QString>(b);
+        case QMetaType::Bool:
+            return held<bool>(a) == held<bool>(b);
+        case QMetaType::Int:
+            return held<int>(a) == held<int>(b);
+        case QMetaType::LongLong:
+            return held<qlonglong>(a) == held<qlonglong>(b);
+        case QMetaType::Double:
+            return held<double>(a) == held<double>(b);
+        case QMetaType::QVariantList:
+            return listsEqual(held<QVariantList>(a), held<QVariantList>(b));
+        case QMetaType::QVariantMap:
+            return mapsEqual(held<QVariantMap>(a), held<QVariantMap>(b));
+        default:
+            break;
+        }
+    }
     const bool absentA = utils::isAbsent(a);
     const bool absentB = utils::isAbsent(b);
     if (absentA || absentB)
@@ -100,12 +129,16 @@ QVariantMap changedFields(const QVariantMap &document, const QVariantMap &cloud)
     const auto otherEnd = cloud.cend();
     static const QVariant absent;
     for (auto it = document.cbegin(); it != document.cend(); ++it) {
-        while (other != otherEnd && other.key() < it.key())
+        // Mostly both hold the same keys, so the next cloud key is the one.
+        if (other == otherEnd || other.key() != it.key()) {
+            while (other != otherEnd && other.key() < it.key())
+                ++other;
+        }
+        const bool inCloud = other != otherEnd && other.key() == it.key();
+        if (!valuesEqual(it.value(), inCloud ? other.value() : absent))
+            changed.insert(changed.cend(), it.key(), it.value());
+        if (inCloud)
             ++other;
-        const QVariant &cloudValue
-            = (other != otherEnd && other.key() == it.key()) ? other.value() : absent;
-        if (!valuesEqual(it.value(), cloudValue))
-            changed.insert(it.key(), it.value());
     }
     return changed;
 }
@@ -506,16 +539,25 @@ CloudDocuments SilverstackProjectSyncer::getChangedValues(
 {
     const auto &[local, cloud] = pair;
     CloudDocuments changes;
+    // Both maps are ordered by clip name: for a full list one walk through each; for a few
+    // changed clips a lookup each.
+    const bool walk = local.size() * 8 >= cloud.size();
+    auto found = cloud.cbegin();
     for (auto it = local.cbegin(); it != local.cend(); ++it) {
-        const auto found = cloud.constFind(it.key());
-        if (found == cloud.cend()) {
+        if (walk) {
+            while (found != cloud.cend() && found.key() < it.key())
+                ++found;
+        } else {
+            found = cloud.constFind(it.key());
+        }
+        if (found == cloud.cend() || found.key() != it.key()) {
             if (!it.value().isEmpty())
-                changes.insert(it.key(), it.value());
+                changes.insert(changes.cend(), it.key(), it.value());
             continue;
         }
         QVariantMap changed = changedFields(it.value(), *found);
         if (!changed.isEmpty())
-            changes.insert(it.key(), std::move(changed));
+            changes.insert(changes.cend(), it.key(), std::move(changed));
     }
     return changes;
 }

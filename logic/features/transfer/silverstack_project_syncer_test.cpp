@@ -62,6 +62,21 @@ TEST(GetChangedValuesTest, ComparesFieldByField)
             { { s("a"), 1 }, { s("rating"), 5 }, { s("h264"), s("x") } }, {} },
         { "timestamps", { { s("d"), QVariant::fromValue(firebase::Timestamp { 5, 0 }) } },
             { { s("d"), QVariant::fromValue(firebase::Timestamp { 5, 0 }) } }, {} },
+        { "other timestamps", { { s("d"), QVariant::fromValue(firebase::Timestamp { 5, 0 }) } },
+            { { s("d"), QVariant::fromValue(firebase::Timestamp { 6, 0 }) } },
+            { { s("d"), QVariant::fromValue(firebase::Timestamp { 5, 0 }) } } },
+        { "flags", { { s("f"), true }, { s("g"), false } }, { { s("f"), true }, { s("g"), true } },
+            { { s("g"), false } } },
+        { "reals", { { s("r"), 0.5 }, { s("t"), 2.0 } }, { { s("r"), 0.25 }, { s("t"), 2.0 } },
+            { { s("r"), 0.5 } } },
+        { "maps equal by value", { { s("m"), QVariantMap { { s("x"), qint64(1) } } } },
+            { { s("m"), QVariantMap { { s("x"), 1.0 } } } }, {} },
+        { "maps with another key", { { s("m"), QVariantMap { { s("x"), 1 } } } },
+            { { s("m"), QVariantMap { { s("y"), 1 } } } },
+            { { s("m"), QVariantMap { { s("x"), 1 } } } } },
+        { "keys interleaved", { { s("b"), 1 }, { s("d"), 2 }, { s("f"), 3 } },
+            { { s("a"), 0 }, { s("b"), 1 }, { s("c"), 0 }, { s("e"), 0 }, { s("f"), 4 } },
+            { { s("d"), 2 }, { s("f"), 3 } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +87,23 @@ TEST(GetChangedValuesTest, ComparesFieldByField)
         else
             EXPECT_EQ(changes, (CloudDocuments { { s("A001"), c.changed } }));
     }
+    // Many documents on both sides, and a few changed ones against a large cloud list: the
+    // same answers whichever way the two lists are matched.
+    CloudDocuments cloud;
+    for (int i = 0; i < 40; ++i)
+        cloud.insert(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), { { s("n"), i } });
+    CloudDocuments all = cloud;
+    all.remove(s("C005"));
+    all.insert(s("C010"), { { s("n"), -1 } });
+    all.insert(s("C0105"), { { s("n"), 1 } });
+    all.insert(s("D"), { { s("n"), 2 } });
+    const CloudDocuments expected { { s("C010"), { { s("n"), -1 } } },
+        { s("C0105"), { { s("n"), 1 } } }, { s("D"), { { s("n"), 2 } } } };
+    EXPECT_EQ(SilverstackProjectSyncer::getChangedValues({ all, cloud }), expected);
+    CloudDocuments few { { s("C010"), { { s("n"), -1 } } }, { s("C0105"), { { s("n"), 1 } } },
+        { s("C020"), { { s("n"), 20 } } }, { s("D"), { { s("n"), 2 } } } };
+    EXPECT_EQ(SilverstackProjectSyncer::getChangedValues({ few, cloud }), expected);
+
     // A document that the cloud lacks comes whole, its nulls included; cloud-only documents
     // are ignored.
     const QVariantMap whole { { s("a"), null }, { s("b"), 2 } };

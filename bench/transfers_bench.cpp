@@ -215,8 +215,11 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
             async::firstValue(stack.repository->allFiles(stack.projectId)));
         test_support::wait(
             stack.repository->distributeFiles(listed, stack.projectId, QStringLiteral("BENCH"), stack.uid));
-        test_support::wait(stack.repository->setMachineEnabled(
-            stack.projectId, stack.uid + QStringLiteral("@BENCH"), true));
+        // Machines are switched on by the project's administrators.
+        test_support::wait(stack.admin->document(
+            QStringLiteral("projects/%1/transfers/%2@BENCH").arg(stack.projectId, stack.uid))
+                               .set({ { QStringLiteral("enabled"), true } },
+                                   firebase::SetOption::Merge));
         resetPeak();
         const long beforeDown = statusKb("VmRSS");
         timer.restart();

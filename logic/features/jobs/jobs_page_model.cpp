@@ -177,7 +177,7 @@ bool showsHeader(int i, int current, int count, const std::function<bool(int, in
 }
 
 JobsPageModel::JobsPageModel(Sources sources, QObject *parent)
-    : QAbstractListModel(parent)
+    : utils::KeyedListModel(parent)
     , m_sources(std::move(sources))
 {
     if (m_sources.cubit)
@@ -189,16 +189,22 @@ JobsPageModel::JobsPageModel(Sources sources, QObject *parent)
 
 void JobsPageModel::rebuild()
 {
-    beginResetModel();
-    m_rows.clear();
+    QList<JobInfo> rows;
     if (loaded()) {
         const utils::DateTime now = m_sources.now ? m_sources.now() : utils::DateTime::now();
-        m_rows.append(uploadLine(
+        rows.append(uploadLine(
             m_sources.uploads ? m_sources.uploads->timeRemaining() : std::chrono::milliseconds(0),
             now));
-        m_rows.append(m_sources.cubit->state().as<JobsState::Loaded>()->jobs);
+        rows.append(m_sources.cubit->state().as<JobsState::Loaded>()->jobs);
     }
-    endResetModel();
+    const bool hadUploadLine = !m_rows.isEmpty();
+    // The upload line has no document id; every job read from the cloud has one.
+    syncRows(m_rows, rows, [](const JobInfo &job) {
+        return job.id ? QStringLiteral("job:") + *job.id : QString();
+    });
+    // The upload line's subtitle also shows the total speed, which its record does not hold.
+    if (hadUploadLine && !m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(0), { SubtitleRole });
     Q_EMIT changed();
 }
 

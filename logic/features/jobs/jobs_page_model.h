@@ -4,8 +4,8 @@
 
 #include "features/jobs/jobs_cubit.h"
 #include "features/jobs/upload_status.h"
+#include "utils/qml/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QColor>
 #include <QPointer>
 
@@ -27,7 +27,9 @@ JobInfo uploadLine(std::chrono::milliseconds timeRemaining, const utils::DateTim
 // tells whether two rows stand under one header.
 bool showsHeader(int i, int current, int count, const std::function<bool(int, int)> &sameHeader);
 
-class JobsPageModel : public QAbstractListModel
+// A new list of jobs is applied as the precise row changes (matched by job id), so that the
+// list keeps its scroll position while jobs come and go.
+class JobsPageModel : public utils::KeyedListModel
 {
     Q_OBJECT
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)

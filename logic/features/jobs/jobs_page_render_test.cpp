@@ -10,6 +10,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,8 +100,7 @@ TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
 
     current.setCurrentProjectId(QStringLiteral("p1"));
     projects.deliver(QStringLiteral("p1"));
-    repository.lists(QStringLiteral("p1"), true)
-        .add({ sample("A001 offload", JobType::OffloadJob, "com.pomfort.workState.started", 0.456,
+    const QList<JobInfo> firstList { sample("A001 offload", JobType::OffloadJob, "com.pomfort.workState.started", 0.456,
                    utils::DateTime::local(2024, 5, 3, 15, 2)),
             sample("A001 verify", JobType::VerifyJob, "com.pomfort.workState.scheduled", 0.0,
                 utils::DateTime::local(2024, 5, 3, 14, 40)),
@@ -112,7 +112,8 @@ TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
             sample("Relink day 1", JobType::RelinkJob, "com.pomfort.workState.aborted", 0.5,
                 utils::DateTime::local(2024, 4, 2, 9, 30)),
             sample("Old job", JobType::Unknown, nullptr, std::nullopt,
-                utils::DateTime::local(2024, 4, 2, 8, 0)) });
+                utils::DateTime::local(2024, 4, 2, 8, 0)) };
+    repository.lists(QStringLiteral("p1"), true).add(firstList);
     settle();
     EXPECT_TRUE(items(*window, QStringLiteral("jobsProgress")).isEmpty());
     EXPECT_EQ(model.rowCount(), 7);
@@ -128,6 +129,34 @@ TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
         << "only the started job draws a bar";
     EXPECT_EQ(model.readToggleTooltip(), QStringLiteral("Hide read jobs"));
     scene.shoot(*window, QStringLiteral("jobs_several_days"));
+
+    // A new job comes in at the top and one ends: one inserted row and one changed row, no reset.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+    QList<JobInfo> next = firstList;
+    next[0].stateidentifier = QStringLiteral("com.pomfort.workState.finishedSuccessfully");
+    next[0].progress = 1.0;
+    next.prepend(sample("B003 offload", JobType::OffloadJob, "com.pomfort.workState.started", 0.1,
+        utils::DateTime::local(2024, 5, 3, 16, 0)));
+    repository.lists(QStringLiteral("p1"), true).add(next);
+    settle();
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(removed.size(), 0);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    EXPECT_EQ(inserted[0][2].toInt(), 1);
+    EXPECT_EQ(model.rowCount(), 8);
+    EXPECT_EQ(model.data(model.index(1), JobsPageModel::NameRole), QStringLiteral("B003 offload"));
+    bool endedRowChanged = false;
+    for (const QList<QVariant> &signal : std::as_const(changedRows))
+        endedRowChanged = endedRowChanged
+            || (signal[0].toModelIndex().row() <= 2 && signal[1].toModelIndex().row() >= 2);
+    EXPECT_TRUE(endedRowChanged) << "the ended job's row reports its change";
+    scene.shoot(*window, QStringLiteral("jobs_new_job"));
+    EXPECT_EQ(items(*window, QStringLiteral("jobProgress")).size(), 1)
+        << "the new started job draws the one bar";
 
     QQuickItem *toggle = items(*window, QStringLiteral("jobsReadToggle")).value(0);
     ASSERT_TRUE(toggle);

@@ -6,10 +6,8 @@
 #include "features/users/users_cubit.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
-#include <QJsonDocument>
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
-#include <QJsonObject>
 
 #include <stdexcept>
 
@@ -120,19 +118,6 @@ Page modulePage(const QString &modulePath, QVariantMap properties, Transition tr
     return page;
 }
 
-Page placeholderPage(const QString &pageName, const QVariantMap &properties, Transition transition)
-{
-    Page page;
-    page.transition = transition;
-    page.component
-        = QUrl(QStringLiteral("qrc:") + kModuleRoot + QStringLiteral("app/PlaceholderPage.qml"));
-    page.properties = { { QStringLiteral("title"), pageName },
-        { QStringLiteral("details"),
-            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(properties))
-                                  .toJson(QJsonDocument::Compact)) } };
-    return page;
-}
-
 Page clipDetailPage(const QVariantList &clips, int index)
 {
     Page page = modulePage(QStringLiteral("features/browser/ClipDetailPage.qml"),
@@ -209,11 +194,6 @@ std::vector<Route> Routes::table(const RouteServices &services)
         return [=](const RouterState &state) {
             return restorable(modulePage(QString::fromLatin1(path), props, t), state);
         };
-    };
-    // The stand-in of a page whose feature has not arrived, titled with the page's name.
-    auto placeholder = [](const char *name, Transition t) {
-        return
-            [=](const RouterState &) { return placeholderPage(QString::fromLatin1(name), {}, t); };
     };
     const char *loginPath = "features/authentication/login/LoginPage.qml";
     const char *homePath = "features/browser/HomePage.qml";

@@ -64,10 +64,6 @@ struct Routes {
 // A page of the QML module: the component at its path inside the module.
 router::Page modulePage(
     const QString &modulePath, QVariantMap properties, router::Transition transition);
-// The stand-in of a page whose feature has not arrived yet: the placeholder page titled with the
-// page's name, its properties shown as text.
-router::Page placeholderPage(
-    const QString &pageName, const QVariantMap &properties, router::Transition transition);
 
 // The clip detail pushed over the clips page: the list items' field maps and the index of the
 // clip shown first, with a fade; it asks to be popped with its popRequested(result) signal.

@@ -7,9 +7,6 @@
 #include "features/player/full_screen_notifier.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace kestrane;
@@ -48,28 +45,15 @@ struct ExpectedPage {
     const char *name;
     const char *file; // inside the module "Kestrane"
     QVariantMap properties;
-    bool landed; // the page's feature has brought its QML: it must be the real page
 };
 
 const QString kModule = QStringLiteral("qrc:/qt/qml/Kestrane/");
 
-// The real page where its QML is in the module, else the placeholder titled with its name that
-// lists the properties the real page would get.
 void expectPage(const router::Page &page, const ExpectedPage &e, const char *location)
 {
     SCOPED_TRACE(std::string(location) + " " + e.name);
-    const QUrl real(kModule + QString::fromLatin1(e.file));
-    if (e.landed || QFile::exists(QLatin1Char(':') + real.path())) {
-        EXPECT_EQ(page.component, real);
-        EXPECT_EQ(page.properties, e.properties);
-    } else {
-        EXPECT_EQ(page.component, QUrl(kModule + QStringLiteral("app/PlaceholderPage.qml")));
-        EXPECT_EQ(
-            page.properties.value(QStringLiteral("title")).toString(), QString::fromLatin1(e.name));
-        EXPECT_EQ(page.properties.value(QStringLiteral("details")).toString(),
-            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(e.properties))
-                                  .toJson(QJsonDocument::Compact)));
-    }
+    EXPECT_EQ(page.component, QUrl(kModule + QString::fromLatin1(e.file)));
+    EXPECT_EQ(page.properties, e.properties);
 }
 
 } // namespace
@@ -78,11 +62,10 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
 {
     using router::TransitionKind;
     const QVariantMap none;
-    const ExpectedPage home { "HomePage", "features/browser/HomePage.qml", none, true };
-    const ExpectedPage projects { "ProjectsPage", "features/projects/ProjectsPage.qml", none,
-        true };
+    const ExpectedPage home { "HomePage", "features/browser/HomePage.qml", none };
+    const ExpectedPage projects { "ProjectsPage", "features/projects/ProjectsPage.qml", none };
     const auto child = [](const char *name, const char *file) {
-        return ExpectedPage { name, file, {}, false };
+        return ExpectedPage { name, file, {} };
     };
     struct Case {
         const char *location;
@@ -90,44 +73,43 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
         TransitionKind topTransition;
     } cases[] = {
         { "/splashScreen",
-            { { "SplashScreen", "features/splash_screen/SplashScreen.qml", none, true } },
+            { { "SplashScreen", "features/splash_screen/SplashScreen.qml", none } },
             TransitionKind::None },
         { "/", { home }, TransitionKind::Fade },
         { "/login",
             { { "LoginPage", "features/authentication/login/LoginPage.qml",
-                { { QStringLiteral("signUp"), false } }, true } },
+                { { QStringLiteral("signUp"), false } } } },
             TransitionKind::Fade },
         { "/demo",
             { { "HomePage", "features/browser/HomePage.qml",
-                { { QStringLiteral("signUpBadge"), true } }, true } },
+                { { QStringLiteral("signUpBadge"), true } } } },
             TransitionKind::Fade },
-        { "/hello", { { "OnBoardingPage", "features/onboarding/OnBoardingPage.qml", none, true } },
+        { "/hello", { { "OnBoardingPage", "features/onboarding/OnBoardingPage.qml", none } },
             TransitionKind::Platform },
         { "/signUp",
             { { "LoginPage", "features/authentication/login/LoginPage.qml",
-                { { QStringLiteral("signUp"), true } }, true } },
+                { { QStringLiteral("signUp"), true } } } },
             TransitionKind::Platform },
-        { "/useApp", { { "UseApp", "features/error_pages/UseApp.qml", none, true } },
+        { "/useApp", { { "UseApp", "features/error_pages/UseApp.qml", none } },
             TransitionKind::Platform },
         { "/safariNotSupported",
-            { { "SafariNotSupported", "features/error_pages/SafariNotSupported.qml", none, true } },
+            { { "SafariNotSupported", "features/error_pages/SafariNotSupported.qml", none } },
             TransitionKind::Platform },
         { "/projects", { home, projects }, TransitionKind::SlideFromTop },
         { "/projects/createNewProject",
             { home, projects,
-                { "AddProjectPage", "features/projects/AddProjectPage.qml", none, true } },
+                { "AddProjectPage", "features/projects/AddProjectPage.qml", none } },
             TransitionKind::Dialog },
         { "/VELLIX/p1/missingFiles",
             { home, child("VellixDashboardPage", "features/vellix/VellixDashboardPage.qml"),
                 { "VellixMissingFilesPage", "features/vellix/VellixMissingFilesPage.qml",
-                    { { QStringLiteral("projectId"), QStringLiteral("p1") } }, false } },
+                    { { QStringLiteral("projectId"), QStringLiteral("p1") } } } },
             TransitionKind::Platform },
         { "/projects/p1/bins/b1",
             { home,
                 { "BinPage", "features/bins/BinPage.qml",
                     { { QStringLiteral("projectId"), QStringLiteral("p1") },
-                        { QStringLiteral("binId"), QStringLiteral("b1") } },
-                    true } },
+                        { QStringLiteral("binId"), QStringLiteral("b1") } } } },
             TransitionKind::Platform },
         { "/reports", { home, child("ReportsPage", "features/reports/ReportsPage.qml") },
             TransitionKind::Platform },
@@ -135,7 +117,7 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
             TransitionKind::Platform },
         { "/jobs", { home, child("JobsPage", "features/jobs/JobsPage.qml") },
             TransitionKind::Platform },
-        { "/help", { home, { "HelpPage", "features/help/HelpPage.qml", none, true } },
+        { "/help", { home, { "HelpPage", "features/help/HelpPage.qml", none } },
             TransitionKind::Platform },
         { "/settings", { home, child("SettingsPage", "features/settings/SettingsPage.qml") },
             TransitionKind::Platform },
@@ -146,8 +128,7 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
         { "/nowhere",
             { { "ErrorPage", "features/error_pages/ErrorPage.qml",
                 { { QStringLiteral("errorText"),
-                    QStringLiteral("no routes for location: /nowhere") } },
-                true } },
+                    QStringLiteral("no routes for location: /nowhere") } } } },
             TransitionKind::Platform },
     };
     for (const Case &c : cases) {

@@ -241,7 +241,9 @@ TEST_F(BinsItest, CommentsRoundTripToASecondClient)
     }));
 
     wait(alice.addOrEdit(QStringLiteral("Circle this one")));
-    ASSERT_TRUE(until([&] { return bob.state().comments().size() == 1; }));
+    ASSERT_TRUE(until([&] {
+        return bob.state().comments().size() == 1 && alice.state().comments().size() == 1;
+    }));
     const Comment seen = bob.state().comments().first();
     EXPECT_EQ(seen.text, u"Circle this one");
     EXPECT_EQ(seen.userId, u"alice");

@@ -121,12 +121,25 @@ TEST_F(ClipDetailItest, PlayingWritesViewingRecordsAndRatingIsStored)
         FirestoreException::Code::PermissionDenied);
 }
 
-// Off until the cause is found: beside other tests against the local stack, now and then the
-// first comment reaches neither client within 20 s (alone it passes every time).
-TEST_F(ClipDetailItest, DISABLED_CommentsArriveInASecondClientAndOnlyTheAuthorChangesThem)
+// The repository of a signed-in member, counting the comment lists it delivered.
+class CountingDatabase : public repositories::DatabaseRepository
 {
-    repositories::DatabaseRepository annDb(as(QStringLiteral("ann")));
-    repositories::DatabaseRepository benDb(as(QStringLiteral("ben")));
+public:
+    using DatabaseRepository::DatabaseRepository;
+    async::Stream<QList<Comment>> comments(const QString &projectId, const QString &clipId) override
+    {
+        return DatabaseRepository::comments(projectId, clipId).map([this](const QList<Comment> &l) {
+            ++lists;
+            return l;
+        });
+    }
+    int lists = 0;
+};
+
+TEST_F(ClipDetailItest, CommentsArriveInASecondClientAndOnlyTheAuthorChangesThem)
+{
+    CountingDatabase annDb(as(QStringLiteral("ann")));
+    CountingDatabase benDb(as(QStringLiteral("ben")));
     ClipWithDetails clip;
     clip.name = QStringLiteral("A001C003");
     const auto make = [&](repositories::DatabaseRepository &db, const char *uid) {
@@ -144,6 +157,11 @@ TEST_F(ClipDetailItest, DISABLED_CommentsArriveInASecondClientAndOnlyTheAuthorCh
             list.append(c.text());
         return list;
     };
+
+    // Both show their first (empty) list before the first comment is written, as on screen. The
+    // emulator may leave a write out of a listener it is still setting up: neither the listener's
+    // first answer nor a later change then carries it.
+    ASSERT_TRUE(until([&] { return annDb.lists > 0 && benDb.lists > 0; }));
 
     ann->save(QStringLiteral("first take is soft"));
     const QStringList soft { QStringLiteral("first take is soft") };

@@ -3,13 +3,12 @@
 #include "async/stream.h"
 #include "async/tasks.h"
 #include "logging/logger.h"
+#include "utils/list_workers.h"
 #include "utils/loggers.h"
 #include "utils/record_reader.h"
 #include "utils/text_form.h"
 
 #include <QSet>
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -580,18 +579,6 @@ CloudDocuments changesOfRange(CloudDocuments::const_iterator first,
 // Lists shorter than this are compared on the calling thread alone.
 constexpr qsizetype kClipsPerPart = 5000;
 
-// The threads that compare the parts of a long list: a pool of their own, so that a part never
-// waits behind the work of others while the caller waits for it.
-QThreadPool &comparers()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool; // lives for the process; threads expire when idle
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
-        return p;
-    }();
-    return *pool;
-}
-
 } // namespace
 
 CloudDocuments SilverstackProjectSyncer::getChangedValues(
@@ -601,8 +588,8 @@ CloudDocuments SilverstackProjectSyncer::getChangedValues(
     // Both maps are ordered by clip name: for a full list one walk through each; for a few
     // changed clips a lookup each.
     const bool walk = local.size() * 8 >= cloud.size();
-    const qsizetype parts
-        = std::min<qsizetype>(local.size() / kClipsPerPart, comparers().maxThreadCount() + 1);
+    const qsizetype parts = std::min<qsizetype>(
+        local.size() / kClipsPerPart, utils::listWorkers().maxThreadCount() + 1);
     if (parts <= 1)
         return changesOfRange(local.cbegin(), local.cend(), cloud, walk);
 
@@ -614,9 +601,10 @@ CloudDocuments SilverstackProjectSyncer::getChangedValues(
     bounds.push_back(local.cend());
     std::vector<QFuture<CloudDocuments>> others;
     for (size_t i = 1; i + 1 < bounds.size(); ++i)
-        others.push_back(QtConcurrent::run(&comparers(), [first = bounds[i], last = bounds[i + 1], &cloud, walk] {
-            return changesOfRange(first, last, cloud, walk);
-        }));
+        others.push_back(QtConcurrent::run(&utils::listWorkers(),
+            [first = bounds[i], last = bounds[i + 1], &cloud, walk] {
+                return changesOfRange(first, last, cloud, walk);
+            }));
     CloudDocuments changes = changesOfRange(bounds[0], bounds[1], cloud, walk);
     for (QFuture<CloudDocuments> &part : others) {
         const CloudDocuments more = part.takeResult();

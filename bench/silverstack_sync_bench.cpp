@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <deque>
@@ -76,17 +77,31 @@ CloudDocuments clips(bool asCloud, int count = kClips)
     return documents;
 }
 
-// Every clip compared, none changed: the cost of a full pass.
+// The processor time of this process on all its threads, in milliseconds.
+double processCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Every clip compared, none changed: the cost of a full pass. The CPU column is the calling
+// thread's; all_threads_cpu_ms adds the threads that compare the other parts.
 void BM_GetChangedValuesFull(benchmark::State &state)
 {
     const std::pair<CloudDocuments, CloudDocuments> pair { clips(false), clips(true) };
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = processCpuMs();
         const CloudDocuments changes = SilverstackProjectSyncer::getChangedValues(pair);
+        cpu += processCpuMs() - before;
         if (!changes.isEmpty())
             state.SkipWithError("unexpected changes");
         benchmark::DoNotOptimize(changes);
     }
     state.SetItemsProcessed(state.iterations() * kClips);
+    state.counters["all_threads_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_GetChangedValuesFull)->Unit(benchmark::kMillisecond);
 

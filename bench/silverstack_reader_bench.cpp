@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "median.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -137,13 +139,6 @@ double cpuMs(int who)
     getrusage(who, &usage);
     const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The longest gap of the event loop with nothing to do: what the machine's load alone gives.

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include "median.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -181,13 +183,6 @@ QCoro::Task<void> rawCommits(firebase::Firestore db, QString collection, CloudDo
     }
     for (QCoro::Task<void> &commit : travelling)
         co_await std::move(commit);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Each iteration: the raw commits into a fresh collection, then the cloud side's first write of

@@ -67,7 +67,17 @@ void waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit 
         loop.exec();
 }
 
-// The longest gap between the ticks of a 1 ms timer on the event loop.
+// The processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The longest gap between the ticks of a 1 ms timer on the event loop, and the most processor
+// time the loop's thread spent between two ticks: on a loaded machine the gap also holds the
+// time the thread waited for a core, the processor time only the work that held the loop up.
 class LoopWatch
 {
 public:
@@ -76,21 +86,29 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             longest_ = std::max(longest_, clock_.restart());
+            const double cpu = threadCpuMs();
+            longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+            lastCpu_ = cpu;
         });
         clock_.start();
+        lastCpu_ = threadCpuMs();
         timer_.start(1);
     }
     qint64 longestMs() const { return longest_; }
+    double longestCpuMs() const { return longestCpu_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 longest_ = 0;
+    double lastCpu_ = 0;
+    double longestCpu_ = 0;
 };
 
 // One first clips value of a fresh reader, from its first poll (read, translate on worker
-// threads): the time in milliseconds; the longest event-loop gap meanwhile goes to *blocked.
-double readFirstClips(Project &project, qint64 *blocked, std::string *error)
+// threads): the time in milliseconds; the longest event-loop gap meanwhile goes to *blocked, the
+// most processor time between two ticks to *blockedCpu.
+double readFirstClips(Project &project, qint64 *blocked, std::string *error, double *blockedCpu = nullptr)
 {
     async::FakeClock clock;
     silverstack::SilverstackProjectDb::Options options;
@@ -107,6 +125,8 @@ double readFirstClips(Project &project, qint64 *blocked, std::string *error)
     waitFor([&clips] { return clips.has_value(); });
     const double ms = double(elapsed.nsecsElapsed()) / 1e6;
     *blocked = std::max(*blocked, watch.longestMs());
+    if (blockedCpu)
+        *blockedCpu = std::max(*blockedCpu, watch.longestCpuMs());
     if (!clips || clips->size() != kClips)
         *error = "the clips did not come";
     project.statement = reader.clipStatement();
@@ -192,10 +212,11 @@ void BM_ReaderBesideSqlite3(benchmark::State &state)
     std::vector<double> readerCpu;
     std::vector<double> sqlite3Cpu;
     qint64 blocked = 0;
+    double blockedCpu = 0;
     for (auto _ : state) {
         std::string error;
         const double selfBefore = cpuMs(RUSAGE_SELF);
-        const double ours = readFirstClips(project, &blocked, &error);
+        const double ours = readFirstClips(project, &blocked, &error, &blockedCpu);
         const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
         readerCpu.push_back(cpuMs(RUSAGE_SELF) - selfBefore);
         const double theirs = runSqlite3(project, &error);
@@ -219,6 +240,7 @@ void BM_ReaderBesideSqlite3(benchmark::State &state)
     state.counters["reader_cpu_median_ms"] = median(readerCpu);
     state.counters["sqlite3_cpu_median_ms"] = median(sqlite3Cpu);
     state.counters["loop_blocked_max_ms"] = double(blocked);
+    state.counters["loop_blocked_cpu_max_ms"] = blockedCpu;
     state.counters["loop_idle_gap_max_ms"] = double(idleLoopGap());
 }
 
@@ -233,11 +255,6 @@ void BM_ReaderPieces(benchmark::State &state)
         state.SkipWithError("run BM_ReaderFirstClips first");
         return;
     }
-    const auto threadCpuMs = [] {
-        timespec t {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    };
     std::vector<double> query;
     std::vector<double> queryCpu;
     std::vector<double> translate;

@@ -13,11 +13,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "median.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -61,7 +67,17 @@ void waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit 
         loop.exec();
 }
 
-// The longest gap between the ticks of a 1 ms timer on the event loop.
+// The processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The longest gap between the ticks of a 1 ms timer on the event loop, and the most processor
+// time the loop's thread spent between two ticks: on a loaded machine the gap also holds the
+// time the thread waited for a core, the processor time only the work that held the loop up.
 class LoopWatch
 {
 public:
@@ -70,56 +86,104 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             longest_ = std::max(longest_, clock_.restart());
+            const double cpu = threadCpuMs();
+            longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+            lastCpu_ = cpu;
         });
         clock_.start();
+        lastCpu_ = threadCpuMs();
         timer_.start(1);
     }
     qint64 longestMs() const { return longest_; }
+    double longestCpuMs() const { return longestCpu_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 longest_ = 0;
+    double lastCpu_ = 0;
+    double longestCpu_ = 0;
 };
 
-// The reader's first clips value, from the first poll (read, translate on a worker thread).
+// One first clips value of a fresh reader, from its first poll (read, translate on worker
+// threads): the time in milliseconds; the longest event-loop gap meanwhile goes to *blocked, the
+// most processor time between two ticks to *blockedCpu.
+double readFirstClips(Project &project, qint64 *blocked, std::string *error, double *blockedCpu = nullptr)
+{
+    async::FakeClock clock;
+    silverstack::SilverstackProjectDb::Options options;
+    options.clock = &clock;
+    silverstack::SilverstackProjectDb reader(silverstack::SilverstackProject(project.path), options);
+    waitFor([&reader] { return reader.isOpen(); });
+    std::optional<silverstack::ClipDocuments> clips;
+    const async::Subscription subscription = reader.clips().listen(
+        [&clips](const silverstack::ClipDocuments &value) { clips = value; });
+    const LoopWatch watch;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    clock.advance(1s);
+    waitFor([&clips] { return clips.has_value(); });
+    const double ms = double(elapsed.nsecsElapsed()) / 1e6;
+    *blocked = std::max(*blocked, watch.longestMs());
+    if (blockedCpu)
+        *blockedCpu = std::max(*blockedCpu, watch.longestCpuMs());
+    if (!clips || clips->size() != kClips)
+        *error = "the clips did not come";
+    project.statement = reader.clipStatement();
+    return ms;
+}
+
+// The reader's clip statement, parameter 0, in the sqlite3 program, its rows written to
+// /dev/null: the time in milliseconds.
+double runSqlite3(const Project &project, std::string *error)
+{
+    const QByteArray script = ".parameter set ?1 0\n" + project.statement.toUtf8() + ";\n";
+    QProcess sqlite;
+    sqlite.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    sqlite.start(QStringLiteral("/usr/bin/sqlite3"), { QStringLiteral("-readonly"), project.path });
+    sqlite.write(script);
+    sqlite.closeWriteChannel();
+    sqlite.waitForFinished(300'000);
+    const double ms = double(elapsed.nsecsElapsed()) / 1e6;
+    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0)
+        *error = sqlite.readAllStandardError().toStdString();
+    return ms;
+}
+
+// The processor time of this process, or of its ended children, in milliseconds.
+double cpuMs(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The longest gap of the event loop with nothing to do: what the machine's load alone gives.
+qint64 idleLoopGap()
+{
+    const LoopWatch watch;
+    waitFor([] { return false; }, 3s);
+    return watch.longestMs();
+}
+
 void BM_ReaderFirstClips(benchmark::State &state)
 {
     Project &project = Project::get();
-    async::FakeClock clock;
     qint64 blocked = 0;
     for (auto _ : state) {
-        silverstack::SilverstackProjectDb::Options options;
-        options.clock = &clock;
-        silverstack::SilverstackProjectDb reader(silverstack::SilverstackProject(project.path), options);
-        waitFor([&reader] { return reader.isOpen(); });
-        std::optional<silverstack::ClipDocuments> clips;
-        const async::Subscription subscription = reader.clips().listen(
-            [&clips](const silverstack::ClipDocuments &value) { clips = value; });
-        const LoopWatch watch;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        clock.advance(1s);
-        waitFor([&clips] { return clips.has_value(); });
-        state.SetIterationTime(double(elapsed.nsecsElapsed()) / 1e9);
-        blocked = std::max(blocked, watch.longestMs());
-        if (!clips || clips->size() != kClips)
-            state.SkipWithError("the clips did not come");
-        project.statement = reader.clipStatement();
-    }
-    // The same watch over an event loop with nothing to do: what the machine's load alone gives.
-    qint64 idle = 0;
-    {
-        const LoopWatch watch;
-        waitFor([] { return false; }, 3s);
-        idle = watch.longestMs();
+        std::string error;
+        state.SetIterationTime(readFirstClips(project, &blocked, &error) / 1e3);
+        if (!error.empty())
+            state.SkipWithError(error.c_str());
     }
     state.counters["clips"] = kClips;
     state.counters["loop_blocked_max_ms"] = double(blocked);
-    state.counters["loop_idle_gap_max_ms"] = double(idle);
+    state.counters["loop_idle_gap_max_ms"] = double(idleLoopGap());
 }
 
-// The same statement, parameter 0, in the sqlite3 program, its rows written to /dev/null.
 void BM_Sqlite3CommandLine(benchmark::State &state)
 {
     Project &project = Project::get();
@@ -127,24 +191,63 @@ void BM_Sqlite3CommandLine(benchmark::State &state)
         state.SkipWithError("run BM_ReaderFirstClips first");
         return;
     }
-    const QByteArray script = ".parameter set ?1 0\n" + project.statement.toUtf8() + ";\n";
     for (auto _ : state) {
-        QProcess sqlite;
-        sqlite.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer elapsed;
-        elapsed.start();
-        sqlite.start(QStringLiteral("/usr/bin/sqlite3"), { QStringLiteral("-readonly"), project.path });
-        sqlite.write(script);
-        sqlite.closeWriteChannel();
-        sqlite.waitForFinished(300'000);
-        state.SetIterationTime(double(elapsed.nsecsElapsed()) / 1e9);
-        if (sqlite.exitCode() != 0)
-            state.SkipWithError(sqlite.readAllStandardError().constData());
+        std::string error;
+        state.SetIterationTime(runSqlite3(project, &error) / 1e3);
+        if (!error.empty())
+            state.SkipWithError(error.c_str());
     }
 }
 
+// The two side by side, in turns, so that both meet the same load: each iteration is one reader
+// value then one sqlite3 run; the counters give the medians, the ratio of each pair and its
+// spread, and the processor time of each (the reader's on all its threads, so more than its
+// share of the wall time). The iteration time is the reader's.
+void BM_ReaderBesideSqlite3(benchmark::State &state)
+{
+    Project &project = Project::get();
+    std::vector<double> reader;
+    std::vector<double> sqlite3;
+    std::vector<double> ratios;
+    std::vector<double> readerCpu;
+    std::vector<double> sqlite3Cpu;
+    qint64 blocked = 0;
+    double blockedCpu = 0;
+    for (auto _ : state) {
+        std::string error;
+        const double selfBefore = cpuMs(RUSAGE_SELF);
+        const double ours = readFirstClips(project, &blocked, &error, &blockedCpu);
+        const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
+        readerCpu.push_back(cpuMs(RUSAGE_SELF) - selfBefore);
+        const double theirs = runSqlite3(project, &error);
+        sqlite3Cpu.push_back(cpuMs(RUSAGE_CHILDREN) - childrenBefore);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.SetIterationTime(ours / 1e3);
+        reader.push_back(ours);
+        sqlite3.push_back(theirs);
+        ratios.push_back(ours / theirs);
+    }
+    if (ratios.empty())
+        return;
+    state.counters["reader_median_ms"] = median(reader);
+    state.counters["sqlite3_median_ms"] = median(sqlite3);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["reader_cpu_median_ms"] = median(readerCpu);
+    state.counters["sqlite3_cpu_median_ms"] = median(sqlite3Cpu);
+    state.counters["loop_blocked_max_ms"] = double(blocked);
+    state.counters["loop_blocked_cpu_max_ms"] = blockedCpu;
+    state.counters["loop_idle_gap_max_ms"] = double(idleLoopGap());
+}
+
 // The two halves of the reader's work, on this thread: the statement through the SQLite layer
-// (rows of values), then the translation.
+// (rows of values), then the translation (on worker threads). query_cpu_ms is the processor time
+// of the thread that steps the statement, the reader's longest path, to set beside the sqlite3
+// program's processor time.
 void BM_ReaderPieces(benchmark::State &state)
 {
     Project &project = Project::get();
@@ -152,22 +255,26 @@ void BM_ReaderPieces(benchmark::State &state)
         state.SkipWithError("run BM_ReaderFirstClips first");
         return;
     }
-    double query = 0;
-    double translate = 0;
+    std::vector<double> query;
+    std::vector<double> queryCpu;
+    std::vector<double> translate;
     for (auto _ : state) {
         const auto connection = sqlite::Connection::openReadOnly(project.path);
         QElapsedTimer elapsed;
         elapsed.start();
+        const double cpuBefore = threadCpuMs();
         const sqlite::Rows rows = connection->query(project.statement, { 0.0 });
-        query += double(elapsed.nsecsElapsed()) / 1e6;
+        queryCpu.push_back(threadCpuMs() - cpuBefore);
+        query.push_back(double(elapsed.nsecsElapsed()) / 1e6);
         elapsed.restart();
         const silverstack::ClipDocuments clips
             = silverstack::processRawClips(rows, { QStringLiteral("k_collision") });
-        translate += double(elapsed.nsecsElapsed()) / 1e6;
+        translate.push_back(double(elapsed.nsecsElapsed()) / 1e6);
         benchmark::DoNotOptimize(clips);
     }
-    state.counters["query_ms"] = query / double(state.iterations());
-    state.counters["translate_ms"] = translate / double(state.iterations());
+    state.counters["query_ms"] = median(query);
+    state.counters["query_cpu_ms"] = median(queryCpu);
+    state.counters["translate_ms"] = median(translate);
 }
 
 // An unchanged database: polls for a minute of fake time run no query; then ten seconds of real
@@ -219,7 +326,8 @@ void BM_UnchangedDatabase(benchmark::State &state)
 
 BENCHMARK(BM_ReaderFirstClips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Sqlite3CommandLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ReaderPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReaderBesideSqlite3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_ReaderPieces)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UnchangedDatabase)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

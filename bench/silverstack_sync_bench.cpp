@@ -3,18 +3,26 @@
 //   scripts/local-cloud --exec build/bench/silverstack_sync_bench
 //
 // Without a stack only the comparisons run. The first write of every clip through the cloud side
-// of a synced project runs beside the same number of raw batch commits (500 documents each, all
-// committed before the first is awaited) through the document client, in the same run.
+// of a synced project runs beside the same number of raw batch commits through the document
+// client (500 documents each, as many travelling at a time as the cloud side lets), in turns,
+// in the same run.
 #include "features/silverstack/testing/silverstack_generator.h"
 #include "features/transfer/kestrane_db.h"
 #include "features/transfer/silverstack_project_syncer.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
+#include "repositories/batch_writer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include "median.h"
 
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -25,6 +33,8 @@ namespace
 
 constexpr int kClips = 50'000;
 constexpr int kFields = 45;
+// A loaded emulator takes minutes for 50,000 documents.
+constexpr std::chrono::minutes kWriteLimit { 20 };
 
 QString clipName(int i)
 {
@@ -69,17 +79,31 @@ CloudDocuments clips(bool asCloud, int count = kClips)
     return documents;
 }
 
-// Every clip compared, none changed: the cost of a full pass.
+// The processor time of this process on all its threads, in milliseconds.
+double processCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Every clip compared, none changed: the cost of a full pass. The CPU column is the calling
+// thread's; all_threads_cpu_ms adds the threads that compare the other parts.
 void BM_GetChangedValuesFull(benchmark::State &state)
 {
     const std::pair<CloudDocuments, CloudDocuments> pair { clips(false), clips(true) };
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = processCpuMs();
         const CloudDocuments changes = SilverstackProjectSyncer::getChangedValues(pair);
+        cpu += processCpuMs() - before;
         if (!changes.isEmpty())
             state.SkipWithError("unexpected changes");
         benchmark::DoNotOptimize(changes);
     }
     state.SetItemsProcessed(state.iterations() * kClips);
+    state.counters["all_threads_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_GetChangedValuesFull)->Unit(benchmark::kMillisecond);
 
@@ -136,57 +160,73 @@ Stack *stack(benchmark::State &state)
     return g_stack ? &*g_stack : nullptr;
 }
 
+// The reference: the same documents in the same batches as the cloud side writes them, with as
+// many commits travelling at a time (BatchWriter::kCommitsInFlight), straight through the
+// document client; a failed commit fails the run.
 QCoro::Task<void> rawCommits(firebase::Firestore db, QString collection, CloudDocuments documents)
 {
-    std::vector<std::unique_ptr<firebase::WriteBatch>> batches;
-    std::vector<QCoro::Task<void>> commits;
-    auto batch = std::make_unique<firebase::WriteBatch>(db.batch());
+    std::vector<firebase::WriteBatch> batches;
+    batches.push_back(db.batch());
     for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
-        batch->set(db.collection(collection).document(it.key()), it.value(),
+        if (batches.back().size() == firebase::WriteBatch::kMaxWrites)
+            batches.push_back(db.batch());
+        batches.back().set(db.collection(collection).document(it.key()), it.value(),
             firebase::SetOption::Merge);
-        if (batch->size() == firebase::WriteBatch::kMaxWrites) {
-            commits.push_back(batch->commit());
-            batches.push_back(std::move(batch));
-            batch = std::make_unique<firebase::WriteBatch>(db.batch());
-        }
     }
-    commits.push_back(batch->commit());
-    batches.push_back(std::move(batch));
-    for (auto &commit : commits)
+    std::deque<QCoro::Task<void>> travelling;
+    for (firebase::WriteBatch &batch : batches) {
+        if (travelling.size() == size_t(repositories::BatchWriter::kCommitsInFlight)) {
+            co_await std::move(travelling.front());
+            travelling.pop_front();
+        }
+        travelling.push_back(batch.commit());
+    }
+    for (QCoro::Task<void> &commit : travelling)
         co_await std::move(commit);
 }
 
-void BM_FirstWriteRawBatches(benchmark::State &state)
+// Each iteration: the raw commits into a fresh collection, then the cloud side's first write of
+// the same clips into a fresh project, so that both meet the same load and the same emulator.
+// The iteration time is the cloud side's; the counters give both medians and the ratio of each
+// pair with its spread.
+void BM_FirstWriteBesideRawBatches(benchmark::State &state)
 {
     Stack *s = stack(state);
     if (!s)
         return;
     const CloudDocuments documents = clips(false);
+    std::vector<double> raw;
+    std::vector<double> saved;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const QString collection
-            = QStringLiteral("projects/raw%1/clips").arg(++s->runs);
-        test_support::wait(rawCommits(*s->db, collection, documents));
-    }
-    state.SetItemsProcessed(state.iterations() * kClips);
-}
-BENCHMARK(BM_FirstWriteRawBatches)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        test_support::wait(rawCommits(*s->db,
+                               QStringLiteral("projects/raw%1/clips").arg(++s->runs), documents),
+            kWriteLimit);
+        raw.push_back(double(elapsed.nsecsElapsed()) / 1e6);
 
-void BM_FirstWriteSaveClipsInfo(benchmark::State &state)
-{
-    Stack *s = stack(state);
-    if (!s)
-        return;
-    const CloudDocuments documents = clips(false);
-    for (auto _ : state) {
         KestraneDbOptions options;
         options.db = &*s->db;
         KestraneDb cloud(http::HttpClient(), QStringLiteral("synced%1").arg(++s->runs), s->reader,
             s->dir.filePath(QStringLiteral("Thumbnails")), ThumbnailUploader {}, options);
-        test_support::wait(cloud.saveClipsInfo(documents));
+        elapsed.restart();
+        test_support::wait(cloud.saveClipsInfo(documents), kWriteLimit);
+        saved.push_back(double(elapsed.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(saved.back() / 1e3);
+        ratios.push_back(saved.back() / raw.back());
     }
     state.SetItemsProcessed(state.iterations() * kClips);
+    state.counters["raw_median_ms"] = median(raw);
+    state.counters["save_median_ms"] = median(saved);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
-BENCHMARK(BM_FirstWriteSaveClipsInfo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FirstWriteBesideRawBatches)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseManualTime();
 
 } // namespace
 } // namespace kestrane::transfer

@@ -41,30 +41,41 @@ void BatchWriter::added()
     ++m_count;
     if (m_count < firebase::WriteBatch::kMaxWrites)
         return;
-    auto commit = std::make_unique<Commit>(std::exchange(m_batch, m_db.batch()));
-    commit->running.emplace(commit->batch.commit());
-    m_commits.push_back(std::move(commit));
+    m_commits.push_back(std::make_unique<Commit>(std::exchange(m_batch, m_db.batch())));
+    startWaiting();
     if (m_onFullBatch)
         m_onFullBatch(m_count);
     m_count = 0;
 }
 
+void BatchWriter::startWaiting()
+{
+    int travelling = 0;
+    for (size_t i = m_awaited; i < m_started; ++i)
+        if (!m_commits[i]->running->isReady())
+            ++travelling;
+    for (; m_started < m_commits.size() && travelling < kCommitsInFlight; ++m_started, ++travelling)
+        m_commits[m_started]->running.emplace(m_commits[m_started]->batch.commit());
+}
+
 QCoro::Task<void> BatchWriter::finish()
 {
-    auto last = std::make_unique<Commit>(std::exchange(m_batch, m_db.batch()));
-    last->running.emplace(last->batch.commit());
-    m_commits.push_back(std::move(last));
+    m_commits.push_back(std::make_unique<Commit>(std::exchange(m_batch, m_db.batch())));
     m_count = 0;
     std::exception_ptr failure;
-    for (auto &commit : m_commits) {
+    // Oldest first; each one that ends makes room for the next waiting batch.
+    for (; m_awaited < m_commits.size(); ++m_awaited) {
+        startWaiting();
         try {
-            co_await std::move(*commit->running);
+            co_await std::move(*m_commits[m_awaited]->running);
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
     }
     m_commits.clear();
+    m_started = 0;
+    m_awaited = 0;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -3,6 +3,7 @@
 #include "features/silverstack/time_code.h"
 #include "features/silverstack/time_stamp.h"
 #include "logging/logger.h"
+#include "utils/list_workers.h"
 #include "utils/loggers.h"
 
 #include <QThread>
@@ -362,17 +363,6 @@ TranslatedRows translateRange(const sqlite::Rows &rows, qsizetype begin, qsizety
     return part;
 }
 
-// The threads that translate the parts of a long list of rows.
-QThreadPool &translators()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool; // lives for the process; threads expire when idle
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-        return p;
-    }();
-    return *pool;
-}
-
 // Adds the next part of a list of rows: its warnings are logged, and of two rows of one name the
 // later still wins.
 void append(ClipDocuments &documents, TranslatedRows part)
@@ -401,7 +391,7 @@ ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &lea
 {
     constexpr qsizetype kPart = 4000;
     const qsizetype parts = std::min<qsizetype>(
-        (rows.size() + kPart - 1) / kPart, translators().maxThreadCount());
+        (rows.size() + kPart - 1) / kPart, utils::listWorkers().maxThreadCount());
     if (parts <= 1) {
         ClipDocuments documents;
         append(documents, translateRange(rows, 0, rows.size(), leaveOut));
@@ -412,7 +402,7 @@ ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &lea
     std::vector<QFuture<TranslatedRows>> running;
     for (qsizetype begin = 0; begin < rows.size(); begin += size) {
         const qsizetype end = std::min(rows.size(), begin + size);
-        running.push_back(QtConcurrent::run(&translators(),
+        running.push_back(QtConcurrent::run(&utils::listWorkers(),
             [&rows, begin, end, &leaveOut] { return translateRange(rows, begin, end, leaveOut); }));
     }
     return joined(running);
@@ -426,7 +416,7 @@ ClipTranslation::ClipTranslation(QSet<QString> leaveOut)
 void ClipTranslation::add(sqlite::Rows chunk)
 {
     // The chunk goes with its translation and is freed on the worker thread.
-    chunks_.push_back(QtConcurrent::run(&translators(),
+    chunks_.push_back(QtConcurrent::run(&utils::listWorkers(),
         [chunk = std::move(chunk), leaveOut = leaveOut_]() mutable {
             TranslatedRows part = translateRange(chunk, 0, chunk.size(), leaveOut);
             chunk = sqlite::Rows();

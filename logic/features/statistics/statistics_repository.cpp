@@ -116,12 +116,13 @@ QCoro::Task<ViewsCache> updateCache(IStatisticsRepository &repository, QString p
     QList<ViewDocument> documents;
     if (cached && cached->loggedAtMark) {
         cache = *cached;
+        // The records written since, and those of writers that set no write time, found by
+        // their start: both reads go out together.
         QCoro::Task<QList<ViewDocument>> logged
             = repository.viewsLoggedAfter(projectId, *cache.loggedAtMark);
-        documents = co_await std::move(logged);
-        // Records of writers that set no write time, found by their start.
         QCoro::Task<QList<ViewDocument>> started
             = repository.viewsStartedAfter(projectId, cache.maxDate);
+        documents = co_await std::move(logged);
         const QList<ViewDocument> byStart = co_await std::move(started);
         QSet<QString> seen;
         for (const ViewDocument &d : std::as_const(documents))

@@ -3,13 +3,16 @@
 #include "async/stream.h"
 #include "async/tasks.h"
 #include "logging/logger.h"
+#include "utils/list_workers.h"
 #include "utils/loggers.h"
 #include "utils/record_reader.h"
 #include "utils/text_form.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -41,6 +44,15 @@ bool isNumber(const QVariant &value)
 }
 
 bool valuesEqual(const QVariant &a, const QVariant &b);
+
+// Equal texts, found by their bytes: the keys and texts of documents are mostly short, and
+// shared when they come from one place.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size()
+        && (a.constData() == b.constData()
+            || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
 
 bool listsEqual(const QVariantList &a, const QVariantList &b)
 {
@@ -82,7 +94,7 @@ bool valuesEqual(const QVariant &a, const QVariant &b)
         case QMetaType::Nullptr:
             return true;
         case QMetaType::QString:
-            return held<QString>(a) == held<QString>(b);
+            return sameText(held<QString>(a), held<QString>(b));
         case QMetaType::Bool:
             return held<bool>(a) == held<bool>(b);
         case QMetaType::Int:
@@ -130,11 +142,11 @@ QVariantMap changedFields(const QVariantMap &document, const QVariantMap &cloud)
     static const QVariant absent;
     for (auto it = document.cbegin(); it != document.cend(); ++it) {
         // Mostly both hold the same keys, so the next cloud key is the one.
-        if (other == otherEnd || other.key() != it.key()) {
+        if (other == otherEnd || !sameText(other.key(), it.key())) {
             while (other != otherEnd && other.key() < it.key())
                 ++other;
         }
-        const bool inCloud = other != otherEnd && other.key() == it.key();
+        const bool inCloud = other != otherEnd && sameText(other.key(), it.key());
         if (!valuesEqual(it.value(), inCloud ? other.value() : absent))
             changed.insert(changed.cend(), it.key(), it.value());
         if (inCloud)
@@ -534,16 +546,18 @@ SilverstackProjectSyncer::~SilverstackProjectSyncer()
     d->cancelAll();
 }
 
-CloudDocuments SilverstackProjectSyncer::getChangedValues(
-    const std::pair<CloudDocuments, CloudDocuments> &pair)
+namespace
 {
-    const auto &[local, cloud] = pair;
+
+// The changes of the local documents from first to last (both of local).
+CloudDocuments changesOfRange(CloudDocuments::const_iterator first,
+    CloudDocuments::const_iterator last, const CloudDocuments &cloud, bool walk)
+{
     CloudDocuments changes;
-    // Both maps are ordered by clip name: for a full list one walk through each; for a few
-    // changed clips a lookup each.
-    const bool walk = local.size() * 8 >= cloud.size();
-    auto found = cloud.cbegin();
-    for (auto it = local.cbegin(); it != local.cend(); ++it) {
+    if (first == last)
+        return changes;
+    auto found = walk ? cloud.lowerBound(first.key()) : cloud.cend();
+    for (auto it = first; it != last; ++it) {
         if (walk) {
             while (found != cloud.cend() && found.key() < it.key())
                 ++found;
@@ -558,6 +572,44 @@ CloudDocuments SilverstackProjectSyncer::getChangedValues(
         QVariantMap changed = changedFields(it.value(), *found);
         if (!changed.isEmpty())
             changes.insert(changes.cend(), it.key(), std::move(changed));
+    }
+    return changes;
+}
+
+// Lists shorter than this are compared on the calling thread alone.
+constexpr qsizetype kClipsPerPart = 5000;
+
+} // namespace
+
+CloudDocuments SilverstackProjectSyncer::getChangedValues(
+    const std::pair<CloudDocuments, CloudDocuments> &pair)
+{
+    const auto &[local, cloud] = pair;
+    // Both maps are ordered by clip name: for a full list one walk through each; for a few
+    // changed clips a lookup each.
+    const bool walk = local.size() * 8 >= cloud.size();
+    const qsizetype parts = std::min<qsizetype>(
+        local.size() / kClipsPerPart, utils::listWorkers().maxThreadCount() + 1);
+    if (parts <= 1)
+        return changesOfRange(local.cbegin(), local.cend(), cloud, walk);
+
+    // A long list in parts side by side, the first on this thread; joined in name order.
+    std::vector<CloudDocuments::const_iterator> bounds { local.cbegin() };
+    const qsizetype size = (local.size() + parts - 1) / parts;
+    for (qsizetype i = 1; i < parts; ++i)
+        bounds.push_back(std::next(bounds.back(), size));
+    bounds.push_back(local.cend());
+    std::vector<QFuture<CloudDocuments>> others;
+    for (size_t i = 1; i + 1 < bounds.size(); ++i)
+        others.push_back(QtConcurrent::run(&utils::listWorkers(),
+            [first = bounds[i], last = bounds[i + 1], &cloud, walk] {
+                return changesOfRange(first, last, cloud, walk);
+            }));
+    CloudDocuments changes = changesOfRange(bounds[0], bounds[1], cloud, walk);
+    for (QFuture<CloudDocuments> &part : others) {
+        const CloudDocuments more = part.takeResult();
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            changes.insert(changes.cend(), it.key(), it.value());
     }
     return changes;
 }

@@ -112,6 +112,36 @@ TEST(GetChangedValuesTest, ComparesFieldByField)
         (CloudDocuments { { s("new"), whole } }));
 }
 
+// A list long enough to be compared in parts side by side: changes next to the part borders,
+// a clip the cloud lacks in each part and cloud-only clips between them come out as they would
+// from one walk, in name order.
+TEST(GetChangedValuesTest, ALongListComparedInPartsGivesTheSameAnswer)
+{
+    constexpr int kClips = 40'000;
+    const auto name = [](int i) { return QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')); };
+    CloudDocuments local;
+    CloudDocuments cloud;
+    for (int i = 0; i < kClips; ++i) {
+        const QVariantMap fields { { s("n"), qint64(i) }, { s("t"), s("x") } };
+        local.insert(name(i), fields);
+        cloud.insert(name(i), { { s("n"), double(i) }, { s("t"), s("x") }, { s("h264"), s("u") } });
+        if (i % 1000 == 0)
+            cloud.insert(name(i) + s("_cloud_only"), fields);
+    }
+    CloudDocuments expected;
+    for (int i = 0; i < kClips; i += 997) { // crosses every border of parts of 5,000
+        local[name(i)][s("t")] = s("changed");
+        expected.insert(name(i), { { s("t"), s("changed") } });
+    }
+    for (int i = 1; i < kClips; i += 4999) {
+        cloud.remove(name(i));
+        expected.insert(name(i), local.value(name(i)));
+    }
+    const CloudDocuments changes = SilverstackProjectSyncer::getChangedValues({ local, cloud });
+    EXPECT_EQ(changes, expected);
+    EXPECT_EQ(changes.keys(), expected.keys());
+}
+
 TEST(JobNotificationTextTest, BodiesByState)
 {
     jobs::JobInfo job;

@@ -5,7 +5,8 @@ import Kestrane
 
 // One clip's player: the thumbnail until the video has a picture, the video at the project's
 // aspect ratio with the player's controls, under the watermark. The clip plays in a loop from
-// the moment its controller exists.
+// the moment its controller exists (the state holder starts it then); a player made again for a
+// clip paged back to leaves the controller as it was, so that a paused clip stays paused.
 Item {
     id: player
 
@@ -37,8 +38,6 @@ Item {
             controller.looping = true
         if (controller.initialised === false && controller.initialise)
             controller.initialise()
-        if (controller.play)
-            controller.play()
     }
 
     Watermark {

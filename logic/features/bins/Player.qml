@@ -11,22 +11,33 @@ Item {
     id: player
 
     property BinPageModel model
+    // The page is the one shown: the controller is asked for then (and kept).
+    property bool shown: true
     property string clipId
     property string thumbnailUrl
     property string timecode
     property real frameRate: 25
     property var speechSegments: []
-    property QtObject controller: model ? model.videoController(clipId) : null
+    property QtObject controller: null
     readonly property real ratio: model && model.aspectRatio > 0 ? model.aspectRatio : 16 / 9
 
     objectName: "binPlayer:" + clipId
     implicitHeight: width / ratio
 
+    // At the end of the present event, when the pager has settled where it goes.
+    function takeController() {
+        Qt.callLater(() => {
+            if (player.shown && !player.controller && player.model)
+                player.controller = player.model.videoController(player.clipId)
+        })
+    }
+    Component.onCompleted: takeController()
+    onShownChanged: if (shown) takeController()
     Connections {
         target: player.model
         function onSignedUrlStored(id) {
-            if (id === player.clipId && !player.controller)
-                player.controller = player.model.videoController(player.clipId)
+            if (id === player.clipId)
+                player.takeController()
         }
     }
     onControllerChanged: {

@@ -7,7 +7,8 @@ import KestraneTesting
 // updates, the selection bar with its count and delete control, the delete confirmation (cancel
 // keeps the selection, confirming removes exactly the selected clips and clears it), and a
 // reader who is no administrator selects without a delete control; in the pager a clip shown for
-// the first time plays, and one paused, paged away from and back to stays paused.
+// the first time plays, and one paused, paged away from and back to stays paused; the pager makes
+// a controller only for the clip it is shown on: none while it is hidden, one without width.
 Item {
     id: root
     width: 1000
@@ -156,6 +157,32 @@ Item {
             verify(!again.playing)
             // The clip paged away from was paused.
             compare(fake.playerCalls("c1").slice(-1), ["pause"])
+        }
+
+        function test_noControllerBeforeThePagerIsShown() {
+            // The grid alone: the hidden pager plays nothing.
+            waitForRendering(page)
+            compare(fake.controllerCount(), 0)
+            page.model.openClip(5, true)
+            tryCompare(page, "shown", "playing")
+            shownWithController("c5")
+            compare(findChild(page, "binPager").currentIndex, 5)
+            compare(fake.controllerCount(), 1)
+        }
+
+        function test_aPagerWithoutWidthMakesOnlyTheChosenPage() {
+            page.width = 0
+            page.model.openClip(3, true)
+            tryCompare(page, "shown", "playing")
+            waitForRendering(root)
+            // The chosen clip's page alone, not every page of the bin.
+            compare(fake.controllerCount(), 1)
+            verify(fake.playerCalls("c3").length > 0)
+            // Given its width, it shows the chosen clip alone.
+            page.width = root.width
+            shownWithController("c3")
+            compare(findChild(page, "binPager").currentIndex, 3)
+            compare(fake.controllerCount(), 1)
         }
 
         function test_aReaderSelectsWithoutADeleteControl() {

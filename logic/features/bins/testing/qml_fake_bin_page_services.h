@@ -46,6 +46,8 @@ public:
     Q_INVOKABLE void loadClips(int count);
     // What the clip's controller was asked ("play", "pause", ...); empty while it has none.
     Q_INVOKABLE QStringList playerCalls(const QString &clipId) const;
+    // How many clips have a controller.
+    Q_INVOKABLE int controllerCount() const { return m_cubit ? m_cubit->controllerCount() : 0; }
 
 Q_SIGNALS:
     void changed();

@@ -182,7 +182,8 @@ void pageChangeToFirstFrame(benchmark::State &state)
     }
     bench_support::measurePaging(
         state, [&](int page) { stage.pager->setProperty("currentIndex", page); },
-        [&](int page) { return stage.showsFrame(page); });
+        [&](int page) { return stage.showsFrame(page); },
+        *stage.window, stage.engine);
     state.counters["controllers"] = stage.cubit->controllerCount();
     const player::PlayerPool &pool = stage.cubit->playerPool();
     state.counters["players_made"] = pool.madeCount();

@@ -132,7 +132,8 @@ void pageChangeToFirstFrame(benchmark::State &state)
     }
     bench_support::measurePaging(
         state, [&](int page) { stage.pager->setProperty("currentIndex", page); },
-        [&](int page) { return stage.showsFrameAnywhere(page); });
+        [&](int page) { return stage.showsFrameAnywhere(page); },
+        *stage.window, stage.engine);
     // The video outputs in the visual tree: one per player alive.
     std::function<int(QQuickItem *)> outputs = [&](QQuickItem *item) {
         int n = item->property("frameShown").isValid() ? 1 : 0;

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -67,21 +69,33 @@ inline bool until(const std::function<bool()> &done, std::chrono::milliseconds l
     return reached;
 }
 
-// One page on per iteration, from the first: the time until the page shows its first frame (the
-// iteration's time, and the worst as "worst_ms" at the page "worst_page"), and the resident
-// memory at the end against its level after the first page ("rss_growth_MB"), both after a
-// second of quiet and with freed memory handed back to the system, and the threads that were
-// added meanwhile ("thread_growth", of them the players' demuxers "demuxer_growth"). The caller
-// adds its own counters afterwards.
+// How long each page is watched before the next (not timed), as a viewer does: the pagers
+// prepare the pages beside the one shown meanwhile.
+inline constexpr std::chrono::milliseconds kDwell { 700 };
+
+// One page on per iteration, from the first: the time until the page's first frame is on screen
+// (in its video output, then in a picture that the window has shown), the iteration's time,
+// with the worst as "worst_ms" at the page "worst_page"; and the resident memory at the end
+// against its level after the first page ("rss_growth_MB"), both read after a collection of the
+// script engine's garbage, a second of quiet and with freed memory handed back to the system;
+// and the threads added meanwhile ("thread_growth", of them the players' demuxers,
+// "demuxer_growth"). The caller adds its own counters afterwards.
 inline void measurePaging(benchmark::State &state, const std::function<void(int page)> &showPage,
-    const std::function<bool(int page)> &showsFrame)
+    const std::function<bool(int page)> &showsFrame, QQuickWindow &window, QQmlEngine &engine)
 {
+    // What the script engine still holds of released pages, it frees at its next collection:
+    // the memory is read after one.
+    auto quiet = [&engine] {
+        engine.collectGarbage();
+        until([] { return false; }, std::chrono::milliseconds(1000));
+        malloc_trim(0);
+    };
     if (!until([&] { return showsFrame(0); }, std::chrono::seconds(20))) {
         state.SkipWithError("the first clip shows no frame");
         return;
     }
     int page = 0;
-    malloc_trim(0);
+    quiet();
     const long startRss = bench::statusKb("VmRSS");
     const long startThreads = bench::statusKb("Threads");
     const int startDemuxers = threadsNamed("Demuxer");
@@ -92,7 +106,17 @@ inline void measurePaging(benchmark::State &state, const std::function<void(int 
         QElapsedTimer timer;
         timer.start();
         showPage(page);
-        if (!until([&] { return showsFrame(page); }, std::chrono::seconds(10))) {
+        // The frame in the page's output, then on screen: the next picture the window shows.
+        bool swapped = false;
+        if (until([&] { return showsFrame(page); }, std::chrono::seconds(10))) {
+            const QMetaObject::Connection next = QObject::connect(&window,
+                &QQuickWindow::frameSwapped, &window, [&] { swapped = true; },
+                Qt::QueuedConnection);
+            window.update();
+            until([&] { return swapped; }, std::chrono::seconds(10));
+            QObject::disconnect(next);
+        }
+        if (!swapped) {
             static std::string failure;
             failure = "page " + std::to_string(page) + " showed no frame within 10 s";
             state.SkipWithError(failure.c_str());
@@ -104,10 +128,11 @@ inline void measurePaging(benchmark::State &state, const std::function<void(int 
             worstPage = page;
         }
         state.SetIterationTime(ms / 1000.0);
+        // The viewer watches the clip for a moment before paging on.
+        until([] { return false; }, kDwell);
     }
     // Let the released players go, and hand freed memory back to the system.
-    until([] { return false; }, std::chrono::milliseconds(1000));
-    malloc_trim(0);
+    quiet();
     state.counters["worst_ms"] = worstMs;
     state.counters["worst_page"] = worstPage;
     state.counters["pages"] = page;

@@ -1,7 +1,8 @@
 // The bin page's player pager over a bin of 60 clips of the seeded demo project on the local
 // stack: the time from a page change to the next clip's first video frame, and the resident
 // memory after paging through 50 clips, against its level after the first clip. Every clip
-// shown keeps its controller in the bin's state holder; the players come from its pool. Run
+// shown keeps its controller in the bin's state holder; the players come from its pool. And the
+// time until a clip chosen among them plays, which waits only for its own signed address. Run
 // against the local stack:
 //   QT_QPA_PLATFORM=offscreen scripts/local-cloud --exec build/bench/bin_player_pager_bench
 
@@ -21,6 +22,7 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,18 +30,18 @@ namespace
 {
 
 using namespace kestrane;
+using test_support::DemoProjectStage;
 using test_support::runToEnd;
 using bench_support::until;
 
-const QString kDemoProject = QStringLiteral("kestrane-demo-project");
 const QString kDemoBin = QStringLiteral("kestrane-demo-bin");
 const QString kBenchBin = QStringLiteral("bench-pager-bin");
 
 struct Stage {
-    bench_support::DemoSession session;
+    DemoProjectStage demo;
     std::optional<repositories::BinsRepository> bins;
     async::FakeClock clock;
-    player::FullScreenNotifier fullScreen { std::make_unique<bench_support::NoWindow>(),
+    player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(),
         &clock };
     std::unique_ptr<bins::BinCubit> cubit;
     std::unique_ptr<bins::BinPageModel> model;
@@ -47,18 +49,21 @@ struct Stage {
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *pager = nullptr;
     QStringList clipIds;
+    QStringList clipUrls;
 
     // A bin of `count` clips, in name order, over the videos of the demo bin's clips.
     QString makeBin(const QString &uid, int count)
     {
-        const QString binPath = QStringLiteral("projects/") + kDemoProject
+        firebase::Firestore admin(
+            DemoProjectStage::firestoreOptions(), firebase::fixedToken(QStringLiteral("owner")));
+        const QString binPath = QStringLiteral("projects/") + DemoProjectStage::kProjectId
             + QStringLiteral("/bins/");
-        const firebase::QuerySnapshot seeded = runToEnd(
-            session.admin->collection(binPath + kDemoBin + QStringLiteral("/clips")).get());
+        const firebase::QuerySnapshot seeded
+            = runToEnd(admin.collection(binPath + kDemoBin + QStringLiteral("/clips")).get());
         if (seeded.documents.isEmpty())
             return QStringLiteral("the demo bin has no clips");
-        firebase::WriteBatch batch = session.admin->batch();
-        const firebase::DocumentReference bin = session.admin->document(binPath + kBenchBin);
+        firebase::WriteBatch batch = admin.batch();
+        const firebase::DocumentReference bin = admin.document(binPath + kBenchBin);
         batch.set(bin,
             { { QStringLiteral("name"), QStringLiteral("Pager bench") },
                 { QStringLiteral("description"), QString() },
@@ -75,27 +80,38 @@ struct Stage {
             clip.insert(QStringLiteral("name"), id);
             batch.set(bin.collection(QStringLiteral("clips")).document(id), clip);
             clipIds.append(id);
+            clipUrls.append(clip.value(QStringLiteral("clipUrl")).toString());
         }
         runToEnd(batch.commit());
         return {};
     }
 
+    // Signs in and makes the bin of `count` clips.
+    QString prepare(int count)
+    {
+        if (!demo.start(32 * 1024 * 1024))
+            return QStringLiteral("no folder for the thumbnail cache");
+        if (const QString error = makeBin(demo.uid, count); !error.isEmpty())
+            return error;
+        bins.emplace(*demo.db, repositories::BinsRepository::storageResolver(*demo.storage));
+        return {};
+    }
+
+    // The bin's state holder on its first clip, once every signed address is known, and its
+    // pager in a window.
     QString start(int count)
     {
-        session.start();
-        const QString uid = session.uid;
-        if (const QString error = makeBin(uid, count); !error.isEmpty())
+        if (const QString error = prepare(count); !error.isEmpty())
             return error;
-        bins.emplace(
-            *session.db, repositories::BinsRepository::storageResolver(*session.storage));
+        const QString uid = demo.uid;
         cubit = std::make_unique<bins::BinCubit>(
-            kBenchBin, fullScreen, clipIds.first(), kDemoProject, uid, *bins);
+            kBenchBin, fullScreen, clipIds.first(), DemoProjectStage::kProjectId, uid, *bins);
         bins::BinPageModel::Sources sources;
         sources.cubit = cubit.get();
         sources.fullScreen = &fullScreen;
         sources.project = [] {
             projects::Project p = projects::Project::empty();
-            p.id = kDemoProject;
+            p.id = DemoProjectStage::kProjectId;
             return p;
         };
         sources.user = [uid] {
@@ -166,7 +182,8 @@ void pageChangeToFirstFrame(benchmark::State &state)
     }
     bench_support::measurePaging(
         state, [&](int page) { stage.pager->setProperty("currentIndex", page); },
-        [&](int page) { return stage.showsFrame(page); });
+        [&](int page) { return stage.showsFrame(page); },
+        *stage.window, stage.engine);
     state.counters["controllers"] = stage.cubit->controllerCount();
     const player::PlayerPool &pool = stage.cubit->playerPool();
     state.counters["players_made"] = pool.madeCount();
@@ -175,6 +192,76 @@ void pageChangeToFirstFrame(benchmark::State &state)
     stage.cubit->close();
 }
 BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// The clip the user chose waits only for its own signed address, not for those of the clips
+// before it, which the state holder looks up one after another: the time from a new state
+// holder on the last of 60 clips to its playing state, against that of a state holder with no
+// clip to play (the live queries alone, "loaded_ms"), of one bare address lookup
+// ("one_address_ms") and of all 60 lookups ("all_addresses_ms").
+void chosenClipWaitsForItsOwnAddress(benchmark::State &state)
+{
+    Stage stage;
+    if (const QString error = stage.prepare(60); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double loadedMs = 0;
+    double oneAddressMs = 0;
+    double allAddressesMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        // The live queries alone.
+        Clock::time_point start = Clock::now();
+        {
+            bins::BinCubit loaded(kBenchBin, stage.fullScreen, std::nullopt,
+                DemoProjectStage::kProjectId, stage.demo.uid, *stage.bins);
+            if (!until([&] { return loaded.state().is<bins::BinState::Loaded>(); },
+                    std::chrono::seconds(20))) {
+                state.SkipWithError("the bin did not load");
+                break;
+            }
+            loadedMs += msSince(start);
+        }
+        // One bare lookup.
+        start = Clock::now();
+        runToEnd(stage.bins->getSignedUrl(stage.clipUrls.first()));
+        oneAddressMs += msSince(start);
+        // The last clip chosen.
+        start = Clock::now();
+        bins::BinCubit chosen(kBenchBin, stage.fullScreen, stage.clipIds.last(),
+            DemoProjectStage::kProjectId, stage.demo.uid, *stage.bins);
+        if (!until([&] { return chosen.state().is<bins::BinState::Playing>(); },
+                std::chrono::seconds(20))) {
+            state.SkipWithError("the chosen clip did not play");
+            break;
+        }
+        state.SetIterationTime(msSince(start) / 1000.0);
+        if (!until(
+                [&] {
+                    return std::all_of(stage.clipIds.begin(), stage.clipIds.end(),
+                        [&](const QString &id) { return chosen.signedUrl(id).has_value(); });
+                },
+                std::chrono::seconds(60))) {
+            state.SkipWithError("the signed addresses did not arrive");
+            break;
+        }
+        allAddressesMs += msSince(start);
+        ++rounds;
+    }
+    if (rounds > 0) {
+        state.counters["loaded_ms"] = loadedMs / rounds;
+        state.counters["one_address_ms"] = oneAddressMs / rounds;
+        state.counters["all_addresses_ms"] = allAddressesMs / rounds;
+    }
+}
+BENCHMARK(chosenClipWaitsForItsOwnAddress)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,87 +7,43 @@
 
 #include "pager_bench_support.h"
 
-#include "app/screens.h"
 #include "features/browser/clip_detail_model.h"
 #include "features/browser/clip_detail_page_model.h"
-#include "features/browser/thumbnail_cache.h"
 #include "features/player/full_screen_notifier.h"
-#include "repositories/clips_repository.h"
-#include "repositories/database_repository.h"
 
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
-#include <string>
 
 namespace
 {
 
 using namespace kestrane;
-using test_support::runToEnd;
-
-const QString kDemoProject = QStringLiteral("kestrane-demo-project");
-
-using bench_support::until;
-
-class BenchScreens : public app::Screens
-{
-public:
-    explicit BenchScreens(browser::ClipDetailPageModel::Sources sources)
-        : m_sources(std::move(sources))
-    {
-    }
-    browser::ClipDetailPageModel *clipDetailPage(QObject *owner) override
-    {
-        made = new browser::ClipDetailPageModel(m_sources, owner);
-        return made;
-    }
-    QPointer<browser::ClipDetailPageModel> made;
-
-private:
-    browser::ClipDetailPageModel::Sources m_sources;
-};
+using test_support::DemoProjectStage;
 
 // The page over the demo project's clips with video, repeated to `count` pages.
 struct Stage {
-    bench_support::DemoSession session;
-    QTemporaryDir folder;
-    std::optional<browser::ThumbnailCache> cache;
-    std::optional<repositories::ClipsRepository> clips;
-    std::optional<repositories::DatabaseRepository> database;
+    DemoProjectStage demo;
     async::FakeClock clock;
-    player::FullScreenNotifier fullScreen { std::make_unique<bench_support::NoWindow>(), &clock };
-    std::optional<BenchScreens> screens;
+    player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(),
+        &clock };
+    std::optional<test_support::ClipDetailScreens> screens;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *pager = nullptr;
 
     QString start(int count)
     {
-        session.start();
-        const QString uid = session.uid;
-        firebase::Firestore &db = *session.db;
-        cache.emplace(browser::ThumbnailCache::Options { folder.path(), 32 * 1024 * 1024,
-            browser::ThumbnailCache::storageResolver(*session.storage) });
-        browser::ThumbnailCache::setInstance(&*cache);
-        clips.emplace(db);
-        database.emplace(db);
-        QVariantList withVideo;
-        const firebase::QuerySnapshot list = runToEnd(
-            db.collection(QStringLiteral("projects/") + kDemoProject + QStringLiteral("/clips"))
-                .get());
-        for (const firebase::DocumentSnapshot &doc : list.documents) {
-            if (doc.data().value(QStringLiteral("h264")).toString().isEmpty())
-                continue;
-            QVariantMap map = doc.data();
-            map.insert(QStringLiteral("name"), doc.id());
-            withVideo.append(browser::ClipBasic::fromJson(map).toJson());
-        }
+        if (!demo.start(32 * 1024 * 1024))
+            return QStringLiteral("no folder for the thumbnail cache");
+        const QVariantList withVideo = demo.clipItems(QStringLiteral("clips"),
+            [](const QVariantMap &clip) {
+                return !clip.value(QStringLiteral("h264")).toString().isEmpty();
+            });
         if (withVideo.isEmpty())
             return QStringLiteral("the demo project has no clip with video");
         QVariantList items;
@@ -97,17 +53,17 @@ struct Stage {
         browser::ClipDetailPageModel::Sources s;
         s.project = [] {
             projects::Project p = projects::Project::empty();
-            p.id = kDemoProject;
+            p.id = DemoProjectStage::kProjectId;
             p.permissions = { users::Permission::metadata, users::Permission::comments };
             return p;
         };
-        s.user = [uid] {
+        s.user = [uid = demo.uid] {
             users::UserInfo u;
             u.id = uid;
             return u;
         };
-        s.clips = &*clips;
-        s.database = &*database;
+        s.clips = &*demo.clips;
+        s.database = &*demo.database;
         s.fullScreen = &fullScreen;
         screens.emplace(s);
 
@@ -131,6 +87,13 @@ Window {
             return component.errorString();
         pager = window->findChild<QQuickItem *>(QStringLiteral("clipPager"));
         return pager ? QString() : QStringLiteral("no pager");
+    }
+
+    // The model that the page made for itself.
+    browser::ClipDetailPageModel *pageModel() const
+    {
+        auto *page = window->findChild<QQuickItem *>(QStringLiteral("clipDetailPage"));
+        return page ? page->property("model").value<browser::ClipDetailPageModel *>() : nullptr;
     }
 
     bool showsFrameAnywhere(int index) const
@@ -169,7 +132,8 @@ void pageChangeToFirstFrame(benchmark::State &state)
     }
     bench_support::measurePaging(
         state, [&](int page) { stage.pager->setProperty("currentIndex", page); },
-        [&](int page) { return stage.showsFrameAnywhere(page); });
+        [&](int page) { return stage.showsFrameAnywhere(page); },
+        *stage.window, stage.engine);
     // The video outputs in the visual tree: one per player alive.
     std::function<int(QQuickItem *)> outputs = [&](QQuickItem *item) {
         int n = item->property("frameShown").isValid() ? 1 : 0;
@@ -178,12 +142,11 @@ void pageChangeToFirstFrame(benchmark::State &state)
         return n;
     };
     state.counters["live_players"] = double(outputs(stage.window->contentItem()));
-    if (browser::ClipDetailPageModel *model = stage.screens->made) {
+    if (browser::ClipDetailPageModel *model = stage.pageModel()) {
         const player::PlayerPool *pool = model->playerPool();
         state.counters["players_made"] = pool->madeCount();
         state.counters["players_alive"] = pool->leasedCount() + pool->idleCount();
     }
-    browser::ThumbnailCache::setInstance(nullptr);
 }
 BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 

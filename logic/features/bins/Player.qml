@@ -5,27 +5,39 @@ import Kestrane
 
 // One clip's player: the thumbnail until the video has a picture, the video at the project's
 // aspect ratio with the player's controls, under the watermark. The clip plays in a loop from
-// the moment its controller exists.
+// the moment its controller exists (the state holder starts it then); a player made again for a
+// clip paged back to leaves the controller as it was, so that a paused clip stays paused.
 Item {
     id: player
 
     property BinPageModel model
+    // The page is the one shown: the controller is asked for then (and kept).
+    property bool shown: true
     property string clipId
     property string thumbnailUrl
     property string timecode
     property real frameRate: 25
     property var speechSegments: []
-    property QtObject controller: model ? model.videoController(clipId) : null
+    property QtObject controller: null
     readonly property real ratio: model && model.aspectRatio > 0 ? model.aspectRatio : 16 / 9
 
     objectName: "binPlayer:" + clipId
     implicitHeight: width / ratio
 
+    // At the end of the present event, when the pager has settled where it goes.
+    function takeController() {
+        Qt.callLater(() => {
+            if (player.shown && !player.controller && player.model)
+                player.controller = player.model.videoController(player.clipId)
+        })
+    }
+    Component.onCompleted: takeController()
+    onShownChanged: if (shown) takeController()
     Connections {
         target: player.model
         function onSignedUrlStored(id) {
-            if (id === player.clipId && !player.controller)
-                player.controller = player.model.videoController(player.clipId)
+            if (id === player.clipId)
+                player.takeController()
         }
     }
     onControllerChanged: {
@@ -37,8 +49,6 @@ Item {
             controller.looping = true
         if (controller.initialised === false && controller.initialise)
             controller.initialise()
-        if (controller.play)
-            controller.play()
     }
 
     Watermark {

@@ -5,6 +5,11 @@ import Kestrane
 // The pager of the bin's player: one page per clip, scrolled horizontally and driven by the
 // state's page controller. A page whose clip has no signed address yet shows its thumbnail until
 // the address arrives.
+//
+// A page's player asks for its clip's controller (which plays from then on) once the page is the
+// one the shown pager settles on: a hidden pager plays nothing, and a page passed on the way to
+// another clip makes no controller. A page is never narrower than a pixel: pages without width
+// would all fit into the view at once, and the pager would make every page of the bin.
 ListView {
     id: pager
 
@@ -53,13 +58,14 @@ ListView {
         required property string timecode
         required property real frameRate
         required property var speechSegments
-        width: pager.width
+        width: Math.max(1, pager.width)
         height: pager.height
 
         Component {
             id: playerComponent
             Player {
                 model: pager.pageModel
+                shown: pager.visible && clipPage.ListView.isCurrentItem
                 clipId: clipPage.clipId
                 thumbnailUrl: clipPage.thumbnailUrl
                 timecode: clipPage.timecode

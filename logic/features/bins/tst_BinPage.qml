@@ -6,7 +6,9 @@ import KestraneTesting
 // The bin page over a fake bin: a mouse drag over the cards selects them and holds back the live
 // updates, the selection bar with its count and delete control, the delete confirmation (cancel
 // keeps the selection, confirming removes exactly the selected clips and clears it), and a
-// reader who is no administrator selects without a delete control.
+// reader who is no administrator selects without a delete control; in the pager a clip shown for
+// the first time plays, and one paused, paged away from and back to stays paused; the pager makes
+// a controller only for the clip it is shown on: none while it is hidden, one without width.
 Item {
     id: root
     width: 1000
@@ -125,6 +127,62 @@ Item {
             compare(fake.calls, ["delete p1 b1 c6,c0,c1"])
             verify(!fake.paused)
             tryCompare(findChild(page, "not-selecting"), "visible", true)
+        }
+
+        function player(id) { return findChild(page, "binPlayer:" + id) }
+        function shownWithController(id) {
+            tryVerify(() => player(id) !== null && player(id).controller !== null, 5000,
+                      "the player of " + id)
+            return player(id).controller
+        }
+        // What the clip's controller was asked after its last pause.
+        function callsAfterLastPause(id) {
+            const calls = fake.playerCalls(id)
+            return calls.slice(calls.lastIndexOf("pause") + 1)
+        }
+
+        function test_aPausedClipPagedAwayAndBackStaysPaused() {
+            page.model.openClip(0, true)
+            tryCompare(page, "shown", "playing")
+            verify(shownWithController("c0").playing)
+            // The user pauses the clip, pages on and comes back.
+            player("c0").controller.pause()
+            const pager = findChild(page, "binPager")
+            pager.currentIndex = 1
+            verify(shownWithController("c1").playing, "a clip shown for the first time plays")
+            pager.currentIndex = 0
+            const again = shownWithController("c0")
+            waitForRendering(page)
+            compare(callsAfterLastPause("c0"), [])
+            verify(!again.playing)
+            // The clip paged away from was paused.
+            compare(fake.playerCalls("c1").slice(-1), ["pause"])
+        }
+
+        function test_noControllerBeforeThePagerIsShown() {
+            // The grid alone: the hidden pager plays nothing.
+            waitForRendering(page)
+            compare(fake.controllerCount(), 0)
+            page.model.openClip(5, true)
+            tryCompare(page, "shown", "playing")
+            shownWithController("c5")
+            compare(findChild(page, "binPager").currentIndex, 5)
+            compare(fake.controllerCount(), 1)
+        }
+
+        function test_aPagerWithoutWidthMakesOnlyTheChosenPage() {
+            page.width = 0
+            page.model.openClip(3, true)
+            tryCompare(page, "shown", "playing")
+            waitForRendering(root)
+            // The chosen clip's page alone, not every page of the bin.
+            compare(fake.controllerCount(), 1)
+            verify(fake.playerCalls("c3").length > 0)
+            // Given its width, it shows the chosen clip alone.
+            page.width = root.width
+            shownWithController("c3")
+            compare(findChild(page, "binPager").currentIndex, 3)
+            compare(fake.controllerCount(), 1)
         }
 
         function test_aReaderSelectsWithoutADeleteControl() {

@@ -1,5 +1,5 @@
 #pragma once
-// The set-up that the screens' tests and the clip detail pager's benchmark share: a suite's
+// The set-up that the screens' tests and the pager benchmarks share: a suite's
 // stepped animations and English texts, a native full screen that never turns on, the Screens
 // that hand the clip detail page its sources, and the seeded demo project of the local stack
 // signed in as the demo account. For GoogleTest suites, utils/testing/screen_test.h.
@@ -39,8 +39,12 @@ struct ScreenSuite {
     static void setUp(Texts texts = Texts::english)
     {
         SteppedAnimations::install(SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-        if (texts == Texts::none)
-            return;
+        if (texts == Texts::english)
+            loadEnglishTexts();
+    }
+    // The English texts alone (the benchmarks keep Qt Quick's own animation time).
+    static void loadEnglishTexts()
+    {
         auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
         while (!loading.isReady())
             QCoreApplication::processEvents();

@@ -1,7 +1,6 @@
 #include "features/bins/testing/qml_fake_bin_page_services.h"
 
 #include "features/bins/bin_page_model.h"
-#include "features/player/testing/fake_video_controller.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -46,7 +45,11 @@ bins::BinPageModel *QmlFakeBinPageServices::binPage(QObject *owner, QObject *)
         disconnect(m_cubit.get(), nullptr, this, nullptr);
     m_cubit = std::make_unique<bins::BinCubit>(QStringLiteral("b1"), m_fullScreen, std::nullopt,
         QStringLiteral("p1"), QStringLiteral("u1"), m_bins,
-        [](const QUrl &) { return std::make_unique<test_support::FakeVideoController>(); });
+        [this](const QUrl &address) {
+            auto made = std::make_unique<test_support::QmlFakeVideoController>();
+            m_players.insert(address.toString(), made.get());
+            return made;
+        });
     connect(m_cubit.get(), &state::CubitBase::stateChanged, this, &QmlFakeBinPageServices::changed);
     bins::Bin bin = test_support::sampleBin(QStringLiteral("Selects day 1"));
     bin.description = QStringLiteral("The circled takes of the first day");
@@ -88,6 +91,13 @@ void QmlFakeBinPageServices::setAdmin(bool admin)
     m_admin = admin;
     m_projectChanges.notifyListeners();
     Q_EMIT changed();
+}
+
+QStringList QmlFakeBinPageServices::playerCalls(const QString &clipId) const
+{
+    const std::optional<QString> address = m_cubit ? m_cubit->signedUrl(clipId) : std::nullopt;
+    const auto player = address ? m_players.value(QUrl(*address).toString()) : nullptr;
+    return player ? player->calls : QStringList();
 }
 
 void QmlFakeBinPageServices::loadClips(int count)

@@ -2,15 +2,17 @@
 // The bin page's services for Qt Quick Tests, handed to the page as its screens: a bin's state
 // holder over a fake bins repository with the bin "Selects day 1" and the clips the test loads
 // (no pictures, so no network), the current project with or without the administrator's right,
-// and a navigator that records where it goes. Registered as FakeBinPageServices in the QML
+// a navigator that records where it goes, and clip controllers that record what they are asked. Registered as FakeBinPageServices in the QML
 // module "KestraneTesting".
 
 #include "app/screens.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/testing/fake_bins_repository.h"
 #include "features/player/full_screen_notifier.h"
+#include "features/player/testing/qml_fake_video_controller.h"
 #include "features/projects/project.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -42,6 +44,10 @@ public:
 
     // A new clip list of the bin: clips c0.. named A001C001... (kept for a page made later)
     Q_INVOKABLE void loadClips(int count);
+    // What the clip's controller was asked ("play", "pause", ...); empty while it has none.
+    Q_INVOKABLE QStringList playerCalls(const QString &clipId) const;
+    // How many clips have a controller.
+    Q_INVOKABLE int controllerCount() const { return m_cubit ? m_cubit->controllerCount() : 0; }
 
 Q_SIGNALS:
     void changed();
@@ -52,6 +58,8 @@ private:
     std::unique_ptr<bins::BinCubit> m_cubit;
     QPointer<bins::BinPageModel> m_model;
     QList<bins::MovieClip> m_clips;
+    // The controllers made, by their signed address.
+    QHash<QString, QPointer<test_support::QmlFakeVideoController>> m_players;
     std::shared_ptr<QStringList> m_locations = std::make_shared<QStringList>();
     bool m_admin = true;
     state::ChangeNotifier m_projectChanges;

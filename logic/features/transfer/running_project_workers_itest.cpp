@@ -13,6 +13,7 @@
 #include "features/transfer/silverstack_lock_repository.h"
 #include "features/transfer/testing/fake_project_workers.h"
 #include "features/transfer/transfer_manager.h"
+#include "features/transfer/testing/transfer_files.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfers_repository.h"
 #include "repositories/cloud_function_repository.h"
@@ -146,27 +147,9 @@ struct Machine {
     std::unique_ptr<TransferManager> manager;
 };
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test_support::randomBytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 QStringList sorted(QStringList list)
 {

@@ -6,6 +6,7 @@
 // role.
 
 #include "features/transfer/downloader.h"
+#include "features/transfer/testing/transfer_files.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfers_repository.h"
 #include "features/transfer/uploader.h"
@@ -112,27 +113,9 @@ struct Member {
     std::unique_ptr<SessionToken> token;
 };
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test_support::randomBytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 QStringList filesBelow(const QString &folder)
 {

@@ -1,7 +1,8 @@
 // Four proxies of 256 MB each through the uploader (and back through the downloader) against the
 // local stack's kestrane-cloud, beside curl doing the same four transfers at once to the same
 // server and addresses: the wall time of each, their ratio ("vs_curl": curl's time divided by
-// ours, so 1.0 is as fast) and the growth of the resident memory while ours ran.
+// ours, so 1.0 is as fast) and the growth of the resident memory while ours ran. The uploads are
+// timed from the start of the first (after the 3 seconds in which the files must stand still).
 //
 // Needs the local stack:
 //   scripts/local-cloud --exec build/bench/transfers_bench
@@ -179,24 +180,36 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
             putUrls.append(test_support::wait(
                 stack.repository->getSignedUploadUrl(stack.projectId, QStringLiteral("curl/") + name)));
         const double curlUp = curlTime(putUrls, sources, true);
-        for (int i = 0; i < kFiles; ++i)
-            QFile::rename(sources[i], folder + QStringLiteral("/_proxy/") + names[i]);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString target = folder + QStringLiteral("/_proxy/") + names[i];
+            QDir().mkpath(QFileInfo(target).path());
+            if (!QFile::rename(sources[i], target)) {
+                state.SkipWithError("the files cannot be moved into the upload folder");
+                return;
+            }
+        }
         state.ResumeTiming();
 
-        // Ours: from the moment the files are there until all are in "_done".
+        // Ours: from the moment the first upload starts until all are in "_done". The uploader
+        // takes a file only once it has stood still for 3 seconds; that wait is no part of the
+        // transfer and is left out (up_settle_s).
         resetPeak();
         const long before = statusKb("VmRSS");
         QElapsedTimer timer;
         timer.start();
         transfer::Uploader up(*stack.token, http::HttpClient(), stack.project(), *stack.repository,
             uploads.path(), stack.uid);
+        std::optional<qint64> started;
         test_support::processEventsUntil([&] {
+            if (!started && up.runningWorkers() > 0)
+                started = timer.nsecsElapsed();
             for (const QString &name : names)
                 if (!QFile::exists(folder + QStringLiteral("/_done/_proxy/") + name))
                     return false;
             return true;
         }, std::chrono::seconds(600));
-        const double oursUp = double(timer.nsecsElapsed()) / 1e9;
+        const double settleUp = double(started.value_or(0)) / 1e9;
+        const double oursUp = double(timer.nsecsElapsed() - started.value_or(0)) / 1e9;
         const long upGrowth = statusKb("VmHWM") - before;
         test_support::wait(up.dispose());
 
@@ -238,6 +251,7 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
         test_support::wait(down.dispose());
 
         state.counters["up_s"] = oursUp;
+        state.counters["up_settle_s"] = settleUp;
         state.counters["up_curl_s"] = curlUp;
         state.counters["up_vs_curl"] = curlUp / oursUp;
         state.counters["up_rss_growth_MB"] = double(upGrowth) / 1024.0;

@@ -168,7 +168,6 @@ void AppState::compose()
                 *m_authFacade, *m_jobsRepository, *m_transfersRepository, *m_httpClient),
             std::make_unique<transfer::SilverstackLockRepository>());
         m_transferFigures = std::make_unique<transfer::ManagerTransferFigures>(*m_transferManager);
-        m_uploadStatus = std::make_unique<transfer::ManagerUploadStatus>(*m_transferManager);
     }
     next();
     initializeRouter();
@@ -320,7 +319,6 @@ Screens::Services AppState::screenServices()
         return m_inner->get<transfer::TransfersCubit>();
     };
     services.transferFigures = m_transferFigures.get();
-    services.uploadStatus = m_uploadStatus.get();
     services.reportsCubit
         = [this]() -> reports::ReportsCubit & { return m_inner->get<reports::ReportsCubit>(); };
     return services;

@@ -43,7 +43,6 @@ class LocalSettingsRepository;
 namespace kestrane::jobs
 {
 class JobsRepository;
-class UploadStatus;
 } // namespace kestrane::jobs
 namespace kestrane::transfer
 {
@@ -138,7 +137,6 @@ private:
     std::shared_ptr<transfer::TransferManager> m_transferManager;
     // The manager's figures for the transfers and the jobs screens.
     std::unique_ptr<transfer::TransferFigures> m_transferFigures;
-    std::unique_ptr<jobs::UploadStatus> m_uploadStatus;
 
     bool m_initialized = false;
     bool m_failed = false;

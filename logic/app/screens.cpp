@@ -480,7 +480,7 @@ jobs::JobsPageModel *Screens::jobsPage(QObject *owner)
     jobs::JobsPageModel::Sources sources;
     if (m_wiring->lent.jobsCubit)
         sources.cubit = &m_wiring->lent.jobsCubit();
-    sources.uploads = m_wiring->lent.uploadStatus;
+    sources.uploads = m_wiring->lent.transferFigures;
     return new jobs::JobsPageModel(std::move(sources), owner);
 }
 

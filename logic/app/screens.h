@@ -121,7 +121,6 @@ namespace kestrane::jobs
 {
 class JobsCubit;
 class JobsPageModel;
-class UploadStatus;
 } // namespace kestrane::jobs
 namespace kestrane::navigation
 {
@@ -202,12 +201,11 @@ public:
         std::function<player::FullScreenNotifier &()> fullScreenNotifier;
         // The settings' state holder, made at the first call.
         std::function<settings::SettingsCubit &()> settingsCubit;
-        // The jobs screen's state holder, made at the first call, and this machine's uploads
-        // (none: stopped).
+        // The jobs screen's state holder, made at the first call.
         std::function<jobs::JobsCubit &()> jobsCubit;
-        jobs::UploadStatus *uploadStatus = nullptr;
         // The transfers screen's state holder (made at once by the composition root) and the
-        // transfer manager's figures (none: zero figures).
+        // transfer manager's figures, which the jobs screen reads too (none: zero figures,
+        // uploads stopped).
         std::function<transfer::TransfersCubit &()> transfersCubit;
         transfer::TransferFigures *transferFigures = nullptr;
         // The daily reports' state holder, made at the first call.

@@ -66,20 +66,13 @@ QCoro::Task<http::HttpResponse> DioConnectivityRequestRetrier::scheduleRequestRe
         co_await PauseAwaiter { clock, std::chrono::seconds(seconds), {} };
     }
 
-    http::HttpRequest retry;
-    retry.method = failed.method;
-    retry.url = failed.url; // the full address, query included
-    retry.headers = failed.headers;
-    retry.cancelToken = failed.cancelToken;
-    retry.extra = failed.extra;
+    // The same request again, with every option of it: the full address (query included), its
+    // time limit, its cancel token and the callbacks that count an upload's progress.
+    http::HttpRequest retry = std::move(failed);
     retry.extra.insert(kAttemptKey, attempt);
-    const QVariant file = failed.extra.value(QStringLiteral("file"));
+    const QVariant file = retry.extra.value(QStringLiteral("file"));
     if (file.isValid() && !file.toString().isEmpty())
         retry.bodyFile = file.toString(); // opened and read again from its start
-    else if (!failed.bodyFile.isEmpty())
-        retry.bodyFile = failed.bodyFile;
-    else
-        retry.body = failed.body;
     auto sending = m_client.send(std::move(retry));
     co_return co_await std::move(sending);
 }

@@ -49,7 +49,7 @@ public:
         QByteArray body;
         QByteArray authorization;
     };
-    enum Action { Reset, Ok, Forbidden };
+    enum Action { Reset, Ok, Forbidden, Silent };
     std::deque<Action> script;
     void drop(int uploads = 1)
     {
@@ -100,6 +100,8 @@ private:
         const Action action = script.empty() ? Ok : script.front();
         if (!script.empty())
             script.pop_front();
+        if (action == Silent)
+            return; // reads the request and never answers
         if (action == Reset) {
             // The connection breaks in the middle of the answer (Qt's HTTP layer would quietly
             // send the request again itself when it breaks before any answer).
@@ -152,7 +154,7 @@ struct Fixture {
     QTemporaryFile file;
     async::FakeClock clock;
     test_support::FakeConnectivityMonitor monitor { true };
-    http::HttpClient client;
+    http::HttpClient client { nullptr, &clock };
     std::shared_ptr<Records> records = std::make_shared<Records>();
 };
 
@@ -246,6 +248,36 @@ TEST(RetryOnConnectionChange, FailureWhileOnlineIsRetriedAtOnceThenAfterAPauseOn
     EXPECT_EQ(f.records->count(QStringLiteral(
                   "DioConnectivityRequestRetrier: Internet connection restored. Retrying ")),
         2);
+}
+
+// The repeated request is the same request: the caller's progress meter hears the whole body
+// go out again, and the time limit holds for the new attempt.
+TEST(RetryOnConnectionChange, ARepeatedRequestKeepsItsProgressMeterAndItsTimeLimit)
+{
+    Fixture f;
+    f.server.script = { ScriptedServer::Reset, ScriptedServer::Silent };
+    http::HttpRequest request = f.upload("PUT");
+    request.timeout = std::chrono::seconds(30);
+    QList<qint64> wholeBodies;
+    request.onSendProgress = [&wholeBodies](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            wholeBodies.append(sent);
+    };
+    Outcome outcome;
+    auto task = send(f.client, std::move(request), &outcome);
+    f.spin([&] { return f.server.received.size() == 2 && wholeBodies.size() == 2; });
+    ASSERT_EQ(f.server.received.size(), 2u);
+    EXPECT_EQ(wholeBodies, QList<qint64>({ 200003, 200003 }));
+    EXPECT_FALSE(outcome.done);
+
+    f.clock.advance(std::chrono::seconds(30));
+    f.spin([&] { return outcome.done; });
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const http::HttpError &e) {
+        EXPECT_EQ(e.kind(), http::HttpError::Kind::Timeout);
+    }
 }
 
 } // namespace

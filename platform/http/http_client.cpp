@@ -142,10 +142,13 @@ QCoro::Task<HttpResponse> HttpClient::Impl::transport(
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const QNetworkReply::NetworkError error = reply->error();
+    const QNetworkReply::NetworkError error = reply->error();
+    // No answer, or one whose body broke off (a failure of the connection after the head): never
+    // a whole response. Errors of the protocol's own (ContentAccessDenied and up) come with their
+    // status and are answers.
+    if (!status.isValid()
+        || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
         throw HttpError(HttpError::kindOf(error), reply->errorString(), request.url, error);
-    }
 
     HttpResponse response;
     response.status = status.toInt();

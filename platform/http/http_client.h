@@ -7,7 +7,7 @@
 //
 // send() runs the request through the interceptors in the order they were added; the last one
 // hands it to the network. Any HTTP answer, whatever its status, comes back as an HttpResponse;
-// a request that gets no answer throws HttpError. Make the client on the thread whose event loop
+// a request that gets no answer, or an answer whose body breaks off, throws HttpError. Make the client on the thread whose event loop
 // is to run the requests; copies of a client share its manager and its interceptors.
 
 #include "async/clock.h"

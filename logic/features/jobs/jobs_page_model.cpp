@@ -183,7 +183,7 @@ JobsPageModel::JobsPageModel(Sources sources, QObject *parent)
     if (m_sources.cubit)
         connect(m_sources.cubit, &state::CubitBase::stateChanged, this, &JobsPageModel::rebuild);
     if (m_sources.uploads)
-        connect(m_sources.uploads, &UploadStatus::changed, this, &JobsPageModel::rebuild);
+        connect(m_sources.uploads, &transfer::TransferFigures::changed, this, &JobsPageModel::rebuild);
     rebuild();
 }
 
@@ -193,7 +193,8 @@ void JobsPageModel::rebuild()
     if (loaded()) {
         const utils::DateTime now = m_sources.now ? m_sources.now() : utils::DateTime::now();
         rows.append(uploadLine(
-            m_sources.uploads ? m_sources.uploads->timeRemaining() : std::chrono::milliseconds(0),
+            m_sources.uploads ? std::chrono::milliseconds(m_sources.uploads->timeRemaining())
+                              : std::chrono::milliseconds(0),
             now));
         rows.append(m_sources.cubit->state().as<JobsState::Loaded>()->jobs);
     }

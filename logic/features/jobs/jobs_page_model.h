@@ -3,7 +3,7 @@
 // jobs, newest first), their day headers and the read-jobs switch.
 
 #include "features/jobs/jobs_cubit.h"
-#include "features/jobs/upload_status.h"
+#include "features/transfer/transfer_figures.h"
 #include "utils/qml/keyed_list_model.h"
 
 #include <QColor>
@@ -52,7 +52,7 @@ public:
 
     struct Sources {
         QPointer<JobsCubit> cubit;
-        QPointer<UploadStatus> uploads; // none: uploads stopped
+        QPointer<transfer::TransferFigures> uploads; // none: uploads stopped
         QString localeName; // empty: the system's
         std::function<utils::DateTime()> now; // empty: the wall clock
     };

@@ -22,12 +22,12 @@ namespace
 
 using namespace std::chrono_literals;
 
-class FixedUploads : public UploadStatus
+class FixedUploads : public transfer::TransferFigures
 {
 public:
     QString totalSpeed() const override { return QStringLiteral("12.5 MB/s"); }
-    std::chrono::milliseconds timeRemaining() const override { return remaining; }
-    std::chrono::milliseconds remaining = 90s;
+    std::chrono::seconds timeRemaining() const override { return remaining; }
+    std::chrono::seconds remaining = 90s;
 };
 
 JobInfo sample(const char *name, JobType type, const char *state, std::optional<double> progress,
@@ -167,7 +167,7 @@ TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
     repository.lists(QStringLiteral("p1"), false).add({});
     settle();
     EXPECT_EQ(model.readToggleTooltip(), QStringLiteral("Show read jobs"));
-    uploads.remaining = 0ms;
+    uploads.remaining = 0s;
     Q_EMIT uploads.changed();
     settle();
     EXPECT_EQ(model.data(model.index(0), JobsPageModel::NameRole), QStringLiteral("Upload stopped"));

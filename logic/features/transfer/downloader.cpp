@@ -143,6 +143,10 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
     // When a failed file may be tried again.
     QHash<QString, async::MonotonicTime> retryAfter;
     QSet<QString> refused; // paths that would leave the folder, logged once
+    // Files this downloader placed, with the listed change time (ms) they were placed for: until
+    // the cloud's list says completed and the local listing shows them, a list that still names
+    // one as queued must not fetch it again.
+    QHash<QString, qint64> placed;
     QList<TransferFile> lastMachineFiles;
     QList<TransferFile> lastLocalFiles;
     async::TimerHandle replanTimer;
@@ -206,6 +210,10 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
                 && localFile.modificationTime.millisecondsSinceEpoch()
                     == file.modificationTime.millisecondsSinceEpoch()
                 && localFile.bytes == file.bytes;
+            const auto here = placed.constFind(file.filePath);
+            if (here != placed.constEnd()
+                && *here == file.modificationTime.millisecondsSinceEpoch())
+                continue; // placed, its mark under way
             if (complete || queue.count(file.filePath) || active.contains(file.filePath)) {
                 if (complete)
                     async::startDetached(transfers.markTransferAsFinished(
@@ -324,6 +332,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             return;
         case TransferStatus::completed:
             retryAfter.remove(file.filePath);
+            placed.insert(file.filePath, file.modificationTime.millisecondsSinceEpoch());
             log().info(file.filePath + QStringLiteral(" completed"));
             async::startDetached(
                 transfers.markTransferAsFinished(file.filePath, projectId, machineId, userId));

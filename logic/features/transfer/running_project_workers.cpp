@@ -98,11 +98,13 @@ using DownloadWorker = TransferWorker<Downloader, ProjectDownloadWorker>;
 } // namespace
 
 RunningProjectWorkers::RunningProjectWorkers(authentication::IAuthFacade &auth,
-    jobs::IJobsRepository &jobs, ITransfersRepository &transfers, http::HttpClient http)
+    jobs::IJobsRepository &jobs, ITransfersRepository &transfers, http::HttpClient http,
+    Options options)
     : m_auth(auth)
     , m_jobs(jobs)
     , m_transfers(transfers)
     , m_http(std::move(http))
+    , m_options(std::move(options))
 {
 }
 
@@ -117,8 +119,11 @@ std::unique_ptr<ProjectSyncWorker> RunningProjectWorkers::syncer(
     // The thumbnails lie in the folder "Thumbnails" beside the project's database.
     const QString thumbnails
         = QDir(QFileInfo(local->dbPath()).absolutePath()).filePath(QStringLiteral("Thumbnails"));
+    KestraneDbOptions cloudOptions;
+    cloudOptions.db = m_options.db;
+    cloudOptions.storage = m_options.storage;
     auto cloud = std::make_shared<KestraneDb>(m_http, project.KestraneProject().id, db, thumbnails,
-        ThumbnailUploader::of(m_auth, userId));
+        ThumbnailUploader::of(m_auth, userId), cloudOptions);
     auto syncer = std::make_shared<SilverstackProjectSyncer>(m_jobs, cloud, db, project);
     return std::make_unique<SyncWorker>(std::move(db), std::move(cloud), std::move(syncer));
 }
@@ -134,8 +139,10 @@ std::unique_ptr<ProjectDownloadWorker> RunningProjectWorkers::downloader(
     const SyncProject &project, const QString &downloadRoot, const QString &userId)
 {
     // A plain client with default options and no interceptor.
+    DownloaderOptions options;
+    options.machineId = m_options.machineId;
     auto downloader = std::make_shared<Downloader>(
-        http::HttpClient(), downloadRoot, project, m_transfers, userId);
+        http::HttpClient(), downloadRoot, project, m_transfers, userId, options);
     downloader->start();
     return std::make_unique<DownloadWorker>(std::move(downloader));
 }

@@ -9,6 +9,11 @@ namespace kestrane::authentication
 {
 class IAuthFacade;
 }
+namespace kestrane::firebase
+{
+class Firestore;
+class FirebaseStorage;
+} // namespace kestrane::firebase
 namespace kestrane::jobs
 {
 class IJobsRepository;
@@ -19,13 +24,24 @@ namespace kestrane::transfer
 
 class ITransfersRepository;
 
+struct RunningProjectWorkersOptions {
+    // The document store and the object storage of the syncers' cloud side; the application's
+    // when null. Both outlive the factory.
+    firebase::Firestore *db = nullptr;
+    firebase::FirebaseStorage *storage = nullptr;
+    // The machine whose file lists the downloaders fetch; empty: this machine's hardware identity.
+    QString machineId;
+};
+
 class RunningProjectWorkers : public ProjectWorkerFactory
 {
 public:
+    using Options = RunningProjectWorkersOptions;
+
     // The services outlive the factory. http is the shared client with the retry on reconnect;
     // the downloads use a plain client of their own.
     RunningProjectWorkers(authentication::IAuthFacade &auth, jobs::IJobsRepository &jobs,
-        ITransfersRepository &transfers, http::HttpClient http);
+        ITransfersRepository &transfers, http::HttpClient http, Options options = {});
 
     std::unique_ptr<ProjectSyncWorker> syncer(
         const SyncProject &project, const QString &userId) override;
@@ -39,6 +55,7 @@ private:
     jobs::IJobsRepository &m_jobs;
     ITransfersRepository &m_transfers;
     http::HttpClient m_http;
+    Options m_options;
 };
 
 } // namespace kestrane::transfer

@@ -1,8 +1,8 @@
 #pragma once
-// The transfer manager's totals that the transfers screen shows: the total speed of the uploads
-// of every project, the time their queues still need, and their queues. The composition root
-// hands the screen the transfer manager's figures through this face; without a manager the
-// figures are zero. A change is announced with changed().
+// The transfer manager's totals that the transfers screen and the jobs screen show: the total
+// speed of the uploads of every project, the time their queues still need, and their queues. The
+// composition root hands both screens the transfer manager's figures through this face; without
+// a manager the figures are zero. A change is announced with changed().
 
 #include "features/transfer/upload_queue_info.h"
 #include "state/change_notifier.h"

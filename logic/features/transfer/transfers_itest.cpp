@@ -6,6 +6,7 @@
 // role.
 
 #include "features/transfer/downloader.h"
+#include "features/transfer/testing/transfer_files.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfers_repository.h"
 #include "features/transfer/uploader.h"
@@ -14,10 +15,12 @@
 #include "firebase/functions/testing/cloud_session.h"
 #include "firebase/storage/firebase_storage.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -82,9 +85,10 @@ private:
     std::function<QCoro::Task<QString>()> m_tokens;
 };
 
-// One member of the project: a signed-in client with its document store, storage and repository.
+// One member of the project: a signed-in client with its document store, storage and repository
+// (whose timers run on clock when given).
 struct Member {
-    explicit Member(const QString &prefix)
+    explicit Member(const QString &prefix, async::Clock *clock = nullptr)
     {
         uid = cloud.signUp(prefix);
         db.emplace(test_support::emulatorOptions(LocalStack::get().projectId(),
@@ -97,6 +101,7 @@ struct Member {
         d.db = *db;
         d.functions = cloud.functions.get();
         d.storage = storage.get();
+        d.clock = clock;
         repository = std::make_unique<TransfersRepository>(std::move(d));
         token = std::make_unique<SessionToken>(*cloud.auth);
     }
@@ -108,27 +113,9 @@ struct Member {
     std::unique_ptr<SessionToken> token;
 };
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test_support::randomBytes;
+using test_support::readFile;
+using test_support::writeFile;
 
 QStringList filesBelow(const QString &folder)
 {
@@ -195,11 +182,30 @@ protected:
     const QString projectName = QStringLiteral("Shoot #1 / 100% & more?");
 };
 
-// Off: the uploaded files do not reach "_done" within the test's time yet; the cause is not found.
-TEST_F(TransfersItest, DISABLED_AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsProxies)
+// Lets the event loop run while the fake clock goes on at about five times the pace of the wall
+// clock, until done holds; false when the clock passed limit first (or two minutes of the wall
+// clock went by).
+bool drive(async::FakeClock &clock, const std::function<bool()> &done, async::Duration limit)
 {
+    const async::MonotonicTime end = clock.monotonicNow() + limit;
+    const QDeadlineTimer wall(std::chrono::minutes(2));
+    while (!done()) {
+        if (clock.monotonicNow() >= end || wall.hasExpired())
+            return done();
+        test_support::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+        clock.advance(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// Every file goes up within the first listing period (60 s), renamed ones included: the uploader
+// takes up a file it renamed at once, also one it renamed while listing the folder at its start.
+TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsProxies)
+{
+    using namespace std::chrono_literals;
+    async::FakeClock clock;
     Member uploader(QStringLiteral("up"));
-    Member receiver(QStringLiteral("down"));
+    Member receiver(QStringLiteral("down"), &clock);
     addMember(uploader, true);
     addMember(receiver, true);
     const QString receiverMachine = QStringLiteral("MAC-RECEIVER");
@@ -222,24 +228,39 @@ TEST_F(TransfersItest, DISABLED_AFolderGoesUpIntoDoneAndAnotherMembersMachineFet
     for (auto it = proxies.begin(); it != proxies.end(); ++it)
         writeFile(folder + QStringLiteral("/_proxy/") + it.key(), it.value());
     writeFile(folder + QStringLiteral("/_graded/Day1/A001 2.mp4"), randomBytes(5000));
-    writeFile(folder + QStringLiteral("/Day1/notes #3.csv"), "scene,take\n1,2\n");
+    // "notes #3.csv" loses its "#" on the way, beside a file that has that name already; an
+    // earlier "Solo.mov" is in "_done" already. Neither is replaced.
+    const QByteArray hashNotes = "scene,take\n1,2\n";
+    const QByteArray plainNotes = "scene,take\n3,4\n";
+    const QByteArray earlierSolo = "an earlier upload";
+    writeFile(folder + QStringLiteral("/Day1/notes #3.csv"), hashNotes);
+    writeFile(folder + QStringLiteral("/Day1/notes 3.csv"), plainNotes);
+    writeFile(folder + QStringLiteral("/_done/_proxy/Solo.mov"), earlierSolo);
     writeFile(folder + QStringLiteral("/Day1/skip.jpg"), "not uploaded");
 
+    UploaderOptions upOptions;
+    upOptions.clock = &clock;
     Uploader up(*uploader.token, http::HttpClient(), syncProject(), *uploader.repository,
-        uploads.path(), uploader.uid);
+        uploads.path(), uploader.uid, upOptions);
     ASSERT_EQ(up.projectUploadDir(), folder);
-    const QStringList expectedDone { QStringLiteral("_done/Day1/notes 3.csv"),
-        QStringLiteral("_done/_graded/Day1/A001 2.mp4"),
+    const QStringList expectedDone { QStringLiteral("_done/Day1/notes 3 (1).csv"),
+        QStringLiteral("_done/Day1/notes 3.csv"), QStringLiteral("_done/_graded/Day1/A001 2.mp4"),
         QStringLiteral("_done/_proxy/Day 2/Take ?&%=+.mov"),
         QStringLiteral("_done/_proxy/Day1/Interview 1.mov"),
         QStringLiteral("_done/_proxy/Day1/Interview 2.mov"),
-        QStringLiteral("_done/_proxy/Solo.mov") };
-    ASSERT_TRUE(until([&] {
+        QStringLiteral("_done/_proxy/Solo (1).mov"), QStringLiteral("_done/_proxy/Solo.mov") };
+    ASSERT_TRUE(drive(clock, [&] {
         const QStringList now = filesBelow(folder);
         return std::all_of(expectedDone.begin(), expectedDone.end(),
             [&](const QString &p) { return now.contains(p); });
-    })) << filesBelow(folder).join(u',').toStdString();
+    }, 55s)) << filesBelow(folder).join(u',').toStdString();
     EXPECT_TRUE(filesBelow(folder).contains(QStringLiteral("Day1/skip.jpg")));
+    EXPECT_EQ(QSet<QByteArray>({ readFile(folder + QStringLiteral("/_done/Day1/notes 3.csv")),
+                  readFile(folder + QStringLiteral("/_done/Day1/notes 3 (1).csv")) }),
+        QSet<QByteArray>({ hashNotes, plainNotes }));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/_done/_proxy/Solo.mov")), earlierSolo);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/_done/_proxy/Solo (1).mov")),
+        proxies.value(QStringLiteral("Solo.mov")));
     wait(up.dispose());
 
     // Every proxy once in the project's list and in the enabled machine's, under its own name.
@@ -261,16 +282,17 @@ TEST_F(TransfersItest, DISABLED_AFolderGoesUpIntoDoneAndAnotherMembersMachineFet
     // The receiving member's downloader, on a machine of its own.
     DownloaderOptions options;
     options.machineId = receiverMachine;
+    options.clock = &clock;
     Downloader down(http::HttpClient(), downloads.path(), syncProject(), *receiver.repository,
         receiver.uid, options);
     const QString target = down.projectDownloadDir();
     ASSERT_TRUE(isInside(downloads.path(), target));
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(drive(clock, [&] {
         for (const TransferFile &f : listOf(receiver.uid + QLatin1Char('@') + receiverMachine))
             if (f.status != TransferStatus::completed)
                 return false;
         return true;
-    }));
+    }, 55s)) << "every proxy comes down at the first attempt";
     for (auto it = proxies.begin(); it != proxies.end(); ++it) {
         EXPECT_EQ(readFile(target + QLatin1Char('/') + it.key()), it.value()) << it.key().toStdString();
         const TransferFile &doc = *std::find_if(listed.begin(), listed.end(),
@@ -281,7 +303,7 @@ TEST_F(TransfersItest, DISABLED_AFolderGoesUpIntoDoneAndAnotherMembersMachineFet
     EXPECT_TRUE(QDir(target + QStringLiteral("/.tmp")).isEmpty());
     const firebase::DocumentSnapshot machine = wait(admin->document(QStringLiteral(
         "projects/%1/transfers/%2@%3").arg(projectId, receiver.uid, receiverMachine)).get());
-    EXPECT_TRUE(until([&] {
+    EXPECT_TRUE(drive(clock, [&] {
         return wait(admin->document(QStringLiteral("projects/%1/transfers/%2@%3")
                                         .arg(projectId, receiver.uid, receiverMachine))
                         .get())
@@ -289,7 +311,7 @@ TEST_F(TransfersItest, DISABLED_AFolderGoesUpIntoDoneAndAnotherMembersMachineFet
                    .value(QStringLiteral("percentDone"))
                    .toDouble()
             == 100.0;
-    }));
+    }, 55s));
     wait(down.dispose());
 }
 

@@ -144,7 +144,8 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             if (auto self = weak.lock())
                 self->list();
         });
-        list();
+        // The watch starts before the first listing, so that nothing made or renamed meanwhile
+        // (a rename of that listing included) waits for the next one.
         files::FolderWatchOptions options;
         options.modifications = true;
         watchSubscription
@@ -168,6 +169,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
                           log().severe(QStringLiteral("Watching the upload folder failed: ")
                               + errorText(error));
                       });
+        list();
     }
 
     void list()
@@ -253,15 +255,19 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         self->addJob(std::move(job));
     }
 
-    // Moves a file before its upload; never over another file.
+    // Moves a file before its upload, never over another file, and takes up the file under its
+    // new name at once (a second report of it by the watcher finds it taken up already).
     void rename(const QString &from, const QString &wanted)
     {
         const QString done = moveWithoutReplacing(from, wanted);
-        if (done.isEmpty())
+        if (done.isEmpty()) {
             log().warning(QStringLiteral("Cannot move ") + from + QStringLiteral(" to ") + wanted);
-        else if (done != wanted)
+            return;
+        }
+        if (done != wanted)
             log().info(wanted + QStringLiteral(" exists: moved ") + from + QStringLiteral(" to ")
                 + done);
+        consider(done);
     }
 
     void addJob(jobs::JobInfo job)
@@ -367,7 +373,8 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         const qint64 micros = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000);
         log().info(QStringLiteral("Successfully uploaded ") + path);
         log().info(path + QStringLiteral(" done in ") + elapsedText(micros) + QStringLiteral(" (")
-            + utils::Size(length / micros * 1'000'000).toString() + QStringLiteral("/s)"));
+            + utils::Size(qint64(double(length) * 1e6 / double(micros))).toString()
+            + QStringLiteral("/s)"));
         moveToDone(path);
     }
 

@@ -115,6 +115,10 @@ Page {
                 objectName: "homeTabs"
                 anchors.fill: parent
                 Material.background: KestraneTheme.primary
+                // On the primary colour: the chosen tab's label and its indicator in white, the
+                // others in white at 70 %.
+                Material.accent: "white"
+                Material.foreground: Qt.rgba(1, 1, 1, 0.7)
                 TabButton {
                     objectName: "daysTab"
                     text: S.homeDays

@@ -213,7 +213,8 @@ Page {
                     objectName: "homeShowDemo"
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
-                    text: S.home_log_out_and_show_demo_project
+                    // A button reads "&" as the mark of a shortcut letter: doubled, it shows.
+                    text: S.home_log_out_and_show_demo_project.replace(/&/g, "&&")
                     onClicked: page.model.showDemoProject()
                 }
             }

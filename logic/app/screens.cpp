@@ -50,6 +50,8 @@
 #include "router/router.h"
 #include "utils/date_time.h"
 
+#include <QQmlEngine>
+
 namespace kestrane::app
 {
 namespace
@@ -524,6 +526,20 @@ users::UsersPageModel *Screens::usersPage(QObject *owner, QObject *pageHolder)
     if (std::shared_ptr<navigation::INavigator> navigator = m_wiring->navigator)
         sources.openInvitation = [navigator] { navigator->go(QStringLiteral("/inviteUser")); };
     return new users::UsersPageModel(std::move(sources), owner);
+}
+
+QObject *Screens::settingsUsersHolder(QObject *owner)
+{
+    const Services &lent = m_wiring->lent;
+    if (!owner || !lent.currentProject || !lent.currentUser || !lent.databaseRepository)
+        return nullptr;
+    auto *cubit = new users::UsersCubit(
+        lent.currentProject->project(), lent.currentUser->value(), *lent.databaseRepository);
+    QQmlEngine::setObjectOwnership(cubit, QQmlEngine::CppOwnership);
+    // Closed while the panel that shows it goes, then deleted with it.
+    cubit->setParent(owner);
+    connect(owner, &QObject::destroyed, cubit, [cubit] { cubit->close(); });
+    return cubit;
 }
 
 settings::SettingsPageModel *Screens::settingsPage(QObject *owner)

@@ -252,6 +252,10 @@ public:
     // made (a users::UsersCubit; app::usersPageOf).
     Q_INVOKABLE virtual kestrane::users::UsersPageModel *usersPage(
         QObject *owner, QObject *pageHolder);
+    // The members' state holder of the users page that the settings page shows in its own
+    // panel (no route of its own): made over the current project for owner, closed and deleted
+    // with it. Null without the services it needs.
+    Q_INVOKABLE virtual QObject *settingsUsersHolder(QObject *owner);
     // The page of a bin over the state holder that its route made (a bins::BinCubit).
     Q_INVOKABLE virtual kestrane::bins::BinPageModel *binPage(QObject *owner, QObject *pageHolder);
     // The invitation into the current project.

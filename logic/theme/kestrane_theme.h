@@ -1,5 +1,6 @@
 #pragma once
-// The one theme of the application, used for light and dark mode alike: always dark.
+// The one theme of the application, used for light and dark mode alike: always dark. The
+// controls' defaults in theme/qtquickcontrols2.conf repeat its colours.
 
 #include <QColor>
 #include <QObject>

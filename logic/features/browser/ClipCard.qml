@@ -13,6 +13,7 @@ Item {
     property string previewUrl
     // A Material Icons glyph after the title; empty for none.
     property string trailingIcon
+    property color trailingIconColor: Material.foreground
     property bool dimmed: false
     property bool alwaysShowLabel: false
     property bool selected: false
@@ -66,6 +67,7 @@ Item {
                 title: card.title
                 alwaysShown: card.alwaysShowLabel
                 trailingIcon: card.trailingIcon
+                trailingIconColor: card.trailingIconColor
                 zenMode: card.zenMode
             }
 

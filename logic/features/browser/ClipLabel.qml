@@ -11,6 +11,7 @@ Item {
     property string title
     property bool alwaysShown: false
     property string trailingIcon
+    property color trailingIconColor: Material.foreground
     property ZenMode zenMode: AppRoot.screens.zenMode()
     // The room on the card: a longer title is cut with an ellipsis.
     property real maximumWidth: Infinity
@@ -64,6 +65,7 @@ Item {
             objectName: "clipLabelIcon"
             visible: label.trailingIcon !== ""
             text: label.trailingIcon
+            color: label.trailingIconColor
             font.family: "Material Icons"
             font.pixelSize: 12
         }

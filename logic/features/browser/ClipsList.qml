@@ -47,6 +47,8 @@ Item {
                     previewUrl: cell.thumb
                     zenMode: list.zenMode
                     trailingIcon: list.model.clips.anyCircled && !cell.circled ? "\ue612" : ""
+                    // Orange accent.
+                    trailingIconColor: "#ffab40"
                     dimmed: list.selecting && !cell.selected
                     alwaysShowLabel: list.selecting
                     selected: cell.selected

@@ -115,6 +115,10 @@ Page {
                 objectName: "homeTabs"
                 anchors.fill: parent
                 Material.background: KestraneTheme.primary
+                // On the primary colour: the chosen tab's label and its indicator in white, the
+                // others in white at 70 %.
+                Material.accent: "white"
+                Material.foreground: Qt.rgba(1, 1, 1, 0.7)
                 TabButton {
                     objectName: "daysTab"
                     text: S.homeDays
@@ -209,7 +213,8 @@ Page {
                     objectName: "homeShowDemo"
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
-                    text: S.home_log_out_and_show_demo_project
+                    // A button reads "&" as the mark of a shortcut letter: doubled, it shows.
+                    text: S.home_log_out_and_show_demo_project.replace(/&/g, "&&")
                     onClicked: page.model.showDemoProject()
                 }
             }

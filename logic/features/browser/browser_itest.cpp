@@ -1,6 +1,7 @@
-// The browser over the local stack: a project's days and scenes, a day's clips sorted and
-// filtered, the scene search and the way back, deletion by an administrator seen by a second
-// client, and a member without the administrator's right refused by the rules.
+// The browser over the local stack: the seeded demo projects in their layouts, a project's days
+// and scenes, a day's clips sorted and filtered, the scene search and the way back with its query,
+// deletion by an administrator seen by a second client, and a member without the administrator's
+// right refused by the rules.
 
 #include "change_notifiers/current_project.h"
 #include "features/browser/clips_cubit.h"
@@ -12,6 +13,7 @@
 #include "repositories/clips_repository.h"
 #include "repositories/projects_repository.h"
 #include "repositories/testing/cloud_test.h"
+#include "utils/testing/screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,72 @@ TEST_F(BrowserItest, BrowseDaysAndScenesOpenADaySortFilterAndSearch)
     EXPECT_EQ(alice.cubit.currentFilter(), Filter {});
     EXPECT_EQ(alice.loaded()->clips.size(), 5);
     EXPECT_EQ(home->content(), HomePageModel::Content::Tabs);
+    // The search is shown again with its query and its suggestions; a second scene from there.
+    EXPECT_EQ(search->query(), QStringLiteral("1"));
+    EXPECT_EQ(search->suggestions(), (QStringList { QStringLiteral("12"), QStringLiteral("14") }));
+    search->openScene(QStringLiteral("14"));
+    ASSERT_EQ(alice.opened.size(), 3);
+    EXPECT_EQ(alice.opened[2].scene, QStringLiteral("14"));
+    EXPECT_EQ(alice.opened[2].cameras, (QStringList { QStringLiteral("A") }));
+    EXPECT_EQ(alice.cubit.currentFilter().scene, QStringLiteral("14"));
+    alice.back.open();
+    EXPECT_EQ(alice.cubit.currentFilter(), Filter {});
+    // Closing the search empties the filter as well.
+    alice.cubit.filter(Filter { std::nullopt, QStringLiteral("20240502") });
+    search->close();
+    EXPECT_EQ(alice.cubit.currentFilter(), Filter {});
+}
+
+// The seeded demo data as the demo account sees it: the demo project with its days and scenes,
+// "Demo One Day" straight on its day's clips, "Demo Days" as the days grid.
+TEST(BrowserDemoItest, TheSeededProjectsShowEveryLayoutAndTheDemoProjectBrowses)
+{
+    KESTRANE_REQUIRE_LOCAL_STACK();
+    test_support::DemoProjectStage stage;
+    ASSERT_TRUE(stage.start(1024 * 1024));
+    using test_support::processEventsUntil;
+
+    Client demo(*stage.db, stage.uid, test_support::DemoProjectStage::kProjectId);
+    ASSERT_TRUE(processEventsUntil([&] { return demo.loaded() && demo.loaded()->counter.clips == 5; }));
+    auto home = demo.home();
+    EXPECT_EQ(home->content(), HomePageModel::Content::Tabs);
+    EXPECT_EQ(home->projectName(), QStringLiteral("Demo Project"));
+    ASSERT_EQ(home->dates()->rowCount(), 2);
+    EXPECT_EQ(home->dates()->value(0, "title").toString(), QStringLiteral("Thu, May 2"));
+    ASSERT_EQ(home->scenes()->rowCount(), 2);
+    EXPECT_EQ(home->scenes()->value(1, "name").toString(), QStringLiteral("14"));
+
+    home->openScene(0);
+    ASSERT_EQ(demo.opened.size(), 1);
+    EXPECT_EQ(demo.opened[0].scene, QStringLiteral("12"));
+    EXPECT_EQ(demo.opened[0].cameras, (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    auto page = demo.clipsPage(demo.opened[0]);
+    EXPECT_EQ(names(page->clips()->items()),
+        (QStringList { QStringLiteral("A001C001"), QStringLiteral("A001C002"),
+            QStringLiteral("B001C001") }));
+    demo.back.open();
+    page.reset();
+    home->openDay(0);
+    ASSERT_EQ(demo.opened.size(), 2);
+    EXPECT_EQ(demo.opened[1].date, QStringLiteral("20240502"));
+    page = demo.clipsPage(demo.opened[1]);
+    EXPECT_EQ(names(page->clips()->items()),
+        (QStringList { QStringLiteral("A002C001"), QStringLiteral("A002C002") }));
+    demo.back.open();
+
+    Client oneDay(*stage.db, stage.uid, QStringLiteral("kestrane-demo-one-day"));
+    ASSERT_TRUE(processEventsUntil([&] { return oneDay.loaded() && oneDay.loaded()->counter.clips == 6; }));
+    auto oneDayHome = oneDay.home();
+    EXPECT_EQ(oneDayHome->content(), HomePageModel::Content::OneDay);
+    EXPECT_EQ(oneDayHome->oneDayDate(), QStringLiteral("20240503"));
+    EXPECT_EQ(oneDayHome->oneDayCameras(), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+
+    Client days(*stage.db, stage.uid, QStringLiteral("kestrane-demo-days"));
+    ASSERT_TRUE(processEventsUntil([&] { return days.loaded() && days.loaded()->counter.clips == 12; }));
+    auto daysHome = days.home();
+    EXPECT_EQ(daysHome->content(), HomePageModel::Content::Days);
+    EXPECT_EQ(daysHome->dates()->rowCount(), 3);
+    EXPECT_EQ(daysHome->scenes()->rowCount(), 0);
 }
 
 TEST_F(BrowserItest, AnAdministratorDeletesTwoClipsASecondClientSeesThemGoneAMemberIsRefused)

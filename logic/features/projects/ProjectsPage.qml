@@ -12,7 +12,9 @@ Page {
 
     // The models of this page and its parts (tests hand in their own).
     property Screens screens: AppRoot.screens
-    property ProjectsPageModel model: screens.projectsPage(page)
+    // A list model handed over by Screens arrives in QML as a plain value on Qt 6.4, which a
+    // property of the model's own type refuses: held as var.
+    property var model: screens.projectsPage(page)
     readonly property ProjectConfirmation confirmation: model.confirmation
     readonly property real sidePadding: Math.min(width / 70, 24)
 

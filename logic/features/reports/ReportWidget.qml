@@ -38,11 +38,13 @@ Column {
                 opacity: widget.adminView && !widget.complete ? 0.5 : 1
                 spacing: 2
                 Label {
+                    Layout.fillWidth: true
                     objectName: "reportTitle"
                     text: widget.title
                     font.pixelSize: 16
                 }
                 Label {
+                    Layout.fillWidth: true
                     objectName: "reportSummary"
                     text: widget.summary(widget.clipCount, widget.duration, widget.size)
                     font.pixelSize: 14
@@ -79,11 +81,16 @@ Column {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
+                    // Labels that fill the column, so that the column takes the row's free
+                    // width (a column of fixed-width labels cannot grow, and the row would
+                    // spread the free width between its items).
                     Label {
+                        Layout.fillWidth: true
                         text: reelRow.modelData.name
                         font.pixelSize: 14
                     }
                     Label {
+                        Layout.fillWidth: true
                         text: widget.summary(reelRow.modelData.clipCount,
                                              reelRow.modelData.duration, reelRow.modelData.size)
                         font.pixelSize: 12

@@ -361,7 +361,11 @@ Page {
             Loader {
                 id: usersLoader
                 anchors.fill: parent
-                sourceComponent: UsersPage { screens: page.screens }
+                sourceComponent: UsersPage {
+                    id: shownUsers
+                    screens: page.screens
+                    pageHolder: page.screens.settingsUsersHolder(shownUsers)
+                }
             }
         }
     }

@@ -1,15 +1,17 @@
 // The settings page loaded from the module into a window on fakes, wide and narrow: no QML
 // warnings, the sections of an administrator, the detail panel beside the list above 900 logical
 // pixels and a page of its own below (also after widening), the API tokens with their list, and
-// the account section with the identity editor. With KESTRANE_SCREENSHOT_DIR set, the pictures are
+// the account section with the identity editor, and the members in the users panel. With KESTRANE_SCREENSHOT_DIR set, the pictures are
 // written there.
 
 #include "app/screens.h"
+#include "async/testing/run_to_end.h"
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
 #include "features/settings/api_settings_model.h"
 #include "features/settings/settings_page_model.h"
 #include "features/settings/testing/fake_settings_services.h"
+#include "features/users/testing/fake_members_repository.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "utils/testing/scene_windows.h"
@@ -35,8 +37,10 @@ using users::Permission;
 class SettingsTestScreens : public app::Screens
 {
 public:
-    SettingsTestScreens(change_notifiers::CurrentProject &current, InMemoryApiTokens &tokens)
-        : m_current(current)
+    SettingsTestScreens(Services services, change_notifiers::CurrentProject &current,
+        InMemoryApiTokens &tokens)
+        : Screens(std::move(services))
+        , m_current(current)
         , m_tokens(tokens)
     {
     }
@@ -160,7 +164,17 @@ protected:
     authentication::ScaffoldMessenger messenger { &clock };
     std::unique_ptr<SettingsCubit> cubit;
     std::unique_ptr<SettingsPageModel> model;
-    SettingsTestScreens screens { current, tokens };
+    FakeMembersRepository members;
+    SettingsTestScreens screens { membersServices(), current, tokens };
+
+    app::Screens::Services membersServices()
+    {
+        app::Screens::Services services;
+        services.currentProject = &current;
+        services.currentUser = &user;
+        services.databaseRepository = &members;
+        return services;
+    }
     SceneWindows scene { 40 };
 };
 
@@ -186,6 +200,37 @@ TEST_F(SettingsPageScreens, WideTheDetailBesideTheListWithTheTokens)
 
     click(*window, QStringLiteral("addApiToken"));
     EXPECT_EQ(SceneWindows::findAll(window->contentItem(), QStringLiteral("apiToken")).size(), 3);
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The users panel has no route of its own: its members' holder follows the project shown while
+// the panel shows it, and stops following when another setting takes the panel.
+TEST_F(SettingsPageScreens, WideTheUsersPanelListsTheMembersWhileItIsShown)
+{
+    auto window = show(QSize(1400, 820));
+    ASSERT_TRUE(window);
+    click(*window, QStringLiteral("users"));
+    EXPECT_EQ(members.requested, QStringList { QStringLiteral("p1") });
+    QList<users::UserInfo> list;
+    for (const char *name : { "Ann", "Bob" }) {
+        users::UserInfo u;
+        u.id = QString::fromLatin1(name).toLower();
+        u.firstName = QString::fromLatin1(name);
+        u.email = u.id + QStringLiteral("@example.com");
+        list.append(u);
+    }
+    members.members(QStringLiteral("p1")).add(list);
+    // The rows come once the list has reached the page and its view has laid them out.
+    EXPECT_TRUE(test_support::processEventsUntil([&] {
+        settle();
+        return SceneWindows::findAll(window->contentItem(), QStringLiteral("userWidget")).size()
+            == 2;
+    }, std::chrono::seconds(5)));
+    EXPECT_TRUE(SceneWindows::find(window->contentItem(), QStringLiteral("addUserButton")));
+    scene.shoot(*window, QStringLiteral("settings_wide_users"));
+
+    click(*window, QStringLiteral("metadataApi"));
+    EXPECT_FALSE(members.members(QStringLiteral("p1")).hasListener());
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
 }
 

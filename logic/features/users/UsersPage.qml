@@ -14,7 +14,9 @@ Item {
     property Screens screens: AppRoot.screens
     // The members' state holder that the page's route made.
     property QtObject pageHolder: null
-    property UsersPageModel model: screens.usersPage(page, pageHolder)
+    // A list model handed over by Screens arrives in QML as a plain value on Qt 6.4, which a
+    // property of the model's own type refuses: held as var.
+    property var model: screens.usersPage(page, pageHolder)
     readonly property bool wide: model.wideLayout(width)
     readonly property real sideMargin: model.sideMargin(width)
 

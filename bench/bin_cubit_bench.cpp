@@ -5,6 +5,7 @@
 // holder from the live query to its emitted state (combining with the bin, ordering, the pass over
 // the signed addresses, which are all known by then, the pager's place). PagerModel: the bin page's
 // list model applying a list with one clip more at the front (precise row changes).
+#include "bench_main.h"
 #include "features/bins/bin_clips_model.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/testing/fake_bins_repository.h"
@@ -88,9 +89,5 @@ BENCHMARK(PagerModel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench::run<QCoreApplication>(argc, argv);
 }

@@ -7,6 +7,7 @@
 // DaysGridOpens: from a loaded state to the first drawn frame of the days grid.
 // ScrollFrames: frame times while a day of 2,000 clips scrolls, one step per frame; the counters
 // give the median and the 99th percentile of the render loop's frame time in milliseconds.
+#include "bench_main.h"
 #include "features/browser/browser_models.h"
 #include "features/browser/clips_cubit.h"
 #include "features/browser/clips_page_model.h"
@@ -189,9 +190,5 @@ BENCHMARK(ScrollFrames)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench::run<QGuiApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // per download and the peak resident memory above the level before it, for bodies of 8, 64 and
 // 256 MB. The peak stays the same whatever the size: the body goes to the file as it comes.
 
+#include "bench_main.h"
 #include "features/browser/clip_download.h"
 
 #include <QCoreApplication>
@@ -131,9 +132,5 @@ BENCHMARK(downloadPeakMemory)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench::run<QCoreApplication>(argc, argv);
 }

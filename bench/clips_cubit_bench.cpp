@@ -5,6 +5,7 @@
 // ClipListStep: what every new list costs (names and thumbnails, rights, days, scenes, counter,
 // the filter and the ordering). Filter and Sort: what a change of the browser's filter or
 // ordering costs. NaturalCompare: the comparator alone.
+#include "bench_main.h"
 #include "features/browser/clips_cubit.h"
 #include "utils/natural_order.h"
 
@@ -69,6 +70,14 @@ const QList<ClipBasic> &project()
 
 const lists::Rights kAllRights { true, true, false };
 
+// One run per ordering of the clips (its argument is the SortClipsBy value).
+void eachOrder(benchmark::internal::Benchmark *b)
+{
+    for (const SortClipsBy order :
+        { SortClipsBy::clipName, SortClipsBy::sceneInfo, SortClipsBy::timeCode })
+        b->Arg(static_cast<int>(order));
+}
+
 // The whole step for one list.
 void BM_ClipListStep(benchmark::State &state)
 {
@@ -89,11 +98,7 @@ void BM_ClipListStep(benchmark::State &state)
     state.counters["scenes"] = static_cast<double>(scenes);
     state.SetLabel(toString(order).toStdString());
 }
-BENCHMARK(BM_ClipListStep)
-    ->Arg(static_cast<int>(SortClipsBy::clipName))
-    ->Arg(static_cast<int>(SortClipsBy::sceneInfo))
-    ->Arg(static_cast<int>(SortClipsBy::timeCode))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipListStep)->Apply(eachOrder)->Unit(benchmark::kMillisecond);
 
 // The parts of the step.
 void BM_Days(benchmark::State &state)
@@ -140,11 +145,7 @@ void BM_Sort(benchmark::State &state)
         benchmark::DoNotOptimize(lists::sort(visible, order));
     state.SetLabel(toString(order).toStdString());
 }
-BENCHMARK(BM_Sort)
-    ->Arg(static_cast<int>(SortClipsBy::clipName))
-    ->Arg(static_cast<int>(SortClipsBy::sceneInfo))
-    ->Arg(static_cast<int>(SortClipsBy::timeCode))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Apply(eachOrder)->Unit(benchmark::kMillisecond);
 
 // The comparator over the scene names of the project, per comparison.
 void BM_NaturalCompare(benchmark::State &state)
@@ -166,9 +167,5 @@ BENCHMARK(BM_NaturalCompare);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench::run<QCoreApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // protocol's messages.
 // Run against the local stack: scripts/local-cloud --exec build/bench/clips_repository_bench
 
+#include "bench_main.h"
 #include "firebase/firestore/internal/codec.h"
 #include "google/firestore/v1/firestore.grpc.pb.h"
 #include "repositories/clips_repository.h"
@@ -242,9 +243,5 @@ BENCHMARK(BM_MemoryPerClip)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench::run<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 // From the emulator: the first snapshot of a live query and a one-shot query over the whole
 // list. Without a stack: decoding such a snapshot once received (the protocol's bytes parsed,
 // the values converted, the documents put in query order with their changes), in parts.
+#include "bench_main.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/internal/codec.h"
 #include "firebase/firestore/internal/watch.h"
@@ -323,15 +324,11 @@ BENCHMARK(BM_QueryGetFromEmulator)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (auto &s = kestrane::firebase::g_seeded) {
-        kestrane::test_support::wait(kestrane::test_support::clearProjectDocuments(s->projectId));
-        s.reset();
-    }
-    return 0;
+    return kestrane::bench::run<QCoreApplication>(argc, argv, [] {
+        if (auto &s = kestrane::firebase::g_seeded) {
+            kestrane::test_support::wait(
+                kestrane::test_support::clearProjectDocuments(s->projectId));
+            s.reset();
+        }
+    });
 }

@@ -2,6 +2,7 @@
 // progress bar with 200 speech blocks. Run with QT_QPA_PLATFORM=offscreen.
 
 #include "async/clock.h"
+#include "bench_main.h"
 #include "features/player/kestrane_controls.h"
 #include "features/player/testing/fake_video_controller.h"
 #include "features/player/video_progress_bar.h"
@@ -80,9 +81,5 @@ BENCHMARK(progressBarRepaint)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench::run<QGuiApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 //   build/bench/review_summaries_bench
 //   scripts/local-cloud --exec build/bench/review_summaries_bench   (also the refresh)
 
+#include "bench_main.h"
 #include "features/reports/reports_cubit.h"
 #include "features/statistics/statistics_repository.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
@@ -122,9 +123,5 @@ BENCHMARK(BM_RefreshAgainstLocalStack)->Arg(999)->Iterations(5)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrane::bench::run<QCoreApplication>(argc, argv);
 }

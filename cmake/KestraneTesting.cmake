@@ -38,6 +38,15 @@ function(kestrane_add_gtest)
     PROPERTIES ${props})
 endfunction()
 
+# kestrane_add_stack_gtest(NAME <target> SOURCES <files...> [LIBS <libs...>])
+# A GoogleTest program against the local stack: kestrane_add_gtest labelled "integration", with the
+# fixture local_stack and the stack's test support (firebase/core/testing/local_stack.h).
+function(kestrane_add_stack_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  kestrane_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES}
+    LIBS ${T_LIBS} kestrane_firebase_test_support LABELS integration FIXTURES local_stack)
+endfunction()
+
 # kestrane_add_qml_tests(NAME <target> TESTS <tst_*.qml...> [SOURCES <files...>] [LIBS <libs...>]
 #                        [IMPORTS <paths>] [LABELS <labels>])
 # One Qt Quick Test runner built from SOURCES (cmake/quick_test_main.cpp when none is given); each

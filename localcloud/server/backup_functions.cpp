@@ -53,7 +53,7 @@ QCoro::Task<QJsonValue> missingFiles(Firestore *db, CallContext call)
 {
     const QString uid = call.requireUid();
     const QString projectId = call.text(QStringLiteral("projectId"));
-    if (!isDocumentId(projectId))
+    if (!firebase::isDocumentId(projectId))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
             QStringLiteral("The argument \"projectId\" must name a project."));
     const QString base = QStringLiteral("projects/") + projectId;
@@ -155,19 +155,7 @@ void addBackupFunctions(Functions &functions, Firestore &db)
 {
     functions.add(
         QStringLiteral("missing_files"), [db = &db](CallContext call) -> QCoro::Task<QJsonValue> {
-            std::optional<firebase::FirestoreException> failure;
-            QJsonValue result;
-            try {
-                QCoro::Task<QJsonValue> running = missingFiles(db, std::move(call));
-                result = co_await std::move(running);
-            } catch (const firebase::FirestoreException &e) {
-                failure = e;
-            }
-            if (failure)
-                throw CallableError(QStringLiteral("UNAVAILABLE"),
-                    QStringLiteral("The documents cannot be reached: ")
-                        + QString::fromUtf8(failure->what()));
-            co_return result;
+            co_return co_await storeAnswer(missingFiles(db, std::move(call)));
         });
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
@@ -43,7 +42,7 @@ CallableError denied(const QString &message)
 QString documentIdArgument(const CallContext &call, const QString &key, const QString &what)
 {
     const QString id = call.text(key);
-    if (!isDocumentId(id))
+    if (!firebase::isDocumentId(id))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"),
             QStringLiteral("The argument \"%1\" must name %2.").arg(key, what));
     return id;
@@ -339,43 +338,40 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
     co_return QJsonObject { { QStringLiteral("userId"), memberId } };
 }
 
-// Store errors reach the caller as the functions' errors.
+// Store errors reach the caller as the functions' errors; the store refuses an argument that got
+// past the checks: the caller's fault.
 template <typename F> CallableFunction storeErrors(Firestore *db, F f)
 {
     return [db, f](CallContext call) -> QCoro::Task<QJsonValue> {
-        std::optional<firebase::FirestoreException> failure;
-        QJsonValue result;
-        try {
-            QCoro::Task<QJsonValue> running = f(db, std::move(call));
-            result = co_await std::move(running);
-        } catch (const firebase::FirestoreException &e) {
-            failure = e;
-        }
-        // The store refuses an argument that got past the checks: the caller's fault.
-        if (failure && failure->code() == firebase::FirestoreException::Code::InvalidArgument)
-            throw CallableError(QStringLiteral("INVALID_ARGUMENT"), failure->message());
-        if (failure)
-            throw CallableError(QStringLiteral("UNAVAILABLE"),
-                QStringLiteral("The documents cannot be reached: ")
-                    + QString::fromUtf8(failure->what()));
-        co_return result;
+        co_return co_await storeAnswer(f(db, std::move(call)), StoreRefusal::InvalidArgument);
     };
 }
 
 } // namespace
 
-bool isDocumentId(const QString &id)
+QCoro::Task<QJsonValue> storeAnswer(QCoro::Task<QJsonValue> running, StoreRefusal refusal)
 {
-    static const QRegularExpression reserved(QStringLiteral("^__.*__$"));
-    return !id.isEmpty() && id.toUtf8().size() <= 1500 && !id.contains(QLatin1Char('/'))
-        && id != QStringLiteral(".") && id != QStringLiteral("..")
-        && !reserved.match(id).hasMatch();
+    std::optional<firebase::FirestoreException> failure;
+    QJsonValue result;
+    try {
+        result = co_await std::move(running);
+    } catch (const firebase::FirestoreException &e) {
+        failure = e;
+    }
+    if (failure && refusal == StoreRefusal::InvalidArgument
+        && failure->code() == firebase::FirestoreException::Code::InvalidArgument)
+        throw CallableError(QStringLiteral("INVALID_ARGUMENT"), failure->message());
+    if (failure)
+        throw CallableError(QStringLiteral("UNAVAILABLE"),
+            QStringLiteral("The documents cannot be reached: ")
+                + QString::fromUtf8(failure->what()));
+    co_return result;
 }
 
 StorageService::Membership projectMembership(Firestore &db)
 {
     return [db = &db](QString projectId, QString uid) -> QCoro::Task<bool> {
-        if (!isDocumentId(projectId) || !isDocumentId(uid))
+        if (!firebase::isDocumentId(projectId) || !firebase::isDocumentId(uid))
             co_return false;
         bool member = false;
         try {

@@ -12,6 +12,7 @@
 #include "functions.h"
 #include "storage_service.h"
 
+#include "firebase/firestore/document_id.h"
 #include "firebase/firestore/firestore.h"
 
 #include <QObject>
@@ -26,9 +27,12 @@ namespace kestrane::cloud
 // The list item of a clip document (id: the document's id).
 QVariantMap clipListItem(const QString &id, const QVariantMap &clip);
 
-// Whether id is one path segment that the document store takes as a document id: not empty, at
-// most 1500 bytes, no "/", not "." or "..", not of the reserved form "__...__".
-bool isDocumentId(const QString &id);
+// What a server function over the document store answers: its result, or for a failure of the
+// store a CallableError, "UNAVAILABLE" (the documents cannot be reached) or, with
+// StoreRefusal::InvalidArgument, "INVALID_ARGUMENT" for an argument the store refused.
+enum class StoreRefusal { Unavailable, InvalidArgument };
+QCoro::Task<QJsonValue> storeAnswer(
+    QCoro::Task<QJsonValue> running, StoreRefusal refusal = StoreRefusal::Unavailable);
 
 // The membership of a project as the object storage asks for it: whether
 // "projects/<project>/users/<uid>" exists.

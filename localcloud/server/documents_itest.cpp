@@ -1,6 +1,7 @@
 // The server functions on the documents and the clip lists that kestrane-cloud keeps in step.
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
+#include "firebase/firestore/testing/stack_documents.h"
 #include "firebase/functions/testing/cloud_session.h"
 #include "http/http_client.h"
 
@@ -13,30 +14,20 @@
 
 using namespace kestrane;
 using namespace kestrane::firebase;
-using kestrane::test_support::LocalStack;
 using kestrane::test_support::runToEnd;
 
 namespace
 {
 
-class Documents : public ::testing::Test
+class Documents : public test_support::StackDocumentsTest
 {
 protected:
     void SetUp() override
     {
-        KESTRANE_REQUIRE_LOCAL_STACK();
-        if (LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs).isEmpty())
-            GTEST_SKIP() << "no Firestore emulator in the local stack";
+        StackDocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
         cloud.emplace();
-        admin = std::make_unique<Firestore>(emulator(), fixedToken(u"owner"_qs));
-    }
-
-    static FirestoreOptions emulator()
-    {
-        FirestoreOptions fo = FirestoreOptions::fromSettings();
-        fo.projectId = LocalStack::get().projectId();
-        fo.emulatorHost = LocalStack::get().value(u"FIRESTORE_EMULATOR_HOST"_qs);
-        return fo;
     }
     QString signUp(const QString &prefix) { return cloud->signUp(prefix); }
     QString newCompany(const QString &adminUid)
@@ -64,7 +55,6 @@ protected:
     }
 
     std::optional<test_support::CloudSession> cloud;
-    std::unique_ptr<Firestore> admin;
 };
 
 } // namespace
@@ -153,7 +143,7 @@ TEST_F(Documents, ACompanyIsNotJoinedByClaimingIt)
     const QString companyId = newCompany(owner);
     runToEnd(cloud->auth->signOut());
     const QString claimer = signUp(u"claimer"_qs);
-    Firestore asClaimer(emulator(), cloud->auth->tokenProvider());
+    Firestore asClaimer(test_support::stackFirestoreOptions(), cloud->auth->tokenProvider());
     const DocumentReference record = asClaimer.document(u"users/"_qs + claimer);
 
     // The rules keep the field out of the user's hands, at creation and later.
@@ -359,7 +349,7 @@ TEST_F(Documents, DemoDataIsSeeded)
 TEST_F(Documents, RulesKnowTheSignedInUserByTheIdToken)
 {
     const QString uid = signUp(u"rules"_qs);
-    Firestore asUser(emulator(), cloud->auth->tokenProvider());
+    Firestore asUser(test_support::stackFirestoreOptions(), cloud->auth->tokenProvider());
     runToEnd(asUser.document(u"users/"_qs + uid)
                  .set({ { u"firstName"_qs, u"Rule"_qs } }, SetOption::Merge));
     EXPECT_EQ(

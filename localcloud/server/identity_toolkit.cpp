@@ -94,6 +94,43 @@ IdentityToolkit::IdentityToolkit(AccountStore &accounts, TokenService &tokens, P
 {
 }
 
+namespace
+{
+
+// The e-mail address and password of a sign-in or a sign-up, with the body they came in.
+struct Credentials {
+    QJsonObject body;
+    QString email;
+    QString password;
+};
+
+// The credentials of the request, or the error answer: missingEmail is the reason given when
+// there is no address at all.
+std::variant<Credentials, Response> readCredentials(
+    const Request &request, const QString &missingEmail)
+{
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body)
+        return identityError(QStringLiteral("INVALID_JSON"));
+    Credentials read { *body, str(*body, "email").trimmed(), str(*body, "password") };
+    if (read.email.isEmpty())
+        return identityError(missingEmail);
+    if (!isValidEmail(read.email))
+        return identityError(QStringLiteral("INVALID_EMAIL"));
+    if (read.password.isEmpty())
+        return identityError(QStringLiteral("MISSING_PASSWORD"));
+    return read;
+}
+
+// The answer of a step that ends with new tokens of the session.
+Response newTokens(const Tokens &tokens)
+{
+    return Response::json({ { QStringLiteral("idToken"), tokens.idToken },
+        { QStringLiteral("refreshToken"), tokens.refreshToken } });
+}
+
+} // namespace
+
 void IdentityToolkit::addRoutes(Router &router)
 {
     auto route = [&](const char *method, const QString &path,
@@ -182,6 +219,19 @@ QJsonObject IdentityToolkit::userInfo(const Account &account, bool) const
     return user;
 }
 
+Tokens IdentityToolkit::startPasswordSession(
+    const Account &account, qint64 authTime, const QString &phoneFactorId)
+{
+    Session session;
+    session.authTime = authTime;
+    session.signInProvider = QStringLiteral("password");
+    if (!phoneFactorId.isEmpty()) {
+        session.secondFactor = QStringLiteral("phone");
+        session.secondFactorId = phoneFactorId;
+    }
+    return m_tokens.startSession(account, session);
+}
+
 Response IdentityToolkit::tokenAnswer(
     const Account &account, const Tokens &tokens, const QString &kind) const
 {
@@ -196,17 +246,10 @@ Response IdentityToolkit::tokenAnswer(
 
 QCoro::Task<Response> IdentityToolkit::signInWithPassword(Request request)
 {
-    const std::optional<QJsonObject> body = request.jsonBody();
-    if (!body)
-        co_return identityError(QStringLiteral("INVALID_JSON"));
-    const QString email = str(*body, "email").trimmed();
-    const QString password = str(*body, "password");
-    if (email.isEmpty())
-        co_return identityError(QStringLiteral("INVALID_EMAIL"));
-    if (!isValidEmail(email))
-        co_return identityError(QStringLiteral("INVALID_EMAIL"));
-    if (password.isEmpty())
-        co_return identityError(QStringLiteral("MISSING_PASSWORD"));
+    const auto read = readCredentials(request, QStringLiteral("INVALID_EMAIL"));
+    if (const Response *refused = std::get_if<Response>(&read))
+        co_return *refused;
+    const auto &[body, email, password] = std::get<Credentials>(read);
     Account *account = m_accounts.byEmail(email);
     if (!account || !account->password) {
         co_return identityError(m_options.emailEnumerationProtection
@@ -253,10 +296,7 @@ QCoro::Task<Response> IdentityToolkit::signInWithPassword(Request request)
     }
     account->lastLoginAtMs = m_clock.nowMilliseconds();
     saveAccounts();
-    Session session;
-    session.authTime = m_clock.nowSeconds();
-    session.signInProvider = QStringLiteral("password");
-    const Tokens tokens = m_tokens.startSession(*account, session);
+    const Tokens tokens = startPasswordSession(*account, m_clock.nowSeconds());
     Response answer = tokenAnswer(*account, tokens, QStringLiteral("VerifyPasswordResponse"));
     QJsonObject object = QJsonDocument::fromJson(answer.body).object();
     object.insert(QStringLiteral("registered"), true);
@@ -265,20 +305,13 @@ QCoro::Task<Response> IdentityToolkit::signInWithPassword(Request request)
 
 QCoro::Task<Response> IdentityToolkit::signUp(Request request)
 {
-    const std::optional<QJsonObject> body = request.jsonBody();
-    if (!body)
-        co_return identityError(QStringLiteral("INVALID_JSON"));
-    const QString email = str(*body, "email").trimmed();
-    const QString password = str(*body, "password");
-    if (email.isEmpty())
-        co_return identityError(QStringLiteral("MISSING_EMAIL"));
-    if (!isValidEmail(email))
-        co_return identityError(QStringLiteral("INVALID_EMAIL"));
-    if (password.isEmpty())
-        co_return identityError(QStringLiteral("MISSING_PASSWORD"));
+    const auto read = readCredentials(request, QStringLiteral("MISSING_EMAIL"));
+    if (const Response *refused = std::get_if<Response>(&read))
+        co_return *refused;
+    const auto &[body, email, password] = std::get<Credentials>(read);
     if (std::optional<Response> refused = refusedPassword(password))
         co_return std::move(*refused);
-    if (std::optional<Response> refused = refusedDisplayName(str(*body, "displayName")))
+    if (std::optional<Response> refused = refusedDisplayName(str(body, "displayName")))
         co_return std::move(*refused);
     if (m_accounts.byEmail(email))
         co_return identityError(QStringLiteral("EMAIL_EXISTS"));
@@ -286,24 +319,19 @@ QCoro::Task<Response> IdentityToolkit::signUp(Request request)
     if (m_accounts.byEmail(email))
         co_return identityError(QStringLiteral("EMAIL_EXISTS"));
     Account &account = m_accounts.create(email, std::move(hash));
-    account.displayName = str(*body, "displayName");
+    account.displayName = str(body, "displayName");
     account.lastLoginAtMs = m_clock.nowMilliseconds();
     saveAccounts();
-    Session session;
-    session.authTime = m_clock.nowSeconds();
-    session.signInProvider = QStringLiteral("password");
-    co_return tokenAnswer(
-        account, m_tokens.startSession(account, session), QStringLiteral("SignupNewUserResponse"));
+    co_return tokenAnswer(account, startPasswordSession(account, m_clock.nowSeconds()),
+        QStringLiteral("SignupNewUserResponse"));
 }
 
 QCoro::Task<Response> IdentityToolkit::lookup(Request request)
 {
-    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-    const auto verified = verifyIdToken(str(body, "idToken"));
-    if (const QString *error = std::get_if<QString>(&verified))
-        co_return identityError(*error);
-    const Account *account
-        = m_accounts.byId(std::get<QJsonObject>(verified).value(QStringLiteral("sub")).toString());
+    const auto call = callerOf(request);
+    if (const Response *refused = std::get_if<Response>(&call))
+        co_return *refused;
+    const auto &[body, claims, account] = std::get<Caller>(call);
     co_return Response::json(
         { { QStringLiteral("kind"), QStringLiteral("identitytoolkit#GetAccountInfoResponse") },
             { QStringLiteral("users"), QJsonArray { userInfo(*account, false) } } });
@@ -366,10 +394,7 @@ QCoro::Task<Response> IdentityToolkit::update(Request request)
         saveAccounts();
         // Other sessions end; this one goes on with new tokens issued after validSince.
         m_tokens.revokeSessions(account->localId);
-        Session session;
-        session.authTime = m_clock.nowSeconds();
-        session.signInProvider = QStringLiteral("password");
-        const Tokens tokens = m_tokens.startSession(*account, session);
+        const Tokens tokens = startPasswordSession(*account, m_clock.nowSeconds());
         answer.insert(QStringLiteral("idToken"), tokens.idToken);
         answer.insert(QStringLiteral("refreshToken"), tokens.refreshToken);
         answer.insert(QStringLiteral("expiresIn"), QString::number(tokens.expiresIn));
@@ -496,12 +521,10 @@ QString IdentityToolkit::startPhoneSession(PhoneSession session)
 
 QCoro::Task<Response> IdentityToolkit::mfaSignInStart(Request request)
 {
-    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-    const auto pending
-        = m_tokens.verifyPurpose(QStringLiteral("mfaPending"), str(body, "mfaPendingCredential"));
-    if (!pending)
-        co_return identityError(QStringLiteral("INVALID_MFA_PENDING_CREDENTIAL"));
-    const Account *account = m_accounts.byId(str(*pending, "uid"));
+    const auto call = pendingCallerOf(request);
+    if (const Response *refused = std::get_if<Response>(&call))
+        co_return *refused;
+    const auto &[body, claims, account] = std::get<Caller>(call);
     if (!account)
         co_return identityError(QStringLiteral("USER_NOT_FOUND"));
     const QString enrollmentId = str(body, "mfaEnrollmentId");
@@ -521,51 +544,75 @@ QCoro::Task<Response> IdentityToolkit::mfaSignInStart(Request request)
         QJsonObject { { QStringLiteral("sessionInfo"), sessionInfo } } } });
 }
 
-QCoro::Task<Response> IdentityToolkit::mfaSignInFinalize(Request request)
+std::variant<IdentityToolkit::Caller, Response> IdentityToolkit::callerOf(const Request &request)
 {
-    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-    const auto pending
-        = m_tokens.verifyPurpose(QStringLiteral("mfaPending"), str(body, "mfaPendingCredential"));
+    Caller call { request.jsonBody().value_or(QJsonObject()), {}, nullptr };
+    auto verified = verifyIdToken(str(call.body, "idToken"));
+    if (const QString *error = std::get_if<QString>(&verified))
+        return identityError(*error);
+    call.claims = std::get<QJsonObject>(std::move(verified));
+    call.account = m_accounts.byId(call.claims.value(QStringLiteral("sub")).toString());
+    return call;
+}
+
+std::variant<IdentityToolkit::Caller, Response> IdentityToolkit::pendingCallerOf(
+    const Request &request)
+{
+    Caller call { request.jsonBody().value_or(QJsonObject()), {}, nullptr };
+    const auto pending = m_tokens.verifyPurpose(
+        QStringLiteral("mfaPending"), str(call.body, "mfaPendingCredential"));
     if (!pending)
-        co_return identityError(QStringLiteral("INVALID_MFA_PENDING_CREDENTIAL"));
+        return identityError(QStringLiteral("INVALID_MFA_PENDING_CREDENTIAL"));
+    call.claims = *pending;
+    call.account = m_accounts.byId(str(*pending, "uid"));
+    return call;
+}
+
+std::variant<IdentityToolkit::PhoneSession, Response> IdentityToolkit::takePhoneSession(
+    const QJsonObject &body, bool enrolment, const QString &localId)
+{
     const QJsonObject verification = body.value(QStringLiteral("phoneVerificationInfo")).toObject();
     auto it = m_phoneSessions.find(str(verification, "sessionInfo"));
-    if (it == m_phoneSessions.end() || it->second.enrolment
-        || it->second.localId != str(*pending, "uid"))
-        co_return identityError(QStringLiteral("INVALID_SESSION_INFO"));
+    if (it == m_phoneSessions.end() || it->second.enrolment != enrolment
+        || it->second.localId != localId)
+        return identityError(QStringLiteral("INVALID_SESSION_INFO"));
     if (it->second.expiresAt < m_clock.nowSeconds()) {
         m_phoneSessions.erase(it);
-        co_return identityError(QStringLiteral("SESSION_EXPIRED"));
+        return identityError(QStringLiteral("SESSION_EXPIRED"));
     }
     if (str(verification, "code").isEmpty())
-        co_return identityError(QStringLiteral("MISSING_CODE"));
+        return identityError(QStringLiteral("MISSING_CODE"));
     if (!constantTimeEquals(it->second.code.toUtf8(), str(verification, "code").toUtf8()))
-        co_return identityError(QStringLiteral("INVALID_CODE"));
+        return identityError(QStringLiteral("INVALID_CODE"));
     const PhoneSession phone = it->second;
     m_phoneSessions.erase(it);
-    Account *account = m_accounts.byId(phone.localId);
+    return phone;
+}
+
+QCoro::Task<Response> IdentityToolkit::mfaSignInFinalize(Request request)
+{
+    const auto call = pendingCallerOf(request);
+    if (const Response *refused = std::get_if<Response>(&call))
+        co_return *refused;
+    const auto &[body, claims, account] = std::get<Caller>(call);
+    auto taken = takePhoneSession(body, false, str(claims, "uid"));
+    if (Response *refused = std::get_if<Response>(&taken))
+        co_return std::move(*refused);
+    const PhoneSession phone = std::get<PhoneSession>(taken);
     if (!account)
         co_return identityError(QStringLiteral("USER_NOT_FOUND"));
     account->lastLoginAtMs = m_clock.nowMilliseconds();
     saveAccounts();
-    Session session;
-    session.authTime = m_clock.nowSeconds();
-    session.signInProvider = QStringLiteral("password");
-    session.secondFactor = QStringLiteral("phone");
-    session.secondFactorId = phone.mfaEnrollmentId;
-    const Tokens tokens = m_tokens.startSession(*account, session);
-    co_return Response::json({ { QStringLiteral("idToken"), tokens.idToken },
-        { QStringLiteral("refreshToken"), tokens.refreshToken } });
+    co_return newTokens(
+        startPasswordSession(*account, m_clock.nowSeconds(), phone.mfaEnrollmentId));
 }
 
 QCoro::Task<Response> IdentityToolkit::mfaEnrollmentStart(Request request)
 {
-    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-    const auto verified = verifyIdToken(str(body, "idToken"));
-    if (const QString *error = std::get_if<QString>(&verified))
-        co_return identityError(*error);
-    const Account *account
-        = m_accounts.byId(std::get<QJsonObject>(verified).value(QStringLiteral("sub")).toString());
+    const auto call = callerOf(request);
+    if (const Response *refused = std::get_if<Response>(&call))
+        co_return *refused;
+    const auto &[body, claims, account] = std::get<Caller>(call);
     if (!account->emailVerified)
         co_return identityError(QStringLiteral(
             "UNVERIFIED_EMAIL : Need to verify email first before enrolling second factors."));
@@ -590,60 +637,35 @@ QCoro::Task<Response> IdentityToolkit::mfaEnrollmentStart(Request request)
 
 QCoro::Task<Response> IdentityToolkit::mfaEnrollmentFinalize(Request request)
 {
-    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-    const auto verified = verifyIdToken(str(body, "idToken"));
-    if (const QString *error = std::get_if<QString>(&verified))
-        co_return identityError(*error);
-    const QJsonObject claims = std::get<QJsonObject>(verified);
-    const QJsonObject verification = body.value(QStringLiteral("phoneVerificationInfo")).toObject();
-    auto it = m_phoneSessions.find(str(verification, "sessionInfo"));
-    if (it == m_phoneSessions.end() || !it->second.enrolment
-        || it->second.localId != claims.value(QStringLiteral("sub")).toString())
-        co_return identityError(QStringLiteral("INVALID_SESSION_INFO"));
-    if (it->second.expiresAt < m_clock.nowSeconds()) {
-        m_phoneSessions.erase(it);
-        co_return identityError(QStringLiteral("SESSION_EXPIRED"));
-    }
-    if (str(verification, "code").isEmpty())
-        co_return identityError(QStringLiteral("MISSING_CODE"));
-    if (!constantTimeEquals(it->second.code.toUtf8(), str(verification, "code").toUtf8()))
-        co_return identityError(QStringLiteral("INVALID_CODE"));
-    const PhoneSession phone = it->second;
-    m_phoneSessions.erase(it);
-    Account *account = m_accounts.byId(phone.localId);
-    if (!account)
-        co_return identityError(QStringLiteral("USER_NOT_FOUND"));
+    const auto call = callerOf(request);
+    if (const Response *refused = std::get_if<Response>(&call))
+        co_return *refused;
+    const auto &[body, claims, account] = std::get<Caller>(call);
+    auto taken = takePhoneSession(body, true, account->localId);
+    if (Response *refused = std::get_if<Response>(&taken))
+        co_return std::move(*refused);
+    const PhoneSession phone = std::get<PhoneSession>(taken);
     account->mfa.push_back(
         MfaEnrollment { randomId(20), phone.phoneNumber, str(body, "displayName"), m_clock.now() });
     saveAccounts();
-    Session session;
-    session.authTime = claims.value(QStringLiteral("auth_time")).toInteger();
-    session.signInProvider = QStringLiteral("password");
-    const Tokens tokens = m_tokens.startSession(*account, session);
-    co_return Response::json({ { QStringLiteral("idToken"), tokens.idToken },
-        { QStringLiteral("refreshToken"), tokens.refreshToken } });
+    co_return newTokens(
+        startPasswordSession(*account, claims.value(QStringLiteral("auth_time")).toInteger()));
 }
 
 QCoro::Task<Response> IdentityToolkit::mfaEnrollmentWithdraw(Request request)
 {
-    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-    const auto verified = verifyIdToken(str(body, "idToken"));
-    if (const QString *error = std::get_if<QString>(&verified))
-        co_return identityError(*error);
-    const QJsonObject claims = std::get<QJsonObject>(verified);
-    Account *account = m_accounts.byId(claims.value(QStringLiteral("sub")).toString());
+    const auto call = callerOf(request);
+    if (const Response *refused = std::get_if<Response>(&call))
+        co_return *refused;
+    const auto &[body, claims, account] = std::get<Caller>(call);
     const QString enrollmentId = str(body, "mfaEnrollmentId");
     const auto removed = std::erase_if(
         account->mfa, [&](const MfaEnrollment &m) { return m.mfaEnrollmentId == enrollmentId; });
     if (removed == 0)
         co_return identityError(QStringLiteral("MFA_ENROLLMENT_NOT_FOUND"));
     saveAccounts();
-    Session session;
-    session.authTime = claims.value(QStringLiteral("auth_time")).toInteger();
-    session.signInProvider = QStringLiteral("password");
-    const Tokens tokens = m_tokens.startSession(*account, session);
-    co_return Response::json({ { QStringLiteral("idToken"), tokens.idToken },
-        { QStringLiteral("refreshToken"), tokens.refreshToken } });
+    co_return newTokens(
+        startPasswordSession(*account, claims.value(QStringLiteral("auth_time")).toInteger()));
 }
 
 QCoro::Task<Response> IdentityToolkit::secureToken(Request request)

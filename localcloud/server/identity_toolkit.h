@@ -92,6 +92,25 @@ private:
     // Checks the app proof of a phone start request; an error answer, or nullopt when it holds.
     std::optional<Response> checkAppProof(const QJsonObject &phoneInfo);
     QString startPhoneSession(PhoneSession session);
+    // The request's body, and the signed-in caller its "idToken" names with that token's claims,
+    // or the error answer.
+    struct Caller {
+        QJsonObject body;
+        QJsonObject claims;
+        Account *account = nullptr;
+    };
+    std::variant<Caller, Response> callerOf(const Request &request);
+    // The same for the caller half-way through a second-factor sign-in: the account its
+    // "mfaPendingCredential" names (nullptr when it is gone), with that credential's claims.
+    std::variant<Caller, Response> pendingCallerOf(const Request &request);
+    // Takes the phone session that the body's "phoneVerificationInfo" names when it is one of
+    // localId's, of this kind (enrolment or sign-in), not expired and its code matches; else the
+    // error answer (an expired session is dropped).
+    std::variant<PhoneSession, Response> takePhoneSession(
+        const QJsonObject &body, bool enrolment, const QString &localId);
+    // Starts a password session of the account (with the phone factor used, when given).
+    Tokens startPasswordSession(
+        const Account &account, qint64 authTime, const QString &phoneFactorId = {});
     QJsonObject userInfo(const Account &account, bool maskPhone) const;
     QJsonArray mfaInfo(const Account &account) const;
     Response tokenAnswer(const Account &account, const Tokens &tokens, const QString &kind) const;

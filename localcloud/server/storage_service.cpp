@@ -57,6 +57,17 @@ std::optional<QJsonObject> StorageService::metadata(
     return m_folder.readJson(objectKey(bucket, name) + QStringLiteral(".json"));
 }
 
+std::optional<Response> StorageService::refusedWrite(const Request &request, const QString &name)
+{
+    const auto who = caller(request);
+    if (const Response *refused = std::get_if<Response>(&who))
+        return *refused;
+    const QString uid = std::get<QString>(who);
+    if (!uid.isEmpty() && !name.startsWith(uid + QLatin1Char('/')))
+        return googleError(403, QStringLiteral("Permission denied. No WRITE permission."));
+    return std::nullopt;
+}
+
 std::variant<QString, Response> StorageService::caller(const Request &request)
 {
     if (request.fromOwner())
@@ -132,12 +143,8 @@ QCoro::Task<Response> StorageService::upload(Request request)
         co_return googleError(400, QStringLiteral("Invalid request. Missing object name."));
     if (!isValidObjectName(name))
         co_return invalidName();
-    const auto who = caller(request);
-    if (const Response *refused = std::get_if<Response>(&who))
-        co_return *refused;
-    const QString uid = std::get<QString>(who);
-    if (!uid.isEmpty() && !name.startsWith(uid + QLatin1Char('/')))
-        co_return googleError(403, QStringLiteral("Permission denied. No WRITE permission."));
+    if (std::optional<Response> refused = refusedWrite(request, name))
+        co_return std::move(*refused);
     if (request.bodyFile.isEmpty())
         co_return googleError(500, QStringLiteral("The upload came without its body."));
     try {
@@ -194,12 +201,8 @@ QCoro::Task<Response> StorageService::remove(Request request)
     const QString name = request.captures.value(1);
     if (!isValidObjectName(name))
         co_return invalidName();
-    const auto who = caller(request);
-    if (const Response *refused = std::get_if<Response>(&who))
-        co_return *refused;
-    const QString uid = std::get<QString>(who);
-    if (!uid.isEmpty() && !name.startsWith(uid + QLatin1Char('/')))
-        co_return googleError(403, QStringLiteral("Permission denied. No WRITE permission."));
+    if (std::optional<Response> refused = refusedWrite(request, name))
+        co_return std::move(*refused);
     if (!metadata(bucket, name))
         co_return googleError(404, QStringLiteral("Not Found."));
     const QString key = objectKey(bucket, name);

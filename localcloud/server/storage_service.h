@@ -21,6 +21,8 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
+#include <variant>
 
 namespace kestrane::cloud
 {
@@ -53,6 +55,9 @@ private:
     std::optional<QJsonObject> metadata(const QString &bucket, const QString &name) const;
     // The caller's uid ("" for the administrator); an error answer when the caller is unknown.
     std::variant<QString, Response> caller(const Request &request);
+    // Nothing when the caller may write the object `name`: the administrator, or a user below
+    // their own folder "<uid>/"; else the error answer.
+    std::optional<Response> refusedWrite(const Request &request, const QString &name);
 
     const DataFolder &m_folder;
     const ServerClock &m_clock;

@@ -25,7 +25,7 @@ QCoro::Task<QJsonValue> zelvorn(Firestore *db, const ObjectStore *objects, CallC
     const QString projectId = call.text(QStringLiteral("projectId"));
     const QString fileName = call.text(QStringLiteral("fileName"));
     const QString method = call.text(QStringLiteral("method"));
-    if (!isDocumentId(projectId))
+    if (!firebase::isDocumentId(projectId))
         throw invalid(QStringLiteral("The argument \"projectId\" must name a project."));
     if (!isTransferFileName(fileName))
         throw invalid(QStringLiteral(
@@ -71,19 +71,7 @@ void addTransferFunctions(Functions &functions, Firestore &db, const ObjectStore
 {
     functions.add(QStringLiteral("zelvorn"),
         [db = &db, objects = &objects](CallContext call) -> QCoro::Task<QJsonValue> {
-            std::optional<firebase::FirestoreException> failure;
-            QJsonValue result;
-            try {
-                QCoro::Task<QJsonValue> running = zelvorn(db, objects, std::move(call));
-                result = co_await std::move(running);
-            } catch (const firebase::FirestoreException &e) {
-                failure = e;
-            }
-            if (failure)
-                throw CallableError(QStringLiteral("UNAVAILABLE"),
-                    QStringLiteral("The documents cannot be reached: ")
-                        + QString::fromUtf8(failure->what()));
-            co_return result;
+            co_return co_await storeAnswer(zelvorn(db, objects, std::move(call)));
         });
 }
 

@@ -1,10 +1,9 @@
 #include "interceptor/dio_connectivity_request_retrier.h"
 
+#include "async/clock_wait.h"
 #include "async/tasks.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
-
-#include <coroutine>
 
 namespace kestrane::interceptor
 {
@@ -17,18 +16,6 @@ logging::Logger &log()
 }
 
 const QString kAttemptKey = QStringLiteral("retryAttempt");
-
-struct PauseAwaiter {
-    async::Clock &clock;
-    async::Duration delay;
-    async::TimerHandle timer;
-    bool await_ready() const noexcept { return delay.count() <= 0; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        timer = clock.singleShot(delay, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept { }
-};
 
 } // namespace
 
@@ -63,7 +50,7 @@ QCoro::Task<http::HttpResponse> DioConnectivityRequestRetrier::scheduleRequestRe
     if (attempt > 1) {
         const int seconds = std::min(30, 1 << std::min(attempt - 2, 5));
         async::Clock &clock = m_clock ? *m_clock : async::defaultClock();
-        co_await PauseAwaiter { clock, std::chrono::seconds(seconds), {} };
+        co_await async::ClockWait(clock, std::chrono::seconds(seconds));
     }
 
     // The same request again, with every option of it: the full address (query included), its

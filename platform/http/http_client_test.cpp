@@ -100,6 +100,31 @@ public:
     }
 };
 
+// A request sent in the background: whether it has ended, and the kind of its failure.
+struct Sending {
+    Sending(HttpClient &client, HttpRequest request)
+        : task(run(client, std::move(request)))
+    {
+    }
+    Sending(const Sending &) = delete;
+    Sending &operator=(const Sending &) = delete;
+
+    std::optional<HttpError::Kind> failure;
+    bool finished = false;
+    QCoro::Task<> task;
+
+private:
+    QCoro::Task<> run(HttpClient &client, HttpRequest request)
+    {
+        try {
+            co_await client.send(request);
+        } catch (const HttpError &e) {
+            failure = e.kind();
+        }
+        finished = true;
+    }
+};
+
 } // namespace
 
 TEST(HttpClient, InterceptorsRunInOrderOutAndInReverseBack)
@@ -191,25 +216,15 @@ TEST(HttpClient, TimeLimitRunsOnTheClientsClock)
     HttpRequest request = HttpRequest::get(server.url(u"/hold"_qs));
     request.timeout = 60s;
 
-    std::optional<HttpError::Kind> failure;
-    bool finished = false;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await client.send(request);
-        } catch (const HttpError &e) {
-            failure = e.kind();
-        }
-        finished = true;
-    };
-    auto task = run();
+    Sending sending(client, request);
     ASSERT_TRUE(test_support::processEventsUntil([&] { return server.held.has_value(); }));
     clock.advance(59s);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(sending.finished);
     clock.advance(1s);
-    ASSERT_TRUE(test_support::processEventsUntil([&] { return finished; }));
-    EXPECT_EQ(failure, HttpError::Kind::Timeout);
-    test_support::runToEnd(std::move(task));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return sending.finished; }));
+    EXPECT_EQ(sending.failure, HttpError::Kind::Timeout);
+    test_support::runToEnd(std::move(sending.task));
 }
 
 TEST(HttpClient, CancelTokenAbortsARunningRequest)
@@ -219,22 +234,12 @@ TEST(HttpClient, CancelTokenAbortsARunningRequest)
     CancelToken token;
     HttpRequest request = HttpRequest::get(server.url(u"/hold"_qs));
     request.cancelToken = token;
-    std::optional<HttpError::Kind> failure;
-    bool finished = false;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await client.send(request);
-        } catch (const HttpError &e) {
-            failure = e.kind();
-        }
-        finished = true;
-    };
-    auto task = run();
+    Sending sending(client, request);
     ASSERT_TRUE(test_support::processEventsUntil([&] { return server.held.has_value(); }));
     token.cancel();
-    ASSERT_TRUE(test_support::processEventsUntil([&] { return finished; }));
-    EXPECT_EQ(failure, HttpError::Kind::Cancelled);
-    test_support::runToEnd(std::move(task));
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return sending.finished; }));
+    EXPECT_EQ(sending.failure, HttpError::Kind::Cancelled);
+    test_support::runToEnd(std::move(sending.task));
 
     // A cancelled token stops the next request before it leaves.
     const int before = server.requests;

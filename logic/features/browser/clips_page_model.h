@@ -13,6 +13,7 @@
 #include "repositories/clips_repository.h"
 #include "state/cubit.h"
 #include "utils/qml/grid_selection.h"
+#include "utils/qml/screen_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,8 +38,7 @@ class ClipDetailPageModel;
 class ClipsPageModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(QString scene READ scene CONSTANT)
     Q_PROPERTY(QString date READ date CONSTANT)
     // The day's title ("Wed, Mar 15"), or the date text when it is no calendar date.

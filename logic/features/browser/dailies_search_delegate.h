@@ -9,6 +9,7 @@
 #include "features/browser/clips_route.h"
 #include "features/browser/clips_state.h"
 #include "state/cubit.h"
+#include "utils/qml/screen_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,8 +26,7 @@ class ZenMode;
 class DailiesSearchDelegate : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     // The scene names to offer, in natural order: matches of the query, or the history when the
     // query is empty.

@@ -15,6 +15,7 @@
 #include "features/projects/project.h"
 #include "features/projects/projects_state.h"
 #include "state/cubit.h"
+#include "utils/qml/screen_model.h"
 
 #include <QObject>
 #include <QUrl>
@@ -37,8 +38,7 @@ class ZenMode;
 class HomePageModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     // Whether a project is chosen (its id is not empty).
     Q_PROPERTY(bool hasProject READ hasProject NOTIFY projectChanged)

@@ -4,6 +4,7 @@
 // The composition root makes it with its navigator and session; tests hand in theirs.
 
 #include "features/navigation/navigator.h"
+#include "utils/qml/screen_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,8 +18,7 @@ namespace kestrane::demo
 class SignUpBadgeModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
 
 public:
     struct Sources {

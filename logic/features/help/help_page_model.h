@@ -8,6 +8,7 @@
 #include "features/help/support_ticket_sender.h"
 #include "features/help/url_launcher.h"
 #include "features/navigation/navigator.h"
+#include "utils/qml/screen_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -41,8 +42,7 @@ QUrl documentationUrl();
 class HelpPageModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
     Q_PROPERTY(int attempts READ attempts NOTIFY attemptsChanged)
     Q_PROPERTY(QUrl documentationUrl READ docsUrl CONSTANT)

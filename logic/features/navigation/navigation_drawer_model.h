@@ -9,6 +9,7 @@
 #include "features/navigation/drawer_entries.h"
 #include "features/navigation/navigator.h"
 #include "features/navigation/package_version.h"
+#include "utils/qml/screen_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -38,8 +39,7 @@ QVariantList openSourceLicences();
 class NavigationDrawerModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     // Maps with "key", "title", "icon".
     Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
     // Permission names ("admin", "metadata", ...) of the signed-in user in the current project.

@@ -7,6 +7,7 @@
 
 #include "features/navigation/navigator.h"
 #include "features/onboarding/consent_document.h"
+#include "utils/qml/screen_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,8 +30,7 @@ int checkStateOf(const std::optional<bool> &value);
 class OnBoardingModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(bool termsAccepted READ termsAccepted NOTIFY choicesChanged)
     // Qt::CheckState values.
     Q_PROPERTY(int termsState READ termsState NOTIFY choicesChanged)

@@ -14,6 +14,7 @@
 #include "repositories/cloud_function_repository.h"
 #include "repositories/projects_repository.h"
 #include "state/change_notifier.h"
+#include "utils/qml/screen_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,8 +40,7 @@ QVariantMap createNewProjectArguments(
 class AddProjectPageModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     // 0: details, 1: confirmation.
     Q_PROPERTY(int step READ step NOTIFY stepChanged)
     // "silverstack" or "ale".

@@ -10,6 +10,7 @@
 #include "features/projects/testing/project_samples.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
+#include "firebase/firestore/testing/stack_documents.h"
 #include "firebase/functions/firebase_functions.h"
 #include "firebase/functions/testing/cloud_session.h"
 #include "repositories/projects_repository.h"
@@ -24,7 +25,6 @@ namespace kestrane::projects
 namespace
 {
 
-using test_support::LocalStack;
 using test_support::processEventsUntil;
 using test_support::runToEnd;
 
@@ -70,11 +70,9 @@ struct Person {
         cloud.emplace();
         uid = cloud->signUp(prefix);
         calls = std::make_shared<StackFunctions>(*cloud->functions);
-        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-        fo.projectId = LocalStack::get().projectId();
-        fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
         projects = std::make_unique<repositories::ProjectsRepository>(
-            firebase::Firestore(fo, cloud->auth->tokenProvider()), calls,
+            firebase::Firestore(test_support::stackFirestoreOptions(), cloud->auth->tokenProvider()),
+            calls,
             QStringLiteral("MACHINE"));
         users::UserInfo me;
         me.id = uid;
@@ -102,21 +100,9 @@ struct Person {
     QList<ProjectsState> states;
 };
 
-class ProjectsItest : public ::testing::Test
+class ProjectsItest : public test_support::StackDocumentsTest
 {
 protected:
-    void SetUp() override
-    {
-        KESTRANE_REQUIRE_LOCAL_STACK();
-        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
-            GTEST_SKIP() << "no Firestore emulator in the local stack";
-        LocalStack::get().applyToEnvironment();
-        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-        fo.projectId = LocalStack::get().projectId();
-        fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-        admin = std::make_unique<firebase::Firestore>(
-            fo, firebase::fixedToken(QStringLiteral("owner")));
-    }
     void TearDown() override
     {
         for (Person *p : { &alice, &bob })
@@ -129,7 +115,6 @@ protected:
     }
     bool exists(const QString &path) { return runToEnd(admin->document(path).get()).exists(); }
 
-    std::unique_ptr<firebase::Firestore> admin;
     Person alice;
     Person bob;
 };

@@ -13,6 +13,7 @@
 #include "features/projects/project_menu.h"
 #include "features/projects/projects_cubit.h"
 #include "utils/qml/keyed_list_model.h"
+#include "utils/qml/screen_model.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -27,8 +28,7 @@ namespace kestrane::projects
 class ProjectsPageModel : public utils::KeyedListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
     Q_PROPERTY(bool showAddButton READ showAddButton NOTIFY userChanged)
     // The typed-name confirmation of the card menus.

@@ -57,7 +57,7 @@ public:
     test_support::ProjectsGate gate;
 };
 
-class ProjectsScreens : public test_support::ScreenTest
+class ProjectsScreens : public test_support::PageScreenTest
 {
 protected:
     void SetUp() override
@@ -68,13 +68,8 @@ protected:
 
     std::unique_ptr<QQuickWindow> show(const QString &body, QObject *model, int height = 760)
     {
-        auto window = scene.show(QSize(1100, height),
-            QStringLiteral("property QtObject pageModel\n%1\nRootNotices {}").arg(body),
-            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
+        return showPage(QSize(1100, height), body + QStringLiteral("\nRootNotices {}"), model,
             QUrl(QStringLiteral("qrc:/test/ProjectsShot.qml")));
-        if (window)
-            settle();
-        return window;
     }
 
     // These pictures are not checked for colours: only drawn and written.
@@ -83,16 +78,6 @@ protected:
         scene.shoot(window, name, {}, test_support::SceneWindows::Picture::Any);
     }
 
-    void click(QQuickWindow &window, QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
-
-    test_support::SceneWindows scene { 40 };
-    const QStringList &warnings = scene.warnings();
 };
 
 TEST_F(ProjectsScreens, ProjectsListWithCardsMenusAndTheTypedNameDialog)

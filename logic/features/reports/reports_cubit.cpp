@@ -18,6 +18,20 @@ logging::Logger &log()
     return utils::logger(utils::kReportsCubitLogger);
 }
 
+// The group of key: its place in groups, which keep the order of their first member, and in
+// places; a group that make() starts is added at the end when there is none yet.
+template <typename Group, typename Make>
+Group &groupOf(
+    QList<Group> &groups, QHash<QString, qsizetype> &places, const QString &key, Make make)
+{
+    auto found = places.constFind(key);
+    if (found != places.cend())
+        return groups[*found];
+    places.insert(key, groups.size());
+    groups.append(make());
+    return groups.last();
+}
+
 } // namespace
 
 QString extractDay(const QString &libraryPath)
@@ -39,21 +53,14 @@ QList<Report> groupReports(const QList<browser::ClipWithDetails> &clips)
     QHash<QString, qsizetype> reelOf;
     for (qsizetype position = 0; position < source->size(); ++position) {
         const browser::ClipWithDetails &clip = source->at(position);
-        auto found = reelOf.constFind(clip.reelName);
-        qsizetype index;
-        if (found == reelOf.cend()) {
-            index = reels.size();
-            reelOf.insert(clip.reelName, index);
-            Reel reel;
-            reel.name = clip.reelName;
-            reel.day = extractDay(clip.libraryPath);
-            reel.date = clip.date;
-            reel.clips.source = source;
-            reels.append(std::move(reel));
-        } else {
-            index = *found;
-        }
-        Reel &reel = reels[index];
+        Reel &reel = groupOf(reels, reelOf, clip.reelName, [&] {
+            Reel first;
+            first.name = clip.reelName;
+            first.day = extractDay(clip.libraryPath);
+            first.date = clip.date;
+            first.clips.source = source;
+            return first;
+        });
         reel.clips.positions.append(position);
         reel.duration += clip.duration;
         reel.fileSize += clip.fileSize;
@@ -65,20 +72,13 @@ QList<Report> groupReports(const QList<browser::ClipWithDetails> &clips)
     QList<Report> reports;
     QHash<QString, qsizetype> reportOf;
     for (Reel &reel : reels) {
-        auto found = reportOf.constFind(reel.day);
-        qsizetype index;
-        if (found == reportOf.cend()) {
-            index = reports.size();
-            reportOf.insert(reel.day, index);
-            Report report;
-            report.title = reel.day;
-            report.date = reel.date;
-            report.clips.source = source;
-            reports.append(std::move(report));
-        } else {
-            index = *found;
-        }
-        Report &report = reports[index];
+        Report &report = groupOf(reports, reportOf, reel.day, [&] {
+            Report first;
+            first.title = reel.day;
+            first.date = reel.date;
+            first.clips.source = source;
+            return first;
+        });
         report.clips.positions.append(reel.clips.positions);
         report.duration += reel.duration;
         report.fileSize += reel.fileSize;

@@ -7,6 +7,7 @@
 #include "features/navigation/navigator.h"
 #include "features/reports/reports_cubit.h"
 #include "utils/qml/keyed_list_model.h"
+#include "utils/qml/screen_model.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -23,8 +24,7 @@ QString durationText(double seconds);
 class ReportsPageModel : public utils::RecordListModel<Report>
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool adminView READ adminView NOTIFY adminViewChanged)
 

@@ -4,16 +4,8 @@
 
 #include "features/reports/reports_page_model.h"
 
-#include "generated/l10n/l10n.h"
-#include "intl/locale_id.h"
 #include "repositories/testing/fake_project_clips.h"
-#include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
-
-#include <QCoreApplication>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
+#include "utils/testing/screen_test.h"
 
 #include <algorithm>
 
@@ -38,50 +30,21 @@ browser::ClipWithDetails demoClip(const QString &name, const QString &day, const
     return c;
 }
 
-class ReportsScreen : public ::testing::Test
+class ReportsScreen : public test_support::PageScreenTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        test_support::SteppedAnimations::install(
-            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
-    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
-    static void settle() { test_support::SteppedAnimations::settle(40); }
-
     ReportsScreen() { current.setCurrentUserId(QStringLiteral("u1")); }
 
     std::unique_ptr<QQuickWindow> show(QObject *model)
     {
-        auto window = scene.show(QSize(900, 700),
-            QStringLiteral("property QtObject pageModel\n"
-                           "ReportsPage { anchors.fill: parent; model: window.pageModel }"),
-            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
+        return showPage(QSize(900, 700),
+            QStringLiteral("ReportsPage { anchors.fill: parent; model: window.pageModel }"), model,
             QUrl(QStringLiteral("qrc:/test/ReportsShot.qml")));
-        if (window)
-            settle();
-        return window;
-    }
-    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
-    {
-        return test_support::SceneWindows::findAll(window.contentItem(), name);
-    }
-    void click(QQuickWindow &window, QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        settle();
     }
 
     test_support::ChosenProjectFake projects;
     change_notifiers::CurrentProject current { projects };
     test_support::ProjectClipsFake clips;
-    test_support::SceneWindows scene { 40 };
-    const QStringList &warnings = scene.warnings();
 };
 
 TEST_F(ReportsScreen, DaysReelsAndTheMissingClipsOfAnAdministrator)

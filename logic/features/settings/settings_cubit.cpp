@@ -1,5 +1,6 @@
 #include "features/settings/settings_cubit.h"
 
+#include "async/clock_wait.h"
 #include "async/tasks.h"
 #include "channels/plugin_registry.h"
 #include "features/settings/root_folder_check.h"
@@ -9,7 +10,6 @@
 #include <QPointer>
 
 #include <cmath>
-#include <coroutine>
 #include <stdexcept>
 
 namespace kestrane::settings
@@ -23,19 +23,6 @@ logging::Logger &log()
 {
     return utils::logger(utils::kSettingsCubitLogger);
 }
-
-// Suspends the awaiting coroutine on the clock.
-struct ClockWait {
-    async::Clock &clock;
-    async::Duration delay;
-    async::TimerHandle timer;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        timer = clock.singleShot(delay, [waiting] { waiting.resume(); });
-    }
-    void await_resume() const noexcept { }
-};
 
 std::shared_ptr<embedding::IUpdateService> pluginUpdateService()
 {
@@ -169,7 +156,7 @@ QCoro::Task<void> SettingsCubit::setBetaEnabled(bool enabled)
         updates->setAllowedChannels(enabled ? QStringList { QStringLiteral("beta") } : QStringList {});
     emitLoaded();
     async::Clock &waitOn = clock();
-    co_await ClockWait { waitOn, 500ms, {} };
+    co_await async::ClockWait(waitOn, 500ms);
     if (updates)
         updates->checkForUpdates();
 }

@@ -14,9 +14,10 @@
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/conditional_update.h"
 #include "firebase/firestore/firestore.h"
-#include "firebase/functions/testing/cloud_session.h"
+#include "firebase/firestore/testing/stack_documents.h"
 #include "repositories/database_repository.h"
 #include "repositories/projects_repository.h"
+#include "repositories/testing/stack_account.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,51 +32,25 @@ namespace
 
 using test_support::processEventsUntil;
 using test_support::runToEnd;
-using test_support::LocalStack;
 
-firebase::FirestoreOptions stackOptions()
-{
-    firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-    fo.projectId = LocalStack::get().projectId();
-    fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-    return fo;
-}
-
-// One signed-up person with the clients of their own session.
-struct Person {
-    std::optional<test_support::CloudSession> cloud;
-    std::optional<firebase::Firestore> db;
-    std::unique_ptr<repositories::DatabaseRepository> database;
-    std::unique_ptr<repositories::ProjectsRepository> projects;
-    QString uid;
-    QString email;
-
-    void signUp(const QString &prefix)
-    {
-        cloud.emplace();
-        uid = cloud->signUp(prefix, &email);
-        db.emplace(stackOptions(), cloud->auth->tokenProvider());
-        database = std::make_unique<repositories::DatabaseRepository>(*db);
-        projects = std::make_unique<repositories::ProjectsRepository>(
-            *db, nullptr, QStringLiteral("MACHINE"));
-    }
+// One signed-up person with the clients of their own session; the projects' repository writes
+// the documents itself.
+struct Person : test_support::StackAccount {
+    void signUp(const QString &prefix) { StackAccount::signUp(prefix, false); }
 };
 
-class SettingsItest : public ::testing::Test
+class SettingsItest : public test_support::StackDocumentsTest
 {
 protected:
     void SetUp() override
     {
-        KESTRANE_REQUIRE_LOCAL_STACK();
-        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
-            GTEST_SKIP() << "no Firestore emulator in the local stack";
-        LocalStack::get().applyToEnvironment();
-        owner = std::make_unique<firebase::Firestore>(
-            stackOptions(), firebase::fixedToken(QStringLiteral("owner")));
+        StackDocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
         alice.signUp(QStringLiteral("settings-alice"));
         bob.signUp(QStringLiteral("settings-bob"));
         projectId = firebase::generateDocumentId();
-        runToEnd(owner->document(projectPath())
+        runToEnd(admin->document(projectPath())
                      .set({ { QStringLiteral("name"), QStringLiteral("Demo Project") },
                          { QStringLiteral("client"), QStringLiteral("Demo Client") },
                          { QStringLiteral("createdOn"), QStringLiteral("2024-05-03T10:30:00.000Z") },
@@ -88,7 +63,7 @@ protected:
     }
     void member(const QString &uid, const QVariantMap &permissions)
     {
-        runToEnd(owner->document(projectPath() + QStringLiteral("/users/") + uid)
+        runToEnd(admin->document(projectPath() + QStringLiteral("/users/") + uid)
                      .set({ { QStringLiteral("firstName"), uid },
                          { QStringLiteral("permissions"), permissions } }));
     }
@@ -125,7 +100,6 @@ protected:
             std::make_shared<test_support::RecordingRootFolders>(), company, local, environment);
     }
 
-    std::unique_ptr<firebase::Firestore> owner;
     Person alice;
     Person bob;
     QString projectId;
@@ -174,7 +148,7 @@ TEST_F(SettingsItest, TheTokensEditorIssuesAndDeletesAToken)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch());
     const QString id = model.value(0, "tokenId").toString();
     const firebase::DocumentSnapshot stored
-        = runToEnd(owner->document(projectPath() + QStringLiteral("/apiTokens/") + id).get());
+        = runToEnd(admin->document(projectPath() + QStringLiteral("/apiTokens/") + id).get());
     EXPECT_EQ(stored.data().value(QStringLiteral("token")).toString(), token);
     EXPECT_TRUE(stored.data().value(QStringLiteral("readPermission")).toBool());
     EXPECT_FALSE(stored.data().contains(QStringLiteral("id")));
@@ -182,7 +156,7 @@ TEST_F(SettingsItest, TheTokensEditorIssuesAndDeletesAToken)
     model.remove(0);
     ASSERT_TRUE(until([&] { return model.rowCount() == 0; }));
     EXPECT_FALSE(
-        runToEnd(owner->document(projectPath() + QStringLiteral("/apiTokens/") + id).get())
+        runToEnd(admin->document(projectPath() + QStringLiteral("/apiTokens/") + id).get())
             .exists());
 }
 
@@ -209,10 +183,10 @@ TEST_F(SettingsItest, AMemberWithoutTheAdministratorRightIsRefused)
     EXPECT_EQ(refusal(writer.mergeUserDocument(alice.uid, name)), denied);
     EXPECT_EQ(refusal(writer.mergeUserDocument(bob.uid, name)), std::nullopt);
     const QVariantMap stored
-        = runToEnd(owner->document(QStringLiteral("users/") + bob.uid).get()).data();
+        = runToEnd(admin->document(QStringLiteral("users/") + bob.uid).get()).data();
     EXPECT_EQ(stored.value(QStringLiteral("firstName")).toString(), QStringLiteral("Bob"));
     EXPECT_EQ(stored.value(QStringLiteral("lastName")).toString(), QStringLiteral("Member"));
-    EXPECT_EQ(runToEnd(owner->document(projectPath()).get()).data().value(QStringLiteral("name")),
+    EXPECT_EQ(runToEnd(admin->document(projectPath()).get()).data().value(QStringLiteral("name")),
         QStringLiteral("Demo Project"));
 }
 
@@ -220,7 +194,7 @@ TEST_F(SettingsItest, TheUndoWritesTheLockBackOnlyWhileNoMachineClaimedTheProjec
 {
     SettingsDocuments alices(*alice.db);
     const auto lock = [&] {
-        return runToEnd(owner->document(projectPath()).get())
+        return runToEnd(admin->document(projectPath()).get())
             .data()
             .value(QStringLiteral("silverstackLockToUuid"));
     };
@@ -231,7 +205,7 @@ TEST_F(SettingsItest, TheUndoWritesTheLockBackOnlyWhileNoMachineClaimedTheProjec
 
     runToEnd(alice.projects->setSilverstackLockUuid(std::nullopt, projectId));
     // Another machine claims the project before the undo.
-    runToEnd(owner->document(projectPath())
+    runToEnd(admin->document(projectPath())
                  .set({ { QStringLiteral("silverstackLockToUuid"), QStringLiteral("UUID-NEW") } },
                      firebase::SetOption::Merge));
     EXPECT_FALSE(runToEnd(alices.restoreSilverstackLock(projectId, QStringLiteral("UUID-OLD"))));
@@ -240,14 +214,14 @@ TEST_F(SettingsItest, TheUndoWritesTheLockBackOnlyWhileNoMachineClaimedTheProjec
 
 TEST_F(SettingsItest, AWriteOntoAnOlderVersionFailsItsPrecondition)
 {
-    const firebase::DocumentSnapshot read = runToEnd(owner->document(projectPath()).get());
-    runToEnd(owner->document(projectPath())
+    const firebase::DocumentSnapshot read = runToEnd(admin->document(projectPath()).get());
+    runToEnd(admin->document(projectPath())
                  .set({ { QStringLiteral("client"), QStringLiteral("Changed") } },
                      firebase::SetOption::Merge));
-    EXPECT_EQ(refusal(firebase::updateUnchangedSince(*owner, projectPath(),
+    EXPECT_EQ(refusal(firebase::updateUnchangedSince(*admin, projectPath(),
                   { { QStringLiteral("name"), QStringLiteral("Late") } }, read.updateTime())),
         firebase::FirestoreException::Code::FailedPrecondition);
-    EXPECT_EQ(runToEnd(owner->document(projectPath()).get()).data().value(QStringLiteral("name")),
+    EXPECT_EQ(runToEnd(admin->document(projectPath()).get()).data().value(QStringLiteral("name")),
         QStringLiteral("Demo Project"));
 }
 

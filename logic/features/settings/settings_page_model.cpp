@@ -190,25 +190,24 @@ void SettingsPageModel::setMfaRequired(bool value)
 
 void SettingsPageModel::chooseUploadFolder()
 {
-    if (!m_sources.cubit)
-        return;
-    std::shared_ptr<IFolderDialog> dialog = m_sources.folderDialog;
-    QPointer<SettingsCubit> cubit = m_sources.cubit;
-    async::startDetached([cubit, dialog]() -> QCoro::Task<void> {
-        if (cubit)
-            co_await cubit->setUploadRootFolder(*dialog);
-    });
+    chooseFolder(&SettingsCubit::setUploadRootFolder);
 }
 
 void SettingsPageModel::chooseDownloadFolder()
+{
+    chooseFolder(&SettingsCubit::setDownloadRootFolder);
+}
+
+void SettingsPageModel::chooseFolder(
+    QCoro::Task<void> (SettingsCubit::*setFolder)(IFolderDialog &))
 {
     if (!m_sources.cubit)
         return;
     std::shared_ptr<IFolderDialog> dialog = m_sources.folderDialog;
     QPointer<SettingsCubit> cubit = m_sources.cubit;
-    async::startDetached([cubit, dialog]() -> QCoro::Task<void> {
+    async::startDetached([cubit, dialog, setFolder]() -> QCoro::Task<void> {
         if (cubit)
-            co_await cubit->setDownloadRootFolder(*dialog);
+            co_await ((*cubit).*setFolder)(*dialog);
     });
 }
 

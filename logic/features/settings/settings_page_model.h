@@ -155,6 +155,8 @@ private:
     const SettingsState::Loaded *state() const;
     void mergeUser(const QVariantMap &fields);
     authentication::ScaffoldMessenger &messenger() const;
+    // Asks the folder dialog and hands the answer to the state holder's setter (started here).
+    void chooseFolder(QCoro::Task<void> (SettingsCubit::*setFolder)(IFolderDialog &));
 
     Sources m_sources;
     QmlFolderDialog *m_qmlDialog = nullptr;

@@ -67,7 +67,7 @@ TEST(SettingsAspectRatio, TheEditorTakesOnlyFiniteNumbersAboveZero)
         EXPECT_EQ(parseAspectRatio(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
-class SettingsPageModelTest : public ::testing::Test
+class SettingsPageModelTest : public ::testing::Test, protected SettingsPageStage
 {
 protected:
     static void SetUpTestSuite()
@@ -78,34 +78,14 @@ protected:
     }
     void SetUp() override
     {
-        SettingsCubit::Environment environment;
-        environment.clock = &clock;
-        environment.documents = documents;
-        environment.prepareFolder = [](const QString &) { return QString(); };
-        environment.updates = [] { return std::shared_ptr<embedding::IUpdateService>(); };
-        cubit = std::make_unique<SettingsCubit>(
-            std::make_shared<RecordingRootFolders>(), company, local, environment);
-        current.setCurrentUserId(QStringLiteral("me"));
-        current.setCurrentProjectId(QStringLiteral("p1"));
+        startCubit([](const QString &) { return QString(); });
+        messenger.setMounted(true);
         users::UserInfo me;
         me.id = QStringLiteral("me");
         me.firstName = QStringLiteral("Mia");
         me.lastName = QString();
         me.email = QStringLiteral("mia@example.com");
-        user.setValue(me);
-
-        SettingsPageModel::Sources sources;
-        sources.cubit = cubit.get();
-        sources.currentProject = &current;
-        sources.currentUser = &user;
-        sources.projects = &projectsRepository;
-        sources.documents = documents;
-        sources.userDocuments = userDocuments;
-        messenger.setMounted(true);
-        sources.messenger = &messenger;
-        sources.folderDialog = std::make_shared<ScriptedFolderDialog>();
-        model = std::make_unique<SettingsPageModel>(sources);
-        QCoreApplication::processEvents();
+        startModel(me);
     }
     void show(projects::Project project)
     {
@@ -122,19 +102,6 @@ protected:
         return p;
     }
 
-    async::FakeClock clock;
-    InMemoryLocalSettings local;
-    change_notifiers::CurrentCompany company;
-    SettableProjectsRepository projectsRepository;
-    change_notifiers::CurrentProject current { projectsRepository };
-    change_notifiers::CurrentUser user;
-    std::shared_ptr<RecordingSettingsDocuments> documents
-        = std::make_shared<RecordingSettingsDocuments>();
-    std::shared_ptr<RecordingUserDocumentWriter> userDocuments
-        = std::make_shared<RecordingUserDocumentWriter>();
-    authentication::ScaffoldMessenger messenger { &clock };
-    std::unique_ptr<SettingsCubit> cubit;
-    std::unique_ptr<SettingsPageModel> model;
 };
 
 TEST_F(SettingsPageModelTest, TheAspectRatioEntryAndItsEditor)

@@ -1,8 +1,8 @@
 // The settings page loaded from the module into a window on fakes, wide and narrow: no QML
 // warnings, the sections of an administrator, the detail panel beside the list above 900 logical
 // pixels and a page of its own below (also after widening), the API tokens with their list, and
-// the account section with the identity editor, and the members in the users panel. With KESTRANE_SCREENSHOT_DIR set, the pictures are
-// written there.
+// the account section with the identity editor, and the members in the users panel. With
+// KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
 
 #include "app/screens.h"
 #include "async/testing/run_to_end.h"
@@ -12,10 +12,8 @@
 #include "features/settings/settings_page_model.h"
 #include "features/settings/testing/fake_settings_services.h"
 #include "features/users/testing/fake_members_repository.h"
-#include "generated/l10n/l10n.h"
-#include "intl/locale_id.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -54,36 +52,17 @@ private:
     InMemoryApiTokens &m_tokens;
 };
 
-class SettingsPageScreens : public ::testing::Test
+class SettingsPageScreens : public test_support::ScreenTest, protected SettingsPageStage
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        test_support::SteppedAnimations::install(
-            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
-    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
-    static void settle() { test_support::SteppedAnimations::settle(40); }
-
     void SetUp() override
     {
-        SettingsCubit::Environment environment;
-        environment.clock = &clock;
-        environment.documents = documents;
-        environment.prepareFolder = [](const QString &path) {
+        startCubit([](const QString &path) {
             return path.startsWith(QStringLiteral("/tmp/KestraneDownload"))
                 ? QStringLiteral("The folder /tmp/KestraneDownload can not be used: it is a "
                                  "link. Please choose another folder.")
                 : QString();
-        };
-        environment.updates = [] { return std::shared_ptr<embedding::IUpdateService>(); };
-        cubit = std::make_unique<SettingsCubit>(
-            std::make_shared<RecordingRootFolders>(), company, local, environment);
-        current.setCurrentUserId(QStringLiteral("me"));
-        current.setCurrentProjectId(QStringLiteral("p1"));
+        });
         projects::Project p = projects::Project::empty();
         p.id = QStringLiteral("p1");
         p.name = QStringLiteral("Night Shoot");
@@ -98,18 +77,7 @@ protected:
         me.lastName = QStringLiteral("Meyer");
         me.email = QStringLiteral("mia@example.com");
         me.crashReports = true;
-        user.setValue(me);
-        SettingsPageModel::Sources sources;
-        sources.cubit = cubit.get();
-        sources.currentProject = &current;
-        sources.currentUser = &user;
-        sources.projects = &projectsRepository;
-        sources.documents = documents;
-        sources.userDocuments = userDocuments;
-        sources.messenger = &messenger;
-        sources.folderDialog = std::make_shared<ScriptedFolderDialog>();
-        model = std::make_unique<SettingsPageModel>(sources);
-        QCoreApplication::processEvents();
+        startModel(me);
     }
 
     std::unique_ptr<QQuickWindow> show(QSize size)
@@ -150,20 +118,7 @@ protected:
         settle();
     }
 
-    async::FakeClock clock;
-    InMemoryLocalSettings local;
-    change_notifiers::CurrentCompany company;
-    SettableProjectsRepository projectsRepository;
-    change_notifiers::CurrentProject current { projectsRepository };
-    change_notifiers::CurrentUser user;
     InMemoryApiTokens tokens;
-    std::shared_ptr<RecordingSettingsDocuments> documents
-        = std::make_shared<RecordingSettingsDocuments>();
-    std::shared_ptr<RecordingUserDocumentWriter> userDocuments
-        = std::make_shared<RecordingUserDocumentWriter>();
-    authentication::ScaffoldMessenger messenger { &clock };
-    std::unique_ptr<SettingsCubit> cubit;
-    std::unique_ptr<SettingsPageModel> model;
     FakeMembersRepository members;
     SettingsTestScreens screens { membersServices(), current, tokens };
 

@@ -165,40 +165,27 @@ QCoro::Task<void> UserSettings::setDbEntry(QString key, QVariant value)
     notifyListeners();
 }
 
-void UserSettings::setShowUncircled(bool value)
+void UserSettings::setSwitch(bool UserSettingsData::*field, bool value)
 {
-    m_data.showUncircled = value;
-    startSetDbEntry(QStringLiteral("showUncircled"), value);
-}
-
-void UserSettings::setMetadataOpen(bool value)
-{
-    m_data.metadataOpen = value;
-    startSetDbEntry(QStringLiteral("metadataOpen"), value);
-}
-
-void UserSettings::setCommentsOpen(bool value)
-{
-    m_data.commentsOpen = value;
-    startSetDbEntry(QStringLiteral("commentsOpen"), value);
-}
-
-void UserSettings::setShowTimecode(bool value)
-{
-    m_data.showTimecode = value;
-    startSetDbEntry(QStringLiteral("showTimecode"), value);
-}
-
-void UserSettings::setZoomedIn(bool value)
-{
-    m_data.zoomedIn = value;
-    startSetDbEntry(QStringLiteral("zoomedIn"), value);
-}
-
-void UserSettings::setShowReadJobs(bool value)
-{
-    m_data.showReadJobs = value;
-    startSetDbEntry(QStringLiteral("showReadJobs"), value);
+    // The key of each switch in the settings document.
+    static const struct {
+        bool UserSettingsData::*field;
+        const char *key;
+    } keys[] = {
+        { &UserSettingsData::showUncircled, "showUncircled" },
+        { &UserSettingsData::metadataOpen, "metadataOpen" },
+        { &UserSettingsData::commentsOpen, "commentsOpen" },
+        { &UserSettingsData::showTimecode, "showTimecode" },
+        { &UserSettingsData::zoomedIn, "zoomedIn" },
+        { &UserSettingsData::showReadJobs, "showReadJobs" },
+    };
+    for (const auto &entry : keys) {
+        if (entry.field == field) {
+            m_data.*field = value;
+            startSetDbEntry(QString::fromLatin1(entry.key), value);
+            return;
+        }
+    }
 }
 
 void UserSettings::addSearchHistoryEntry(const QString &query)

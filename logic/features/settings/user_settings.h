@@ -53,12 +53,12 @@ public:
     bool zoomedIn() const { return m_data.zoomedIn; }
     bool showReadJobs() const { return m_data.showReadJobs; }
     // Each stores the value at once, then writes it and notifies once written.
-    void setShowUncircled(bool value);
-    void setMetadataOpen(bool value);
-    void setCommentsOpen(bool value);
-    void setShowTimecode(bool value);
-    void setZoomedIn(bool value);
-    void setShowReadJobs(bool value);
+    void setShowUncircled(bool value) { setSwitch(&UserSettingsData::showUncircled, value); }
+    void setMetadataOpen(bool value) { setSwitch(&UserSettingsData::metadataOpen, value); }
+    void setCommentsOpen(bool value) { setSwitch(&UserSettingsData::commentsOpen, value); }
+    void setShowTimecode(bool value) { setSwitch(&UserSettingsData::showTimecode, value); }
+    void setZoomedIn(bool value) { setSwitch(&UserSettingsData::zoomedIn, value); }
+    void setShowReadJobs(bool value) { setSwitch(&UserSettingsData::showReadJobs, value); }
 
     void addSearchHistoryEntry(const QString &query);
     const QStringList &searchHistory() const { return m_searchHistory; }
@@ -74,6 +74,8 @@ private:
     QCoro::Task<void> replaceInvalidProject();
     QCoro::Task<void> setDbEntry(QString key, QVariant value);
     void startSetDbEntry(const QString &key, const QVariant &value);
+    // Sets one of the boolean switches and stores it under its key.
+    void setSwitch(bool UserSettingsData::*field, bool value);
 
     change_notifiers::CurrentProject &m_currentProject;
     repositories::IProjectsRepository &m_projects;

@@ -9,6 +9,7 @@
 #include "features/users/user_info.h"
 #include "repositories/clips_repository.h"
 #include "repositories/database_repository.h"
+#include "utils/qml/screen_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,8 +27,7 @@ QString userLabel(const QList<users::UserInfo> &users, const QString &userId);
 class ProjectStatisticsModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool adminView READ adminView NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)

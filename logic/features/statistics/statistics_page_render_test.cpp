@@ -8,12 +8,7 @@
 #include "features/statistics/testing/views_store_fake.h"
 #include "features/users/testing/fake_members_repository.h"
 #include "repositories/testing/fake_project_clips.h"
-#include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
-
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
+#include "utils/testing/screen_test.h"
 
 #include <gtest/gtest.h>
 
@@ -24,33 +19,17 @@ namespace
 
 const qint64 kDay = 1714564800; // 2024-05-01T12:00:00Z
 
-class StatisticsScreen : public ::testing::Test
+class StatisticsScreen
+    : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        test_support::SteppedAnimations::install(
-            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-    }
-    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
-    static void settle() { test_support::SteppedAnimations::settle(40); }
-
     StatisticsScreen() { current.setCurrentUserId(QStringLiteral("u1")); }
 
     std::unique_ptr<QQuickWindow> show(QObject *model)
     {
-        auto window = scene.show(QSize(1000, 900),
-            QStringLiteral("property QtObject pageModel\n"
-                           "ProjectStatisticsPage { anchors.fill: parent; model: window.pageModel }"),
-            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
-            QUrl(QStringLiteral("qrc:/test/StatisticsShot.qml")));
-        if (window)
-            settle();
-        return window;
-    }
-    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
-    {
-        return test_support::SceneWindows::findAll(window.contentItem(), name);
+        return showPage(QSize(1000, 900),
+            QStringLiteral("ProjectStatisticsPage { anchors.fill: parent; model: window.pageModel }"),
+            model, QUrl(QStringLiteral("qrc:/test/StatisticsShot.qml")));
     }
     static users::UserInfo member(const char *id, const char *first, const char *last)
     {
@@ -67,8 +46,6 @@ protected:
     test_support::ProjectClipsFake clips;
     std::shared_ptr<test_support::ViewsStoreFake> store
         = std::make_shared<test_support::ViewsStoreFake>();
-    test_support::SceneWindows scene { 40 };
-    const QStringList &warnings = scene.warnings();
 };
 
 TEST_F(StatisticsScreen, TotalsAndBarsOfAnAdministrator)

@@ -8,12 +8,13 @@
 #include "features/users/users_cubit.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
-#include "firebase/functions/testing/cloud_session.h"
+#include "firebase/firestore/testing/stack_documents.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "repositories/cloud_function_repository.h"
 #include "repositories/database_repository.h"
 #include "repositories/projects_repository.h"
+#include "repositories/testing/stack_account.h"
 
 #include <QCoreApplication>
 
@@ -24,38 +25,11 @@ namespace kestrane::users
 namespace
 {
 
-using test_support::LocalStack;
 using test_support::processEventsUntil;
 using test_support::runToEnd;
 
-firebase::FirestoreOptions stackOptions()
-{
-    firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-    fo.projectId = LocalStack::get().projectId();
-    fo.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-    return fo;
-}
-
 // One signed-up person with the clients of their own session.
-struct Person {
-    std::optional<test_support::CloudSession> cloud;
-    std::shared_ptr<repositories::CloudFunctionRepository> functions;
-    std::unique_ptr<repositories::DatabaseRepository> database;
-    std::unique_ptr<repositories::ProjectsRepository> projects;
-    QString uid;
-    QString email;
-
-    void signUp(const QString &prefix)
-    {
-        cloud.emplace();
-        uid = cloud->signUp(prefix, &email);
-        functions = std::make_shared<repositories::FirebaseMobileCloudFunctionRepository>(
-            *cloud->functions);
-        const firebase::Firestore db(stackOptions(), cloud->auth->tokenProvider());
-        database = std::make_unique<repositories::DatabaseRepository>(db);
-        projects = std::make_unique<repositories::ProjectsRepository>(
-            db, functions, QStringLiteral("MACHINE"));
-    }
+struct Person : test_support::StackAccount {
     UserInfo record() const
     {
         UserInfo u;
@@ -91,7 +65,7 @@ bool holds(const std::optional<UserInfo> &u, Permission p)
     return u && u->permissions && u->permissions->contains(p);
 }
 
-class UsersItest : public ::testing::Test
+class UsersItest : public test_support::StackDocumentsTest
 {
 protected:
     static void SetUpTestSuite()
@@ -102,19 +76,16 @@ protected:
     }
     void SetUp() override
     {
-        KESTRANE_REQUIRE_LOCAL_STACK();
-        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
-            GTEST_SKIP() << "no Firestore emulator in the local stack";
-        LocalStack::get().applyToEnvironment();
-        owner = std::make_unique<firebase::Firestore>(
-            stackOptions(), firebase::fixedToken(QStringLiteral("owner")));
+        StackDocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
 
         // A project whose one administrator is Alice, holding every right.
         alice.signUp(QStringLiteral("members-alice"));
         bob.signUp(QStringLiteral("members-bob"));
         project.id = firebase::generateDocumentId();
         project.name = QStringLiteral("Night Shoot");
-        runToEnd(owner->document(QStringLiteral("projects/") + project.id)
+        runToEnd(admin->document(QStringLiteral("projects/") + project.id)
                      .set({ { QStringLiteral("name"), project.name },
                          { QStringLiteral("createdOn"), QStringLiteral("2024-05-03T10:30:00.000Z") },
                          { QStringLiteral("users"), QVariantList { alice.uid } },
@@ -122,7 +93,7 @@ protected:
         QVariantMap all;
         for (Permission p : allPermissions())
             all.insert(permissionName(p), true);
-        runToEnd(owner->document(memberPath(alice.uid))
+        runToEnd(admin->document(memberPath(alice.uid))
                      .set({ { QStringLiteral("firstName"), QStringLiteral("Alice") },
                          { QStringLiteral("lastName"), QStringLiteral("Admin") },
                          { QStringLiteral("email"), alice.email },
@@ -164,7 +135,6 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<firebase::Firestore> owner;
     Person alice;
     Person bob;
     projects::Project project;
@@ -196,7 +166,7 @@ TEST_F(UsersItest, TheMembersClientSeesTheRightTakenAndTheInvitationAgainKeepsTh
     // The invitation again names only "admin": Bob keeps commenting and stays without download.
     runToEnd(cubit->reInviteUser(*watched->member(bob.uid)));
     EXPECT_EQ(cubit->state(), UsersState::message(QStringLiteral("Sending invite to ") + bob.email));
-    const QVariantMap permissions = runToEnd(owner->document(memberPath(bob.uid)).get())
+    const QVariantMap permissions = runToEnd(admin->document(memberPath(bob.uid)).get())
                                         .data()
                                         .value(QStringLiteral("permissions"))
                                         .toMap();
@@ -226,7 +196,7 @@ TEST_F(UsersItest, AMemberWithoutTheAdministratorRightIsRefusedByTheRules)
 TEST_F(UsersItest, AFormerAdministratorLeavesTheListAndARemovedMemberReadsTheProjectNoMore)
 {
     const auto listed = [&](const char *key) {
-        return runToEnd(owner->document(QStringLiteral("projects/") + project.id).get())
+        return runToEnd(admin->document(QStringLiteral("projects/") + project.id).get())
             .data()
             .value(QLatin1String(key))
             .toStringList();
@@ -236,7 +206,7 @@ TEST_F(UsersItest, AFormerAdministratorLeavesTheListAndARemovedMemberReadsThePro
     runToEnd(cubit->setPermission(bob.uid, Permission::admin, false));
     EXPECT_EQ(listed("admins"), QStringList { alice.uid });
 
-    const firebase::Firestore bobsStore(stackOptions(), bob.cloud->auth->tokenProvider());
+    const firebase::Firestore bobsStore(test_support::stackFirestoreOptions(), bob.cloud->auth->tokenProvider());
     EXPECT_FALSE(refusal(bobsStore.document(QStringLiteral("projects/") + project.id).get()));
     runToEnd(cubit->deleteUser(*watched->member(bob.uid)));
     EXPECT_EQ(cubit->state(),

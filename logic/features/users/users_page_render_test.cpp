@@ -6,15 +6,7 @@
 #include "features/users/testing/fake_members_repository.h"
 #include "features/users/users_cubit.h"
 #include "features/users/users_page_model.h"
-#include "generated/l10n/l10n.h"
-#include "intl/locale_id.h"
-#include "utils/testing/scene_windows.h"
 #include "utils/testing/screen_test.h"
-
-#include <QCoreApplication>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +29,7 @@ UserInfo member(const char *id, const char *first, const char *last, const char 
     return u;
 }
 
-class UsersPageScreens : public test_support::ScreenTest
+class UsersPageScreens : public test_support::PageScreenTest
 {
 protected:
     void SetUp() override
@@ -68,14 +60,9 @@ protected:
 
     std::unique_ptr<QQuickWindow> show(QSize size)
     {
-        auto window = scene.show(size,
-            QStringLiteral("property QtObject pageModel\n"
-                           "UsersPage { anchors.fill: parent; model: window.pageModel }"),
-            { { QStringLiteral("pageModel"), QVariant::fromValue<QObject *>(model.get()) } },
-            QUrl(QStringLiteral("qrc:/test/UsersShot.qml")));
-        if (window)
-            settle();
-        return window;
+        return showPage(size,
+            QStringLiteral("UsersPage { anchors.fill: parent; model: window.pageModel }"),
+            model.get(), QUrl(QStringLiteral("qrc:/test/UsersShot.qml")));
     }
 
     change_notifiers::CurrentUser currentUser;
@@ -86,7 +73,6 @@ protected:
     authentication::ScaffoldMessenger messenger { &clock };
     std::unique_ptr<UsersCubit> cubit;
     std::unique_ptr<UsersPageModel> model;
-    SceneWindows scene { 40 };
 };
 
 TEST_F(UsersPageScreens, WideRowsWithTheirChipsAndButtons)

@@ -7,6 +7,7 @@
 #include "async/clock.h"
 #include "features/navigation/navigator.h"
 #include "features/vellix/vellix_dashboard_cubit.h"
+#include "utils/qml/screen_model.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -31,8 +32,7 @@ bool isFresh(const BackupDestination &destination, const BackupStateModel &state
 class VellixDashboardPageModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:

@@ -8,6 +8,7 @@
 #include "features/vellix/missing_files_csv.h"
 #include "features/vellix/save_file_dialog.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
+#include "utils/qml/screen_model.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -26,8 +27,7 @@ QString backupDestinationsText(const QStringList &backupIds);
 class VellixMissingFilesPageModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // Maps {"field", "title", "kind" ("text"/"number"), "width", "operators", "operator",

@@ -6,8 +6,8 @@
 #include "features/vellix/vellix_dashboard_cubit.h"
 #include "features/vellix/vellix_repository.h"
 
-#include "app/demo_account.h"
 #include "features/projects/testing/fake_projects_repository.h"
+#include "features/reports/testing/demo_project_session.h"
 #include "features/vellix/testing/backup_samples.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/functions/testing/cloud_session.h"
@@ -23,7 +23,6 @@ namespace
 {
 
 using firebase::FirestoreException;
-using test_support::LocalStack;
 
 const QString kBackupProject = QStringLiteral("kestrane-backup-demo-project");
 const QString kDemoProject = QStringLiteral("kestrane-demo-project");
@@ -43,27 +42,8 @@ bool until(const std::function<bool()> &done)
 }
 
 // The demo account signed in to the stack's project.
-class VellixDemoItest : public ::testing::Test
+class VellixDemoItest : public test_support::DemoProjectSession
 {
-protected:
-    void SetUp() override
-    {
-        KESTRANE_REQUIRE_LOCAL_STACK();
-        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
-            GTEST_SKIP() << "no Firestore emulator in the local stack";
-        cloud.emplace();
-        const app::DemoAccount demo = app::demoAccount();
-        demoId = wait(cloud->auth->signInWithEmailAndPassword(demo.email, demo.password)).uid;
-        const firebase::FirestoreOptions options
-            = test_support::emulatorOptions(LocalStack::get().projectId());
-        db.emplace(options, cloud->auth->tokenProvider());
-        admin.emplace(options, firebase::fixedToken(QStringLiteral("owner")));
-    }
-
-    std::optional<test_support::CloudSession> cloud;
-    QString demoId;
-    std::optional<firebase::Firestore> db;
-    std::optional<firebase::Firestore> admin;
 };
 
 QStringList namesOf(const QList<projects::Project> &list)

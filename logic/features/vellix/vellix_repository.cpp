@@ -1,5 +1,6 @@
 #include "features/vellix/vellix_repository.h"
 
+#include "firebase/firestore/document_id.h"
 #include "firebase/functions/firebase_functions.h"
 #include "repositories/cloud_function_repository.h"
 #include "repositories/document_store.h"
@@ -18,8 +19,6 @@ namespace kestrane::vellix
 namespace
 {
 
-// The longest document id the store takes, in UTF-8 bytes.
-constexpr qsizetype kMaxDocumentIdBytes = 1500;
 constexpr qint64 kIgnoreDays = 365;
 
 QString collectionOf(const QString &projectId, const char *name)
@@ -89,14 +88,14 @@ QString ignoreDocumentId(const QString &key)
     id.replace(QLatin1Char('%'), QStringLiteral("%25"));
     id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
     const QByteArray utf8 = id.toUtf8();
-    if (utf8.size() <= kMaxDocumentIdBytes)
+    if (utf8.size() <= firebase::kMaxDocumentIdBytes)
         return id;
     // A prefix of whole characters, then the digest of the whole key.
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
     QString prefix;
     qsizetype bytes = 0;
-    const qsizetype room = kMaxDocumentIdBytes - 1 - digest.size();
+    const qsizetype room = firebase::kMaxDocumentIdBytes - 1 - digest.size();
     for (qsizetype i = 0; i < id.size(); ++i) {
         const qsizetype n = (id.at(i).isHighSurrogate() && i + 1 < id.size())
             ? id.mid(i, 2).toUtf8().size()

@@ -7,12 +7,7 @@
 
 #include "features/vellix/testing/fake_vellix_repositories.h"
 #include "features/vellix/testing/vellix_samples.h"
-#include "utils/testing/scene_windows.h"
 #include "utils/testing/screen_test.h"
-
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,32 +21,14 @@ struct Navigator : navigation::INavigator {
     QStringList events;
 };
 
-class VellixScreens : public test_support::ScreenTestOf<test_support::ScreenSuite::Texts::none>
+class VellixScreens
+    : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
     std::unique_ptr<QQuickWindow> show(const QString &body, QObject *model, QSize size)
     {
-        auto window = scene.show(size, QStringLiteral("property QtObject pageModel\n%1").arg(body),
-            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
-            QUrl(QStringLiteral("qrc:/test/VellixShot.qml")));
-        if (window)
-            settle();
-        return window;
+        return showPage(size, body, model, QUrl(QStringLiteral("qrc:/test/VellixShot.qml")));
     }
-    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
-    {
-        return test_support::SceneWindows::findAll(window.contentItem(), name);
-    }
-    void click(QQuickWindow &window, QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
-
-    test_support::SceneWindows scene { 40 };
-    const QStringList &warnings = scene.warnings();
 };
 
 TEST_F(VellixScreens, TheDashboardWithBothEntriesExpanded)

@@ -14,6 +14,7 @@
 #include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
+#include "firebase/firestore/testing/stack_documents.h"
 #include "firebase/storage/firebase_storage.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
@@ -128,13 +129,7 @@ struct DemoProjectStage {
     }
 
     // Firestore of the local stack's project.
-    static firebase::FirestoreOptions firestoreOptions()
-    {
-        firebase::FirestoreOptions options = firebase::FirestoreOptions::fromSettings();
-        options.projectId = LocalStack::get().projectId();
-        options.emulatorHost = LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-        return options;
-    }
+    static firebase::FirestoreOptions firestoreOptions() { return stackFirestoreOptions(); }
 
     // The documents of the demo project's clip collection ("clips", "clips_basic") that keep
     // accepts (every one without it), as list items' field maps named by their document ids.

@@ -6,6 +6,7 @@
 // The composition root makes it with the application's account client; tests hand in theirs.
 
 #include "features/authentication/login/login_services.h"
+#include "utils/qml/screen_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,8 +28,7 @@ extern const QString kPasswordUpdated;
 class ChangePasswordModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
     // messenger: null for the root messenger.

@@ -11,6 +11,7 @@
 #include "features/authentication/login/login_services.h"
 #include "features/authentication/login/registration.h"
 #include "features/navigation/navigator.h"
+#include "utils/qml/screen_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,8 +40,7 @@ QString stateName(const LoginState &state);
 class LoginPageModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     // The session's state as the page draws it.
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     // The masked phone number of the pending code round.

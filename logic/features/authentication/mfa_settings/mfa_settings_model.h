@@ -7,6 +7,7 @@
 
 #include "async/clock.h"
 #include "features/authentication/mfa_settings/mfa_settings_cubit.h"
+#include "utils/qml/screen_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,8 +30,7 @@ QString standardDateTimeText(const QDateTime &time);
 class MfaSettingsModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     Q_PROPERTY(bool needsReAuthentication READ needsReAuthentication NOTIFY stateChanged)

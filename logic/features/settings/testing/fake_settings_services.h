@@ -4,18 +4,25 @@
 // says, the project and user documents' writes recorded, a projects repository that delivers the
 // current project the test sets, and a database repository with the API tokens in memory.
 
+#include "change_notifiers/current_project.h"
+#include "change_notifiers/current_user.h"
 #include "embedding/platform_services.h"
+#include "features/authentication/scaffold_messenger.h"
 #include "features/onboarding/consent_document.h"
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/settings/folder_dialog.h"
 #include "features/settings/local_settings_repository.h"
+#include "features/settings/settings_cubit.h"
 #include "features/settings/settings_documents.h"
+#include "features/settings/settings_page_model.h"
 #include "features/transfer/root_folders.h"
 #include "features/users/testing/fake_members_repository.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -212,6 +219,54 @@ private:
     int m_next = 0;
     std::map<QString, QList<settings::ApiToken>> m_tokens;
     std::map<QString, std::unique_ptr<async::StreamController<QList<settings::ApiToken>>>> m_feeds;
+};
+
+// The settings page's model over these fakes, as its tests set it up: the state holder on a fake
+// clock with the local settings in memory, for the user "me" in the project "p1".
+struct SettingsPageStage {
+    // The state holder; prepareFolder answers its folder checks.
+    void startCubit(std::function<QString(const QString &)> prepareFolder)
+    {
+        settings::SettingsCubit::Environment environment;
+        environment.clock = &clock;
+        environment.documents = documents;
+        environment.prepareFolder = std::move(prepareFolder);
+        environment.updates = [] { return std::shared_ptr<embedding::IUpdateService>(); };
+        cubit = std::make_unique<settings::SettingsCubit>(
+            std::make_shared<RecordingRootFolders>(), company, local, environment);
+        current.setCurrentUserId(QStringLiteral("me"));
+        current.setCurrentProjectId(QStringLiteral("p1"));
+    }
+    // The model, with me as the signed-in user.
+    void startModel(const users::UserInfo &me)
+    {
+        user.setValue(me);
+        settings::SettingsPageModel::Sources sources;
+        sources.cubit = cubit.get();
+        sources.currentProject = &current;
+        sources.currentUser = &user;
+        sources.projects = &projectsRepository;
+        sources.documents = documents;
+        sources.userDocuments = userDocuments;
+        sources.messenger = &messenger;
+        sources.folderDialog = std::make_shared<ScriptedFolderDialog>();
+        model = std::make_unique<settings::SettingsPageModel>(sources);
+        QCoreApplication::processEvents();
+    }
+
+    async::FakeClock clock;
+    InMemoryLocalSettings local;
+    change_notifiers::CurrentCompany company;
+    SettableProjectsRepository projectsRepository;
+    change_notifiers::CurrentProject current { projectsRepository };
+    change_notifiers::CurrentUser user;
+    std::shared_ptr<RecordingSettingsDocuments> documents
+        = std::make_shared<RecordingSettingsDocuments>();
+    std::shared_ptr<RecordingUserDocumentWriter> userDocuments
+        = std::make_shared<RecordingUserDocumentWriter>();
+    authentication::ScaffoldMessenger messenger { &clock };
+    std::unique_ptr<settings::SettingsCubit> cubit;
+    std::unique_ptr<settings::SettingsPageModel> model;
 };
 
 } // namespace kestrane::test_support

@@ -6,6 +6,8 @@
 // of a synced project runs beside the same number of raw batch commits through the document
 // client (500 documents each, as many travelling at a time as the cloud side lets), in turns,
 // in the same run.
+
+#include "bench_main.h"
 #include "features/silverstack/testing/silverstack_generator.h"
 #include "features/transfer/kestrane_db.h"
 #include "features/transfer/silverstack_project_syncer.h"
@@ -233,16 +235,11 @@ BENCHMARK(BM_FirstWriteBesideRawBatches)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (auto &s = kestrane::transfer::g_stack) {
-        kestrane::test_support::wait(
-            kestrane::test_support::clearProjectDocuments(s->projectId));
-        s.reset();
-    }
-    return 0;
+    return kestrane::bench::run<QCoreApplication>(argc, argv, [] {
+        if (auto &s = kestrane::transfer::g_stack) {
+            kestrane::test_support::wait(
+                kestrane::test_support::clearProjectDocuments(s->projectId));
+            s.reset();
+        }
+    });
 }

@@ -1,5 +1,6 @@
 #include "features/silverstack/silverstack_repository.h"
 
+#include "async/clock_wait.h"
 #include "async/tasks.h"
 #include "async/uncaught_error.h"
 #include "logging/logger.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <coroutine>
 #include <deque>
 #include <map>
 
@@ -24,31 +24,9 @@ logging::Logger &log()
     return utils::logger(utils::kSilverstackRepositoryLogger);
 }
 
-// Suspends the awaiting coroutine for a while on a clock.
-class ClockPause
-{
-public:
-    ClockPause(async::Clock &clock, std::chrono::milliseconds duration)
-        : clock_(clock)
-        , duration_(duration)
-    {
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        timer_ = clock_.singleShot(duration_, [waiting] { waiting.resume(); });
-    }
-    void await_resume() const noexcept { }
-
-private:
-    async::Clock &clock_;
-    std::chrono::milliseconds duration_;
-    async::TimerHandle timer_;
-};
-
 QCoro::Task<> pause(async::Clock *clock, std::chrono::milliseconds duration)
 {
-    co_await ClockPause(*clock, duration);
+    co_await async::ClockWait(*clock, duration);
 }
 
 QString withoutLastExtension(const QString &path)

@@ -4,6 +4,7 @@
 #include "async/uncaught_error.h"
 #include "features/authentication/auth_facade.h"
 #include "features/silverstack/time_stamp.h"
+#include "firebase/firestore/document_id.h"
 #include "firebase/storage/firebase_storage.h"
 #include "repositories/batch_writer.h"
 #include "repositories/document_store.h"
@@ -27,7 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr async::Duration kAuditWindow = 5s;
 constexpr int kUploadSlots = 4;
-constexpr qsizetype kMaxDocumentIdBytes = 1500;
 
 logging::Logger &log()
 {
@@ -68,15 +68,14 @@ std::optional<double> newestUpdate(const silverstack::ClipDocuments &rows)
 
 bool isWritableClipName(const QString &name)
 {
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')))
-        return false;
-    if (name.size() > 4 && name.startsWith(u"__") && name.endsWith(u"__"))
+    // A clip name is also an object name of its thumbnail: no control characters either.
+    if (!firebase::isDocumentId(name))
         return false;
     for (const QChar c : name) {
         if (c.category() == QChar::Other_Control)
             return false;
     }
-    return name.toUtf8().size() <= kMaxDocumentIdBytes;
+    return true;
 }
 
 ThumbnailUploader ThumbnailUploader::of(authentication::IAuthFacade &auth, QString userId)

@@ -142,6 +142,28 @@ TEST(GetChangedValuesTest, ALongListComparedInPartsGivesTheSameAnswer)
     EXPECT_EQ(changes.keys(), expected.keys());
 }
 
+TEST(WritableClipNameTest, OneDocumentIdWithoutControlCharacters)
+{
+    const struct {
+        QString name;
+        bool writable;
+    } cases[] = {
+        { QStringLiteral("A001C003_230503_R1AB"), true },
+        { QStringLiteral("Take ?&%=+ #1"), true },
+        { QString(), false },
+        { QStringLiteral("."), false },
+        { QStringLiteral(".."), false },
+        { QStringLiteral("A001/C003"), false },
+        { QStringLiteral("__clip__"), false },
+        { QStringLiteral("____"), false },
+        { QStringLiteral("A001\nC003"), false },
+        { QString(1500, QLatin1Char('a')), true },
+        { QString(1501, QLatin1Char('a')), false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isWritableClipName(c.name), c.writable) << c.name.left(40).toStdString();
+}
+
 TEST(JobNotificationTextTest, BodiesByState)
 {
     jobs::JobInfo job;

@@ -209,12 +209,10 @@ Page {
                     onClicked: page.model.addProject()
                 }
                 Item { Layout.preferredHeight: 24 }
-                Button {
+                OutlinedButton {
                     objectName: "homeShowDemo"
                     Layout.alignment: Qt.AlignHCenter
-                    flat: true
-                    // A button reads "&" as the mark of a shortcut letter: doubled, it shows.
-                    text: S.home_log_out_and_show_demo_project.replace(/&/g, "&&")
+                    text: S.home_log_out_and_show_demo_project
                     onClicked: page.model.showDemoProject()
                 }
             }

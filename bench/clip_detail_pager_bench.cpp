@@ -1,6 +1,8 @@
 // The clip detail pager over the seeded demo project of the local stack: the time from a page
 // change to the next clip's first video frame, and the resident memory after paging through 50
-// clips (players beyond the nearest pages are released), against its level after the first clip.
+// clips (players beyond the nearest pages are released), against its level after the first clip,
+// and its untrimmed level every ten pages ("rss_at_<page>_MB"), which tells memory that every
+// page keeps from memory that settles after the first pages.
 // It waits in the event loop as the program runs it, so that released pages are deleted.
 // Run against the local stack with a display or offscreen:
 //   QT_QPA_PLATFORM=offscreen scripts/local-cloud --exec build/bench/clip_detail_pager_bench
@@ -17,6 +19,7 @@
 #include <QQuickWindow>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace
@@ -130,8 +133,16 @@ void pageChangeToFirstFrame(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
+    // The resident memory as paging goes on (not trimmed): whether it grows with every page or
+    // settles after the first few.
+    std::map<int, long> residentKb;
     bench_support::measurePaging(
-        state, [&](int page) { stage.pager->setProperty("currentIndex", page); },
+        state,
+        [&](int page) {
+            if (page == 1 || page % 10 == 0)
+                residentKb[page] = bench::statusKb("VmRSS");
+            stage.pager->setProperty("currentIndex", page);
+        },
         [&](int page) { return stage.showsFrameAnywhere(page); },
         *stage.window, stage.engine);
     // The video outputs in the visual tree: one per player alive.
@@ -141,6 +152,10 @@ void pageChangeToFirstFrame(benchmark::State &state)
             n += outputs(child);
         return n;
     };
+    for (const auto &[page, kb] : residentKb)
+        if (page != 1)
+            state.counters["rss_at_" + std::to_string(page) + "_MB"]
+                = static_cast<double>(kb - residentKb[1]) / 1024.0;
     state.counters["live_players"] = double(outputs(stage.window->contentItem()));
     if (browser::ClipDetailPageModel *model = stage.pageModel()) {
         const player::PlayerPool *pool = model->playerPool();

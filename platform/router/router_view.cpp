@@ -110,15 +110,21 @@ QQuickItem *RouterView::createPage(const Page &page)
     QVariantMap properties = page.properties;
     if (QObject *holder = page.attachment ? page.attachment->object() : nullptr)
         properties.insert(QStringLiteral("pageHolder"), QVariant::fromValue(holder));
-    QObject *object = component.createWithInitialProperties(properties, qmlContext(this));
+    // The page is in the view, at its size, before it completes: what it reads of its window
+    // and its size while it is made (in Component.onCompleted, say) is what it shows in.
+    QObject *object = component.beginCreate(qmlContext(this));
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item) {
+    if (item) {
+        item->setParentItem(this);
+        item->setSize(size());
+        component.setInitialProperties(item, properties);
+    }
+    component.completeCreate();
+    if (!item || component.isError()) {
         delete object;
         Q_EMIT pageError(component.errorString());
         return nullptr;
     }
-    item->setParentItem(this);
-    item->setSize(size());
     return item;
 }
 

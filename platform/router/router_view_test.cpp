@@ -20,11 +20,16 @@ struct Fixture {
     RouterView *view = nullptr;
     std::unique_ptr<Router> router;
 
+    // A page that says what it saw of its place when it was completed.
     QUrl page(const char *name)
     {
         const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".qml"));
-        std::ofstream(path.toStdString()) << "import QtQuick\nItem { property string label: \""
-                                          << name << "\"; property string extra }\n";
+        std::ofstream(path.toStdString())
+            << "import QtQuick\nItem { property string label: \"" << name
+            << "\"; property string extra\n"
+               "  property size completedSize; property bool completedInWindow\n"
+               "  Component.onCompleted: { completedSize = Qt.size(width, height);"
+               " completedInWindow = Window.window !== null }\n}\n";
         return QUrl::fromLocalFile(path);
     }
 
@@ -120,4 +125,16 @@ TEST(RouterView, PopKeepsTheBottomPageAndNewPropertiesMakeANewPage)
     ASSERT_EQ(f.labels(), QStringList { QStringLiteral("home") });
     EXPECT_NE(f.view->pageItems()[0], home);
     EXPECT_EQ(f.view->currentPage()->property("extra").toString(), QStringLiteral("1"));
+}
+
+TEST(RouterView, APageIsInTheViewAtItsSizeWhenItCompletes)
+{
+    Fixture f;
+    f.router->go(QStringLiteral("/projects"));
+    f.view->finishTransition();
+    for (QQuickItem *page : f.view->pageItems()) {
+        const std::string label = page->property("label").toString().toStdString();
+        EXPECT_EQ(page->property("completedSize").toSizeF(), QSizeF(400, 300)) << label;
+        EXPECT_TRUE(page->property("completedInWindow").toBool()) << label;
+    }
 }

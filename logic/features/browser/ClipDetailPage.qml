@@ -17,8 +17,10 @@ Page {
     property ClipDetailPageModel model: screens.clipDetailPage(page)
     readonly property alias pager: pager
 
-    readonly property real windowWidth: Window.width > 0 ? Window.width : width
-    readonly property real windowHeight: Window.height > 0 ? Window.height : height
+    // The window's size alone (nothing until the page is in a window): the page's own height
+    // counts the app bar, which shows or hides by the orientation.
+    readonly property real windowWidth: Window.width
+    readonly property real windowHeight: Window.height
     readonly property bool landscape: windowWidth > windowHeight
     readonly property bool tabletLandscape: landscape && Math.min(windowWidth, windowHeight) > 600
 
@@ -28,8 +30,13 @@ Page {
     objectName: "clipDetailPage"
     background: Rectangle { color: KestraneTheme.background }
 
-    // The window's metrics count from the start, once the page knows whether it is independent.
+    // The window's metrics count from the start, once the page knows whether it is independent,
+    // and while the page is in a window.
     property bool started: false
+    function reportWindow() {
+        if (started && windowWidth > 0 && windowHeight > 0)
+            model.windowResized(windowWidth, windowHeight)
+    }
 
     Component.onCompleted: {
         model.independent = isIndependentPage
@@ -37,11 +44,11 @@ Page {
         model.setClips(clips, index)
         pager.positionViewAtIndex(model.currentPage, ListView.Beginning)
         pager.currentIndex = model.currentPage
-        model.windowResized(windowWidth, windowHeight)
+        reportWindow()
         pager.forceActiveFocus()
     }
-    onWindowWidthChanged: if (started) model.windowResized(windowWidth, windowHeight)
-    onWindowHeightChanged: if (started) model.windowResized(windowWidth, windowHeight)
+    onWindowWidthChanged: reportWindow()
+    onWindowHeightChanged: reportWindow()
 
     Connections {
         target: page.model

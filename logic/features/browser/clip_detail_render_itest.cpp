@@ -1,9 +1,11 @@
 // The clip detail page over the seeded demo project of the local stack: the pager shows the
 // first clip with its record, metadata and comments, in a wide and a narrow window, and in a
 // landscape window the player alone; arrow down pages to the next clip, which follows its own
-// record. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+// record; pushed by the router in a portrait window, the page has its app bar and its back
+// control pops it. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
 
 #include "app/demo_account.h"
+#include "app/routes.h"
 #include "app/screens.h"
 #include "async/testing/run_to_end.h"
 #include "config/settings.h"
@@ -19,6 +21,8 @@
 #include "intl/locale_id.h"
 #include "repositories/clips_repository.h"
 #include "repositories/database_repository.h"
+#include "router/router.h"
+#include "router/router_view.h"
 #include "utils/avatar.h"
 #include "utils/testing/scene_windows.h"
 #include "utils/testing/screen_test.h"
@@ -30,6 +34,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace kestrane::browser
 {
@@ -111,6 +117,16 @@ ClipDetailPage {
             { { QStringLiteral("clipItems"), items },
                 { QStringLiteral("detailScreens"), QVariant::fromValue<QObject *>(&screens) } });
     }
+    // Media errors of a seed without videos are the player's own display, not the page's.
+    // Avatars come from an address where nobody answers.
+    void ignoreMediaAndAvatarWarnings()
+    {
+        scene.ignoreWarnings([](const QQmlError &error) {
+            return error.description().contains(QStringLiteral("QMediaPlayer"))
+                || (error.url().fileName() == QStringLiteral("Comments.qml")
+                    && error.description().contains(QStringLiteral("Connection refused")));
+        });
+    }
     ClipDetailModel *firstDetail(QQuickWindow &window)
     {
         QQuickItem *page
@@ -150,13 +166,7 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
     const QString first = items[0].toMap().value(QStringLiteral("name")).toString();
     const QString second = items[1].toMap().value(QStringLiteral("name")).toString();
     ClipDetailScreens screens(sources());
-    // Media errors of a seed without videos are the player's own display, not the page's.
-    // Avatars come from an address where nobody answers.
-    scene.ignoreWarnings([](const QQmlError &error) {
-        return error.description().contains(QStringLiteral("QMediaPlayer"))
-            || (error.url().fileName() == QStringLiteral("Comments.qml")
-                && error.description().contains(QStringLiteral("Connection refused")));
-    });
+    ignoreMediaAndAvatarWarnings();
 
     for (const auto &[size, name] :
         { std::pair { QSize(1000, 900), QStringLiteral("clip_detail_wide") },
@@ -213,6 +223,77 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
     window.reset();
     // Leaving the page ends full screen.
     EXPECT_FALSE(fullScreen.enabled());
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
+}
+
+// The screens of a page that the router shows: the back controls pop it there.
+class RouterClipDetailScreens : public ClipDetailScreens
+{
+public:
+    RouterClipDetailScreens(ClipDetailPageModel::Sources sources, router::Router &router)
+        : ClipDetailScreens(std::move(sources))
+        , m_router(router)
+    {
+    }
+    void popPage(const QVariant &result) override { m_router.pop(result); }
+
+private:
+    router::Router &m_router;
+};
+
+TEST_F(ClipDetailRenderItest, PushedByTheRouterInAPortraitWindowHasItsBarAndLeaves)
+{
+    ASSERT_FALSE(items.isEmpty()) << "the seed holds the demo project's clips";
+    const QString first = items[0].toMap().value(QStringLiteral("name")).toString();
+    // The program's way to the page: the router view makes it over a page of the location.
+    QTemporaryDir dir;
+    const QString below = dir.filePath(QStringLiteral("Below.qml"));
+    std::ofstream(below.toStdString()) << "import QtQuick\nItem {}\n";
+    router::Route home;
+    home.path = QStringLiteral("/");
+    home.name = QStringLiteral("home");
+    home.builder = [url = QUrl::fromLocalFile(below)](const router::RouterState &) {
+        router::Page page;
+        page.component = url;
+        return page;
+    };
+    router::Router::Options options;
+    options.routes = { home };
+    router::Router router(options);
+    RouterClipDetailScreens screens(sources(), router);
+    ignoreMediaAndAvatarWarnings();
+    auto window = scene.show(QSize(700, 900),
+        QStringLiteral("RouterView { objectName: \"routerView\"; anchors.fill: parent }"), {});
+    ASSERT_TRUE(window);
+    auto *view = qobject_cast<router::RouterView *>(
+        test_support::SceneWindows::find(window->contentItem(), QStringLiteral("routerView")));
+    ASSERT_TRUE(view);
+    view->setRouterObject(&router);
+    router::Page detail = app::clipDetailPage(items, 0);
+    detail.properties.insert(
+        QStringLiteral("screens"), QVariant::fromValue<QObject *>(&screens));
+    router.push(detail, QStringLiteral("/clipDetail"));
+    view->finishTransition();
+    ASSERT_TRUE(loaded(*window, first));
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    scene.shoot(*window, QStringLiteral("clip_detail_pushed_portrait"));
+
+    QQuickItem *page = view->currentPage();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->property("landscape").toBool());
+    EXPECT_FALSE(fullScreen.enabled());
+    auto *bar = page->property("header").value<QQuickItem *>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_DOUBLE_EQ(bar->height(), 56.0);
+    QQuickItem *back
+        = test_support::SceneWindows::find(window->contentItem(), QStringLiteral("clipDetailBack"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->isVisible());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+        back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return router.pushedCount() == 0; }, std::chrono::seconds(5)));
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }
 

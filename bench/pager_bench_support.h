@@ -6,6 +6,7 @@
 
 #include "resident_memory.h"
 
+#include "features/player/decoder_memory.h"
 #include "firebase/core/testing/local_stack.h"
 #include "utils/testing/screen_fixture.h"
 
@@ -147,6 +148,8 @@ inline void measurePaging(benchmark::State &state, const std::function<void(int 
 inline int runPagerBenchmarks(int argc, char **argv)
 {
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // As in the program, the decoders' threads share a few memory arenas.
+    player::shareDecoderArenas();
     // As in the tests, no host but this machine: the comments' avatar pictures come from a
     // loopback port where nothing listens.
     if (!qEnvironmentVariableIsSet("KESTRANE_AVATAR_SERVICE_URL"))

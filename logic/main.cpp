@@ -8,6 +8,7 @@
 #include "async/uncaught_error.h"
 #include "embedding/platform_services.h"
 #include "features/settings/local_settings_repository.h"
+#include "features/player/decoder_memory.h"
 #include "firebase/core/firebase_app.h"
 #include "firebase/crashlytics/firebase_crashlytics.h"
 #include "firebase_options.h"
@@ -170,6 +171,7 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
 
 void run(embedding::EmbeddedView &view)
 {
+    player::shareDecoderArenas();
     async::startDetached(main(view));
 }
 

@@ -38,13 +38,17 @@ function(kestrane_add_gtest)
     PROPERTIES ${props})
 endfunction()
 
-# kestrane_add_stack_gtest(NAME <target> SOURCES <files...> [LIBS <libs...>])
+# kestrane_add_stack_gtest(NAME <target> SOURCES <files...> [LIBS <libs...>] [ON_DISPLAY])
 # A GoogleTest program against the local stack: kestrane_add_gtest labelled "integration", with the
 # fixture local_stack and the stack's test support (firebase/core/testing/local_stack.h).
 function(kestrane_add_stack_gtest)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ON_DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
+  set(display)
+  if(T_ON_DISPLAY)
+    set(display ON_DISPLAY)
+  endif()
   kestrane_add_gtest(NAME ${T_NAME} SOURCES ${T_SOURCES}
-    LIBS ${T_LIBS} kestrane_firebase_test_support LABELS integration FIXTURES local_stack)
+    LIBS ${T_LIBS} kestrane_firebase_test_support LABELS integration FIXTURES local_stack ${display})
 endfunction()
 
 # kestrane_add_qml_tests(NAME <target> TESTS <tst_*.qml...> [SOURCES <files...>] [LIBS <libs...>]

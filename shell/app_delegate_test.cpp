@@ -5,6 +5,7 @@
 #include "application.h"
 #include "main_menu.h"
 #include "main_window.h"
+#include "testing/delegate_window.h"
 #include "testing/fakes.h"
 
 #include "async/clock.h"
@@ -22,8 +23,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-
-const char *const kSandbox = "APP_SANDBOX_CONTAINER_ID";
 
 enum class QuitPath { CloseButton, QuitShortcut, LastWindowClosed, QuitEvent };
 
@@ -65,30 +64,15 @@ const Answer kAnswers[] = {
     { "Sandbox", true, kAlertFirstButtonReturn + 1, true },
 };
 
-// A main window woken up with a delegate whose alerts are fake; quitting is recorded, not done.
-class QuitFixture
+// A main window woken up with a delegate whose alerts are fake, and its menu; quitting is
+// recorded, not done.
+class QuitFixture : public DelegateWindow<FakeAlert>
 {
 public:
     explicit QuitFixture(bool sandbox)
-        : sandbox(kSandbox, sandbox ? std::optional(QByteArray("container")) : std::nullopt)
-        , alert(std::make_shared<FakeAlert>())
-        , application([this](int code) { exitCodes.push_back(code); })
-        , delegate(services())
-        , window(QRect(40, 40, 640, 400), application, {}) // no logic to run
+        : DelegateWindow(sandbox ? std::optional(QByteArray("container")) : std::nullopt)
     {
-        application.setDelegate(&delegate);
-        window.awakeFromNib();
         installMainMenu(window, application, delegate);
-    }
-
-    AppDelegate::Services services()
-    {
-        AppDelegate::Services s;
-        s.alert = alert;
-        s.runningApplications = std::make_shared<FakeRunningApplications>();
-        s.activities = std::make_shared<FakeActivityService>();
-        s.clock = &clock;
-        return s;
     }
 
     void quitBy(QuitPath path)
@@ -110,14 +94,6 @@ public:
         }
         }
     }
-
-    ScopedEnvironment sandbox;
-    kestrane::async::FakeClock clock;
-    std::shared_ptr<FakeAlert> alert;
-    std::vector<int> exitCodes;
-    Application application;
-    AppDelegate delegate;
-    MainWindow window;
 };
 
 class QuitConfirmation : public ::testing::TestWithParam<std::tuple<QuitPath, Answer>>
@@ -207,7 +183,7 @@ TEST(QuitConfirmationRepeated, AsksAgainAfterCancelAndIgnoresRequestsWhileAsking
 
 TEST(AppDelegate, AnswersTheApplicationsQuestions)
 {
-    ScopedEnvironment noSandbox(kSandbox, std::nullopt);
+    ScopedEnvironment noSandbox(kSandboxVariable, std::nullopt);
     auto alert = std::make_shared<FakeAlert>();
     AppDelegate::Services services;
     services.alert = alert;
@@ -251,7 +227,7 @@ protected:
 
 TEST_F(LaunchTest, BeginsTheActivityAndKeepsItForTheDelegatesLife)
 {
-    ScopedEnvironment noSandbox(kSandbox, std::nullopt);
+    ScopedEnvironment noSandbox(kSandboxVariable, std::nullopt);
     {
         AppDelegate delegate(services());
         EXPECT_EQ(delegate.activity(), nullptr) << "absent until launch";
@@ -268,7 +244,7 @@ TEST_F(LaunchTest, BeginsTheActivityAndKeepsItForTheDelegatesLife)
 
 TEST_F(LaunchTest, WatchdogRunsEveryFiveSecondsOnTheClock)
 {
-    ScopedEnvironment noSandbox(kSandbox, std::nullopt);
+    ScopedEnvironment noSandbox(kSandboxVariable, std::nullopt);
     applications->applications = { { 4711, { QStringLiteral("kestrane-uploader") } } };
     AppDelegate delegate(services());
     delegate.applicationDidFinishLaunching();
@@ -282,7 +258,7 @@ TEST_F(LaunchTest, WatchdogRunsEveryFiveSecondsOnTheClock)
 
 TEST_F(LaunchTest, WithoutAnInhibitorTheWatchdogStillRuns)
 {
-    ScopedEnvironment noSandbox(kSandbox, std::nullopt);
+    ScopedEnvironment noSandbox(kSandboxVariable, std::nullopt);
     AppDelegate delegate(services(false));
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(delegate.activity(), nullptr);
@@ -292,7 +268,7 @@ TEST_F(LaunchTest, WithoutAnInhibitorTheWatchdogStillRuns)
 
 TEST_F(LaunchTest, InTheSandboxNeverLooksForTheOldUploader)
 {
-    ScopedEnvironment sandbox(kSandbox, QByteArray("container"));
+    ScopedEnvironment sandbox(kSandboxVariable, QByteArray("container"));
     applications->applications = { { 4711, { QStringLiteral("kestrane-uploader") } } };
     AppDelegate delegate(services());
     delegate.applicationDidFinishLaunching();

@@ -6,6 +6,7 @@
 #include "application.h"
 #include "main_window.h"
 #include "platform_termination.h"
+#include "testing/delegate_window.h"
 #include "testing/fakes.h"
 
 #include "async/clock.h"
@@ -52,31 +53,16 @@ private:
 
 // The main window up with a delegate whose alert answers Cancel; leaving the event loop and
 // ending the process are recorded, not done.
-class WindowUp
+class WindowUp : public DelegateWindow<QuestionAlert>
 {
 public:
     WindowUp()
-        : alert(std::make_shared<QuestionAlert>())
-        , application([this](int code) { exitCodes.push_back(code); })
-        , delegate(services())
-        , window(QRect(40, 40, 640, 400), application, {}) // no logic to run
+        : DelegateWindow(std::nullopt)
     {
-        application.setDelegate(&delegate);
-        window.awakeFromNib();
         QObject::connect(&application, &Application::willTerminate, [this] {
             ++willTerminate;
             shutDownOnMainThread = QThread::currentThread() == qApp->thread();
         });
-    }
-
-    AppDelegate::Services services()
-    {
-        AppDelegate::Services s;
-        s.alert = alert;
-        s.runningApplications = std::make_shared<FakeRunningApplications>();
-        s.activities = std::make_shared<FakeActivityService>();
-        s.clock = &clock;
-        return s;
     }
 
     PlatformTermination::Options recordingOptions()
@@ -95,13 +81,6 @@ public:
             QCoreApplication::processEvents();
     }
 
-    ScopedEnvironment notSandboxed { "APP_SANDBOX_CONTAINER_ID", std::nullopt };
-    kestrane::async::FakeClock clock;
-    std::shared_ptr<QuestionAlert> alert;
-    std::vector<int> exitCodes;
-    Application application;
-    AppDelegate delegate;
-    MainWindow window;
     int willTerminate = 0;
     bool shutDownOnMainThread = false;
     std::vector<int> endedWith;

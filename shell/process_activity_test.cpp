@@ -2,6 +2,7 @@
 // manager services; and the path without any bus.
 
 #include "process_activity.h"
+#include "testing/fakes.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -183,38 +184,42 @@ protected:
         }
     }
 
+    // The fake answers on the private bus as the service `name`, at `path`, on its own thread.
+    template <typename Fake> void offer(Fake *&fake, const QString &path, const QString &name)
+    {
+        fake = new Fake(calls);
+        fake->moveToThread(&serviceThread);
+        ASSERT_TRUE(service.registerObject(path, fake, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(service.registerService(name));
+    }
     void offerLogind()
     {
-        logind = new FakeLogind(calls);
-        logind->moveToThread(&serviceThread);
-        ASSERT_TRUE(service.registerObject(
-            QStringLiteral("/org/freedesktop/login1"), logind, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.login1")));
+        offer(logind, QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1"));
     }
-
     void offerPowerManager()
     {
-        power = new FakePowerManager(calls);
-        power->moveToThread(&serviceThread);
-        ASSERT_TRUE(
-            service.registerObject(QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
-                power, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.PowerManagement")));
+        offer(power, QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
+            QStringLiteral("org.freedesktop.PowerManagement"));
+    }
+    void offerScreenSaver()
+    {
+        offer(screenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"));
+    }
+    // The cookies released so far, once there is one (or after 10 seconds).
+    QList<uint> releasedCookies()
+    {
+        std::unique_lock lock(calls.mutex);
+        calls.changed.wait_for(
+            lock, std::chrono::seconds(10), [&] { return !calls.uninhibits.isEmpty(); });
+        return calls.uninhibits;
     }
 
     QTemporaryDir dir;
     QProcess daemon;
     QString address;
     QThread serviceThread;
-    void offerScreenSaver()
-    {
-        screenSaver = new FakeScreenSaver(calls);
-        screenSaver->moveToThread(&serviceThread);
-        ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"),
-            screenSaver, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-    }
-
     QDBusConnection service { QString() };
     QDBusConnection client { QString() };
     Calls calls;
@@ -267,11 +272,9 @@ TEST_F(PrivateBus, FallsBackToThePowerManager)
     EXPECT_EQ(activity->mechanism(), QStringLiteral("power manager"));
     activity.reset();
 
-    std::unique_lock lock(calls.mutex);
+    EXPECT_EQ(releasedCookies(), QList<uint> { 42 });
+    std::lock_guard lock(calls.mutex);
     EXPECT_EQ(calls.inhibits, QStringList { QStringLiteral("KESTRANE|Doing important stuff") });
-    EXPECT_TRUE(calls.changed.wait_for(
-        lock, std::chrono::seconds(10), [&] { return !calls.uninhibits.isEmpty(); }));
-    EXPECT_EQ(calls.uninhibits, QList<uint> { 42 });
 }
 
 TEST_F(PrivateBus, GoesOnWhenNobodyAnswers)
@@ -309,10 +312,7 @@ TEST_F(PrivateBus, KeepsTheDisplayAwakeThroughTheScreenSaver)
             calls.inhibits, QStringList { QStringLiteral("screensaver|KESTRANE|Playing clips") });
     }
     display.reset();
-    std::unique_lock lock(calls.mutex);
-    EXPECT_TRUE(calls.changed.wait_for(
-        lock, std::chrono::seconds(10), [&] { return !calls.uninhibits.isEmpty(); }));
-    EXPECT_EQ(calls.uninhibits, QList<uint> { 7 });
+    EXPECT_EQ(releasedCookies(), QList<uint> { 7 });
 }
 
 TEST_F(PrivateBus, KeepsDisplayAndMachineAwakeTogether)
@@ -338,37 +338,7 @@ TEST_F(PrivateBus, GoesOnWithoutAScreenSaver)
         nullptr);
 }
 
-// Sets an environment variable for the life of the object (unset: removed), then restores it.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, std::optional<QString> value)
-        : m_name(name)
-        , m_wasSet(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        set(value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    void set(const std::optional<QString> &value)
-    {
-        if (value)
-            qputenv(m_name, value->toUtf8());
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_old;
-};
+using kestrane::test_support::ScopedEnvironment;
 
 // The service of the program takes the machine's system bus and the session bus only where one
 // runs. The machine's buses are found through the environment, which points both at the private
@@ -377,9 +347,10 @@ private:
 // the only test of the program that makes the process-wide bus connections.
 TEST_F(PrivateBus, TheProgramsServiceTakesTheSystemBusAndARunningSessionBus)
 {
-    ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", address);
+    ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
     ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    ScopedEnvironment runtime("XDG_RUNTIME_DIR", dir.path()); // the private bus is <dir>/bus
+    ScopedEnvironment runtime(
+        "XDG_RUNTIME_DIR", dir.path().toUtf8()); // the private bus is <dir>/bus
     offerPowerManager();
 
     // The user's bus socket in the runtime folder: the session bus is taken.
@@ -391,7 +362,7 @@ TEST_F(PrivateBus, TheProgramsServiceTakesTheSystemBusAndARunningSessionBus)
     // No bus socket in the runtime folder and no address: no session bus is started, and the
     // power manager is not asked.
     QTemporaryDir noBus;
-    runtime.set(noBus.path());
+    runtime.set(noBus.path().toUtf8());
     EXPECT_EQ(DBusActivityService().beginActivity(
                   activity_options::UserInitiated, QStringLiteral("Doing important stuff")),
         nullptr);

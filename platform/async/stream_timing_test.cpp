@@ -1,10 +1,10 @@
 // throttle, debounce and audit on the fake clock.
 #include "async/stream.h"
+#include "async/testing/case_name.h"
 #include "async/testing/recorder.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -115,14 +115,7 @@ INSTANTIATE_TEST_SUITE_P(FakeClock, TimedOperators,
         Case { "throttle, error", throttleLeading(), withError, { "1@0", "error: e@50" } },
         Case { "debounce, error", debounce(), withError, { "error: e@50", "2@1100" } },
         Case { "audit, error", audit(), withError, { "error: e@50", "2@1000" } }),
-    [](const ::testing::TestParamInfo<Case> &info) {
-        std::string name = info.param.name;
-        for (char &ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        }
-        return name;
-    });
+    kestrane::test_support::CaseName());
 
 } // namespace
 

@@ -49,6 +49,15 @@ std::vector<Route> table()
     };
 }
 
+// The options over table() that start at the location.
+Router::Options optionsAt(const QString &location)
+{
+    Router::Options o;
+    o.routes = table();
+    o.initialLocation = location;
+    return o;
+}
+
 QStringList names(const Router &r)
 {
     QStringList out;
@@ -90,10 +99,8 @@ TEST(Router, MatchesNestedRoutesIntoPageStacks)
         { "/projects/p1", { QStringLiteral("error") }, QString() },
     };
     for (const Case &c : cases) {
-        Router::Options o;
-        o.routes = table();
+        Router::Options o = optionsAt(QString::fromLatin1(c.location));
         o.errorBuilder = errorPage;
-        o.initialLocation = QString::fromLatin1(c.location);
         Router r(o);
         EXPECT_EQ(names(r), c.stack) << c.location;
         EXPECT_EQ(r.state().pageKey, c.key) << c.location;
@@ -102,9 +109,8 @@ TEST(Router, MatchesNestedRoutesIntoPageStacks)
 
 TEST(Router, PassesPathAndQueryParameters)
 {
-    Router::Options o;
-    o.routes = table();
-    o.initialLocation = QStringLiteral("/projects/p%201/bins/b1/clips/c1?playClipId=c%202&a=b");
+    Router::Options o
+        = optionsAt(QStringLiteral("/projects/p%201/bins/b1/clips/c1?playClipId=c%202&a=b"));
     Router r(o);
     EXPECT_EQ(r.state().pathParameters.value(QStringLiteral("projectId")), QStringLiteral("p%201"));
     EXPECT_EQ(r.state().pathParameters.value(QStringLiteral("clipId")), QStringLiteral("c1"));
@@ -116,10 +122,8 @@ TEST(Router, PassesPathAndQueryParameters)
 
 TEST(Router, ErrorPageCarriesTheRouterText)
 {
-    Router::Options o;
-    o.routes = table();
+    Router::Options o = optionsAt(QStringLiteral("/missing?q=1"));
     o.errorBuilder = errorPage;
-    o.initialLocation = QStringLiteral("/missing?q=1");
     Router r(o);
     ASSERT_EQ(r.pages().size(), 1u);
     EXPECT_EQ(r.pages()[0].properties.value(QStringLiteral("errorText")).toString(),
@@ -323,9 +327,7 @@ Page pushedPage(const char *name)
 
 TEST(Router, PushedPagesStackOverTheLocationAndPopWithTheirResult)
 {
-    Router::Options o;
-    o.routes = table();
-    o.initialLocation = QStringLiteral("/");
+    Router::Options o = optionsAt(QStringLiteral("/"));
     Router r(o);
     QSignalSpy changes(&r, &Router::pagesChanged);
 
@@ -360,9 +362,7 @@ TEST(Router, PushedPagesStackOverTheLocationAndPopWithTheirResult)
 
 TEST(Router, ANavigationTakesThePushedPagesAwayARefreshKeepsThem)
 {
-    Router::Options o;
-    o.routes = table();
-    o.initialLocation = QStringLiteral("/");
+    Router::Options o = optionsAt(QStringLiteral("/"));
     Router r(o);
 
     QSignalSpy popped(&r, &Router::popped);
@@ -389,9 +389,7 @@ TEST(Router, ANavigationTakesThePushedPagesAwayARefreshKeepsThem)
 
 TEST(Router, AStartLocationBuildsItsWholeStack)
 {
-    Router::Options o;
-    o.routes = table();
-    o.initialLocation = QStringLiteral("/projects/p1/bins/b1/clips/c1");
+    Router::Options o = optionsAt(QStringLiteral("/projects/p1/bins/b1/clips/c1"));
     Router r(o);
     EXPECT_EQ(names(r), (texts({ "home", "bin", "binClip" })));
     r.push(pushedPage("clips"));

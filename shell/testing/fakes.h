@@ -112,7 +112,7 @@ public:
     ScopedEnvironment(const ScopedEnvironment &) = delete;
     ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
 
-private:
+    // Another value (none: removed) until the object goes.
     void set(const std::optional<QByteArray> &value)
     {
         if (value)
@@ -120,6 +120,8 @@ private:
         else
             qunsetenv(m_name);
     }
+
+private:
     const char *m_name;
     std::optional<QByteArray> m_previous;
 };

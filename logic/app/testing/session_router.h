@@ -34,19 +34,9 @@ struct SessionRouter {
         };
         QObject::connect(&messenger, &authentication::ScaffoldMessenger::noticeShown,
             [this](const QString &text, int) { notices << text; });
-        authentication::LoginCubit::Environment env;
-        env.messenger = &messenger;
-        env.readVault = []() -> QCoro::Task<QMap<QString, QString>> {
-            throw channels::PlatformException(QStringLiteral("MissingPluginException"));
-            co_return {};
-        };
-        env.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
-        env.switches = &switches;
-        env.platform = app::TargetPlatform::MacOS;
-        env.demoUserId = demo.userId;
-        env.supportEmail = QStringLiteral("help@example.com");
         cubit = std::make_shared<authentication::LoginCubit>(currentUser, currentProject,
-            currentCompany, facade, database, companies, messaging, localAuth, env);
+            currentCompany, facade, database, companies, messaging, localAuth,
+            test_support::testLoginEnvironment(messenger, switches, demo.userId));
         notifier = std::make_unique<authentication::AuthStateNotifier>(*cubit);
 
         router::Router::Options options;

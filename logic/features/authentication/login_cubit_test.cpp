@@ -4,6 +4,7 @@
 #include "features/authentication/login_cubit.h"
 
 #include "async/clock.h"
+#include "async/testing/case_name.h"
 #include "async/testing/task_result.h"
 #include "async/uncaught_error.h"
 #include "config/settings.h"
@@ -61,18 +62,15 @@ struct Session {
         : currentProject(projects)
     {
         messenger.setMounted(true);
-        LoginCubit::Environment env;
-        env.messenger = &messenger;
+        LoginCubit::Environment env
+            = test_support::testLoginEnvironment(messenger, switches, QStringLiteral("demo-uid"));
         env.readVault = [this]() -> QCoro::Task<QMap<QString, QString>> {
             ++vaultReads;
             if (!vault)
                 throw channels::PlatformException(QStringLiteral("MissingPluginException"));
             co_return *vault;
         };
-        env.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
-        env.switches = &switches;
         env.platform = platform;
-        env.demoUserId = QStringLiteral("demo-uid");
         env.supportEmail = std::move(supportEmail);
         cubit = std::make_unique<LoginCubit>(currentUser, currentProject, currentCompany, facade,
             database, companies, messaging, localAuth, env);
@@ -300,13 +298,8 @@ TEST_P(LoginCubitSequence, StatesAndNotices)
     EXPECT_EQ(s.noticeTexts(), listOf(c.notices));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LoginCubitSequence, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<Case> &info) {
-        std::string name;
-        for (const char *p = info.param.name; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoginCubitSequence, ::testing::ValuesIn(kCases), test_support::CaseName());
 
 TEST(LoginCubit, SavedCredentialsAreReadOnceAndSkippedAfterLogout)
 {

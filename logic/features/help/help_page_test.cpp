@@ -1,6 +1,7 @@
 #include "features/help/help_page_model.h"
 
 #include "async/clock.h"
+#include "async/testing/case_name.h"
 #include "async/testing/task_result.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/help/log_tail.h"
@@ -141,13 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, RedactionTest,
             "refresh_token=[REDACTED] secret: [REDACTED] pwd=[REDACTED]" },
         RedactionCase { "cloud api key", "options: AIzaSyA1234567890abcdefghijklmnopqrstuv end",
             "options: [REDACTED] end" }),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    test_support::CaseName());
 
 // ---- Addresses
 

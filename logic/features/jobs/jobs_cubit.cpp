@@ -32,37 +32,21 @@ JobsCubit::JobsCubit(change_notifiers::CurrentProject &currentProject, IJobsRepo
 JobsCubit::JobsCubit(change_notifiers::CurrentProject &currentProject, IJobsRepository &jobs,
     ReadJobsSetting showReadJobs)
     : state::Cubit<JobsState>(JobsState::initial())
-    , m_currentProject(currentProject)
+    , m_project(currentProject)
     , m_jobs(jobs)
     , m_showReadJobs(std::move(showReadJobs))
 {
-    onProject();
-    m_projectConnection = connect(
-        &m_currentProject, &state::ChangeNotifier::changed, this, &JobsCubit::onProject);
+    m_project.start(this, [this] { load(); });
 }
 
-JobsCubit::~JobsCubit()
-{
-    disconnect(m_projectConnection);
-}
-
-void JobsCubit::onProject()
-{
-    if (isClosed())
-        return;
-    const QString id = m_currentProject.project().id;
-    if (id.isEmpty() || id == m_projectId)
-        return;
-    m_projectId = id;
-    load();
-}
+JobsCubit::~JobsCubit() = default;
 
 void JobsCubit::toggleShowRead()
 {
     if (isClosed())
         return;
     m_showReadJobs.set(!m_showReadJobs.get());
-    if (!m_projectId.isEmpty())
+    if (!projectId().isEmpty())
         load();
 }
 
@@ -73,16 +57,16 @@ void JobsCubit::load()
     emit(JobsState::loading());
     m_subscription.cancel();
     const bool showRead = m_showReadJobs.get();
-    m_subscription = m_jobs.jobs(m_projectId, showRead)
-                         .listen([this, showRead](const QList<JobInfo> &jobs) {
-                             emit(JobsState::loaded(showRead, jobs));
-                         });
+    m_subscription
+        = m_jobs.jobs(projectId(), showRead).listen([this, showRead](const QList<JobInfo> &jobs) {
+              emit(JobsState::loaded(showRead, jobs));
+          });
 }
 
 void JobsCubit::close()
 {
     m_subscription.cancel();
-    disconnect(m_projectConnection);
+    m_project.stop();
     state::Cubit<JobsState>::close();
 }
 

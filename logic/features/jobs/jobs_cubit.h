@@ -2,12 +2,10 @@
 // The current project's jobs, newest first, with or without the read ones.
 
 #include "async/subscription.h"
-#include "change_notifiers/current_project.h"
+#include "change_notifiers/project_id_follower.h"
 #include "features/jobs/jobs_repository.h"
 #include "features/jobs/jobs_state.h"
 #include "state/cubit.h"
-
-#include <QMetaObject>
 
 #include <functional>
 
@@ -39,22 +37,19 @@ public:
     ~JobsCubit() override;
 
     // The project whose jobs are followed (empty until one is chosen).
-    const QString &projectId() const { return m_projectId; }
+    const QString &projectId() const { return m_project.projectId(); }
 
     // Flips the stored switch and loads the jobs anew.
     void toggleShowRead();
     void close() override;
 
 private:
-    void onProject();
     void load();
 
-    change_notifiers::CurrentProject &m_currentProject;
+    change_notifiers::ProjectIdFollower m_project;
     IJobsRepository &m_jobs;
     ReadJobsSetting m_showReadJobs;
-    QString m_projectId;
     async::Subscription m_subscription;
-    QMetaObject::Connection m_projectConnection;
 };
 
 } // namespace kestrane::jobs

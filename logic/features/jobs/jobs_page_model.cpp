@@ -9,7 +9,6 @@
 #include <QDate>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace kestrane::jobs
 {
@@ -17,17 +16,6 @@ namespace
 {
 
 using namespace std::chrono_literals;
-
-std::shared_ptr<l10n::S> texts()
-{
-    try {
-        return l10n::S::current();
-    } catch (const std::logic_error &) {
-    }
-    auto load = l10n::S::load(l10n::AppLocalizationDelegate::resolveSystemLocale());
-    (void)load;
-    return l10n::S::current();
-}
 
 QString percent(double progress)
 {
@@ -101,7 +89,7 @@ QString jobTypeGlyph(JobType type)
 
 QString jobTypeTooltip(JobType type)
 {
-    const auto s = texts();
+    const auto s = l10n::AppLocalizationDelegate::currentOrSystemTexts();
     switch (type) {
     case JobType::OffloadJob:
         return s->jobs_offload_job();
@@ -261,12 +249,13 @@ bool JobsPageModel::showRead() const
 
 QString JobsPageModel::readToggleTooltip() const
 {
-    return showRead() ? texts()->jobs_hide_read_jobs() : texts()->jobs_show_read_jobs();
+    const auto s = l10n::AppLocalizationDelegate::currentOrSystemTexts();
+    return showRead() ? s->jobs_hide_read_jobs() : s->jobs_show_read_jobs();
 }
 
 QString JobsPageModel::title() const
 {
-    return texts()->jobs_title();
+    return l10n::AppLocalizationDelegate::currentOrSystemTexts()->jobs_title();
 }
 
 void JobsPageModel::toggleShowRead()

@@ -5,13 +5,9 @@
 #include "features/jobs/jobs_page_model.h"
 
 #include "features/jobs/testing/fake_jobs_repository.h"
-#include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,41 +44,22 @@ JobInfo sample(const char *name, JobType type, const char *state, std::optional<
     return j;
 }
 
-class JobsScreen : public ::testing::Test
+class JobsScreen : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        test_support::SteppedAnimations::install(
-            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-    }
-    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
-    static void settle() { test_support::SteppedAnimations::settle(40); }
-
     JobsScreen() { current.setCurrentUserId(QStringLiteral("u1")); }
 
     std::unique_ptr<QQuickWindow> show(QObject *model, QSize size)
     {
-        auto window = scene.show(size,
-            QStringLiteral("property QtObject pageModel\n"
-                           "JobsPage { anchors.fill: parent; model: window.pageModel }"),
-            { { QStringLiteral("pageModel"), QVariant::fromValue(model) } },
+        return showPage(size,
+            QStringLiteral("JobsPage { anchors.fill: parent; model: window.pageModel }"), model,
             QUrl(QStringLiteral("qrc:/test/JobsShot.qml")));
-        if (window)
-            settle();
-        return window;
-    }
-    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
-    {
-        return test_support::SceneWindows::findAll(window.contentItem(), name);
     }
 
     bool showRead = true;
     test_support::JobsChosenProjects projects;
     change_notifiers::CurrentProject current { projects };
     test_support::FakeJobsRepository repository;
-    test_support::SceneWindows scene { 40 };
-    const QStringList &warnings = scene.warnings();
 };
 
 TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
@@ -158,11 +135,7 @@ TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
     EXPECT_EQ(items(*window, QStringLiteral("jobProgress")).size(), 1)
         << "the new started job draws the one bar";
 
-    QQuickItem *toggle = items(*window, QStringLiteral("jobsReadToggle")).value(0);
-    ASSERT_TRUE(toggle);
-    QTest::mouseClick(window.get(), Qt::LeftButton, {},
-        toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
-    settle();
+    click(*window, items(*window, QStringLiteral("jobsReadToggle")).value(0));
     EXPECT_FALSE(showRead);
     repository.lists(QStringLiteral("p1"), false).add({});
     settle();

@@ -3,25 +3,10 @@
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
 
-#include <stdexcept>
-
 namespace kestrane::navigation
 {
 namespace
 {
-
-// The loaded texts; when nothing has loaded them yet, those of the offered locale nearest to
-// the system's (every loader completes at once), so that the drawer never ends the program.
-std::shared_ptr<l10n::S> texts()
-{
-    try {
-        return l10n::S::current();
-    } catch (const std::logic_error &) {
-    }
-    auto load = l10n::S::load(l10n::AppLocalizationDelegate::resolveSystemLocale());
-    (void)load;
-    return l10n::S::current();
-}
 
 QString glyph(char16_t codePoint)
 {
@@ -39,7 +24,7 @@ QList<DrawerEntry> drawerEntries(
     const QList<users::Permission> &permissions, const QString &applicationName)
 {
     using users::Permission;
-    const auto s = texts();
+    const auto s = l10n::AppLocalizationDelegate::currentOrSystemTexts();
     const bool admin = permissions.contains(Permission::admin);
     QList<DrawerEntry> entries;
     if (permissions.contains(Permission::metadata))

@@ -1,5 +1,6 @@
 #include "features/navigation/navigation_drawer_model.h"
 
+#include "async/testing/case_name.h"
 #include "change_notifiers/current_user.h"
 #include "channels/plugin_registry.h"
 #include "embedding/platform_services.h"
@@ -8,6 +9,7 @@
 #include "features/navigation/testing/gate.h"
 #include "features/navigation/testing/recording_services.h"
 #include "generated/l10n/l10n.h"
+#include "utils/testing/texts_of.h"
 
 #include <QCoreApplication>
 
@@ -31,10 +33,7 @@ QStringList strings(std::initializer_list<const char *> texts)
 
 QStringList keysOf(const QList<DrawerEntry> &entries)
 {
-    QStringList keys;
-    for (const DrawerEntry &entry : entries)
-        keys.append(entry.key);
-    return keys;
+    return test_support::textsOf(entries, &DrawerEntry::key);
 }
 
 struct PermissionCase {
@@ -82,13 +81,7 @@ INSTANTIATE_TEST_SUITE_P(PermissionSets, DrawerEntriesTest,
         PermissionCase { "everything, in any order",
             { Permission::transfers, Permission::admin, Permission::metadata },
             withAlways({ "reports", "transfers", "vellix", "jobs", "help" }) }),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    test_support::CaseName());
 
 TEST(DrawerEntries, TitlesRoutesAndActions)
 {

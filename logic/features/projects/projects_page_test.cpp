@@ -7,6 +7,7 @@
 #include "features/projects/testing/project_samples.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/testing/english_texts.h"
 
 #include <QCoreApplication>
 
@@ -98,12 +99,7 @@ TEST(ProjectMenuTest, CardDatesFollowTheLocale)
 class ProjectsPageTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
+    static void SetUpTestSuite() { test_support::loadEnglishTexts(); }
 
     void SetUp() override
     {

@@ -6,6 +6,7 @@
 
 #include "repositories/testing/cloud_test.h"
 #include "repositories/testing/fake_project_clips.h"
+#include "utils/testing/texts_of.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +33,17 @@ ClipWithDetails clip(const char *name, const char *reel, const char *path, const
 
 QStringList titles(const QList<Report> &reports)
 {
-    QStringList t;
-    for (const Report &r : reports)
-        t.append(r.title);
-    return t;
+    return test_support::textsOf(reports, &Report::title);
 }
 
 QStringList reelNames(const Report &report)
 {
-    QStringList n;
-    for (const Reel &r : report.reels)
-        n.append(r.name);
-    return n;
+    return test_support::textsOf(report.reels, &Reel::name);
 }
 
 QStringList clipNames(const QList<ClipWithDetails> &clips)
 {
-    QStringList n;
-    for (const ClipWithDetails &c : clips)
-        n.append(c.name);
-    return n;
+    return test_support::textsOf(clips, &ClipWithDetails::name);
 }
 
 TEST(ReportsGrouping, ReelsInNaturalOrderDaysLatestFirstWithTheirSums)

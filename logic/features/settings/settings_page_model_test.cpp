@@ -8,6 +8,7 @@
 #include "features/settings/testing/fake_settings_services.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/testing/english_texts.h"
 #include "utils/testing/task_testing.h"
 
 #include <QCoreApplication>
@@ -70,12 +71,7 @@ TEST(SettingsAspectRatio, TheEditorTakesOnlyFiniteNumbersAboveZero)
 class SettingsPageModelTest : public ::testing::Test, protected SettingsPageStage
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
+    static void SetUpTestSuite() { test_support::loadEnglishTexts(); }
     void SetUp() override
     {
         startCubit([](const QString &) { return QString(); });

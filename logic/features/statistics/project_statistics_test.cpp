@@ -5,6 +5,7 @@
 #include "features/statistics/project_statistics_model.h"
 
 #include "async/testing/run_to_end.h"
+#include "features/statistics/testing/statistics_sources_fake.h"
 #include "features/statistics/testing/views_store_fake.h"
 #include "features/users/testing/fake_members_repository.h"
 #include "repositories/testing/cloud_test.h"
@@ -223,19 +224,9 @@ TEST(ViewingStatistics, UserLabels)
     EXPECT_EQ(userLabel({ anna, ben }, QStringLiteral("gone")), QString());
 }
 
-class StatisticsModelTest : public ::testing::Test
+class StatisticsModelTest : public ::testing::Test, protected test_support::StatisticsSourcesFake
 {
 protected:
-    StatisticsModelTest() { current.setCurrentUserId(QStringLiteral("u1")); }
-    void choose(QList<users::Permission> permissions)
-    {
-        current.setCurrentProjectId(QStringLiteral("p1"));
-        projects.deliver(QStringLiteral("p1"), permissions);
-    }
-    ProjectStatisticsModel::Sources sources()
-    {
-        return { &current, &members, &clips, store, nullptr };
-    }
     browser::ClipWithDetails clip(double duration, qint64 mp4, qint64 original)
     {
         browser::ClipWithDetails c;
@@ -251,12 +242,6 @@ protected:
     }
 
     int made = 0;
-    test_support::ChosenProjectFake projects;
-    change_notifiers::CurrentProject current { projects };
-    test_support::FakeMembersRepository members;
-    test_support::ProjectClipsFake clips;
-    std::shared_ptr<test_support::ViewsStoreFake> store
-        = std::make_shared<test_support::ViewsStoreFake>();
 };
 
 TEST_F(StatisticsModelTest, AnAdministratorSeesTheTotalsAndBars)

@@ -5,9 +5,7 @@
 #include "features/statistics/project_statistics_model.h"
 
 #include "async/testing/run_to_end.h"
-#include "features/statistics/testing/views_store_fake.h"
-#include "features/users/testing/fake_members_repository.h"
-#include "repositories/testing/fake_project_clips.h"
+#include "features/statistics/testing/statistics_sources_fake.h"
 #include "utils/testing/screen_test.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +18,10 @@ namespace
 const qint64 kDay = 1714564800; // 2024-05-01T12:00:00Z
 
 class StatisticsScreen
-    : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>
+    : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>,
+      protected test_support::StatisticsSourcesFake
 {
 protected:
-    StatisticsScreen() { current.setCurrentUserId(QStringLiteral("u1")); }
-
     std::unique_ptr<QQuickWindow> show(QObject *model)
     {
         return showPage(QSize(1000, 900),
@@ -39,13 +36,6 @@ protected:
         u.lastName = QLatin1String(last);
         return u;
     }
-
-    test_support::ChosenProjectFake projects;
-    change_notifiers::CurrentProject current { projects };
-    test_support::FakeMembersRepository members;
-    test_support::ProjectClipsFake clips;
-    std::shared_ptr<test_support::ViewsStoreFake> store
-        = std::make_shared<test_support::ViewsStoreFake>();
 };
 
 TEST_F(StatisticsScreen, TotalsAndBarsOfAnAdministrator)
@@ -57,9 +47,8 @@ TEST_F(StatisticsScreen, TotalsAndBarsOfAnAdministrator)
             kDay + day * 86400 + 61, 600 * (6 - day));
     }
     store->add(QStringLiteral("p1"), QStringLiteral("gone"), kDay, kDay + 2, 900);
-    current.setCurrentProjectId(QStringLiteral("p1"));
-    projects.deliver(QStringLiteral("p1"), { users::Permission::admin });
-    ProjectStatisticsModel model({ &current, &members, &clips, store, nullptr });
+    choose({ users::Permission::admin });
+    ProjectStatisticsModel model(sources());
     auto window = show(&model);
     ASSERT_TRUE(window);
     EXPECT_EQ(items(*window, QStringLiteral("statisticsProgress")).size(), 1);
@@ -104,9 +93,8 @@ TEST_F(StatisticsScreen, TotalsAndBarsOfAnAdministrator)
 
 TEST_F(StatisticsScreen, AMemberWhoIsNoAdministrator)
 {
-    current.setCurrentProjectId(QStringLiteral("p1"));
-    projects.deliver(QStringLiteral("p1"));
-    ProjectStatisticsModel model({ &current, &members, &clips, store, nullptr });
+    choose();
+    ProjectStatisticsModel model(sources());
     auto window = show(&model);
     ASSERT_TRUE(window);
     const auto error = items(*window, QStringLiteral("statisticsError"));

@@ -8,9 +8,9 @@
 #include "features/transfer/transfer_figures.h"
 #include "features/transfer/transfers_cubit.h"
 #include "utils/qml/keyed_list_model.h"
+#include "utils/qml/screen_model.h"
 
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -45,8 +45,7 @@ public:
 class TransfersPageModel : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The composition root makes the screen models")
+    KESTRANE_SCREEN_MODEL
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(bool admin READ admin NOTIFY changed)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY changed)

@@ -7,12 +7,9 @@
 
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/transfer/testing/fake_transfers_repository.h"
-#include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
+#include "utils/testing/screen_test.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -79,17 +76,10 @@ TransferMachine machine(const char *user, const char *id, const char *name, bool
     return TransferMachine(f);
 }
 
-class TransfersScreen : public ::testing::Test
+class TransfersScreen
+    : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        test_support::SteppedAnimations::install(
-            test_support::SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-    }
-    static void TearDownTestSuite() { test_support::SteppedAnimations::uninstall(); }
-    static void settle() { test_support::SteppedAnimations::settle(40); }
-
     TransfersScreen()
     {
         current.setCurrentUserId(QStringLiteral("u1"));
@@ -130,18 +120,9 @@ protected:
 
     std::unique_ptr<QQuickWindow> show(TransfersPageModel &model, QSize size)
     {
-        auto window = scene.show(size,
-            QStringLiteral("property QtObject pageModel\n"
-                           "TransfersPage { anchors.fill: parent; model: window.pageModel }"),
-            { { QStringLiteral("pageModel"), QVariant::fromValue<QObject *>(&model) } },
-            QUrl(QStringLiteral("qrc:/test/TransfersShot.qml")));
-        if (window)
-            settle();
-        return window;
-    }
-    QList<QQuickItem *> items(QQuickWindow &window, const QString &name)
-    {
-        return test_support::SceneWindows::findAll(window.contentItem(), name);
+        return showPage(size,
+            QStringLiteral("TransfersPage { anchors.fill: parent; model: window.pageModel }"),
+            &model, QUrl(QStringLiteral("qrc:/test/TransfersShot.qml")));
     }
     QString textOf(QQuickWindow &window, const QString &name)
     {
@@ -154,8 +135,6 @@ protected:
     change_notifiers::CurrentUser user;
     test_support::FakeTransfersRepository transfers;
     UploadingFigures figures;
-    test_support::SceneWindows scene { 40 };
-    const QStringList &warnings = scene.warnings();
 };
 
 TEST_F(TransfersScreen, AnAdministratorDuringAnUpload)
@@ -189,10 +168,7 @@ TEST_F(TransfersScreen, AnAdministratorDuringAnUpload)
     // The switch of the second machine reaches the state holder.
     const auto switches = items(*window, QStringLiteral("machineSwitch"));
     ASSERT_EQ(switches.size(), 2);
-    const QPointF centre = switches[1]->mapToScene(
-        QPointF(switches[1]->width() / 2, switches[1]->height() / 2));
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-    settle();
+    click(*window, switches[1]);
     QCoreApplication::processEvents();
     ASSERT_EQ(transfers.switched.size(), 1);
     EXPECT_EQ(transfers.switched.first(), std::make_pair(QStringLiteral("p1/u3@M3"), true));

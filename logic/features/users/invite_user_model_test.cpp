@@ -4,6 +4,7 @@
 #include "features/authentication/scaffold_messenger.h"
 #include "features/users/testing/fake_functions.h"
 #include "generated/l10n/l10n.h"
+#include "utils/testing/english_texts.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -20,7 +21,7 @@ using test_support::FakeFunctions;
 class InviteUserModelTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { QCoro::waitFor(l10n::S::load(intl::LocaleId(QStringLiteral("en")))); }
+    static void SetUpTestSuite() { test_support::loadEnglishTexts(); }
 
     std::unique_ptr<InviteUserModel> make(bool external)
     {

@@ -5,6 +5,8 @@
 #include "features/users/testing/fake_members_repository.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
+#include "utils/testing/english_texts.h"
+#include "utils/testing/texts_of.h"
 
 #include <QCoreApplication>
 
@@ -34,11 +36,8 @@ UserInfo member(const char *id, const char *first, const char *last, const char 
 
 QStringList idsOf(const UsersState &state)
 {
-    QStringList ids;
-    if (const auto *loaded = state.as<UsersState::Loaded>())
-        for (const UserInfo &u : loaded->users)
-            ids.append(u.id);
-    return ids;
+    const auto *loaded = state.as<UsersState::Loaded>();
+    return loaded ? test_support::textsOf(loaded->users, &UserInfo::id) : QStringList();
 }
 
 // Every state the holder emits, in order.
@@ -54,12 +53,7 @@ struct StateLog {
 class UsersCubitTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
+    static void SetUpTestSuite() { test_support::loadEnglishTexts(); }
     void SetUp() override
     {
         project.id = QStringLiteral("p");

@@ -15,6 +15,7 @@
 #include "repositories/database_repository.h"
 #include "repositories/projects_repository.h"
 #include "repositories/testing/stack_account.h"
+#include "utils/testing/english_texts.h"
 
 #include <QCoreApplication>
 
@@ -68,12 +69,7 @@ bool holds(const std::optional<UserInfo> &u, Permission p)
 class UsersItest : public test_support::StackDocumentsTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
+    static void SetUpTestSuite() { test_support::loadEnglishTexts(); }
     void SetUp() override
     {
         StackDocumentsTest::SetUp();

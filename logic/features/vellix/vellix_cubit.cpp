@@ -72,30 +72,14 @@ VellixState evaluateBackups(const BackupCheck &check)
 VellixCubit::VellixCubit(change_notifiers::CurrentProject &currentProject,
     std::unique_ptr<IVellixRepository> repository, async::Clock *clock)
     : state::Cubit<VellixState>(VellixState::initial())
-    , m_currentProject(currentProject)
+    , m_project(currentProject)
     , m_repository(std::move(repository))
     , m_clock(clock)
 {
-    onProject();
-    m_projectConnection = connect(
-        &m_currentProject, &state::ChangeNotifier::changed, this, &VellixCubit::onProject);
+    m_project.start(this, [this] { checkBackups(); });
 }
 
-VellixCubit::~VellixCubit()
-{
-    disconnect(m_projectConnection);
-}
-
-void VellixCubit::onProject()
-{
-    if (isClosed())
-        return;
-    const QString id = m_currentProject.project().id;
-    if (id.isEmpty() || id == m_projectId)
-        return;
-    m_projectId = id;
-    checkBackups();
-}
+VellixCubit::~VellixCubit() = default;
 
 void VellixCubit::checkBackups()
 {
@@ -107,7 +91,7 @@ void VellixCubit::checkBackups()
     m_subscription
         = async::combineLatest([](const QList<BackupDestination> &d,
                                    const QList<FileInfo> &f) { return std::make_pair(d, f); },
-            m_repository->destinations(m_projectId), m_repository->files(m_projectId))
+            m_repository->destinations(projectId()), m_repository->files(projectId()))
               .listen([this](const std::pair<QList<BackupDestination>, QList<FileInfo>> &lists) {
                   async::Clock &clock = m_clock ? *m_clock : async::defaultClock();
                   const utils::DateTime now = utils::DateTime::fromMicrosecondsSinceEpoch(
@@ -128,7 +112,7 @@ void VellixCubit::close()
     if (isClosed())
         return;
     m_subscription.cancel();
-    disconnect(m_projectConnection);
+    m_project.stop();
     state::Cubit<VellixState>::close();
 }
 

@@ -3,12 +3,10 @@
 // at least three copies on destinations that count, and if not, which files lack them.
 
 #include "async/clock.h"
-#include "change_notifiers/current_project.h"
+#include "change_notifiers/project_id_follower.h"
 #include "features/vellix/vellix_repository.h"
 #include "features/vellix/vellix_state.h"
 #include "state/cubit.h"
-
-#include <QMetaObject>
 
 #include <memory>
 
@@ -52,7 +50,7 @@ public:
     ~VellixCubit() override;
 
     // The project followed (empty until the first non-empty id).
-    const QString &projectId() const { return m_projectId; }
+    const QString &projectId() const { return m_project.projectId(); }
     const QList<BackupDestination> &destinations() const { return m_destinations; }
     const QList<FileInfo> &files() const { return m_files; }
     bool subscribed() const { return m_subscription.isActive(); }
@@ -60,17 +58,14 @@ public:
     void close() override;
 
 private:
-    void onProject();
     void checkBackups();
 
-    change_notifiers::CurrentProject &m_currentProject;
+    change_notifiers::ProjectIdFollower m_project;
     std::unique_ptr<IVellixRepository> m_repository;
     async::Clock *m_clock;
-    QString m_projectId;
     QList<BackupDestination> m_destinations;
     QList<FileInfo> m_files;
     async::Subscription m_subscription;
-    QMetaObject::Connection m_projectConnection;
 };
 
 } // namespace kestrane::vellix

@@ -2,6 +2,7 @@
 
 #include "features/projects/testing/project_samples.h"
 #include "features/vellix/testing/fake_vellix_repositories.h"
+#include "utils/testing/texts_of.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ Project reported(const QString &id, const QString &name)
 
 QStringList idsOf(const QList<Project> &list)
 {
-    QStringList ids;
-    for (const Project &p : list)
-        ids.append(p.id);
-    return ids;
+    return test_support::textsOf(list, &Project::id);
 }
 
 TEST(VellixDashboardRepositoryTest, MergesTheUsersAndTheCompanysProjectsByName)

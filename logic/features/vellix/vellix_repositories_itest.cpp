@@ -12,6 +12,7 @@
 #include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/functions/testing/cloud_session.h"
 #include "repositories/testing/cloud_test.h"
+#include "utils/testing/texts_of.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,7 @@ const QString kBackupProject = QStringLiteral("kestrane-backup-demo-project");
 const QString kDemoProject = QStringLiteral("kestrane-demo-project");
 const QString kDemoCompany = QStringLiteral("kestrane-demo-company");
 
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return test_support::wait(std::move(task));
-}
-void wait(QCoro::Task<void> task)
-{
-    test_support::wait(std::move(task));
-}
+using test_support::wait;
 bool until(const std::function<bool()> &done)
 {
     return test_support::processEventsUntil(done, std::chrono::seconds(20));
@@ -48,10 +42,7 @@ class VellixDemoItest : public test_support::DemoProjectSession
 
 QStringList namesOf(const QList<projects::Project> &list)
 {
-    QStringList names;
-    for (const projects::Project &p : list)
-        names.append(p.name);
-    return names;
+    return test_support::textsOf(list, &projects::Project::name);
 }
 
 TEST_F(VellixDemoItest, TheDashboardOfTheDemoCompany)

@@ -1,6 +1,7 @@
 #include "generated/l10n/app_localization_delegate.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kestrane::l10n
 {
@@ -43,6 +44,17 @@ intl::LocaleId AppLocalizationDelegate::resolve(const QList<intl::LocaleId> &pre
 intl::LocaleId AppLocalizationDelegate::resolveSystemLocale()
 {
     return resolve(intl::systemPreferredLocales());
+}
+
+std::shared_ptr<S> AppLocalizationDelegate::currentOrSystemTexts()
+{
+    try {
+        return S::current();
+    } catch (const std::logic_error &) {
+    }
+    auto load = S::load(resolveSystemLocale());
+    (void)load;
+    return S::current();
 }
 
 bool AppLocalizationDelegate::isSupported(const intl::LocaleId &locale) const

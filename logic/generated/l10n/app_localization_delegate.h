@@ -26,6 +26,9 @@ public:
     static intl::LocaleId resolve(const QList<intl::LocaleId> &preferred);
     // The offered locale for the system's preferred locales: the one the texts are loaded for.
     static intl::LocaleId resolveSystemLocale();
+    // The loaded texts; when nothing has loaded them yet, those of resolveSystemLocale() (every
+    // loader completes at once), so that a screen reading them never ends the program.
+    static std::shared_ptr<S> currentOrSystemTexts();
 
     // True when the locale's language is that of a supported locale; script and country play no
     // part.

@@ -4,7 +4,7 @@
 // setting up documents, clients signed in as any user, and the log records of the test.
 
 #include "firebase/firestore/firestore.h"
-#include "firebase/firestore/testing/firestore_emulator.h"
+#include "firebase/firestore/testing/emulator_project_test.h"
 #include "logging/logger.h"
 
 #include <QByteArray>
@@ -69,15 +69,14 @@ public:
     std::vector<logging::LogRecord> records;
 };
 
-class CloudTest : public ::testing::Test
+class CloudTest : public EmulatorProjectTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(test_support::loadLocalStack(&error)) << error.toStdString();
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        projectId = test_support::uniqueProjectId(QString::fromUtf8(info->name()));
+        EmulatorProjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
 #ifdef KESTRANE_FIRESTORE_RULES
         QFile rules(QStringLiteral(KESTRANE_FIRESTORE_RULES));
         ASSERT_TRUE(rules.open(QIODevice::ReadOnly)) << KESTRANE_FIRESTORE_RULES;
@@ -102,14 +101,6 @@ protected:
                 mintIdToken(projectId, uid, uid + QStringLiteral("@example.com"))));
     }
 
-    template <typename T> T wait(QCoro::Task<T> task)
-    {
-        return test_support::wait(std::move(task));
-    }
-    void wait(QCoro::Task<void> task)
-    {
-        test_support::wait(std::move(task));
-    }
     bool until(const std::function<bool()> &done)
     {
         return test_support::processEventsUntil(done, std::chrono::seconds(20));
@@ -147,7 +138,6 @@ protected:
         return firebase::FirestoreException::Code::Ok;
     }
 
-    QString projectId;
     std::optional<firebase::Firestore> admin;
     std::shared_ptr<RecordingAppender> log;
 };

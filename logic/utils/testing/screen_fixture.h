@@ -20,6 +20,7 @@
 #include "intl/locale_id.h"
 #include "repositories/clips_repository.h"
 #include "repositories/database_repository.h"
+#include "utils/testing/english_texts.h"
 #include "utils/testing/stepped_animations.h"
 
 #include <QCoreApplication>
@@ -44,12 +45,7 @@ struct ScreenSuite {
             loadEnglishTexts();
     }
     // The English texts alone (the benchmarks keep Qt Quick's own animation time).
-    static void loadEnglishTexts()
-    {
-        auto loading = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
-        while (!loading.isReady())
-            QCoreApplication::processEvents();
-    }
+    static void loadEnglishTexts() { test_support::loadEnglishTexts(); }
     static void tearDown() { SteppedAnimations::uninstall(); }
     // Steps the animations until the scene is still.
     static void settle() { SteppedAnimations::settle(40); }

@@ -33,6 +33,22 @@ QDateTime fromMillis(const QJsonValue &v)
     return ms > 0 ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime();
 }
 
+// The body of a sign-in or sign-up with an address and a password.
+QJsonObject passwordCredentials(const QString &email, const QString &password)
+{
+    return { { QStringLiteral("email"), email }, { QStringLiteral("password"), password },
+        { QStringLiteral("returnSecureToken"), true } };
+}
+
+// An answer that waits for a second factor does not complete the sign-in.
+void refuseSecondFactorPending(const QJsonObject &answer)
+{
+    if (answer.contains(QStringLiteral("mfaPendingCredential")))
+        throw FirebaseAuthException(QStringLiteral("multi-factor-auth-required"),
+            QStringLiteral(
+                "Proof of ownership of a second factor is required to complete sign-in."));
+}
+
 } // namespace
 
 AuthOptions AuthOptions::forApp(const FirebaseApp &app)
@@ -462,23 +478,18 @@ QCoro::Task<> FirebaseAuth::initialize()
 
 QCoro::Task<User> FirebaseAuth::signInWithEmailAndPassword(QString email, QString password)
 {
-    QCoro::Task<QJsonObject> calling = Impl::call(d.get(), QStringLiteral("signInWithPassword"),
-        { { QStringLiteral("email"), email }, { QStringLiteral("password"), password },
-            { QStringLiteral("returnSecureToken"), true } });
+    QCoro::Task<QJsonObject> calling = Impl::call(
+        d.get(), QStringLiteral("signInWithPassword"), passwordCredentials(email, password));
     const QJsonObject answer = co_await std::move(calling);
-    if (answer.contains(QStringLiteral("mfaPendingCredential")))
-        throw FirebaseAuthException(QStringLiteral("multi-factor-auth-required"),
-            QStringLiteral(
-                "Proof of ownership of a second factor is required to complete sign-in."));
+    refuseSecondFactorPending(answer);
     QCoro::Task<User> completing = Impl::completeSignIn(d.get(), answer);
     co_return co_await std::move(completing);
 }
 
 QCoro::Task<User> FirebaseAuth::createUserWithEmailAndPassword(QString email, QString password)
 {
-    QCoro::Task<QJsonObject> calling = Impl::call(d.get(), QStringLiteral("signUp"),
-        { { QStringLiteral("email"), email }, { QStringLiteral("password"), password },
-            { QStringLiteral("returnSecureToken"), true } });
+    QCoro::Task<QJsonObject> calling
+        = Impl::call(d.get(), QStringLiteral("signUp"), passwordCredentials(email, password));
     const QJsonObject answer = co_await std::move(calling);
     QCoro::Task<User> completing = Impl::completeSignIn(d.get(), answer);
     co_return co_await std::move(completing);
@@ -617,18 +628,14 @@ QCoro::Task<User> FirebaseAuth::reauthenticateWithEmailAndPassword(QString email
     if (!d->user)
         throw FirebaseAuthException::noCurrentUser();
     const QString uid = d->user->uid;
-    QCoro::Task<QJsonObject> calling = Impl::call(d.get(), QStringLiteral("signInWithPassword"),
-        { { QStringLiteral("email"), email }, { QStringLiteral("password"), password },
-            { QStringLiteral("returnSecureToken"), true } });
+    QCoro::Task<QJsonObject> calling = Impl::call(
+        d.get(), QStringLiteral("signInWithPassword"), passwordCredentials(email, password));
     const QJsonObject answer = co_await std::move(calling);
     if (text(answer, "localId") != uid)
         throw FirebaseAuthException(QStringLiteral("user-mismatch"),
             QStringLiteral(
                 "The supplied credentials do not correspond to the previously signed in user."));
-    if (answer.contains(QStringLiteral("mfaPendingCredential")))
-        throw FirebaseAuthException(QStringLiteral("multi-factor-auth-required"),
-            QStringLiteral(
-                "Proof of ownership of a second factor is required to complete sign-in."));
+    refuseSecondFactorPending(answer);
     QCoro::Task<User> completing = Impl::completeSignIn(d.get(), answer);
     co_return co_await std::move(completing);
 }

@@ -2,7 +2,7 @@
 // The base of the tests against the Firestore emulator: a project of its own per test case.
 
 #include "firebase/firestore/firestore.h"
-#include "firebase/firestore/testing/firestore_emulator.h"
+#include "firebase/firestore/testing/emulator_project_test.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +11,18 @@
 namespace kestrane::firebase
 {
 
-class EmulatorTest : public ::testing::Test
+class EmulatorTest : public test_support::EmulatorProjectTest
 {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(test_support::loadLocalStack(&error)) << error.toStdString();
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        projectId = test_support::uniqueProjectId(QString::fromUtf8(info->name()));
+        EmulatorProjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The tests are about the client, not about the deployment's rules: open the project.
         test_support::wait(test_support::setProjectRules(projectId, test_support::openRules()));
         db.emplace(test_support::emulatorOptions(projectId));
     }
-
-    template <typename T> T wait(QCoro::Task<T> task)
-    {
-        return test_support::wait(std::move(task));
-    }
-    void wait(QCoro::Task<void> task) { test_support::wait(std::move(task)); }
 
     // The code of what the task throws (Ok when it throws nothing).
     FirestoreException::Code errorOf(QCoro::Task<void> task)
@@ -49,7 +42,6 @@ protected:
         return s.exists() ? s.data() : QVariantMap();
     }
 
-    QString projectId;
     std::optional<Firestore> db;
     QString lastError;
 };

@@ -4,6 +4,7 @@
 // doubling a change.
 #include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/itest_fixture.h"
+#include "firebase/firestore/testing/query_text.h"
 #include "firebase/firestore/testing/snapshot_recorder.h"
 #include "firebase/firestore/testing/tcp_proxy.h"
 #include "firebase/firestore/write_batch.h"
@@ -29,43 +30,14 @@ QString k(const char *s)
 using Op = Query::Operator;
 using Type = DocumentChange::Type;
 
-QStringList ids(const QList<DocumentSnapshot> &docs)
-{
-    QStringList out;
-    for (const auto &d : docs)
-        out << d.id();
-    return out;
-}
+using test_support::idsOf;
+using test_support::textList;
 
 // "added d@2", "modified b@1>0", "removed c@2", sorted.
 QStringList describe(const QList<DocumentChange> &changes)
 {
-    QStringList out;
-    for (const auto &c : changes) {
-        switch (c.type) {
-        case Type::Added:
-            out << QStringLiteral("added %1@%2").arg(c.document.id()).arg(c.newIndex);
-            break;
-        case Type::Modified:
-            out << QStringLiteral("modified %1@%2>%3")
-                       .arg(c.document.id())
-                       .arg(c.oldIndex)
-                       .arg(c.newIndex);
-            break;
-        case Type::Removed:
-            out << QStringLiteral("removed %1@%2").arg(c.document.id()).arg(c.oldIndex);
-            break;
-        }
-    }
+    QStringList out = test_support::changesText(changes);
     out.sort();
-    return out;
-}
-
-QStringList list(std::initializer_list<const char *> l)
-{
-    QStringList out;
-    for (const char *s : l)
-        out << k(s);
     return out;
 }
 
@@ -130,8 +102,8 @@ TEST_F(FirestoreListen, AQueryListenerSeesAddModifyAndRemoveInOrder)
                    .orderBy(k("rank"))
                    .addSnapshotListener(r.next(), r.failed());
     ASSERT_TRUE(r.waitFor(1));
-    EXPECT_EQ(ids(r.last().documents), list({ "a", "b", "c" }));
-    EXPECT_EQ(describe(r.last().changes), list({ "added a@0", "added b@1", "added c@2" }));
+    EXPECT_EQ(idsOf(r.last().documents), textList({ "a", "b", "c" }));
+    EXPECT_EQ(describe(r.last().changes), textList({ "added a@0", "added b@1", "added c@2" }));
 
     struct Step {
         const char *name;
@@ -143,29 +115,29 @@ TEST_F(FirestoreListen, AQueryListenerSeesAddModifyAndRemoveInOrder)
             [&] {
                 return clips.document(k("d")).set({ { k("hasVideo"), true }, { k("rank"), 2.5 } });
             },
-            list({ "a", "b", "d", "c" }), list({ "added d@2" }) },
+            textList({ "a", "b", "d", "c" }), textList({ "added d@2" }) },
         { "modify in place",
             [&] {
                 return clips.document(k("b")).update({ { k("name"), k("B") } });
             },
-            list({ "a", "b", "d", "c" }), list({ "modified b@1>1" }) },
+            textList({ "a", "b", "d", "c" }), textList({ "modified b@1>1" }) },
         { "modify and move",
             [&] {
                 return clips.document(k("a")).update({ { k("rank"), 9 } });
             },
-            list({ "b", "d", "c", "a" }), list({ "modified a@0>3" }) },
+            textList({ "b", "d", "c", "a" }), textList({ "modified a@0>3" }) },
         { "stop matching",
             [&] {
                 return clips.document(k("d")).update({ { k("hasVideo"), false } });
             },
-            list({ "b", "c", "a" }), list({ "removed d@1" }) },
+            textList({ "b", "c", "a" }), textList({ "removed d@1" }) },
         { "start matching",
             [&] {
                 return clips.document(k("x")).update({ { k("hasVideo"), true } });
             },
-            list({ "x", "b", "c", "a" }), list({ "added x@0" }) },
-        { "delete", [&] { return clips.document(k("c")).remove(); }, list({ "x", "b", "a" }),
-            list({ "removed c@2" }) },
+            textList({ "x", "b", "c", "a" }), textList({ "added x@0" }) },
+        { "delete", [&] { return clips.document(k("c")).remove(); }, textList({ "x", "b", "a" }),
+            textList({ "removed c@2" }) },
     };
     size_t expected = 1;
     for (auto &step : steps) {
@@ -174,7 +146,7 @@ TEST_F(FirestoreListen, AQueryListenerSeesAddModifyAndRemoveInOrder)
                  .set({ { k("hasVideo"), false }, { k("step"), k(step.name) } }));
         wait(step.write());
         ASSERT_TRUE(r.waitFor(++expected)) << step.name;
-        EXPECT_EQ(ids(r.last().documents), step.documents) << step.name;
+        EXPECT_EQ(idsOf(r.last().documents), step.documents) << step.name;
         EXPECT_EQ(describe(r.last().changes), step.changes) << step.name;
     }
     EXPECT_EQ(r.snapshots.size(), expected);
@@ -192,15 +164,15 @@ TEST_F(FirestoreListen, ALimitedQueryListenerSeesDocumentsEnterAndLeaveTheWindow
                    .limit(2)
                    .addSnapshotListener(r.next(), r.failed());
     ASSERT_TRUE(r.waitFor(1));
-    EXPECT_EQ(ids(r.last().documents), list({ "j3", "j2" }));
+    EXPECT_EQ(idsOf(r.last().documents), textList({ "j3", "j2" }));
     wait(jobs.document(k("j4")).set({ { k("at"), 40 } }));
     ASSERT_TRUE(r.waitFor(2));
-    EXPECT_EQ(ids(r.last().documents), list({ "j4", "j3" }));
-    EXPECT_EQ(describe(r.last().changes), list({ "added j4@0", "removed j2@1" }));
+    EXPECT_EQ(idsOf(r.last().documents), textList({ "j4", "j3" }));
+    EXPECT_EQ(describe(r.last().changes), textList({ "added j4@0", "removed j2@1" }));
     wait(jobs.document(k("j4")).remove());
     ASSERT_TRUE(r.waitFor(3));
-    EXPECT_EQ(ids(r.last().documents), list({ "j3", "j2" }));
-    EXPECT_EQ(describe(r.last().changes), list({ "added j2@1", "removed j4@0" }));
+    EXPECT_EQ(idsOf(r.last().documents), textList({ "j3", "j2" }));
+    EXPECT_EQ(describe(r.last().changes), textList({ "added j2@1", "removed j4@0" }));
 }
 
 TEST_F(FirestoreListen, ARefusedListenerGetsTheErrorAndEnds)
@@ -325,7 +297,7 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
     auto docReg
         = viaProxy->document(k("projects/p1/clips/b")).addSnapshotListener(d.next(), d.failed());
     ASSERT_TRUE(q.waitFor(1) && d.waitFor(1));
-    EXPECT_EQ(ids(q.last().documents), list({ "a", "b", "c" }));
+    EXPECT_EQ(idsOf(q.last().documents), textList({ "a", "b", "c" }));
 
     // 1. The connection breaks; while the listeners are cut off, four writes make three changes.
     size_t firstDelay = delays.size();
@@ -337,8 +309,9 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
     directWrite([&] { return doc("b").update({ { k("v"), 3 } }); });
     directWrite([&] { return doc("c").remove(); });
     ASSERT_TRUE(reconnectUntil([&] { return q.snapshots.size() >= 2 && d.snapshots.size() >= 2; }));
-    EXPECT_EQ(ids(q.last().documents), list({ "a", "b", "d" }));
-    EXPECT_EQ(describe(q.last().changes), list({ "added d@2", "modified b@1>1", "removed c@2" }));
+    EXPECT_EQ(idsOf(q.last().documents), textList({ "a", "b", "d" }));
+    EXPECT_EQ(
+        describe(q.last().changes), textList({ "added d@2", "modified b@1>1", "removed c@2" }));
     EXPECT_EQ(d.snapshots.back().data().value(k("v")), QVariant::fromValue<qint64>(3));
     // The reconnection waited the first back-off step: the stream had worked before.
     ASSERT_GT(delays.size(), firstDelay);
@@ -350,11 +323,11 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
     ASSERT_TRUE(test_support::processEventsUntil([&] { return !retries.empty(); }));
     directWrite([&] { return doc("a").update({ { k("v"), 5 } }); });
     ASSERT_TRUE(reconnectUntil([&] { return q.snapshots.size() >= 3; }));
-    EXPECT_EQ(describe(q.last().changes), list({ "modified a@0>0" }));
+    EXPECT_EQ(describe(q.last().changes), textList({ "modified a@0>0" }));
     // 3. And the stream works on: one more change, one more snapshot.
     directWrite([&] { return doc("e").set({ { k("v"), 1 } }); });
     ASSERT_TRUE(reconnectUntil([&] { return q.snapshots.size() >= 4; }));
-    EXPECT_EQ(describe(q.last().changes), list({ "added e@3" }));
+    EXPECT_EQ(describe(q.last().changes), textList({ "added e@3" }));
 
     // Both listeners shared one stream; it broke twice (at least: a first attempt to listen
     // again may fail too) and every time the targets resumed from their last consistent state.
@@ -413,7 +386,7 @@ public:
                 break;
             }
         }
-        if (m_order != ids(s.documents))
+        if (m_order != idsOf(s.documents))
             fault(QStringLiteral("the changes do not lead to the documents"));
         ++m_snapshots;
     }

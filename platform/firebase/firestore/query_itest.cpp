@@ -1,6 +1,7 @@
 // Queries against the emulator: every condition, order and limit, ties included. Each case is
 // run once and followed live; both must give the same documents in the same order.
 #include "firebase/firestore/itest_fixture.h"
+#include "firebase/firestore/testing/query_text.h"
 #include "firebase/firestore/write_batch.h"
 
 #include <cmath>
@@ -18,21 +19,8 @@ QString k(const char *s)
 using Op = Query::Operator;
 using Dir = Query::Direction;
 
-QStringList ids(const QList<DocumentSnapshot> &docs)
-{
-    QStringList out;
-    for (const auto &d : docs)
-        out << d.id();
-    return out;
-}
-
-QStringList list(std::initializer_list<const char *> l)
-{
-    QStringList out;
-    for (const char *s : l)
-        out << k(s);
-    return out;
-}
+using test_support::idsOf;
+using test_support::textList;
 
 struct QueryCase {
     const char *name;
@@ -86,66 +74,67 @@ void FirestoreQueries::seed()
 
 const QueryCase kQueryCases[] = {
     { "EqualMatchesIntegersAndDoubles", [](auto c) { return c.where(k("n"), Op::Equal, 2); },
-        list({ "i03", "i04" }) },
+        textList({ "i03", "i04" }) },
     { "EqualWithADouble", [](auto c) { return c.where(k("n"), Op::Equal, 2.0); },
-        list({ "i03", "i04" }) },
+        textList({ "i03", "i04" }) },
     { "NotEqualOrdersByTheFieldAndSkipsMissingAndNull",
         [](auto c) { return c.where(k("n"), Op::NotEqual, 2); },
-        list({ "i02", "i08", "i05", "i01" }) },
+        textList({ "i02", "i08", "i05", "i01" }) },
     { "LessThanWithTiesByName", [](auto c) { return c.where(k("n"), Op::LessThan, 2); },
-        list({ "i02", "i08" }) },
+        textList({ "i02", "i08" }) },
     { "LessThanOrEqual", [](auto c) { return c.where(k("n"), Op::LessThanOrEqual, 2); },
-        list({ "i02", "i08", "i03", "i04" }) },
+        textList({ "i02", "i08", "i03", "i04" }) },
     { "GreaterThan", [](auto c) { return c.where(k("n"), Op::GreaterThan, 2); },
-        list({ "i05", "i01" }) },
+        textList({ "i05", "i01" }) },
     { "GreaterThanOrEqual", [](auto c) { return c.where(k("n"), Op::GreaterThanOrEqual, 2); },
-        list({ "i03", "i04", "i05", "i01" }) },
+        textList({ "i03", "i04", "i05", "i01" }) },
     { "ComparisonsStayWithinTheValuesKind",
         [](auto c) { return c.where(k("tag"), Op::GreaterThan, 0); }, QStringList() },
     { "ArrayContains", [](auto c) { return c.where(k("tags"), Op::ArrayContains, k("x")); },
-        list({ "i01", "i04", "i08" }) },
+        textList({ "i01", "i04", "i08" }) },
     { "In",
         [](auto c) {
             return c.where(k("tag"), Op::In, QVariantList { k("a"), k("d") });
         },
-        list({ "i02", "i04", "i06", "i07" }) },
+        textList({ "i02", "i04", "i06", "i07" }) },
     { "NotInOrdersByTheField",
         [](auto c) {
             return c.where(k("tag"), Op::NotIn, QVariantList { k("a"), k("b") });
         },
-        list({ "i03", "i07" }) },
+        textList({ "i03", "i07" }) },
     { "NestedFieldPath", [](auto c) { return c.where(k("meta.rank"), Op::GreaterThan, 1); },
-        list({ "i01", "i03" }) },
-    { "EqualNull", [](auto c) { return c.where(k("n"), Op::Equal, QVariant()); }, list({ "i07" }) },
+        textList({ "i01", "i03" }) },
+    { "EqualNull", [](auto c) { return c.where(k("n"), Op::Equal, QVariant()); },
+        textList({ "i07" }) },
     { "NotEqualNull", [](auto c) { return c.where(k("n"), Op::NotEqual, QVariant()); },
-        list({ "i02", "i08", "i03", "i04", "i05", "i01" }) },
+        textList({ "i02", "i08", "i03", "i04", "i05", "i01" }) },
     { "TwoConditions",
         [](auto c) { return c.where(k("tag"), Op::Equal, k("b")).where(k("n"), Op::LessThan, 3); },
-        list({ "i08", "i05" }) },
+        textList({ "i08", "i05" }) },
     { "OrderAscendingPutsNullFirstAndBreaksTiesByName", [](auto c) { return c.orderBy(k("n")); },
-        list({ "i07", "i02", "i08", "i03", "i04", "i05", "i01" }) },
+        textList({ "i07", "i02", "i08", "i03", "i04", "i05", "i01" }) },
     { "OrderDescendingBreaksTiesByNameDescending",
         [](auto c) { return c.orderBy(k("n"), Dir::Descending); },
-        list({ "i01", "i05", "i04", "i03", "i08", "i02", "i07" }) },
+        textList({ "i01", "i05", "i04", "i03", "i08", "i02", "i07" }) },
     { "TwoOrdersLeaveOutDocumentsWithoutTheSecondField",
         [](auto c) { return c.orderBy(k("tag")).orderBy(k("n"), Dir::Descending); },
-        list({ "i04", "i02", "i01", "i05", "i08", "i03", "i07" }) },
+        textList({ "i04", "i02", "i01", "i05", "i08", "i03", "i07" }) },
     { "LimitTakesTheFirstInOrder",
         [](auto c) { return c.orderBy(k("n"), Dir::Descending).limit(3); },
-        list({ "i01", "i05", "i04" }) },
+        textList({ "i01", "i05", "i04" }) },
     { "LimitWithoutOrderTakesTheFirstByName", [](auto c) { return c.limit(2); },
-        list({ "i01", "i02" }) },
+        textList({ "i01", "i02" }) },
     { "ConditionAndOrderOnAnotherField",
         [](auto c) {
             return c.where(k("tag"), Op::Equal, k("b")).orderBy(k("n"), Dir::Descending);
         },
-        list({ "i01", "i05", "i08" }) },
+        textList({ "i01", "i05", "i08" }) },
     { "ConditionOnTheDocumentName",
         [](auto c) {
             return c.where(k("__name__"), Op::GreaterThan,
                 QVariant::fromValue(DocumentReferenceValue { k("items/i05") }));
         },
-        list({ "i06", "i07", "i08" }) },
+        textList({ "i06", "i07", "i08" }) },
 };
 
 TEST_P(FirestoreQueries, ReturnTheMatchingDocumentsInOrderOnceAndLive)
@@ -153,7 +142,7 @@ TEST_P(FirestoreQueries, ReturnTheMatchingDocumentsInOrderOnceAndLive)
     seed();
     const Query q = GetParam().build(db->collection(k("items")));
     const QuerySnapshot once = wait(q.get());
-    EXPECT_EQ(ids(once.documents), GetParam().expected);
+    EXPECT_EQ(idsOf(once.documents), GetParam().expected);
 
     std::optional<QuerySnapshot> live;
     std::optional<FirestoreException> error;
@@ -161,7 +150,7 @@ TEST_P(FirestoreQueries, ReturnTheMatchingDocumentsInOrderOnceAndLive)
         [&](const QuerySnapshot &s) { live = s; }, [&](const FirestoreException &e) { error = e; });
     ASSERT_TRUE(test_support::processEventsUntil([&] { return live || error; }));
     ASSERT_FALSE(error) << error->what();
-    EXPECT_EQ(ids(live->documents), GetParam().expected);
+    EXPECT_EQ(idsOf(live->documents), GetParam().expected);
     ASSERT_EQ(live->changes.size(), live->documents.size());
     for (int i = 0; i < live->changes.size(); ++i) {
         EXPECT_EQ(live->changes.at(i).type, DocumentChange::Type::Added);
@@ -224,7 +213,7 @@ TEST_F(FirestoreValueOrder, TheClientsOrderIsTheStores)
         std::optional<QuerySnapshot> live;
         auto reg = q.addSnapshotListener([&](const QuerySnapshot &s) { live = s; });
         ASSERT_TRUE(test_support::processEventsUntil([&] { return live.has_value(); }));
-        EXPECT_EQ(ids(live->documents), ids(server.documents));
+        EXPECT_EQ(idsOf(live->documents), idsOf(server.documents));
         for (qsizetype j = 1; j < server.size(); ++j) {
             const auto c = compareValues(server.documents.at(j - 1).data().value(k("v")),
                 server.documents.at(j).data().value(k("v")));

@@ -2,6 +2,7 @@
 // change with a reset and the whole result): incremental changes, a stream that breaks between
 // consistent points, an existence filter, a removed target; and the positions of the changes.
 #include "firebase/firestore/internal/watch.h"
+#include "firebase/firestore/testing/query_text.h"
 
 #include <gtest/gtest.h>
 
@@ -239,24 +240,7 @@ TEST(FirestoreQueryView, KeepsTheQueryOrderAndReportsReplayableChanges)
 // "removed b@1", "added x@0", "modified e@4>1", in the snapshot's order.
 QStringList inOrder(const QuerySnapshot &s)
 {
-    QStringList out;
-    for (const auto &c : s.changes) {
-        switch (c.type) {
-        case Type::Added:
-            out << QStringLiteral("added %1@%2").arg(c.document.id()).arg(c.newIndex);
-            break;
-        case Type::Modified:
-            out << QStringLiteral("modified %1@%2>%3")
-                       .arg(c.document.id())
-                       .arg(c.oldIndex)
-                       .arg(c.newIndex);
-            break;
-        case Type::Removed:
-            out << QStringLiteral("removed %1@%2").arg(c.document.id()).arg(c.oldIndex);
-            break;
-        }
-    }
-    return out;
+    return test_support::changesText(s.changes);
 }
 
 // Removals first, then additions, then modifications, each in the query's order, with indexes

@@ -20,6 +20,7 @@
 #include "intl/locale_id.h"
 #include "logging/logger.h"
 #include "repositories/database_repository.h"
+#include "utils/testing/english_texts.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -86,7 +87,7 @@ protected:
         ASSERT_TRUE(test_support::loadLocalStack(&error)) << error.toStdString();
         const LocalStack &stack = LocalStack::get();
         cloud.emplace(QStringLiteral("test"));
-        test_support::wait(l10n::S::load(intl::LocaleId(QStringLiteral("en"))));
+        test_support::loadEnglishTexts();
 
         firebase::MessagingOptions m;
         m.relayHost = stack.cloudUrl().authority();
@@ -114,19 +115,9 @@ protected:
         currentProject = std::make_unique<change_notifiers::CurrentProject>(projects);
 
         messenger.setMounted(true);
-        LoginCubit::Environment env;
-        env.messenger = &messenger;
-        env.readVault = []() -> QCoro::Task<QMap<QString, QString>> {
-            throw channels::PlatformException(QStringLiteral("MissingPluginException"));
-            co_return {};
-        };
-        env.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
-        env.switches = &switches;
-        env.platform = app::TargetPlatform::MacOS;
-        env.demoUserId = QStringLiteral("demo-uid");
-        env.supportEmail = QStringLiteral("help@example.com");
         cubit = std::make_unique<LoginCubit>(currentUser, *currentProject, currentCompany, *facade,
-            *database, companies, messagingRepository, localAuth, env);
+            *database, companies, messagingRepository, localAuth,
+            test_support::testLoginEnvironment(messenger, switches, QStringLiteral("demo-uid")));
 
         firebase::Firestore *store = db.get();
         accounts = std::make_shared<FirebaseAccountClient>(

@@ -2,21 +2,22 @@
 // Fakes of the session's collaborators for tests of LoginCubit: each answers at once, records
 // what it was asked and lets the test push identities, user records and companies.
 
+#include "channels/method_channel.h"
 #include "features/authentication/auth_facade.h"
 #include "features/authentication/collection_switches.h"
 #include "features/authentication/local_auth_facade.h"
+#include "features/authentication/login_cubit.h"
+#include "features/authentication/scaffold_messenger.h"
 #include "firebase/auth/auth_exception.h"
 #include "repositories/companies_repository.h"
-#include "repositories/database_repository.h"
 #include "repositories/messaging_repository.h"
-#include "repositories/projects_repository.h"
+#include "repositories/testing/empty_repositories.h"
 
 #include <QMap>
 #include <QStringList>
 
 #include <functional>
 #include <map>
-#include <stdexcept>
 
 namespace kestrane::test_support
 {
@@ -92,7 +93,7 @@ inline firebase::FirebaseAuthException authError(const char *code, const char *m
     return firebase::FirebaseAuthException(QString::fromUtf8(code), QString::fromUtf8(message));
 }
 
-class FakeDatabaseRepository : public repositories::IDatabaseRepository
+class FakeDatabaseRepository : public EmptyDatabaseRepository
 {
 public:
     void push(const QString &uid, const users::UserInfo &user) { records[uid].add(user); }
@@ -113,41 +114,6 @@ public:
         tokenWrites.push_back({ uid, deviceId, token });
         co_return;
     }
-    QCoro::Task<std::optional<settings::UserSettingsData>> getSettings(QString, QString) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> setSettings(QString, QString, settings::UserSettingsData) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> setSettingsByKey(QString, QString, QString, QVariant) override { co_return; }
-    QCoro::Task<firebase::DocumentReference> logClipView(QString, QVariantMap) override
-    {
-        throw std::logic_error("not used");
-    }
-    async::Stream<QList<users::UserInfo>> users(const QString &) override { return {}; }
-    async::Stream<QList<browser::Comment>> comments(const QString &, const QString &) override
-    {
-        return {};
-    }
-    QCoro::Task<void> createOrEditComment(
-        QString, QString, browser::Comment, std::optional<QString>) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> deleteComment(QString, QString, QString) override { co_return; }
-    async::Stream<QList<settings::ApiToken>> apiTokens(const QString &) override { return {}; }
-    QCoro::Task<firebase::DocumentReference> addApiToken(QString, settings::ApiToken) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<void> deleteApiToken(QString, settings::ApiToken) override { co_return; }
-    QCoro::Task<void> setUserPermissions(QString, QString, users::Permission, bool) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> removeUser(QString, QString) override { co_return; }
 
     std::map<QString, async::StreamController<users::UserInfo>> records;
 };
@@ -182,32 +148,6 @@ public:
     async::Stream<QString> onTokenRefresh() override { return refresh.stream(); }
 };
 
-class EmptyProjectsRepository : public repositories::IProjectsRepository
-{
-public:
-    async::Stream<QList<projects::Project>> projectsOfUser(const QString &) override { return {}; }
-    async::Stream<projects::Project> project(const QString &, const QString &) override
-    {
-        return {};
-    }
-    async::Stream<QList<projects::Project>> projectsOfCompany(const QString &) override
-    {
-        return {};
-    }
-    QCoro::Task<void> createProject(const silverstack::SilverstackProjectBase &, QString) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> setSilverstackLockUuid(std::optional<QString>, QString) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> archive(const projects::Project &) override { co_return; }
-    QCoro::Task<void> restore(const projects::Project &) override { co_return; }
-    QCoro::Task<void> leave(const projects::Project &) override { co_return; }
-    QCoro::Task<void> remove(const projects::Project &) override { co_return; }
-};
-
 class FakeCollectionSwitches : public authentication::ICollectionSwitches
 {
 public:
@@ -224,6 +164,27 @@ public:
         co_return;
     }
 };
+
+// The login holder's surroundings in tests: the messenger and switches given, no saved
+// credentials (there is no vault), the device "device-1", macOS, the demo account's user id, and
+// the support address help@example.com.
+inline authentication::LoginCubit::Environment testLoginEnvironment(
+    authentication::ScaffoldMessenger &messenger, authentication::ICollectionSwitches &switches,
+    const QString &demoUserId)
+{
+    authentication::LoginCubit::Environment env;
+    env.messenger = &messenger;
+    env.readVault = []() -> QCoro::Task<QMap<QString, QString>> {
+        throw channels::PlatformException(QStringLiteral("MissingPluginException"));
+        co_return {};
+    };
+    env.deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("device-1"); };
+    env.switches = &switches;
+    env.platform = app::TargetPlatform::MacOS;
+    env.demoUserId = demoUserId;
+    env.supportEmail = QStringLiteral("help@example.com");
+    return env;
+}
 
 class ScriptedLocalAuthFacade : public authentication::ILocalAuthFacade
 {

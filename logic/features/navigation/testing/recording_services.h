@@ -4,8 +4,7 @@
 
 #include "features/navigation/navigator.h"
 #include "features/navigation/testing/gate.h"
-#include "generated/l10n/l10n.h"
-#include "intl/locale_id.h"
+#include "utils/testing/english_texts.h"
 
 #include <QStringList>
 
@@ -14,12 +13,6 @@
 
 namespace kestrane::test_support
 {
-
-// Loads the English texts, which the drawer's entries read.
-inline void loadEnglishTexts()
-{
-    QCoro::waitFor(l10n::S::load(intl::LocaleId::fromName(u"en")));
-}
 
 struct EventLog {
     QStringList events;

@@ -4,7 +4,7 @@
 // the test says, at once or when the test releases them.
 
 #include "async/stream.h"
-#include "repositories/projects_repository.h"
+#include "repositories/testing/empty_repositories.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -60,7 +60,7 @@ private:
     QString m_failure;
 };
 
-class FakeProjectsRepository : public repositories::IProjectsRepository
+class FakeProjectsRepository : public EmptyProjectsRepository
 {
 public:
     // The live list of the user (made on first use).
@@ -84,22 +84,6 @@ public:
     {
         requested.append(userId);
         return lists(userId).stream();
-    }
-    async::Stream<projects::Project> project(const QString &, const QString &) override
-    {
-        return {};
-    }
-    async::Stream<QList<projects::Project>> projectsOfCompany(const QString &) override
-    {
-        return {};
-    }
-    QCoro::Task<void> createProject(const silverstack::SilverstackProjectBase &, QString) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> setSilverstackLockUuid(std::optional<QString>, QString) override
-    {
-        co_return;
     }
     QCoro::Task<void> archive(const projects::Project &project) override
     {

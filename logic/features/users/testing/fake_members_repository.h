@@ -6,7 +6,7 @@
 #include "async/stream.h"
 #include "features/projects/testing/fake_projects_repository.h"
 #include "repositories/cloud_function_repository.h"
-#include "repositories/database_repository.h"
+#include "repositories/testing/empty_repositories.h"
 
 #include <QList>
 #include <QPair>
@@ -22,7 +22,7 @@ namespace kestrane::test_support
 using test_support::drain;
 using test_support::ProjectsGate;
 
-class FakeMembersRepository : public repositories::IDatabaseRepository
+class FakeMembersRepository : public EmptyDatabaseRepository
 {
 public:
     // The live members list of the project (made on first use).
@@ -50,44 +50,6 @@ public:
     {
         return operation(QStringLiteral("remove %1 %2").arg(projectId, userId));
     }
-
-    // What the members' holder does not use.
-    async::Stream<users::UserInfo> userInfo(const QString &) override { return {}; }
-    QCoro::Task<void> setNotificationToken(QString, QString, QString) override { co_return; }
-    QCoro::Task<std::optional<settings::UserSettingsData>> getSettings(QString, QString) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> setSettings(QString, QString, settings::UserSettingsData) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> setSettingsByKey(QString, QString, QString, QVariant) override
-    {
-        co_return;
-    }
-    QCoro::Task<firebase::DocumentReference> logClipView(QString, QVariantMap) override
-    {
-        throw std::logic_error("not used");
-        co_return firebase::DocumentReference();
-    }
-    async::Stream<QList<browser::Comment>> comments(const QString &, const QString &) override
-    {
-        return {};
-    }
-    QCoro::Task<void> createOrEditComment(
-        QString, QString, browser::Comment, std::optional<QString>) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> deleteComment(QString, QString, QString) override { co_return; }
-    async::Stream<QList<settings::ApiToken>> apiTokens(const QString &) override { return {}; }
-    QCoro::Task<firebase::DocumentReference> addApiToken(QString, settings::ApiToken) override
-    {
-        throw std::logic_error("not used");
-        co_return firebase::DocumentReference();
-    }
-    QCoro::Task<void> deleteApiToken(QString, settings::ApiToken) override { co_return; }
 
     // "permission p u1 download=false", "remove p u2", ... in the order asked.
     QStringList calls;

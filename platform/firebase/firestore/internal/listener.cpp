@@ -454,7 +454,8 @@ void WatchStream::add(const std::shared_ptr<Listener> &listener)
     sync();
 }
 
-bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool resume)
+std::optional<v1::ListenRequest> WatchStream::targetRequest(
+    const std::shared_ptr<Listener> &listener, bool resume)
 {
     const int id = m_nextTargetId;
     v1::ListenRequest request;
@@ -463,11 +464,19 @@ bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool res
         *request.mutable_add_target() = listener->describe(id, resume);
     } catch (const FirestoreException &e) {
         listener->fail(e);
-        return false;
+        return std::nullopt;
     }
     ++m_nextTargetId;
     m_targets[id] = listener;
-    m_stream->write(std::move(request));
+    return request;
+}
+
+bool WatchStream::sendTarget(const std::shared_ptr<Listener> &listener, bool resume)
+{
+    std::optional<v1::ListenRequest> request = targetRequest(listener, resume);
+    if (!request)
+        return false;
+    m_stream->write(std::move(*request));
     guardTarget(listener);
     return true;
 }
@@ -574,18 +583,8 @@ void WatchStream::openStream(const QString &token)
         auto listener = weak.lock();
         if (!listener || !listener->isActive())
             continue;
-        const int id = m_nextTargetId;
-        v1::ListenRequest request;
-        request.set_database(m_client.db().database());
-        try {
-            *request.mutable_add_target() = listener->describe(id, true);
-        } catch (const FirestoreException &e) {
-            listener->fail(e);
-            continue;
-        }
-        ++m_nextTargetId;
-        m_targets[id] = listener;
-        requests.push_back(std::move(request));
+        if (std::optional<v1::ListenRequest> request = targetRequest(listener, true))
+            requests.push_back(std::move(*request));
     }
     if (m_targets.empty())
         return;

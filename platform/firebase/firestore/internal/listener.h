@@ -169,6 +169,10 @@ private:
     QCoro::Task<void> sync();
     void openStream(const QString &token);
     bool sendTarget(const std::shared_ptr<Listener> &listener, bool resume);
+    // The request that adds the listener's target under the next id, under which the listener
+    // is now kept; none when it cannot describe its target (it has failed with the reason).
+    std::optional<v1::ListenRequest> targetRequest(
+        const std::shared_ptr<Listener> &listener, bool resume);
     void relisten(const std::shared_ptr<Listener> &listener);
     void streamEnded(const grpc::Status &status);
     // Cancels the stream (it is broken in a way gRPC does not see) and opens it again later.

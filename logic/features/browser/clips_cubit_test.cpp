@@ -3,6 +3,7 @@
 #include "async/clock.h"
 #include "async/stream.h"
 #include "features/projects/testing/project_samples.h"
+#include "repositories/testing/empty_repositories.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using projects::Project;
 using users::Permission;
 
 // The chosen project, as the current project follows it: one controller per project id.
-class FakeProjects : public repositories::IProjectsRepository
+class FakeProjects : public test_support::EmptyProjectsRepository
 {
 public:
     async::StreamController<Project> &project(const QString &id)
@@ -32,20 +33,6 @@ public:
     {
         return project(projectId).stream();
     }
-    async::Stream<QList<Project>> projectsOfUser(const QString &) override { return {}; }
-    async::Stream<QList<Project>> projectsOfCompany(const QString &) override { return {}; }
-    QCoro::Task<void> createProject(const silverstack::SilverstackProjectBase &, QString) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> setSilverstackLockUuid(std::optional<QString>, QString) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> archive(const Project &) override { co_return; }
-    QCoro::Task<void> restore(const Project &) override { co_return; }
-    QCoro::Task<void> leave(const Project &) override { co_return; }
-    QCoro::Task<void> remove(const Project &) override { co_return; }
 
 private:
     std::map<QString, std::unique_ptr<async::StreamController<Project>>> m_projects;

@@ -3,7 +3,7 @@
 // ratings, comments) and deliver the clip records and comment lists the test adds.
 
 #include "repositories/clips_repository.h"
-#include "repositories/database_repository.h"
+#include "repositories/testing/empty_repositories.h"
 
 #include <map>
 #include <memory>
@@ -12,7 +12,7 @@
 namespace kestrane::test_support
 {
 
-class FakeReviewDatabase : public repositories::IDatabaseRepository
+class FakeReviewDatabase : public EmptyDatabaseRepository
 {
 public:
     struct View {
@@ -42,17 +42,6 @@ public:
         return *slot;
     }
 
-    async::Stream<users::UserInfo> userInfo(const QString &) override { return {}; }
-    QCoro::Task<void> setNotificationToken(QString, QString, QString) override { co_return; }
-    QCoro::Task<std::optional<settings::UserSettingsData>> getSettings(QString, QString) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> setSettings(QString, QString, settings::UserSettingsData) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> setSettingsByKey(QString, QString, QString, QVariant) override { co_return; }
     QCoro::Task<firebase::DocumentReference> logClipView(
         QString projectId, QVariantMap view) override
     {
@@ -60,7 +49,6 @@ public:
         throw std::runtime_error("not stored in the fake");
         co_return firebase::DocumentReference();
     }
-    async::Stream<QList<users::UserInfo>> users(const QString &) override { return {}; }
     async::Stream<QList<browser::Comment>> comments(const QString &, const QString &clipId) override
     {
         return commentsOf(clipId).stream();
@@ -78,17 +66,6 @@ public:
         deletions.push_back({ projectId, clipId, commentId });
         co_return;
     }
-    async::Stream<QList<settings::ApiToken>> apiTokens(const QString &) override { return {}; }
-    QCoro::Task<firebase::DocumentReference> addApiToken(QString, settings::ApiToken) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<void> deleteApiToken(QString, settings::ApiToken) override { co_return; }
-    QCoro::Task<void> setUserPermissions(QString, QString, users::Permission, bool) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> removeUser(QString, QString) override { co_return; }
 
 private:
     std::map<QString, std::unique_ptr<async::StreamController<QList<browser::Comment>>>> m_comments;

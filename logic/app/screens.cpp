@@ -483,6 +483,7 @@ jobs::JobsPageModel *Screens::jobsPage(QObject *owner)
     if (m_wiring->lent.jobsCubit)
         sources.cubit = &m_wiring->lent.jobsCubit();
     sources.uploads = m_wiring->lent.transferFigures;
+    sources.navigator = m_wiring->navigator;
     return new jobs::JobsPageModel(std::move(sources), owner);
 }
 

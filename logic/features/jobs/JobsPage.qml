@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrane
 
-// The current project's jobs under day headers, with this machine's upload line first.
+// The current project's jobs under day headers, with this machine's upload line first, and the
+// way back home.
 Page {
     id: page
 
@@ -18,6 +19,15 @@ Page {
 
     header: ToolBar {
         Material.background: KestraneTheme.surface
+        ToolButton {
+            objectName: "jobsBack"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            font.family: "Material Icons"
+            font.pixelSize: 24
+            text: "\ue5c4"
+            onClicked: page.model.close()
+        }
         Label {
             anchors.centerIn: parent
             text: page.model.title

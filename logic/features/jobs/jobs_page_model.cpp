@@ -264,6 +264,12 @@ void JobsPageModel::toggleShowRead()
         m_sources.cubit->toggleShowRead();
 }
 
+void JobsPageModel::close()
+{
+    if (m_sources.navigator)
+        m_sources.navigator->goNamed(QStringLiteral("home"));
+}
+
 bool JobsPageModel::sameDay(int a, int b) const
 {
     if (a < 0 || b < 0 || a >= m_rows.size() || b >= m_rows.size())

@@ -1,8 +1,9 @@
 #pragma once
 // The face of the jobs screen: the rows of the list (the upload line first, then the project's
-// jobs, newest first), their day headers and the read-jobs switch.
+// jobs, newest first), their day headers, the read-jobs switch and the way back home.
 
 #include "features/jobs/jobs_cubit.h"
+#include "features/navigation/navigator.h"
 #include "features/transfer/transfer_figures.h"
 #include "utils/qml/keyed_list_model.h"
 
@@ -55,6 +56,7 @@ public:
         QPointer<transfer::TransferFigures> uploads; // none: uploads stopped
         QString localeName; // empty: the system's
         std::function<utils::DateTime()> now; // empty: the wall clock
+        std::shared_ptr<navigation::INavigator> navigator;
     };
 
     explicit JobsPageModel(Sources sources, QObject *parent = nullptr);
@@ -69,6 +71,8 @@ public:
     QString title() const;
 
     Q_INVOKABLE void toggleShowRead();
+    // Back to the home page.
+    Q_INVOKABLE void close();
     Q_INVOKABLE bool showsHeader(int row, int currentIndex) const;
     Q_INVOKABLE QString header(int row) const;
 

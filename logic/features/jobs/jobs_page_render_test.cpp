@@ -1,10 +1,11 @@
 // The jobs screen loaded from the module into a window, on a fake jobs repository: the progress
 // bar before the jobs come, the upload line and the jobs of several days under their headers,
-// the read switch. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+// the read switch and the way back home. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
 
 #include "features/jobs/jobs_page_model.h"
 
 #include "features/jobs/testing/fake_jobs_repository.h"
+#include "features/navigation/testing/recording_services.h"
 #include "utils/testing/screen_test.h"
 
 #include <QSignalSpy>
@@ -68,7 +69,9 @@ TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
         ReadJobsSetting { [this] { return showRead; }, [this](bool v) { showRead = v; } });
     FixedUploads uploads;
     const utils::DateTime now = utils::DateTime::local(2024, 5, 3, 16, 20);
-    JobsPageModel model({ &cubit, &uploads, QStringLiteral("en_US"), [now] { return now; } });
+    auto navigation = std::make_shared<test_support::EventLog>();
+    JobsPageModel model({ &cubit, &uploads, QStringLiteral("en_US"), [now] { return now; },
+        std::make_shared<test_support::RecordingNavigator>(navigation) });
     auto window = show(&model, QSize(900, 700));
     ASSERT_TRUE(window);
     EXPECT_EQ(items(*window, QStringLiteral("jobsProgress")).size(), 1) << "no project yet";
@@ -145,6 +148,11 @@ TEST_F(JobsScreen, JobsOfSeveralDaysUnderTheirHeaders)
     settle();
     EXPECT_EQ(model.data(model.index(0), JobsPageModel::NameRole), QStringLiteral("Upload stopped"));
     scene.shoot(*window, QStringLiteral("jobs_read_hidden"));
+
+    QQuickItem *back = items(*window, QStringLiteral("jobsBack")).value(0);
+    ASSERT_TRUE(back);
+    click(*window, back);
+    EXPECT_EQ(navigation->events, QStringList { QStringLiteral("go:/") });
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     cubit.close();
 }

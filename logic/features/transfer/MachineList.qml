@@ -26,7 +26,7 @@ GridLayout {
             required property string progressText
 
             objectName: "machineCard-" + index
-            Layout.fillWidth: true
+            // The cell's width, also when fewer machines than columns leave the row part empty.
             Layout.preferredWidth: (grid.width - (grid.columns - 1) * grid.columnSpacing) / grid.columns
             Layout.preferredHeight: Layout.preferredWidth / 5
             padding: 8

@@ -110,6 +110,8 @@ TransferManager::TransferManager(authentication::IAuthFacade &authFacade,
                 + QString::fromUtf8(e.what()));
         }
     }
+    connect(&m_currentCompany, &state::ChangeNotifier::changed, this,
+        [this] { m_companyIds.add(m_currentCompany.value().id); });
     m_identities = m_authFacade.onAuthStateChanged().listen(
         [this](const authentication::AuthUserInfo &identity) { follow(identity); });
     m_speedTimer = m_clock.periodic(kSpeedInterval, [this] { tick(); });
@@ -273,12 +275,15 @@ async::Stream<QList<SyncProject>> TransferManager::getSyncProjects()
     async::Stream<SilverstackProjects> silverstack = m_silverstackProjects
         ? *m_silverstackProjects
         : (m_silverstack ? m_silverstack->projects() : async::Stream<SilverstackProjects>::never());
+    // The combiner reads the company itself; its id only says when to pair again.
+    const async::Stream<QString> companyIds
+        = m_companyIds.stream().startWith(m_currentCompany.value().id).distinct();
     QPointer<TransferManager> self(this);
     return async::combineLatest(
-        [self](const QList<Project> &projects, const SilverstackProjects &local) {
+        [self](const QList<Project> &projects, const SilverstackProjects &local, const QString &) {
             return self ? self->projectCombiner(projects, local) : QList<SyncProject>();
         },
-        m_projects.projectsOfUser(userId).distinct(), silverstack);
+        m_projects.projectsOfUser(userId).distinct(), silverstack, companyIds);
 }
 
 QList<SyncProject> TransferManager::projectCombiner(

@@ -9,6 +9,8 @@
 // Runs of handleSyncProjects never overlap: a list that comes during a run is taken up when the
 // run ends, and of several such lists only the newest. Uploaders and downloaders that a restart
 // or a list took away are stopped, and new ones start only once those stops have ended.
+// The pairing runs again on the newest lists when the current company's id changes, so that a
+// project that waited for the company is asked for then.
 
 #include "app/target_platform.h"
 #include "async/clock.h"
@@ -78,7 +80,8 @@ public:
     QCoro::Task<void> setUploadRootFolder(QString path) override;
     QCoro::Task<void> setDownloadRootFolder(QString path) override;
 
-    // The pairs of the followed user's cloud projects and the machine's Silverstack projects.
+    // The pairs of the followed user's cloud projects and the machine's Silverstack projects,
+    // paired anew on a change of either list or of the current company's id.
     async::Stream<QList<SyncProject>> getSyncProjects();
     // Claims and project requests happen on the way (without waiting).
     QList<SyncProject> projectCombiner(const QList<projects::Project> &projects,
@@ -137,6 +140,8 @@ private:
     bool m_following = false; // a real user is signed in
     async::Subscription m_identities;
     async::Subscription m_lists;
+    // The current company's id at each change of the company.
+    async::StreamController<QString> m_companyIds;
     async::TimerHandle m_speedTimer;
     std::optional<QString> m_publishedSpeed;
 

@@ -1,6 +1,7 @@
 // The transfer manager against the local stack: a signed-in user's projects paired with
 // Silverstack projects generated in a temporary home, the claim of a free lock (and the refusal
-// of one that another machine holds) and the one project that a missing Silverstack project gets.
+// of one that another machine holds) and the one project that a missing Silverstack project gets,
+// also when the current company becomes known only after the sign-in.
 
 #include "features/authentication/testing/session_fakes.h"
 #include "features/silverstack/testing/silverstack_generator.h"
@@ -99,6 +100,40 @@ protected:
                 ids.append(d.id());
         return ids;
     }
+    // An open Silverstack project of that id in the temporary home.
+    test_support::SilverstackDb generate(const QString &id)
+    {
+        test_support::GeneratorOptions options;
+        options.publicUid = id;
+        options.projectName = QStringLiteral("Project ") + id.left(8);
+        auto db = silverstackHome.createProject(QStringLiteral("Silverstack8"), id, options);
+        test_support::SilverstackHome::lock(db.path());
+        return db;
+    }
+    company::Company ours() const
+    {
+        company::Company c;
+        c.id = companyId;
+        return c;
+    }
+    // The manager over the temporary home, with workers that only record, signed in as the user.
+    void startManager()
+    {
+        auto factory = std::make_unique<test_support::RecordingProjectWorkers>();
+        workers = factory.get();
+        silverstack::SilverstackRepository::Options found;
+        found.home = home.path();
+        found.clock = &clock;
+        TransferManager::Options options;
+        options.clock = &clock;
+        options.systemUuid = machine;
+        options.demoUserId = QStringLiteral("demo-user");
+        manager = std::make_unique<TransferManager>(auth, *projects,
+            std::make_unique<silverstack::SilverstackRepository>(found), nullptr,
+            std::make_unique<test_support::MemoryLocalSettings>(), company, std::move(factory),
+            std::make_unique<SilverstackLockRepository>(*user), options);
+        auth.report(authentication::AuthUserInfo { uid, QString() });
+    }
     bool until(const std::function<bool()> &done)
     {
         return test_support::processEventsUntil(
@@ -118,6 +153,11 @@ protected:
     std::optional<firebase::Firestore> user;
     std::optional<repositories::ProjectsRepository> projects;
     async::FakeClock clock;
+    QTemporaryDir home;
+    test_support::SilverstackHome silverstackHome { home.path() };
+    test_support::FakeAuthFacade auth;
+    change_notifiers::CurrentCompany company;
+    test_support::RecordingProjectWorkers *workers = nullptr;
     std::unique_ptr<TransferManager> manager;
 };
 
@@ -169,17 +209,7 @@ TEST_F(TransferManagerItest, AMissingProjectAskedForTwiceAtOnceIsCreatedOnce)
 
 TEST_F(TransferManagerItest, ASignedInUsersProjectsAreClaimedPairedAndCreated)
 {
-    QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    test_support::SilverstackHome silverstackHome(home.path());
-    const auto generate = [&](const QString &id) {
-        test_support::GeneratorOptions options;
-        options.publicUid = id;
-        options.projectName = QStringLiteral("Project ") + id.left(8);
-        auto db = silverstackHome.createProject(QStringLiteral("Silverstack8"), id, options);
-        test_support::SilverstackHome::lock(db.path());
-        return db;
-    };
     const QString freeId = QStringLiteral("S1-") + uid;
     const QString takenId = QStringLiteral("S2-") + uid;
     const QString missingId = QStringLiteral("S3-") + uid;
@@ -189,29 +219,13 @@ TEST_F(TransferManagerItest, ASignedInUsersProjectsAreClaimedPairedAndCreated)
     const QString free = addProject(QStringLiteral("free"), freeId);
     const QString taken = addProject(QStringLiteral("taken"), takenId, QStringLiteral("OTHER"));
 
-    test_support::FakeAuthFacade auth;
-    company::Company ours;
-    ours.id = companyId;
-    change_notifiers::CurrentCompany company { ours };
-    auto workers = std::make_unique<test_support::RecordingProjectWorkers>();
-    auto *recorded = workers.get();
-    silverstack::SilverstackRepository::Options found;
-    found.home = home.path();
-    found.clock = &clock;
-    TransferManager::Options options;
-    options.clock = &clock;
-    options.systemUuid = machine;
-    options.demoUserId = QStringLiteral("demo-user");
-    manager = std::make_unique<TransferManager>(auth, *projects,
-        std::make_unique<silverstack::SilverstackRepository>(found), nullptr,
-        std::make_unique<test_support::MemoryLocalSettings>(), company, std::move(workers),
-        std::make_unique<SilverstackLockRepository>(*user), options);
-    auth.report(authentication::AuthUserInfo { uid, QString() });
+    company.setValue(ours());
+    startManager();
 
     // The free lock becomes this machine's, and with it the syncer starts; the project locked
     // elsewhere only transfers; the Silverstack project that no project names gets one.
     ASSERT_TRUE(until([&] { return manager->syncerProjectIds().contains(free); }))
-        << recorded->events().join(u", "_qs).toStdString();
+        << workers->events().join(u", "_qs).toStdString();
     EXPECT_EQ(lockOf(free).toString(), machine);
     EXPECT_EQ(lockOf(taken).toString(), QStringLiteral("OTHER"));
     ASSERT_TRUE(until([&] { return manager->uploaderProjectIds().size() == 3; }))
@@ -228,6 +242,33 @@ TEST_F(TransferManagerItest, ASignedInUsersProjectsAreClaimedPairedAndCreated)
     EXPECT_FALSE(manager->syncerProjectIds().contains(taken));
     EXPECT_EQ(manager->downloaderProjectIds().size(), 3);
     EXPECT_EQ(projectsNaming(missingId).size(), 1);
+}
+
+TEST_F(TransferManagerItest, AMissingProjectWaitsForTheCompanyAndIsCreatedOnceItIsKnown)
+{
+    ASSERT_TRUE(home.isValid());
+    const QString pairedId = QStringLiteral("S1-") + uid;
+    const QString missingId = QStringLiteral("S2-") + uid;
+    auto pairedDb = generate(pairedId);
+    auto missingDb = generate(missingId);
+    const QString paired = addProject(QStringLiteral("paired"), pairedId, machine);
+
+    // Signed in while the session has not read the company yet: the lists are paired (the
+    // project locked here gets its workers) and nothing is asked for.
+    startManager();
+    ASSERT_TRUE(until([&] { return manager->syncerProjectIds() == QStringList { paired }; }))
+        << workers->events().join(u", "_qs).toStdString();
+    EXPECT_TRUE(projectsNaming(missingId).isEmpty());
+
+    // The company becomes known while both lists stay as they are: the project is asked for
+    // now, and once the user's list holds it, it is paired and gets its syncer.
+    company.setValue(ours());
+    ASSERT_TRUE(until([&] { return manager->syncerProjectIds().size() == 2; }))
+        << workers->events().join(u", "_qs).toStdString();
+    const QStringList created = projectsNaming(missingId);
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(lockOf(created.first()).toString(), machine);
+    EXPECT_EQ(manager->uploaderProjectIds().size(), 2);
 }
 
 } // namespace

@@ -276,6 +276,32 @@ TEST_F(TransferManagerTest, AMissingProjectIsAskedForOnceAndNotWhileTheCompanyIs
     EXPECT_EQ(projects.asked, (QStringList { u"create S9 co-1"_qs, u"create S9 co-1"_qs }));
 }
 
+TEST_F(TransferManagerTest, TheCompanyBecomingKnownPairsTheNewestListsAgain)
+{
+    ProjectsGate answer;
+    projects.createGate = &answer;
+    make();
+    signIn();
+    const Project paired = cloud({ u"p1"_qs, true, false, u"S1"_qs, kUuid });
+    lists({ paired }, { local(u"S1"_qs) });
+    silverstackLists.add({ local(u"S1"_qs), local(u"S9"_qs) });
+    settle();
+    EXPECT_TRUE(projects.asked.isEmpty()); // no company yet
+    company.setValue(companyWithId(u"co-1"_qs));
+    settle();
+    EXPECT_EQ(projects.asked, QStringList { u"create S9 co-1"_qs });
+    // Another company while that request is under way asks for nothing more.
+    company.setValue(companyWithId(u"co-2"_qs));
+    settle();
+    answer.open();
+    settle();
+    EXPECT_EQ(projects.asked, QStringList { u"create S9 co-1"_qs });
+    // The runs of the same lists leave the workers as they were.
+    EXPECT_EQ(created(),
+        (QStringList { u"sync p1"_qs, u"upload p1 /tmp/KestraneUpload uid-1"_qs,
+            u"download p1 /tmp/KestraneDownload uid-1"_qs }));
+}
+
 // --- following the user ---------------------------------------------------------------------------
 
 TEST_F(TransferManagerTest, ASignedInUserGetsWorkersPerProjectAndASyncerForOpenPairedOnes)

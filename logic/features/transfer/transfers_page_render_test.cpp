@@ -172,6 +172,17 @@ TEST_F(TransfersScreen, AnAdministratorDuringAnUpload)
     QCoreApplication::processEvents();
     ASSERT_EQ(transfers.switched.size(), 1);
     EXPECT_EQ(transfers.switched.first(), std::make_pair(QStringLiteral("p1/u3@M3"), true));
+
+    // Wide enough for four columns: the two cards keep their cells' shape, five times as wide
+    // as high, and leave the rest of the row empty.
+    window->resize(1600, 800);
+    settle();
+    for (const char *name : { "machineCard-0", "machineCard-1" }) {
+        QQuickItem *card = items(*window, QString::fromLatin1(name)).value(0);
+        ASSERT_TRUE(card) << name;
+        EXPECT_NEAR(card->width(), 5 * card->height(), 1.0) << name;
+        EXPECT_LT(card->width(), 400.0) << name;
+    }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     cubit->close();
 }

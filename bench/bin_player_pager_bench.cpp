@@ -1,7 +1,8 @@
 // The bin page's player pager over a bin of 60 clips of the seeded demo project on the local
 // stack: the time from a page change to the next clip's first video frame, and the resident
-// memory after paging through 50 clips, against its level after the first clip. Every clip
-// shown keeps its controller in the bin's state holder; the players come from its pool. And the
+// memory after paging through 50 clips, against its level after the first clip. The bin's state
+// holder keeps the controllers of the clips near the current one, and only the page shown holds
+// a player from its pool. And the
 // time until a clip chosen among them plays, which waits only for its own signed address. Run
 // against the local stack:
 //   QT_QPA_PLATFORM=offscreen scripts/local-cloud --exec build/bench/bin_player_pager_bench

@@ -34,8 +34,20 @@ Flickable {
         Pane {
             Layout.fillWidth: true
             padding: 0
-            Material.elevation: 2
-            Material.background: KestraneTheme.surface
+            // The card's raised look is drawn without an item layer: the scene graph keeps the
+            // texture of every layer that a page of the pager had.
+            background: Rectangle {
+                color: KestraneTheme.surface
+                radius: 2
+                Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    anchors.topMargin: 1
+                    anchors.bottomMargin: -2
+                    radius: 3
+                    color: Qt.rgba(0, 0, 0, 0.4)
+                }
+            }
 
             ColumnLayout {
                 width: parent.width

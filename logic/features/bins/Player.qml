@@ -7,6 +7,7 @@ import Kestrane
 // aspect ratio with the player's controls, under the watermark. The clip plays in a loop from
 // the moment its controller exists (the state holder starts it then); a player made again for a
 // clip paged back to leaves the controller as it was, so that a paused clip stays paused.
+// Only the page shown holds a player.
 Item {
     id: player
 
@@ -32,7 +33,14 @@ Item {
         })
     }
     Component.onCompleted: takeController()
-    onShownChanged: if (shown) takeController()
+    // A page beside the one shown lets go of the video output, and so of its player: the clip
+    // keeps where it was and gets a player again when it is shown.
+    onShownChanged: {
+        if (shown)
+            takeController()
+        if (controller && controller.videoOutput !== undefined)
+            controller.videoOutput = shown ? video : null
+    }
     Connections {
         target: player.model
         function onSignedUrlStored(id) {
@@ -43,7 +51,7 @@ Item {
     onControllerChanged: {
         if (!controller)
             return
-        if (controller.videoOutput !== undefined)
+        if (controller.videoOutput !== undefined && player.shown)
             controller.videoOutput = video
         if (controller.looping !== undefined)
             controller.looping = true

@@ -4,6 +4,7 @@
 #include "features/player/media_player_controller.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kestrane::bins
 {
@@ -166,7 +167,8 @@ player::VideoController *BinCubit::getVideoPlayerController(const QString &clipI
     if (address == m_signedUrls.constEnd() || isClosed())
         return nullptr;
     std::unique_ptr<player::VideoController> controller = m_factory(QUrl(*address));
-    controller->play();
+    if (!m_released.contains(clipId))
+        controller->play();
     player::VideoController *made = controller.get();
     m_controllers.emplace(clipId, std::move(controller));
     return made;
@@ -186,6 +188,24 @@ void BinCubit::setCurrentClip(const MovieClip &clip)
     for (const auto &[id, controller] : m_controllers) {
         if (id != clip.id)
             controller->pause();
+    }
+    releaseDistantControllers(indexOf(clip.id));
+}
+
+void BinCubit::releaseDistantControllers(int currentIndex)
+{
+    if (currentIndex < 0)
+        return;
+    for (auto it = m_controllers.begin(); it != m_controllers.end();) {
+        const int index = indexOf(it->first);
+        if (index >= 0 && std::abs(index - currentIndex) <= kKeptNeighbours) {
+            ++it;
+            continue;
+        }
+        m_released.insert(it->first);
+        // Later: the screen may still be inside a call of the controller.
+        it->second.release()->deleteLater();
+        it = m_controllers.erase(it);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One shared bin while its page is open: the bin's record and its clips, kept live and ordered by
-// name, a signed download address per clip, one video controller per clip that has been shown,
-// and the position of the player pager. It mirrors the application's full-screen switch into its
+// name, a signed download address per clip, a video controller for each clip shown near the
+// current one, and the position of the player pager. It mirrors the application's full-screen switch into its
 // states and holds back live updates while the page asks it to (while clips are selected).
 //
 // The pager stays on the clip it shows: when another member adds or removes clips before it, the
@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -43,6 +44,10 @@ class BinCubit : public state::Cubit<BinState>
 {
     Q_OBJECT
 public:
+    // The controllers of the clips up to this many pages before and after the current one are
+    // kept when the pager settles; those of clips farther away are released.
+    static constexpr int kKeptNeighbours = 2;
+
     // Makes the video controller of a clip for a network address.
     using VideoControllerFactory
         = std::function<std::unique_ptr<player::VideoController>(const QUrl &address)>;
@@ -65,11 +70,13 @@ public:
     // Plays the clip with that id if the current list holds it: the pager moves to it once its
     // signed address is known.
     QCoro::Task<void> playClip(QString clipId);
-    // The clip's controller, made (and told to play) on the first request; null while the clip's
+    // The clip's controller, made on the first request and then told to play, unless it is made
+    // again for a clip shown before (paged away from, and so paused); null while the clip's
     // signed address is not known yet (signedUrlStored tells when it is).
     player::VideoController *getVideoPlayerController(const QString &clipId);
     std::optional<QString> signedUrl(const QString &clipId) const;
-    // The pager settled on this clip: every other clip is paused.
+    // The pager settled on this clip: every other clip is paused, and the controllers of the
+    // clips more than kKeptNeighbours pages away are released.
     void setCurrentClip(const MovieClip &clip);
     // Hold back and release the live updates.
     void pause();
@@ -106,6 +113,7 @@ private:
     void storeSignedUrl(const QString &clipId, const QString &address);
     int indexOf(const QString &clipId) const;
     void followCurrentClip();
+    void releaseDistantControllers(int currentIndex);
 
     player::FullScreenNotifier &m_fullScreen;
     repositories::IBinsRepository &m_bins;
@@ -116,6 +124,8 @@ private:
     QHash<QString, QString> m_signedUrls;
     player::PlayerPool m_players;
     std::map<QString, std::unique_ptr<player::VideoController>> m_controllers;
+    // The clips whose controller was released: made again, it stays paused.
+    QSet<QString> m_released;
     std::shared_ptr<PageController> m_pageController;
     QString m_currentClipId;
     async::Subscription m_subscription;

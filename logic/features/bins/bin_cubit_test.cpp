@@ -4,6 +4,7 @@
 #include "features/bins/testing/fake_bins_repository.h"
 #include "features/player/testing/fake_video_controller.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
@@ -290,6 +291,44 @@ TEST_F(BinCubitTest, ControllersAreMadeOncePausedByTheCurrentClipAndDisposedAtCl
     EXPECT_EQ(cubit->getVideoPlayerController(QStringLiteral("c")), nullptr);
     cubit.reset();
     EXPECT_EQ(disposed, 2) << "each once";
+}
+
+TEST_F(BinCubitTest, PagingOnReleasesTheControllersOfDistantClipsWhichComeBackPaused)
+{
+    QList<MovieClip> clips;
+    for (int i = 0; i < 7; ++i)
+        clips.append(sampleClip(QStringLiteral("k%1").arg(i), QStringLiteral("K%1").arg(i)));
+    auto cubit = make(QStringLiteral("k0"));
+    feed(clips);
+    // The viewer pages from the first clip to the last: each page's clip gets its controller.
+    QList<QPointer<player::VideoController>> shown;
+    for (const MovieClip &clip : clips) {
+        shown.append(cubit->getVideoPlayerController(clip.id));
+        ASSERT_TRUE(shown.last()) << clip.id.toStdString();
+        cubit->setCurrentClip(clip);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(cubit->controllerCount(), 1 + BinCubit::kKeptNeighbours);
+    for (int i = 0; i < clips.size(); ++i)
+        EXPECT_EQ(shown[i].isNull(), i < clips.size() - 1 - BinCubit::kKeptNeighbours) << i;
+    ASSERT_EQ(made.size(), clips.size());
+    EXPECT_EQ(made.last()->calls, QStringList { QStringLiteral("play") });
+
+    // Back to a near clip: its own controller, paused when it was paged away from.
+    player::VideoController *near = cubit->getVideoPlayerController(QStringLiteral("k5"));
+    EXPECT_EQ(near, shown[5].data());
+    cubit->setCurrentClip(clips[5]);
+    EXPECT_FALSE(near->value().playing);
+    // Back to the first clip: a new controller, which stays paused as the clip was left.
+    player::VideoController *first = cubit->getVideoPlayerController(QStringLiteral("k0"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(made.size(), clips.size() + 1);
+    EXPECT_EQ(made.last()->calls, QStringList {});
+    cubit->setCurrentClip(clips[0]);
+    EXPECT_FALSE(first->value().playing);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown[5].isNull()) << "five pages from the first";
+    EXPECT_LE(cubit->controllerCount(), 1 + 2 * BinCubit::kKeptNeighbours);
 }
 
 TEST_F(BinCubitTest, AControllerHandedToTheScreenStaysTheStateHoldersThroughGarbageCollection)

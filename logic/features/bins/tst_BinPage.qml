@@ -7,8 +7,9 @@ import KestraneTesting
 // updates, the selection bar with its count and delete control, the delete confirmation (cancel
 // keeps the selection, confirming removes exactly the selected clips and clears it), and a
 // reader who is no administrator selects without a delete control; in the pager a clip shown for
-// the first time plays, and one paused, paged away from and back to stays paused; the pager makes
-// a controller only for the clip it is shown on: none while it is hidden, one without width.
+// the first time plays, and one paused, paged away from and back to stays paused, only the page
+// shown holding a video output; the pager makes a controller only for the clip it is shown on:
+// none while it is hidden, one without width.
 Item {
     id: root
     width: 1000
@@ -144,17 +145,25 @@ Item {
         function test_aPausedClipPagedAwayAndBackStaysPaused() {
             page.model.openClip(0, true)
             tryCompare(page, "shown", "playing")
-            verify(shownWithController("c0").playing)
+            const first = shownWithController("c0")
+            verify(first.playing)
+            verify(first.videoOutput !== null)
             // The user pauses the clip, pages on and comes back.
             player("c0").controller.pause()
             const pager = findChild(page, "binPager")
             pager.currentIndex = 1
-            verify(shownWithController("c1").playing, "a clip shown for the first time plays")
+            const second = shownWithController("c1")
+            verify(second.playing, "a clip shown for the first time plays")
+            // Only the page shown holds a video output (and so a player).
+            tryCompare(first, "videoOutput", null)
+            verify(second.videoOutput !== null)
             pager.currentIndex = 0
             const again = shownWithController("c0")
             waitForRendering(page)
             compare(callsAfterLastPause("c0"), [])
             verify(!again.playing)
+            verify(again.videoOutput !== null)
+            tryCompare(second, "videoOutput", null)
             // The clip paged away from was paused.
             compare(fake.playerCalls("c1").slice(-1), ["pause"])
         }

@@ -4,6 +4,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace kestrane::router
 {
@@ -138,6 +139,10 @@ void RouterView::sync()
     const Transition oldTopTransition
         = m_entries.empty() ? Transition {} : m_entries.back().transition;
 
+    // The page that loses the top keeps what held the keyboard, for when it is on top again.
+    if (!m_entries.empty() && m_entries.back().item && window())
+        m_entries.back().focus = window()->activeFocusItem();
+
     // Keep the common bottom of the stack, replace the rest.
     size_t keep = 0;
     while (keep < pages.size() && keep < m_entries.size() && pages[keep].key == m_entries[keep].key
@@ -170,12 +175,29 @@ void RouterView::sync()
     }
     layoutPages();
     if (newTop != oldTop) {
+        focusTopPage();
         if (pushed)
             startTransition(newTop, m_entries.back().transition, nullptr, {});
         else
             startTransition(nullptr, {}, leaving, oldTopTransition);
         Q_EMIT currentPageChanged();
     }
+}
+
+// Keys go to the page on top: a new page keeps the focus it took while it was made; a page that
+// is shown again gets back what held the keyboard when it was covered, else the page itself.
+void RouterView::focusTopPage()
+{
+    if (m_entries.empty() || !m_entries.back().item || !window())
+        return;
+    Entry &top = m_entries.back();
+    const QQuickItem *focused = window()->activeFocusItem();
+    if (focused && (focused == top.item || top.item->isAncestorOf(focused)))
+        return;
+    if (top.focus && top.item->isAncestorOf(top.focus))
+        top.focus->forceActiveFocus(Qt::OtherFocusReason);
+    else
+        top.item->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 void RouterView::startTransition(

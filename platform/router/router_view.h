@@ -55,11 +55,14 @@ private:
         QPointer<QQuickItem> item;
         std::shared_ptr<void> attachment;
         Transition transition;
+        // What held the keyboard while a page above covered this one.
+        QPointer<QQuickItem> focus;
     };
 
     void sync();
     QQuickItem *createPage(const Page &page);
     void applyProgress(QQuickItem *item, const Transition &t, qreal progress);
+    void focusTopPage();
     void startTransition(QQuickItem *entering, const Transition &enterT, QQuickItem *leaving,
         const Transition &leaveT);
     void layoutPages();

@@ -27,6 +27,7 @@ struct Fixture {
         std::ofstream(path.toStdString())
             << "import QtQuick\nItem { property string label: \"" << name
             << "\"; property string extra\n"
+               "  Item { objectName: \"field\" }\n"
                "  property size completedSize; property bool completedInWindow\n"
                "  Component.onCompleted: { completedSize = Qt.size(width, height);"
                " completedInWindow = Window.window !== null }\n}\n";
@@ -137,4 +138,25 @@ TEST(RouterView, APageIsInTheViewAtItsSizeWhenItCompletes)
         EXPECT_EQ(page->property("completedSize").toSizeF(), QSizeF(400, 300)) << label;
         EXPECT_TRUE(page->property("completedInWindow").toBool()) << label;
     }
+}
+
+TEST(RouterView, KeysGoToThePageOnTopAndBackToWhatHeldThemWhenItIsShownAgain)
+{
+    Fixture f;
+    f.window.show();
+    f.router->go(QStringLiteral("/"));
+    f.view->finishTransition();
+    QQuickItem *home = f.view->currentPage();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(f.window.activeFocusItem(), home) << "a page that takes no focus itself gets it";
+    auto *field = home->findChild<QQuickItem *>(QStringLiteral("field"));
+    field->forceActiveFocus();
+
+    f.router->go(QStringLiteral("/projects"));
+    f.view->finishTransition();
+    EXPECT_EQ(f.window.activeFocusItem(), f.view->currentPage());
+
+    f.router->go(QStringLiteral("/"));
+    f.view->finishTransition();
+    EXPECT_EQ(f.window.activeFocusItem(), field);
 }

@@ -5,24 +5,22 @@
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfer_pause.h"
 #include "firebase/core/remote_error.h"
+#include "http/file_fetcher.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
 #include "utils/system_uuid.h"
 
-#include <QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <cstdio>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace kestrane::transfer
 {
@@ -77,48 +75,6 @@ bool replace(const QString &from, const QString &to)
         == 0;
 }
 
-// GET of address with the body written into path as it arrives (at most kBufferBytes of it in
-// memory); the answer's status. A request that gets no answer, or whose body breaks off, throws
-// http::HttpError; a file that cannot be written throws std::runtime_error.
-constexpr qint64 kBufferBytes = 256 * 1024;
-QCoro::Task<int> fetchToFile(QNetworkAccessManager *network, QUrl address, QString path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    QNetworkRequest request(address);
-    QPointer<QNetworkReply> reply = network->get(request);
-    reply->setReadBufferSize(kBufferBytes);
-    bool writeFailed = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (writeFailed)
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (file.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
-        }
-    });
-    if (!reply->isFinished())
-        co_await qCoro(reply.data()).waitForFinished();
-    if (!writeFailed && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        writeFailed = file.write(rest) != rest.size();
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
-    if (writeFailed || !file.flush())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    // No answer, or one whose body broke off: the network's failure, never a whole file.
-    if (!status.isValid() || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
-        throw http::HttpError(http::HttpError::kindOf(error), errorText, address, error);
-    co_return status.toInt();
-}
-
 struct Outcome {
     TransferFile file; // status completed or error
     bool networkFailure = false;
@@ -127,7 +83,6 @@ struct Outcome {
 } // namespace
 
 struct Downloader::Core : std::enable_shared_from_this<Core> {
-    http::HttpClient http;
     QString projectId;
     QString dir;
     ITransfersRepository &transfers;
@@ -152,11 +107,12 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
     async::TimerHandle replanTimer;
     async::Subscription enabledSubscription;
     async::Subscription listsSubscription;
+    // One fetcher (a thread of its own) for each worker, kept for the worker's next file.
+    std::vector<std::unique_ptr<http::FileFetcher>> idleFetchers;
 
-    Core(http::HttpClient h, QString id, QString folder, ITransfersRepository &t, QString user,
-        QString machine, async::Clock &c)
-        : http(std::move(h))
-        , projectId(std::move(id))
+    Core(QString id, QString folder, ITransfersRepository &t, QString user, QString machine,
+        async::Clock &c)
+        : projectId(std::move(id))
         , dir(std::move(folder))
         , transfers(t)
         , userId(std::move(user))
@@ -258,18 +214,26 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
 
     static QCoro::Task<void> worker(std::shared_ptr<Core> self, TransferFile file)
     {
+        std::unique_ptr<http::FileFetcher> fetcher;
+        if (self->idleFetchers.empty()) {
+            fetcher = std::make_unique<http::FileFetcher>();
+        } else {
+            fetcher = std::move(self->idleFetchers.back());
+            self->idleFetchers.pop_back();
+        }
         for (;;) {
-            Outcome outcome = co_await self->download(file);
+            Outcome outcome = co_await self->download(*fetcher, file);
             self->active.remove(file.filePath);
             self->handleOutcome(std::move(outcome));
             if (self->queue.empty() || self->stopped || self->disposed)
                 break;
             file = self->takeFirst();
         }
+        self->idleFetchers.push_back(std::move(fetcher));
         --self->workers;
     }
 
-    QCoro::Task<Outcome> download(TransferFile file)
+    QCoro::Task<Outcome> download(http::FileFetcher &fetcher, TransferFile file)
     {
         const QString partial = tmpDir() + QLatin1Char('/') + randomName();
         const std::optional<QString> target = targetInside(dir, file.filePath);
@@ -288,7 +252,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             const QString address
                 = co_await transfers.getSignedDownloadUrl(projectId, file.filePath);
             const int status
-                = co_await fetchToFile(http.manager(), QUrl::fromEncoded(address.toUtf8()), partial);
+                = co_await fetcher.fetch(QUrl::fromEncoded(address.toUtf8()), partial);
             const qint64 size = QFileInfo(partial).size();
             if (status != 200) {
                 log().warning(QStringLiteral("The download of ") + file.filePath
@@ -359,7 +323,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
     }
 };
 
-Downloader::Downloader(http::HttpClient http, QString downloadRoot, const SyncProject &project,
+Downloader::Downloader(http::HttpClient, QString downloadRoot, const SyncProject &project,
     ITransfersRepository &transfers, QString userId, Options options)
 {
     const QString projectId = project.KestraneProject().id;
@@ -369,8 +333,8 @@ Downloader::Downloader(http::HttpClient http, QString downloadRoot, const SyncPr
     if (machineId.isEmpty())
         machineId = utils::getSystemUUID();
     const QString dir = claimProjectFolder(downloadRoot, projectName, projectId);
-    d = std::make_shared<Core>(std::move(http), projectId, dir, transfers, std::move(userId),
-        std::move(machineId), clock);
+    d = std::make_shared<Core>(
+        projectId, dir, transfers, std::move(userId), std::move(machineId), clock);
     if (dir.isEmpty()) {
         log().severe(QStringLiteral("Cannot make the download folder of ") + projectName
             + QStringLiteral(" in ") + downloadRoot);

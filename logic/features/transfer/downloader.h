@@ -4,7 +4,8 @@
 // moved into place only when the answer was 200 and the size is the listed one, then given the
 // listed change time and marked completed in the cloud. At most four downloads run at once. The
 // machine document's switch "enabled" starts and stops it; the share of completed files goes to
-// the machine document.
+// the machine document. Each running download reads and writes on a thread of its own
+// (http::FileFetcher), so four at once do not queue behind each other on the caller's thread.
 //
 // A file whose download fails (a refused address, another answer than 200, a wrong size, a path
 // that would leave the folder, a failed move) counts as a failure: its "errorCount" rises, and it
@@ -38,7 +39,7 @@ public:
     using Options = DownloaderOptions;
 
     // Makes the project's folder, cleans its partial files and starts following the machine's
-    // switch and file list.
+    // switch and file list. The downloads use fetchers of their own, not http's manager.
     Downloader(http::HttpClient http, QString downloadRoot, const SyncProject &project,
         ITransfersRepository &transfers, QString userId, Options options = {});
     ~Downloader();

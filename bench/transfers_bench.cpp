@@ -251,7 +251,7 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
         timer.restart();
         transfer::DownloaderOptions options;
         options.machineId = QStringLiteral("BENCH");
-        transfer::Downloader down(http::HttpClient(), downloads.path(), stack.project(),
+        transfer::Downloader down(downloads.path(), stack.project(),
             *stack.repository, stack.uid, options);
         std::optional<qint64> firstDownload;
         test_support::processEventsUntil([&] {

@@ -4,7 +4,8 @@ import Kestrane
 import KestraneTesting
 
 // The home page over a fake browser: the key F opens the scene search, the back button closes
-// it, and F opens it again without a click into the page; a submitted query opens its scene.
+// it, and F opens it again without a click into the page; a submitted query opens its scene; the
+// menu button's tip stays off the tabs.
 Item {
     id: root
     width: 1000
@@ -66,6 +67,25 @@ Item {
             mouseClick(findChild(t.page.search, "searchClearButton"))
             compare(t.page.searchDelegate.suggestions, ["3"])
             verify(t.page.searchDelegate.showsHistory)
+        }
+
+        // The pointer rests on the menu button after a page above is closed by its back
+        // control: the button's tip must leave the tabs free for the next click.
+        function test_theMenuButtonsTipLeavesTheTabsFree() {
+            const t = makePage()
+            const tip = findChild(t.page, "homeMenuTip")
+            tip.open()
+            tryCompare(tip, "opened", true)
+            const tabs = findChild(t.page, "homeTabs")
+            const tipRect = tip.contentItem.mapToItem(root, 0, 0, tip.contentItem.width,
+                                                      tip.contentItem.height)
+            const tabsTop = tabs.mapToItem(root, 0, 0).y
+            verify(tipRect.y + tipRect.height <= tabsTop,
+                   "tip ends at " + (tipRect.y + tipRect.height) + ", tabs start at " + tabsTop)
+            const tabsTarget = tabs.mapToItem(root, 10, tabs.height / 2)
+            verify(!(tabsTarget.x >= tipRect.x && tabsTarget.x <= tipRect.x + tipRect.width
+                     && tabsTarget.y >= tipRect.y && tabsTarget.y <= tipRect.y + tipRect.height))
+            tip.close()
         }
 
         function test_anOtherKeyIsPassedOn() {

@@ -6,6 +6,7 @@
 #include "features/transfer/transfer_pause.h"
 #include "firebase/core/remote_error.h"
 #include "http/file_fetcher.h"
+#include "http/http_error.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
 #include "utils/system_uuid.h"
@@ -323,7 +324,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
     }
 };
 
-Downloader::Downloader(http::HttpClient, QString downloadRoot, const SyncProject &project,
+Downloader::Downloader(QString downloadRoot, const SyncProject &project,
     ITransfersRepository &transfers, QString userId, Options options)
 {
     const QString projectId = project.KestraneProject().id;

@@ -17,7 +17,6 @@
 #include "features/transfer/sync_project.h"
 #include "features/transfer/transfer_file.h"
 #include "features/transfer/transfers_repository.h"
-#include "http/http_client.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -39,8 +38,8 @@ public:
     using Options = DownloaderOptions;
 
     // Makes the project's folder, cleans its partial files and starts following the machine's
-    // switch and file list. The downloads use fetchers of their own, not http's manager.
-    Downloader(http::HttpClient http, QString downloadRoot, const SyncProject &project,
+    // switch and file list. Each download worker fetches through a fetcher of its own.
+    Downloader(QString downloadRoot, const SyncProject &project,
         ITransfersRepository &transfers, QString userId, Options options = {});
     ~Downloader();
 

@@ -138,11 +138,10 @@ std::unique_ptr<ProjectUploadWorker> RunningProjectWorkers::uploader(
 std::unique_ptr<ProjectDownloadWorker> RunningProjectWorkers::downloader(
     const SyncProject &project, const QString &downloadRoot, const QString &userId)
 {
-    // A plain client with default options and no interceptor.
     DownloaderOptions options;
     options.machineId = m_options.machineId;
-    auto downloader = std::make_shared<Downloader>(
-        http::HttpClient(), downloadRoot, project, m_transfers, userId, options);
+    auto downloader
+        = std::make_shared<Downloader>(downloadRoot, project, m_transfers, userId, options);
     downloader->start();
     return std::make_unique<DownloadWorker>(std::move(downloader));
 }

@@ -283,7 +283,7 @@ TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsPr
     DownloaderOptions options;
     options.machineId = receiverMachine;
     options.clock = &clock;
-    Downloader down(http::HttpClient(), downloads.path(), syncProject(), *receiver.repository,
+    Downloader down(downloads.path(), syncProject(), *receiver.repository,
         receiver.uid, options);
     const QString target = down.projectDownloadDir();
     ASSERT_TRUE(isInside(downloads.path(), target));
@@ -403,7 +403,7 @@ TEST_F(TransfersItest, AShortAnswerAWrongSizeAndAMissingObjectLeaveNoFileAndCoun
     RedirectedAddresses repository(std::move(d), { { QStringLiteral("Day1/short.mov"), server.address() } });
     DownloaderOptions options;
     options.machineId = machineId;
-    Downloader down(http::HttpClient(), downloads.path(), syncProject(), repository, member.uid,
+    Downloader down(downloads.path(), syncProject(), repository, member.uid,
         options);
     auto errorsOf = [&](const char *path) {
         for (const TransferFile &f : listOf(machineDoc))

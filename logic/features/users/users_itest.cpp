@@ -204,9 +204,11 @@ TEST_F(UsersItest, AFormerAdministratorLeavesTheListAndARemovedMemberReadsThePro
 
     const firebase::Firestore bobsStore(test_support::stackFirestoreOptions(), bob.cloud->auth->tokenProvider());
     EXPECT_FALSE(refusal(bobsStore.document(QStringLiteral("projects/") + project.id).get()));
+    watched->states.clear();
     runToEnd(cubit->deleteUser(*watched->member(bob.uid)));
-    EXPECT_EQ(cubit->state(),
-        UsersState::message(QStringLiteral("Bob Member has been removed from the project.")));
+    // The notice comes once the removal is written; the list without Bob may follow it at once.
+    EXPECT_TRUE(watched->states.contains(
+        UsersState::message(QStringLiteral("Bob Member has been removed from the project."))));
     ASSERT_TRUE(until([&] { return !watched->member(bob.uid).has_value(); }));
     EXPECT_EQ(listed("users"), QStringList { alice.uid });
     EXPECT_EQ(refusal(bobsStore.document(QStringLiteral("projects/") + project.id).get()),

@@ -235,7 +235,11 @@ users::InviteUserModel *Screens::inviteUser(QObject *owner, bool external)
 
 QObject *Screens::zenMode()
 {
-    return zenModeService();
+    // The composition root owns the lent one (the screens their own): handed to a script
+    // without a parent, the script engine would take it for its own and delete it.
+    browser::ZenMode *zen = zenModeService();
+    QQmlEngine::setObjectOwnership(zen, QQmlEngine::CppOwnership);
+    return zen;
 }
 
 browser::ZenMode *Screens::zenModeService()

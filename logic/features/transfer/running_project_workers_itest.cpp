@@ -9,6 +9,7 @@
 #include "features/authentication/auth_facade.h"
 #include "features/jobs/jobs_repository.h"
 #include "features/silverstack/testing/silverstack_generator.h"
+#include "features/transfer/testing/cloud_projects.h"
 #include "features/transfer/running_project_workers.h"
 #include "features/transfer/silverstack_lock_repository.h"
 #include "features/transfer/testing/fake_project_workers.h"
@@ -197,17 +198,9 @@ protected:
     {
         return wait(admin->document(path).get()).data();
     }
-    // The projects of the company that name the Silverstack project.
     QStringList projectsNaming(const QString &silverstackId)
     {
-        const auto snapshot = wait(admin->collection(QStringLiteral("projects"))
-                                       .where(QStringLiteral("silverstackProjectId"),
-                                           firebase::Query::Operator::Equal, silverstackId)
-                                       .get());
-        QStringList ids;
-        for (const auto &d : snapshot.documents)
-            ids.append(d.id());
-        return ids;
+        return test_support::projectsNaming(*admin, silverstackId);
     }
     int documentsIn(const QString &collection)
     {

@@ -5,6 +5,7 @@
 
 #include "features/authentication/testing/session_fakes.h"
 #include "features/silverstack/testing/silverstack_generator.h"
+#include "features/transfer/testing/cloud_projects.h"
 #include "features/transfer/testing/fake_project_workers.h"
 #include "features/transfer/transfer_manager.h"
 #include "repositories/cloud_function_repository.h"
@@ -89,16 +90,7 @@ protected:
     // The projects of the company that name the Silverstack project.
     QStringList projectsNaming(const QString &silverstackId)
     {
-        const auto snapshot = wait(admin->collection(QStringLiteral("projects"))
-                                       .where(QStringLiteral("silverstackProjectId"),
-                                           firebase::Query::Operator::Equal, silverstackId)
-                                       .get());
-        QStringList ids;
-        for (const auto &d : snapshot.documents)
-            if (d.data().value(QStringLiteral("company")).toMap().value(QStringLiteral("id"))
-                == companyId)
-                ids.append(d.id());
-        return ids;
+        return test_support::projectsNaming(*admin, silverstackId, companyId);
     }
     // An open Silverstack project of that id in the temporary home.
     test_support::SilverstackDb generate(const QString &id)

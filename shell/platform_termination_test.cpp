@@ -10,6 +10,7 @@
 #include "testing/fakes.h"
 
 #include "async/clock.h"
+#include "async/testing/case_name.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal,
     ::testing::Values(SignalCase { "SIGTERM", SIGTERM, false },
         SignalCase { "SIGINT", SIGINT, false }, SignalCase { "SIGHUP", SIGHUP, false },
         SignalCase { "SIGTERM_QuestionOpen", SIGTERM, true }),
-    [](const auto &info) { return std::string(info.param.name); });
+    kestrane::test_support::CaseName());
 
 TEST(TerminationSignalHandlers, LeaveIgnoredSignalsIgnoredAndPutTheOldHandlersBack)
 {
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, DisplayLoss,
         DisplayLossCase { "Xlib", "The X11 connection broke: I/O error (code 1)", false },
         DisplayLossCase {
             "Wayland", "The Wayland connection broke. Did the Wayland compositor die?", false }),
-    [](const auto &info) { return std::string(info.param.name); });
+    kestrane::test_support::CaseName());
 
 TEST(DisplayLossElsewhere, AnotherThreadHandsTheShutdownToTheMainThreadAndWaits)
 {

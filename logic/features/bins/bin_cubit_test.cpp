@@ -1,5 +1,6 @@
 #include "features/bins/bin_cubit.h"
 
+#include "async/testing/case_name.h"
 #include "features/bins/bin_page_model.h"
 #include "features/bins/testing/fake_bins_repository.h"
 #include "features/player/testing/fake_video_controller.h"
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(ListChanges, PagerIndexTest,
         ListChange { "RemovedBefore", "b,c", 0, "b" },
         ListChange { "CurrentRemoved", "a,c", 1, "c" },
         ListChange { "CurrentAndAfterRemoved", "a", 0, "a" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(BinCubitTest, AnIndexComputedBeforeTheWaitIsComputedAgain)
 {

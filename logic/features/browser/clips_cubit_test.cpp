@@ -2,6 +2,7 @@
 
 #include "async/clock.h"
 #include "async/stream.h"
+#include "async/testing/case_name.h"
 #include "features/projects/testing/project_samples.h"
 #include "repositories/testing/empty_repositories.h"
 
@@ -527,7 +528,7 @@ TEST_P(ClipsCubitRaceTest, AProjectChosenDuringTheClearingWins)
 
 INSTANTIATE_TEST_SUITE_P(Race, ClipsCubitRaceTest,
     ::testing::Values(RaceCase { "Another", "b" }, RaceCase { "TheSameAgain", "a" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(ClipsCubitTest, ARightChangedInTheSameProjectAppliesAtOnce)
 {

@@ -1,5 +1,7 @@
 #include "features/browser/home_content.h"
 
+#include "async/testing/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrane::browser
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, HomeDecisionTest,
         // Clips that the filter hides still count as clips of the project.
         DecisionCase { "ClipsButNoDays", false, false, 2, "p1", true, Clips { true, 3, 0, 0 },
             H::Days }),
-    [](const ::testing::TestParamInfo<DecisionCase> &info) { return info.param.name; });
+    test_support::CaseName());
 
 } // namespace
 } // namespace kestrane::browser

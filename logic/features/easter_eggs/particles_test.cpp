@@ -1,6 +1,8 @@
 #include "features/easter_eggs/line_painter.h"
 #include "features/easter_eggs/particles.h"
 
+#include "async/testing/case_name.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -93,13 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, ParticleMoveTest,
         // just outside until the next frame.
         MoveCase {
             "corner", at(0.9999, 0.9999, 0.0004, 0.0004), { 0.9995, 1.0003 }, -0.0004, -0.0004 }),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+    kestrane::test_support::CaseName());
 
 TEST(Lines, WidthFallsWithDistanceAndOnlyCloseParticlesAreJoined)
 {

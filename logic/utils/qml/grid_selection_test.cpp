@@ -1,5 +1,7 @@
 #include "utils/qml/grid_selection.h"
 
+#include "async/testing/case_name.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridSelectionGestures,
             { 3, 0 } },
         Gesture { "RowsOutsideTheGridAreDropped",
             [](GridSelection &s) { s.setSelection({ -1, 4, 10, 4, 9 }); }, { 4, 9 } }),
-    [](const ::testing::TestParamInfo<Gesture> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(GridSelection, APlainClickWithoutASelectionOpensAndSelectsNothing)
 {

@@ -1,5 +1,7 @@
 #include "utils/qml/keyed_list_model.h"
 
+#include "async/testing/case_name.h"
+
 #include <QAbstractItemModelTester>
 #include <QStringList>
 
@@ -118,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(ListChanges, KeyedListModelTest,
         ChangeCase { "Mixed", "a b c d", "e d1 b f", "-2..2 -0..0 m0>2 +0..0 +3..3 ~1..1" },
         ChangeCase { "AllReplaced", "a b", "c d", "-0..1 +0..1" },
         ChangeCase { "DuplicateIds", "a a b", "a b a", "m1>3" }),
-    [](const ::testing::TestParamInfo<ChangeCase> &info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST(KeyedListModel, ReordersAWholeLongListAsOneLayoutChange)
 {

@@ -3,6 +3,7 @@
 // against a Commit server of the test's own on 127.0.0.1: a write that leaves the same document
 // when applied twice is committed again after a short wait, a few times at most; an increment or
 // a creation that requires the document to be missing is not, and its caller gets the error.
+#include "async/testing/case_name.h"
 #include "async/testing/run_to_end.h"
 #include "firebase/firestore/value_types.h"
 #include "firebase/firestore/firestore.h"
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirestoreCommitRetry,
         RetryCase { "ASetCancelledEveryTimeGivesUpAfterFour", 10, setDocument, 4, true },
         RetryCase { "AnIncrementIsNotMadeTwice", 1, incrementDocument, 1, true },
         RetryCase { "ASetNeverCancelledIsCommittedOnce", 0, setDocument, 1, false }),
-    [](const auto &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace
 } // namespace kestrane::firebase

@@ -6,6 +6,7 @@
 // state, and the listener added at the fault must hear its answer. The client's timers run on a
 // fake clock.
 #include "async/clock.h"
+#include "async/testing/case_name.h"
 #include "async/testing/run_to_end.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/internal/listener.h"
@@ -428,7 +429,7 @@ TEST_P(FirestoreListenFault, EndsTheStreamAndTheNextAnswersEveryTarget)
 INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenFault,
     ::testing::Values(FaultCase { "AnAnswerThatIsNoMessage", Answer::BytesFirst },
         FaultCase { "ATargetChangeForATargetNeverAskedFor", Answer::UnknownTargetFirst }),
-    [](const auto &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct GuardCase {
     const char *name;
@@ -476,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenGuard,
         GuardCase { "AddThenNothing", Answer::AddOnly, 2, 0 },
         GuardCase { "TheRestWithinTheBound", Answer::AddThenRestLater, 0, 1 },
         GuardCase { "AResetThenSilence", Answer::FullThenResetFirst, 2, 0 }),
-    [](const auto &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 } // namespace
 } // namespace kestrane::firebase

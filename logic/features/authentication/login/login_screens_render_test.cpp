@@ -2,6 +2,7 @@
 // and German: no QML warnings, the parts that matter are there and in their places, and the
 // picture is not empty. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
 
+#include "async/testing/case_name.h"
 #include "features/authentication/login/change_password_model.h"
 #include "features/authentication/login/login_page_model.h"
 #include "features/authentication/login/testing/fake_login_services.h"
@@ -196,10 +197,8 @@ const LoginRenderCase kCases[] = {
     { "change_password_de", 800, 500, "loggedIn", false, "de", { "changePasswordButton" }, {} },
 };
 
-INSTANTIATE_TEST_SUITE_P(Screens, LoginScreensRender, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<LoginRenderCase> &info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LoginScreensRender, ::testing::ValuesIn(kCases), test_support::CaseName());
 
 } // namespace
 } // namespace kestrane::authentication::login

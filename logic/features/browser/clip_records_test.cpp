@@ -142,8 +142,7 @@ TEST(ClipRecordsTest, AListItemWrittenReadsAsAProvisionalDetailRecord)
 TEST(ClipRecordsTest, EqualityDecidesWhatTheScreensSee)
 {
     const ClipBasic basic = ClipBasic::fromJson(basicMap());
-    EXPECT_EQ(basic, ClipBasic::fromJson(basicMap()));
-    EXPECT_EQ(qHash(basic), qHash(ClipBasic::fromJson(basicMap())));
+    EXPECT_TRUE(test_support::sameRecord(basic, ClipBasic::fromJson(basicMap())));
     EXPECT_NE(basic, ClipBasic::fromJson(with(basicMap(), "circled", false)));
     // Unknown keys take no part.
     EXPECT_EQ(basic, ClipBasic::fromJson(with(basicMap(), "hasVideo", false)));

@@ -27,7 +27,7 @@ TEST(CompanyTest, ReadsADocument)
     EXPECT_EQ(c.id, u"c1");
     EXPECT_EQ(c.name, u"Acme Films");
     EXPECT_EQ(c.admins, (QStringList { QStringLiteral("u1"), QStringLiteral("u2") }));
-    EXPECT_EQ(Company::fromJson(c.toJson()), c);
+    EXPECT_TRUE(test_support::readsBack(Company::fromJson, c));
     EXPECT_EQ(c.toString(),
         u"Company(id: c1, name: Acme Films, logo: logo.png, admins: [u1, u2], "
         u"staff: [u3])");

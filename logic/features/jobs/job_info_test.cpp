@@ -110,8 +110,7 @@ TEST(JobInfoTest, WritesWhatItReads)
     EXPECT_EQ(written.value(QStringLiteral("readflag")), QVariant(qint64(0)));
     EXPECT_EQ(written.value(QStringLiteral("creationdate")).value<firebase::Timestamp>(),
         (firebase::Timestamp { 1'700'000'000, 250'000'000 }));
-    EXPECT_EQ(JobInfo::fromJson(written), job);
-    EXPECT_EQ(qHash(JobInfo::fromJson(written)), qHash(job));
+    EXPECT_TRUE(test_support::sameRecord(JobInfo::fromJson(written), job));
 }
 
 TEST(JobInfoTest, TextFormNamesTheFieldsInOrder)
@@ -173,8 +172,7 @@ TEST(JobNotificationTest, MapTextAndEquality)
             { QStringLiteral("body"), QStringLiteral("Copy finished") } }));
     EXPECT_EQ(n.toString(), u"JobNotification{title: Feature, body: Copy finished}");
     const JobNotification same = n;
-    EXPECT_EQ(same, n);
-    EXPECT_EQ(qHash(same), qHash(n));
+    EXPECT_TRUE(test_support::sameRecord(same, n));
     EXPECT_NE((JobNotification { n.title, QStringLiteral("Copy failed") }), n);
 }
 

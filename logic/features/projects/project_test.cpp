@@ -146,8 +146,7 @@ TEST(ProjectTest, EqualityDecidesWhatTheListsPassOn)
     // latestClipOn is carried only: a new clip alone does not make another project.
     const Project newerClip = Project::fromJson(
         with(projectMap(), "latestClipOn", QStringLiteral("2024-01-01T00:00:00Z")));
-    EXPECT_EQ(a, newerClip);
-    EXPECT_EQ(qHash(a), qHash(newerClip));
+    EXPECT_TRUE(test_support::sameRecord(a, newerClip));
 
     struct Change {
         const char *key;
@@ -200,7 +199,7 @@ TEST(ProjectTest, WriterAndTextForm)
     EXPECT_EQ(json.value(QStringLiteral("permissions")).toList(),
         (QVariantList { QStringLiteral("admin"), QStringLiteral("metadata") }));
     const Project back = Project::fromJson(json);
-    EXPECT_EQ(back, p);
+    EXPECT_TRUE(test_support::sameRecord(back, p));
     EXPECT_EQ(back.latestClipOn, p.latestClipOn);
     EXPECT_EQ(p.toString(),
         u"Project{id: p1, name: Feature, client: Studio, aspectRatioDetected: null, "

@@ -62,7 +62,7 @@ TEST(BackupRecordsTest, AStoredAllowanceMapReplacesTheDefaults)
     EXPECT_FALSE(c.validTimeDeltas.contains(BackupType::LTO));
     EXPECT_EQ(c.toJson().value(QStringLiteral("validTimeDeltas")).toMap(),
         (QVariantMap { { QStringLiteral("MASTER"), qint64(3600) } }));
-    EXPECT_EQ(BackupConfig::fromJson(c.toJson()), c);
+    EXPECT_TRUE(test_support::readsBack(BackupConfig::fromJson, c));
 }
 
 TEST(BackupRecordsTest, DurationsAreWholeSeconds)
@@ -155,9 +155,8 @@ TEST(BackupRecordsTest, DestinationsCompareByIdentity)
 
     // Backup states without destinations compare by value; with destinations only when they hold
     // the very same ones.
-    EXPECT_EQ(BackupStateModel::fromJson(stateMap()), BackupStateModel::fromJson(stateMap()));
-    EXPECT_EQ(qHash(BackupStateModel::fromJson(stateMap())),
-        qHash(BackupStateModel::fromJson(stateMap())));
+    EXPECT_TRUE(test_support::sameRecord(
+        BackupStateModel::fromJson(stateMap()), BackupStateModel::fromJson(stateMap())));
     const BackupStateModel withDestination
         = BackupStateModel::fromJson(stateMap({ destinationMap() }));
     EXPECT_NE(withDestination, BackupStateModel::fromJson(stateMap({ destinationMap() })));

@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers for the records' readers: field maps with one key changed, and the check that a
-// reader fails naming the record and the key.
+// Test helpers for the records' readers: field maps with one key changed, the check that a
+// reader fails naming the record and the key, and the checks that two records are the same
+// (equal, with equal hashes) and that a record written reads back as itself.
 
 #include "utils/record_reader.h"
 
@@ -52,6 +53,33 @@ void expectEachFails(Reader &&reader, std::initializer_list<FailingCase> cases)
             EXPECT_EQ(e.key().toStdString(), c.key) << e.message().toStdString();
         }
     }
+}
+
+// Whether the records are equal and hash alike; a failure gives their text forms.
+//
+//   EXPECT_TRUE(test_support::sameRecord(Bin::fromJson(binMap()), Bin::fromJson(binMap())));
+template <typename Record>
+::testing::AssertionResult sameRecord(const Record &actual, const Record &expected)
+{
+    if (!(actual == expected)) {
+        return ::testing::AssertionFailure()
+            << "the records differ:\n  " << actual.toString().toStdString() << "\n  "
+            << expected.toString().toStdString();
+    }
+    if (qHash(actual) != qHash(expected)) {
+        return ::testing::AssertionFailure()
+            << "equal records hash differently: " << actual.toString().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the record, written to a field map and read back by `reader`, is the same record.
+//
+//   EXPECT_TRUE(test_support::readsBack(Company::fromJson, company));
+template <typename Reader, typename Record>
+::testing::AssertionResult readsBack(Reader &&reader, const Record &record)
+{
+    return sameRecord(Record(reader(record.toJson())), record);
 }
 
 } // namespace kestrane::test_support

@@ -1,21 +1,15 @@
 #include "router/router.h"
 
+#include "async/testing/texts.h"
+
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace kestrane::router;
+using kestrane::test_support::texts;
 
 namespace
 {
-
-// Texts from Latin-1 literals.
-QStringList texts(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out.append(QString::fromLatin1(item));
-    return out;
-}
 
 Page pageNamed(const RouterState &s)
 {

@@ -1,5 +1,7 @@
 #include "sqlite/database.h"
 
+#include "async/testing/run_task.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,38 +45,15 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
-template <typename T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
-{
-    Outcome<T> o;
-    try {
-        o.value = co_await std::move(task);
-    } catch (...) {
-        o.error = std::current_exception();
-    }
-    co_return o;
-}
-
-template <typename T> Outcome<T> run(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(capture(std::move(task)));
-}
+using test_support::runTask;
+using test_support::TaskOutcome;
 
 std::optional<SqliteError> errorOf(const std::exception_ptr &error)
 {
     if (!error)
         return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const SqliteError &e) {
-        return e;
-    } catch (...) {
-        return SqliteError(-1, QStringLiteral("not a SqliteError"));
-    }
+    return test_support::exceptionAs<SqliteError>(error).value_or(
+        SqliteError(-1, QStringLiteral("not a SqliteError")));
 }
 
 class SqliteTest : public ::testing::Test
@@ -279,7 +258,7 @@ TEST_F(SqliteTest, AsyncQueriesRunOffTheLoopAndResumeOnIt)
         co_await db.close();
         co_return rows;
     };
-    const Outcome<Rows> outcome = run(body());
+    const TaskOutcome<Rows> outcome = runTask(body());
     EXPECT_EQ(resumedOn, (QList<QThread *> { loopThread, loopThread }));
     ASSERT_FALSE(outcome.error);
     ASSERT_EQ(outcome.value->size(), 2);
@@ -302,7 +281,7 @@ TEST_F(SqliteTest, AsyncChunksArriveOnTheWorkerBeforeTheTaskEnds)
         co_await db.close();
         co_return QThread::currentThread() == loopThread;
     };
-    const Outcome<bool> outcome = run(body());
+    const TaskOutcome<bool> outcome = runTask(body());
     ASSERT_FALSE(outcome.error);
     EXPECT_TRUE(*outcome.value);
     EXPECT_EQ(names, (QVariantList { u"first"_qs, u"second"_qs }));
@@ -322,7 +301,7 @@ TEST_F(SqliteTest, TheLoopKeepsRunningWhileAQueryWaitsForALock)
             = co_await Database::openReadOnly(path, OpenOptions { std::chrono::milliseconds(200) });
         co_return co_await db.query(sql);
     };
-    const Outcome<Rows> outcome = run(body());
+    const TaskOutcome<Rows> outcome = runTask(body());
     EXPECT_TRUE(timerFired);
     const auto error = errorOf(outcome.error);
     ASSERT_TRUE(error);
@@ -332,7 +311,7 @@ TEST_F(SqliteTest, TheLoopKeepsRunningWhileAQueryWaitsForALock)
 
 TEST_F(SqliteTest, AsyncErrorsReachTheAwaitingCoroutine)
 {
-    const auto missing = run(Database::openReadOnly(dir.filePath(QStringLiteral("none.db"))));
+    const auto missing = runTask(Database::openReadOnly(dir.filePath(QStringLiteral("none.db"))));
     ASSERT_TRUE(errorOf(missing.error));
     EXPECT_EQ(errorOf(missing.error)->primaryCode(), SQLITE_CANTOPEN);
 
@@ -342,7 +321,7 @@ TEST_F(SqliteTest, AsyncErrorsReachTheAwaitingCoroutine)
         co_await db.close();
         co_return co_await db.query(sql);
     };
-    const auto closed = run(closedQuery());
+    const auto closed = runTask(closedQuery());
     ASSERT_TRUE(errorOf(closed.error));
     EXPECT_EQ(errorOf(closed.error)->primaryCode(), SQLITE_MISUSE);
 }

@@ -2,6 +2,7 @@
 #include "features/bins/bin_comment.h"
 #include "features/bins/movie_clip.h"
 
+#include "async/testing/texts.h"
 #include "utils/testing/record_testing.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,9 @@ namespace
 {
 
 using test_support::null;
+using test_support::texts;
 using test_support::with;
 using test_support::without;
-
-QVariantList texts(std::initializer_list<const char *> values)
-{
-    QVariantList list;
-    for (const char *v : values)
-        list.append(QString::fromLatin1(v));
-    return list;
-}
 
 QVariantMap binMap()
 {
@@ -31,9 +25,9 @@ QVariantMap binMap()
         { QStringLiteral("thumbnailUrl"), QStringLiteral("https://t") },
         { QStringLiteral("createdAt"), QStringLiteral("2024-05-01T10:00:00.000Z") },
         { QStringLiteral("createdBy"), QStringLiteral("u1") },
-        { QStringLiteral("owners"), texts({ "u1" }) },
-        { QStringLiteral("readers"), texts({ "u1", "u2" }) },
-        { QStringLiteral("writers"), texts({}) }, { QStringLiteral("extra"), 5 } };
+        { QStringLiteral("owners"), texts<QVariantList>({ "u1" }) },
+        { QStringLiteral("readers"), texts<QVariantList>({ "u1", "u2" }) },
+        { QStringLiteral("writers"), texts<QVariantList>({}) }, { QStringLiteral("extra"), 5 } };
 }
 
 QVariantMap clipMap()
@@ -48,7 +42,7 @@ QVariantMap clipMap()
         { QStringLiteral("createdBy"), QStringLiteral("u1") },
         { QStringLiteral("playbackFrameRate"), 25 },
         { QStringLiteral("timecode"), QStringLiteral("10:00:00:00") },
-        { QStringLiteral("speechSegments"), texts({ "0", "1500" }) } };
+        { QStringLiteral("speechSegments"), texts<QVariantList>({ "0", "1500" }) } };
 }
 
 QVariantMap commentMap()
@@ -118,10 +112,9 @@ TEST(BinRecordsTest, EachFailingKeyIsNamed)
 
 TEST(BinRecordsTest, EqualityAndHash)
 {
-    EXPECT_EQ(Bin::fromJson(binMap()), Bin::fromJson(binMap()));
-    EXPECT_EQ(qHash(Bin::fromJson(binMap())), qHash(Bin::fromJson(binMap())));
-    EXPECT_NE(
-        Bin::fromJson(binMap()), Bin::fromJson(with(binMap(), "readers", texts({ "u2", "u1" }))));
+    EXPECT_TRUE(test_support::sameRecord(Bin::fromJson(binMap()), Bin::fromJson(binMap())));
+    EXPECT_NE(Bin::fromJson(binMap()),
+        Bin::fromJson(with(binMap(), "readers", texts<QVariantList>({ "u2", "u1" }))));
     EXPECT_NE(MovieClip::fromJson(clipMap()),
         MovieClip::fromJson(
             with(clipMap(), "updatedAt", QStringLiteral("2024-05-01T11:00:00.000"))));

@@ -1,5 +1,6 @@
 #include "features/browser/clips_page_model.h"
 
+#include "async/testing/texts.h"
 #include "state/change_notifier.h"
 
 #include <QSignalSpy>
@@ -14,15 +15,7 @@ namespace kestrane::browser
 namespace
 {
 
-// Texts from Latin-1 literals.
-QStringList texts(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out.append(QString::fromLatin1(item));
-    return out;
-}
-
+using test_support::texts;
 using users::Permission;
 
 ClipBasic clip(const char *name, bool circled = true, const char *camera = "A")

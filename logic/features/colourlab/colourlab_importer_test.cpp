@@ -5,10 +5,10 @@
 
 #include "features/colourlab/colourlab_importer.h"
 
+#include "async/testing/run_task.h"
 #include "async/testing/run_to_end.h"
 #include "repositories/testing/cloud_test.h"
 #include "repositories/testing/fake_project_clips.h"
-#include "utils/testing/task_testing.h"
 
 #include <QDir>
 #include <QFile>

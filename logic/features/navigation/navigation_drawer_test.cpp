@@ -1,6 +1,7 @@
 #include "features/navigation/navigation_drawer_model.h"
 
 #include "async/testing/case_name.h"
+#include "async/testing/texts.h"
 #include "change_notifiers/current_user.h"
 #include "channels/plugin_registry.h"
 #include "embedding/platform_services.h"
@@ -18,18 +19,11 @@
 using namespace kestrane;
 using navigation::DrawerEntry;
 using navigation::NavigationDrawerModel;
+using test_support::texts;
 using users::Permission;
 
 namespace
 {
-
-QStringList strings(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
-}
 
 QStringList keysOf(const QList<DrawerEntry> &entries)
 {
@@ -52,7 +46,7 @@ const QStringList kAlways { QStringLiteral("switchProject"), QStringLiteral("set
 
 QStringList withAlways(std::initializer_list<const char *> keys)
 {
-    return strings(keys) + kAlways;
+    return texts(keys) + kAlways;
 }
 
 class DrawerEntriesTest : public ::testing::TestWithParam<PermissionCase>
@@ -227,7 +221,7 @@ TEST_F(DrawerFixture, ARouteEntryClosesTheDrawerAndGoesToItsRoute)
         model.activate(QString::fromLatin1(key));
     EXPECT_EQ(closed.count(), 7);
     EXPECT_EQ(log->events,
-        strings({ "go:/reports", "go:/transfers", "go:/VELLIX", "go:/jobs", "go:/help",
+        texts({ "go:/reports", "go:/transfers", "go:/VELLIX", "go:/jobs", "go:/help",
             "go:/projects", "go:/settings" }));
 
     test_support::SignalCount about(&model, &NavigationDrawerModel::aboutRequested);
@@ -247,9 +241,9 @@ TEST_F(DrawerFixture, SigningOutShowsTheLoginPageFirstEvenWhenThatRemovesTheDraw
     navigator->onGo = [&model](const QString &) { model.reset(); };
     model->activate(QStringLiteral("logout"));
     EXPECT_FALSE(model);
-    EXPECT_EQ(log->events, strings({ "go:/login", "logout started" }));
+    EXPECT_EQ(log->events, texts({ "go:/login", "logout started" }));
     logoutGate.open();
-    EXPECT_EQ(log->events, strings({ "go:/login", "logout started", "logout done" }));
+    EXPECT_EQ(log->events, texts({ "go:/login", "logout started", "logout done" }));
 }
 
 TEST(AboutValues, LegalLineNamesTheMakerFromTheSettings)

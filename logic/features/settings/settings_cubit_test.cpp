@@ -3,8 +3,8 @@
 // the fake clock, no update service, the company's changes, and the project writes.
 
 #include "features/settings/settings_cubit.h"
+#include "async/testing/run_task.h"
 #include "features/settings/testing/fake_settings_services.h"
-#include "utils/testing/task_testing.h"
 
 #include <QCoreApplication>
 

@@ -2,6 +2,8 @@
 // editor's refusals, the identity line and its one merge, the consent switches, and the
 // migration's undo (refused once a machine claimed the project).
 
+#include "async/testing/run_task.h"
+#include "async/testing/texts.h"
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
 #include "features/settings/settings_page_model.h"
@@ -9,7 +11,6 @@
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "utils/testing/english_texts.h"
-#include "utils/testing/task_testing.h"
 
 #include <QCoreApplication>
 
@@ -24,29 +25,21 @@ using namespace std::chrono_literals;
 using namespace kestrane::test_support;
 using users::Permission;
 
-QStringList names(std::initializer_list<const char *> list)
-{
-    QStringList out;
-    for (const char *name : list)
-        out.append(QString::fromLatin1(name));
-    return out;
-}
-
 TEST(SettingsSections, ByRole)
 {
-    const QStringList adminSections = names({ "currentProject", "project", "metadata",
-        "security", "app", "uploader", "version", "myAccounts", "user" });
+    const QStringList adminSections = texts({ "currentProject", "project", "metadata", "security",
+        "app", "uploader", "version", "myAccounts", "user" });
     struct Case {
         const char *who;
         QList<Permission> permissions;
         QStringList sections;
     } cases[] = {
-        { "a member", { Permission::user, Permission::download }, names({ "version", "user" }) },
-        { "no rights", {}, names({ "version", "user" }) },
-        { "transfers", { Permission::transfers }, names({ "downloader", "version", "user" }) },
+        { "a member", { Permission::user, Permission::download }, texts({ "version", "user" }) },
+        { "no rights", {}, texts({ "version", "user" }) },
+        { "transfers", { Permission::transfers }, texts({ "downloader", "version", "user" }) },
         { "admin", { Permission::admin }, adminSections },
         { "admin with transfers", { Permission::admin, Permission::transfers },
-            names({ "currentProject", "project", "metadata", "security", "app", "uploader",
+            texts({ "currentProject", "project", "metadata", "security", "app", "uploader",
                 "downloader", "version", "myAccounts", "user" }) },
     };
     for (const Case &c : cases)

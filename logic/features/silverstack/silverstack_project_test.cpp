@@ -1,6 +1,6 @@
 #include "features/silverstack/silverstack_project.h"
 
-#include "utils/testing/task_testing.h"
+#include "async/testing/run_task.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 
 #include "features/statistics/project_statistics_model.h"
 
+#include "async/testing/run_task.h"
 #include "async/testing/run_to_end.h"
 #include "features/statistics/testing/statistics_sources_fake.h"
 #include "features/statistics/testing/views_store_fake.h"
@@ -11,7 +12,6 @@
 #include "repositories/testing/cloud_test.h"
 #include "repositories/testing/fake_project_clips.h"
 #include "utils/record_reader.h"
-#include "utils/testing/task_testing.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,7 @@
 #include "features/transfer/transfer_manager.h"
 
+#include "async/testing/case_name.h"
+#include "async/testing/run_task.h"
 #include "features/authentication/testing/session_fakes.h"
 #include "features/projects/testing/project_samples.h"
 #include "features/transfer/root_folder_check.h"
@@ -87,33 +89,6 @@ QStringList entries(const QList<SyncProject> &list, bool withPath = false)
         out.append(text);
     }
     return out;
-}
-
-// Runs the task to its end; what it threw, if anything.
-std::exception_ptr runToEnd(QCoro::Task<void> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr &e) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(std::move(task), error));
-    return error;
-}
-
-std::optional<RootFolderError> refusal(std::exception_ptr error)
-{
-    if (!error)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const RootFolderError &e) {
-        return e;
-    } catch (...) {
-        return std::nullopt;
-    }
 }
 
 class TransferManagerTest : public ::testing::Test
@@ -250,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(TransferManager, ProjectCombinerTable,
         CombinerCase { "AnArchivedProjectNamesItsSilverstackProjectToo",
             { { u"p1"_qs, false, false, u"S2"_qs, std::nullopt, true } }, { local(u"S2"_qs) },
             {}, {} }),
-    [](const ::testing::TestParamInfo<CombinerCase> &info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(TransferManagerTest, AMissingProjectIsAskedForOnceAndNotWhileTheCompanyIsUnknown)
 {
@@ -430,12 +405,12 @@ TEST_F(TransferManagerTest, ARootFolderChangeRestartsWithTheNewFolderThenNotifie
     QObject::connect(manager.get(), &TransferManager::changed,
         [&] { notifiedWith = manager->stopsInFlight(); });
     workers->events().clear();
-    EXPECT_FALSE(runToEnd(manager->setUploadRootFolder(u"/data/up"_qs)));
+    EXPECT_FALSE(test_support::runTask(manager->setUploadRootFolder(u"/data/up"_qs)).error);
     EXPECT_EQ(localSettings->upload, u"/data/up"_qs);
     EXPECT_EQ(notifiedWith, 0); // after the old workers were stopped
     settle();
     EXPECT_TRUE(created().contains(u"upload p1 /data/up uid-1"_qs)) << created().join(u", "_qs).toStdString();
-    EXPECT_FALSE(runToEnd(manager->setDownloadRootFolder(u"/data/down"_qs)));
+    EXPECT_FALSE(test_support::runTask(manager->setDownloadRootFolder(u"/data/down"_qs)).error);
     settle();
     EXPECT_TRUE(created().contains(u"download p1 /data/down uid-1"_qs));
 }
@@ -449,7 +424,7 @@ TEST_F(TransferManagerTest, ARootFolderChangeAfterSignOutWaitsForTheNextUser)
     settle();
     workers->events().clear();
     const int before = notified;
-    EXPECT_FALSE(runToEnd(manager->setUploadRootFolder(u"/data/up"_qs)));
+    EXPECT_FALSE(test_support::runTask(manager->setUploadRootFolder(u"/data/up"_qs)).error);
     settle();
     EXPECT_EQ(localSettings->upload, u"/data/up"_qs);
     EXPECT_EQ(notified, before + 1);
@@ -477,13 +452,15 @@ TEST_F(TransferManagerTest, NestedOrEqualRootsAreRefused)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.upload.toStdString());
         localSettings->upload = u"/before"_qs;
-        const auto error = refusal(runToEnd(manager->setUploadRootFolder(c.upload)));
+        const auto error = test_support::runTask(manager->setUploadRootFolder(c.upload))
+                               .errorAs<RootFolderError>();
         EXPECT_EQ(error.has_value(), c.refused);
         EXPECT_EQ(localSettings->upload, c.refused ? u"/before"_qs : c.upload);
     }
     // The same holds for the download root against the upload root.
     localSettings->upload = base + u"/down/inner"_qs;
-    const auto error = refusal(runToEnd(manager->setDownloadRootFolder(base + u"/down"_qs)));
+    const auto error = test_support::runTask(manager->setDownloadRootFolder(base + u"/down"_qs))
+                           .errorAs<RootFolderError>();
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->message().startsWith(
         u"The upload folder and the download folder must not lie inside one another: "_qs))

@@ -3,9 +3,9 @@
 
 #include "features/transfer/transfers_cubit.h"
 
+#include "async/testing/run_task.h"
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/transfer/testing/fake_transfers_repository.h"
-#include "utils/testing/task_testing.h"
 
 #include <QCoroTask>
 

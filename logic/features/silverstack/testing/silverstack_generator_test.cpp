@@ -1,7 +1,7 @@
 #include "features/silverstack/testing/silverstack_generator.h"
 
+#include "async/testing/run_task.h"
 #include "features/silverstack/silverstack_project.h"
-#include "utils/testing/task_testing.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #include "async/uncaught_error.h"
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/projects/testing/project_samples.h"
+#include "utils/testing/state_log.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace
 
 using test_support::FakeProjectsRepository;
 using test_support::sampleProject;
+using test_support::StateLog;
 
 users::UserInfo user(const QString &id, const QString &firstName = QStringLiteral("Ada"))
 {
@@ -24,16 +26,6 @@ users::UserInfo user(const QString &id, const QString &firstName = QStringLitera
     u.firstName = firstName;
     return u;
 }
-
-// Every state the holder emits, in order.
-struct StateLog {
-    explicit StateLog(ProjectsCubit &cubit)
-    {
-        QObject::connect(&cubit, &state::CubitBase::stateChanged, &cubit,
-            [this, &cubit] { states.append(cubit.state()); });
-    }
-    QList<ProjectsState> states;
-};
 
 class ProjectsCubitTest : public ::testing::Test
 {

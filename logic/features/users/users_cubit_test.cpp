@@ -6,6 +6,7 @@
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "utils/testing/english_texts.h"
+#include "utils/testing/state_log.h"
 #include "utils/testing/texts_of.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ namespace
 
 using test_support::FakeMembersRepository;
 using test_support::RecordingFunctions;
+using test_support::StateLog;
 
 UserInfo member(const char *id, const char *first, const char *last, const char *email = "",
     QList<Permission> permissions = {})
@@ -39,16 +41,6 @@ QStringList idsOf(const UsersState &state)
     const auto *loaded = state.as<UsersState::Loaded>();
     return loaded ? test_support::textsOf(loaded->users, &UserInfo::id) : QStringList();
 }
-
-// Every state the holder emits, in order.
-struct StateLog {
-    explicit StateLog(UsersCubit &cubit)
-    {
-        QObject::connect(&cubit, &state::CubitBase::stateChanged, &cubit,
-            [this, &cubit] { states.append(cubit.state()); });
-    }
-    QList<UsersState> states;
-};
 
 class UsersCubitTest : public ::testing::Test
 {

@@ -11,20 +11,32 @@
 namespace
 {
 
-std::unique_ptr<QObject> load(QQmlEngine &engine, const char *qml)
+class AdaptivePaddingQmlTest : public ::testing::Test
 {
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Padding.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    EXPECT_TRUE(object) << component.errorString().toStdString();
-    return object;
+protected:
+    AdaptivePaddingQmlTest() { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
+
+    std::unique_ptr<QObject> load(const char *qml)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Padding.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        return object;
+    }
+
+    QQmlEngine engine;
+};
+
+// Where the item stands in its window.
+QRectF sceneRect(const QQuickItem &item)
+{
+    return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
 }
 
-TEST(AdaptivePaddingQmlTest, PadsByTheWindowWidth)
+TEST_F(AdaptivePaddingQmlTest, PadsByTheWindowWidth)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    auto window = load(engine, R"(
+    auto window = load(R"(
 import QtQuick
 import Kestrane
 Window {
@@ -38,27 +50,22 @@ Window {
     ASSERT_TRUE(window);
     auto *content = window->findChild<QQuickItem *>(QStringLiteral("content"));
     ASSERT_TRUE(content);
-    const auto geometry = [content] {
-        return content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
-    };
-    EXPECT_EQ(geometry(), QRectF(10, 5, 680, 295));
+    EXPECT_EQ(sceneRect(*content), QRectF(10, 5, 680, 295));
 
     auto *padding = window->findChild<QQuickItem *>(QStringLiteral("padding"));
     ASSERT_TRUE(padding);
     window->setProperty("width", 2800);
     padding->setWidth(2800);
-    EXPECT_EQ(geometry(), QRectF(24, 12, 2800 - 48, 288));
+    EXPECT_EQ(sceneRect(*content), QRectF(24, 12, 2800 - 48, 288));
 
     padding->setProperty("topPadding", 0);
     padding->setProperty("leftPadding", 3);
-    EXPECT_EQ(geometry(), QRectF(3, 0, 2800 - 27, 300));
+    EXPECT_EQ(sceneRect(*content), QRectF(3, 0, 2800 - 27, 300));
 }
 
-TEST(AdaptivePaddingQmlTest, SingleColumnIsCentredAndLimited)
+TEST_F(AdaptivePaddingQmlTest, SingleColumnIsCentredAndLimited)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    auto window = load(engine, R"(
+    auto window = load(R"(
 import QtQuick
 import Kestrane
 Window {
@@ -73,8 +80,7 @@ Window {
     auto *content = window->findChild<QQuickItem *>(QStringLiteral("content"));
     ASSERT_TRUE(content);
     // v = 1400 / 70 = 20; the 900-wide box starts at 250.
-    EXPECT_EQ(content->mapRectToScene(QRectF(0, 0, content->width(), content->height())),
-        QRectF(270, 10, 860, 290));
+    EXPECT_EQ(sceneRect(*content), QRectF(270, 10, 860, 290));
 }
 
 } // namespace

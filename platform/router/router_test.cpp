@@ -184,15 +184,26 @@ Q_SIGNALS:
     void changed();
 };
 
+namespace
+{
+
+// The options over table() that start at the login and evaluate the routes again on each of the
+// refresher's signals.
+Router::Options refreshedBy(Refresher &refresher)
+{
+    Router::Options o = optionsAt(QStringLiteral("/login"));
+    o.refreshListenable = &refresher;
+    o.refreshSignal = SIGNAL(changed());
+    return o;
+}
+
+} // namespace
+
 TEST(Router, RefreshSignalReevaluatesAndReentrantRefreshIsNotLost)
 {
     Refresher refresher;
     int state = 0; // 0 initial, 1 signing in, 2 signed in
-    Router::Options o;
-    o.routes = table();
-    o.refreshListenable = &refresher;
-    o.refreshSignal = SIGNAL(changed());
-    o.initialLocation = QStringLiteral("/login");
+    Router::Options o = refreshedBy(refresher);
     o.redirect = [&](const RouterState &s) -> std::optional<QString> {
         if (state == 1) {
             // Work started here completes at once and refreshes the router from inside.
@@ -281,11 +292,7 @@ TEST(Router, RedirectsTellNavigationsFromRefreshes)
 {
     Refresher refresher;
     QStringList evaluations;
-    Router::Options o;
-    o.routes = table();
-    o.refreshListenable = &refresher;
-    o.refreshSignal = SIGNAL(changed());
-    o.initialLocation = QStringLiteral("/login");
+    Router::Options o = refreshedBy(refresher);
     o.redirect = [&](const RouterState &s) -> std::optional<QString> {
         evaluations << (s.refresh ? QStringLiteral("refresh ") : QStringLiteral("go "))
                 + s.location.toString();

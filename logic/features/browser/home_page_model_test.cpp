@@ -158,6 +158,13 @@ struct Browser {
         const int s = int(scenes.size());
         clips.emit(ClipsState::loaded({}, scenes, dates, Counter { s, n, 3 * n }));
     }
+    // The one project, the dailies "p1", of a person who hides the uncircled takes.
+    void loadOneDailiesProjectHidingUncircled()
+    {
+        base.current = dailiesProject("p1");
+        loadProjects(1);
+        showUncircled = false;
+    }
 };
 
 TEST(HomePageContent, FollowsTheProjectsTheProjectAndTheClips)
@@ -201,9 +208,7 @@ TEST(HomePageContent, ThePartOfTheProjectsChangesOnlyWithAFinishedLoad)
 TEST(HomePageContent, TheOneDayLayoutFiltersThatDayWithTheUsersUncircledSetting)
 {
     Browser b;
-    b.base.current = dailiesProject("p1");
-    b.loadProjects(1);
-    b.showUncircled = false;
+    b.loadOneDailiesProjectHidingUncircled();
     HomePageModel model(b.get());
     b.loadClips({ day("20230315", { QStringLiteral("A"), QStringLiteral("B") }) });
     EXPECT_EQ(model.content(), HomePageModel::Content::OneDay);
@@ -219,9 +224,7 @@ TEST(HomePageContent, TheOneDayLayoutFiltersThatDayWithTheUsersUncircledSetting)
 TEST(HomePageContent, ADayOrASceneOpensItsClipsWithItsCameras)
 {
     Browser b;
-    b.base.current = dailiesProject("p1");
-    b.loadProjects(1);
-    b.showUncircled = false;
+    b.loadOneDailiesProjectHidingUncircled();
     HomePageModel model(b.get());
     b.loadClips({ day("20230316", { QStringLiteral("B") }), day("20230315") },
         { scene("7a", { QStringLiteral("A"), QStringLiteral("C") }) });

@@ -90,6 +90,16 @@ struct PagesRender : ::testing::Test {
         return window;
     }
 
+    // The same over the login's background picture.
+    std::unique_ptr<QQuickWindow> showOverLoginBackground(const QSize &size, const QString &body)
+    {
+        return show(size,
+            QStringLiteral(
+                "Image { anchors.fill: parent; source: \"qrc:/assets/login/background.jpg\"; "
+                "fillMode: Image.PreserveAspectCrop }\n")
+                + body);
+    }
+
     // Draws the window; checks that the picture has more than one colour; writes it.
     void shoot(QQuickWindow &window, const char *name)
     {
@@ -495,10 +505,8 @@ TEST_F(PagesRender, BrowserNotices)
 
 TEST_F(PagesRender, SignUpBadgeOverThePage)
 {
-    auto window = show({ 900, 600 },
-        QStringLiteral(
-            "Image { anchors.fill: parent; source: \"qrc:/assets/login/background.jpg\"; "
-            "fillMode: Image.PreserveAspectCrop }\nSignUp { screens: AppRoot.screens }"));
+    auto window = showOverLoginBackground(
+        { 900, 600 }, QStringLiteral("SignUp { screens: AppRoot.screens }"));
     ASSERT_TRUE(window);
     QQuickItem *badge = find(*window, "signUpBadge");
     ASSERT_TRUE(badge);
@@ -510,11 +518,8 @@ TEST_F(PagesRender, SignUpBadgeOverThePage)
 
 TEST_F(PagesRender, LinesAnimationBehindTheLogin)
 {
-    auto window = show({ 1000, 700 },
-        QStringLiteral(
-            "Image { anchors.fill: parent; source: \"qrc:/assets/login/background.jpg\"; "
-            "fillMode: Image.PreserveAspectCrop }\n"
-            "LinesAnimation { anchors.fill: parent; opacity: 0.4; visible: true }"));
+    auto window = showOverLoginBackground({ 1000, 700 },
+        QStringLiteral("LinesAnimation { anchors.fill: parent; opacity: 0.4; visible: true }"));
     ASSERT_TRUE(window);
     QQuickItem *painter = find(*window, "linePainter");
     ASSERT_TRUE(painter);

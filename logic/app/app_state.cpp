@@ -64,6 +64,13 @@ logging::Logger &log()
     return utils::logger(utils::kAppLogger);
 }
 
+// A service of the provider scope, made at the first call (the scope is read at each call).
+template <typename T>
+std::function<T &()> madeBy(const std::unique_ptr<state::ProviderScope> &scope)
+{
+    return [&scope]() -> T & { return scope->get<T>(); };
+}
+
 template <typename T>
 void closeWith(state::ProviderScope &scope, std::function<std::shared_ptr<T>()> make)
 {
@@ -179,9 +186,7 @@ void AppState::initializeRouter()
     if (m_router)
         throw std::logic_error("Field 'router' has already been initialized.");
     RouteServices services;
-    services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
-        return m_outer->get<player::FullScreenNotifier>();
-    };
+    services.fullScreenNotifier = madeBy<player::FullScreenNotifier>(m_outer);
     services.currentUserId = [this] { return m_currentUser->value().id; };
     services.vellixRepository = [] { return std::make_unique<vellix::VellixRepository>(); };
     services.binsRepository
@@ -298,29 +303,19 @@ Screens::Services AppState::screenServices()
     services.currentCompany = m_currentCompany.get();
     services.projectsRepository = m_projectsRepository.get();
     services.databaseRepository = m_databaseRepository.get();
-    services.projectsCubit
-        = [this]() -> projects::ProjectsCubit & { return m_inner->get<projects::ProjectsCubit>(); };
-    services.zenMode = [this]() -> browser::ZenMode & { return m_inner->get<browser::ZenMode>(); };
-    services.vellixDashboardCubit = [this]() -> vellix::VellixDashboardCubit & {
-        return m_inner->get<vellix::VellixDashboardCubit>();
-    };
-    services.jobsCubit = [this]() -> jobs::JobsCubit & { return m_inner->get<jobs::JobsCubit>(); };
+    services.projectsCubit = madeBy<projects::ProjectsCubit>(m_inner);
+    services.zenMode = madeBy<browser::ZenMode>(m_inner);
+    services.vellixDashboardCubit = madeBy<vellix::VellixDashboardCubit>(m_inner);
+    services.jobsCubit = madeBy<jobs::JobsCubit>(m_inner);
     services.clipsCubit = m_clipsCubit.get();
     services.userSettings = m_userSettings.get();
     services.binsRepository = m_binsRepository.get();
     services.clipsRepository = m_clipsRepository.get();
-    services.fullScreenNotifier = [this]() -> player::FullScreenNotifier & {
-        return m_outer->get<player::FullScreenNotifier>();
-    };
-    services.settingsCubit = [this]() -> settings::SettingsCubit & {
-        return m_inner->get<settings::SettingsCubit>();
-    };
-    services.transfersCubit = [this]() -> transfer::TransfersCubit & {
-        return m_inner->get<transfer::TransfersCubit>();
-    };
+    services.fullScreenNotifier = madeBy<player::FullScreenNotifier>(m_outer);
+    services.settingsCubit = madeBy<settings::SettingsCubit>(m_inner);
+    services.transfersCubit = madeBy<transfer::TransfersCubit>(m_inner);
     services.transferFigures = m_transferFigures.get();
-    services.reportsCubit
-        = [this]() -> reports::ReportsCubit & { return m_inner->get<reports::ReportsCubit>(); };
+    services.reportsCubit = madeBy<reports::ReportsCubit>(m_inner);
     return services;
 }
 

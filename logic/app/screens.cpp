@@ -1,5 +1,6 @@
 #include "app/screens.h"
 
+#include "app/clips_page_arguments.h"
 #include "app/routes.h"
 
 #include "change_notifiers/current_company.h"
@@ -88,6 +89,12 @@ private:
     change_notifiers::CurrentUser &m_user;
     authentication::LoginCubit &m_session;
 };
+
+// A lent service that is made at its first call: made now, or none when nothing lends it.
+template <typename T> T *lentService(const std::function<T &()> &lent)
+{
+    return lent ? &lent() : nullptr;
+}
 
 // The clips state holder as the browser's screens use it: its state, its filter and its ordering.
 struct ClipsControls {
@@ -198,8 +205,7 @@ bins::BinPageModel *Screens::binPage(QObject *owner, QObject *pageHolder)
 {
     bins::BinPageModel::Sources sources;
     sources.cubit = qobject_cast<bins::BinCubit *>(pageHolder);
-    if (m_wiring->lent.fullScreenNotifier)
-        sources.fullScreen = &m_wiring->lent.fullScreenNotifier();
+    sources.fullScreen = lentService(m_wiring->lent.fullScreenNotifier);
     if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject) {
         sources.project = [current] { return current->project(); };
         sources.projectChanges = current;
@@ -244,8 +250,8 @@ QObject *Screens::zenMode()
 
 browser::ZenMode *Screens::zenModeService()
 {
-    if (m_wiring->lent.zenMode)
-        return &m_wiring->lent.zenMode();
+    if (browser::ZenMode *lent = lentService(m_wiring->lent.zenMode))
+        return lent;
     if (!m_ownZenMode)
         m_ownZenMode = new browser::ZenMode(this);
     return m_ownZenMode;
@@ -264,8 +270,7 @@ browser::HomePageModel *Screens::homePage(QObject *owner)
         sources.userChanges = user;
     }
     sources.navigator = m_wiring->navigator;
-    if (m_wiring->lent.projectsCubit)
-        sources.projects = &m_wiring->lent.projectsCubit();
+    sources.projects = lentService(m_wiring->lent.projectsCubit);
     const ClipsControls clips = clipsControls(m_wiring->lent.clipsCubit);
     sources.clips = clips.clips;
     sources.filter = clips.filter;
@@ -315,8 +320,7 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
         sources.commentsOpen = setting(
             &settings::UserSettings::commentsOpen, &settings::UserSettings::setCommentsOpen);
     }
-    if (lent.fullScreenNotifier)
-        sources.fullScreen = &lent.fullScreenNotifier();
+    sources.fullScreen = lentService(lent.fullScreenNotifier);
     sources.keepDisplayAwake = []() -> std::shared_ptr<void> {
         channels::PluginRegistry *registry = channels::PluginRegistry::current();
         auto wakeLock = registry ? registry->lookup<embedding::IDisplayWakeLock>() : nullptr;
@@ -359,13 +363,8 @@ browser::ClipsPageModel *Screens::clipsPage(
                 fullScreen->toggle();
         };
     }
-    browser::ClipsPageModel::Arguments arguments;
-    if (!scene.isEmpty())
-        arguments.scene = scene;
-    if (!date.isEmpty())
-        arguments.date = date;
-    arguments.cameras = cameras;
-    return new browser::ClipsPageModel(std::move(sources), std::move(arguments), owner);
+    return new browser::ClipsPageModel(
+        std::move(sources), clipsPageArguments(scene, date, cameras), owner);
 }
 
 browser::DailiesSearchDelegate *Screens::dailiesSearch(QObject *owner)
@@ -426,8 +425,7 @@ onboarding::OnBoardingModel *Screens::onBoarding(QObject *owner)
 projects::ProjectsPageModel *Screens::projectsPage(QObject *owner)
 {
     projects::ProjectsPageModel::Sources sources;
-    if (m_wiring->lent.projectsCubit)
-        sources.cubit = &m_wiring->lent.projectsCubit();
+    sources.cubit = lentService(m_wiring->lent.projectsCubit);
     sources.currentUser = m_wiring->lent.currentUser;
     if (QPointer<change_notifiers::CurrentProject> current = m_wiring->lent.currentProject)
         sources.setCurrentProjectId = [current](const QString &id) {
@@ -464,8 +462,7 @@ projects::AddProjectPageModel *Screens::addProjectPage(QObject *owner)
 transfer::TransfersPageModel *Screens::transfersPage(QObject *owner)
 {
     transfer::TransfersPageModel::Sources sources;
-    if (m_wiring->lent.transfersCubit)
-        sources.cubit = &m_wiring->lent.transfersCubit();
+    sources.cubit = lentService(m_wiring->lent.transfersCubit);
     sources.currentProject = m_wiring->lent.currentProject;
     sources.figures = m_wiring->lent.transferFigures;
     sources.navigator = m_wiring->navigator;
@@ -475,8 +472,7 @@ transfer::TransfersPageModel *Screens::transfersPage(QObject *owner)
 vellix::VellixDashboardPageModel *Screens::vellixDashboardPage(QObject *owner)
 {
     vellix::VellixDashboardPageModel::Sources sources;
-    if (m_wiring->lent.vellixDashboardCubit)
-        sources.cubit = &m_wiring->lent.vellixDashboardCubit();
+    sources.cubit = lentService(m_wiring->lent.vellixDashboardCubit);
     sources.navigator = m_wiring->navigator;
     return new vellix::VellixDashboardPageModel(std::move(sources), owner);
 }
@@ -484,8 +480,7 @@ vellix::VellixDashboardPageModel *Screens::vellixDashboardPage(QObject *owner)
 jobs::JobsPageModel *Screens::jobsPage(QObject *owner)
 {
     jobs::JobsPageModel::Sources sources;
-    if (m_wiring->lent.jobsCubit)
-        sources.cubit = &m_wiring->lent.jobsCubit();
+    sources.cubit = lentService(m_wiring->lent.jobsCubit);
     sources.uploads = m_wiring->lent.transferFigures;
     sources.navigator = m_wiring->navigator;
     return new jobs::JobsPageModel(std::move(sources), owner);
@@ -494,8 +489,7 @@ jobs::JobsPageModel *Screens::jobsPage(QObject *owner)
 reports::ReportsPageModel *Screens::reportsPage(QObject *owner)
 {
     reports::ReportsPageModel::Sources sources;
-    if (m_wiring->lent.reportsCubit)
-        sources.cubit = &m_wiring->lent.reportsCubit();
+    sources.cubit = lentService(m_wiring->lent.reportsCubit);
     sources.currentProject = m_wiring->lent.currentProject;
     sources.navigator = m_wiring->navigator;
     return new reports::ReportsPageModel(std::move(sources), owner);
@@ -551,8 +545,7 @@ settings::SettingsPageModel *Screens::settingsPage(QObject *owner)
 {
     settings::SettingsPageModel::Sources sources;
     const Services &lent = m_wiring->lent;
-    if (lent.settingsCubit)
-        sources.cubit = &lent.settingsCubit();
+    sources.cubit = lentService(lent.settingsCubit);
     sources.currentProject = lent.currentProject;
     sources.currentUser = lent.currentUser;
     sources.projects = lent.projectsRepository;

@@ -3,6 +3,7 @@
 // stream that never delivers, a write that ends at once; what answers a document reference fails
 // with "not used". A fake derives from one and overrides only what its test looks at.
 
+#include "repositories/clips_repository.h"
 #include "repositories/database_repository.h"
 #include "repositories/projects_repository.h"
 
@@ -51,6 +52,26 @@ public:
         co_return;
     }
     QCoro::Task<void> removeUser(QString, QString) override { co_return; }
+};
+
+class EmptyClipsRepository : public repositories::IClipsRepository
+{
+public:
+    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &) override
+    {
+        return {};
+    }
+    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &) override
+    {
+        return {};
+    }
+    async::Stream<std::optional<browser::ClipWithDetails>> clip(
+        const QString &, const QString &) override
+    {
+        return {};
+    }
+    QCoro::Task<void> setClipData(QString, QString, QVariantMap) override { co_return; }
+    QCoro::Task<void> deleteClips(QString, QList<browser::ClipBasic>) override { co_return; }
 };
 
 class EmptyProjectsRepository : public repositories::IProjectsRepository

@@ -4,11 +4,12 @@
 // whose lists the test delivers per project and which records the merges into clips.
 
 #include "features/projects/testing/fake_projects_repository.h"
-#include "repositories/clips_repository.h"
+#include "repositories/testing/empty_repositories.h"
+#include "repositories/testing/stream_controllers.h"
 
-#include <map>
-#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace kestrane::test_support
 {
@@ -32,15 +33,13 @@ public:
 private:
     async::StreamController<projects::Project> &controller(const QString &id)
     {
-        auto &slot = m_projects[id];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<projects::Project>>();
-        return *slot;
+        return m_projects[id];
     }
-    std::map<QString, std::unique_ptr<async::StreamController<projects::Project>>> m_projects;
+    StreamControllers<projects::Project> m_projects;
 };
 
-class ProjectClipsFake : public repositories::IClipsRepository
+// A clips repository that records the merges into clips and answers nothing else.
+class RecordingClipMerges : public EmptyClipsRepository
 {
 public:
     struct Merge {
@@ -51,13 +50,25 @@ public:
     // When set, merges fail with it.
     std::optional<QString> failMerges;
 
+    QCoro::Task<void> setClipData(QString projectId, QString clipId, QVariantMap data) override
+    {
+        if (failMerges)
+            throw std::runtime_error(failMerges->toStdString());
+        merges.push_back({ projectId, clipId, data });
+        co_return;
+    }
+};
+
+class ProjectClipsFake : public RecordingClipMerges
+{
+public:
     async::StreamController<QList<browser::ClipBasic>> &basic(const QString &projectId)
     {
-        return slot(m_basic, projectId);
+        return m_basic[projectId];
     }
     async::StreamController<QList<browser::ClipWithDetails>> &details(const QString &projectId)
     {
-        return slot(m_details, projectId);
+        return m_details[projectId];
     }
 
     async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &project) override
@@ -71,33 +82,10 @@ public:
     {
         return details(projectId).stream();
     }
-    async::Stream<std::optional<browser::ClipWithDetails>> clip(
-        const QString &, const QString &) override
-    {
-        return {};
-    }
-    QCoro::Task<void> setClipData(QString projectId, QString clipId, QVariantMap data) override
-    {
-        if (failMerges)
-            throw std::runtime_error(failMerges->toStdString());
-        merges.push_back({ projectId, clipId, data });
-        co_return;
-    }
-    QCoro::Task<void> deleteClips(QString, QList<browser::ClipBasic>) override { co_return; }
 
 private:
-    template <typename T>
-    static async::StreamController<T> &slot(
-        std::map<QString, std::unique_ptr<async::StreamController<T>>> &map, const QString &id)
-    {
-        auto &s = map[id];
-        if (!s)
-            s = std::make_unique<async::StreamController<T>>();
-        return *s;
-    }
-    std::map<QString, std::unique_ptr<async::StreamController<QList<browser::ClipBasic>>>> m_basic;
-    std::map<QString, std::unique_ptr<async::StreamController<QList<browser::ClipWithDetails>>>>
-        m_details;
+    StreamControllers<QList<browser::ClipBasic>> m_basic;
+    StreamControllers<QList<browser::ClipWithDetails>> m_details;
 };
 
 } // namespace kestrane::test_support

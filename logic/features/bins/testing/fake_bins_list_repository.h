@@ -3,9 +3,8 @@
 // the test.
 
 #include "repositories/bins_repository.h"
+#include "repositories/testing/stream_controllers.h"
 
-#include <map>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -19,22 +18,13 @@ public:
 
     async::StreamController<QList<bins::Bin>> &feed(const QString &projectId, const QString &userId)
     {
-        auto &slot = m_feeds[{ projectId, userId }];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<bins::Bin>>>();
-        return *slot;
+        return m_feeds[{ projectId, userId }];
     }
     bool listened(const QString &projectId, const QString &userId)
     {
         return feed(projectId, userId).hasListener();
     }
-    int listenerCount() const
-    {
-        int n = 0;
-        for (const auto &[key, feed] : m_feeds)
-            n += feed->hasListener() ? 1 : 0;
-        return n;
-    }
+    int listenerCount() const { return m_feeds.listened(); }
     QList<Key> requests;
 
     async::Stream<QList<bins::Bin>> getBinsOfProject(
@@ -56,7 +46,7 @@ public:
     QCoro::Task<void> deleteClips(QString, QString, QList<bins::MovieClip>) override { co_return; }
 
 private:
-    std::map<Key, std::unique_ptr<async::StreamController<QList<bins::Bin>>>> m_feeds;
+    StreamControllers<QList<bins::Bin>, Key> m_feeds;
 };
 
 inline bins::Bin sampleListBin(const char *id, const char *name, QStringList readers = {})

@@ -7,22 +7,9 @@
 
 namespace kestrane::test_support
 {
-namespace
-{
-
-struct RecordingNavigator : navigation::INavigator {
-    explicit RecordingNavigator(std::shared_ptr<QStringList> locations)
-        : locations(std::move(locations))
-    {
-    }
-    void go(const QString &location) override { locations->append(QStringLiteral("go:") + location); }
-    std::shared_ptr<QStringList> locations;
-};
-
-} // namespace
 
 QmlFakeBinPageServices::QmlFakeBinPageServices(QObject *parent)
-    : app::Screens(parent)
+    : RecordingScreens(parent)
 {
 }
 
@@ -74,14 +61,14 @@ bins::BinPageModel *QmlFakeBinPageServices::binPage(QObject *owner, QObject *)
         me.email = QStringLiteral("ann@example.com");
         return me;
     };
-    sources.navigator = std::make_shared<RecordingNavigator>(m_locations);
+    sources.navigator = std::shared_ptr<navigation::INavigator>(std::shared_ptr<void>(), this);
     m_model = new bins::BinPageModel(std::move(sources), owner);
     return m_model;
 }
 
 QStringList QmlFakeBinPageServices::calls() const
 {
-    return m_bins.changes + *m_locations;
+    return m_bins.changes + recorded();
 }
 
 void QmlFakeBinPageServices::setAdmin(bool admin)

@@ -5,7 +5,7 @@
 // a navigator that records where it goes, and clip controllers that record what they are asked. Registered as FakeBinPageServices in the QML
 // module "KestraneTesting".
 
-#include "app/screens.h"
+#include "app/testing/recording_screens.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/testing/fake_bins_repository.h"
 #include "features/player/full_screen_notifier.h"
@@ -22,7 +22,7 @@
 namespace kestrane::test_support
 {
 
-class QmlFakeBinPageServices : public app::Screens
+class QmlFakeBinPageServices : public RecordingScreens
 {
     Q_OBJECT
     // The repository's changes ("delete p1 b1 c0,c2") and the navigator's locations ("go:/").
@@ -49,9 +49,6 @@ public:
     // How many clips have a controller.
     Q_INVOKABLE int controllerCount() const { return m_cubit ? m_cubit->controllerCount() : 0; }
 
-Q_SIGNALS:
-    void changed();
-
 private:
     test_support::FakeBinsRepository m_bins;
     player::FullScreenNotifier m_fullScreen;
@@ -60,7 +57,6 @@ private:
     QList<bins::MovieClip> m_clips;
     // The controllers made, by their signed address.
     QHash<QString, QPointer<test_support::QmlFakeVideoController>> m_players;
-    std::shared_ptr<QStringList> m_locations = std::make_shared<QStringList>();
     bool m_admin = true;
     state::ChangeNotifier m_projectChanges;
 };

@@ -1,11 +1,10 @@
 #include "features/browser/testing/fake_browser.h"
 
+#include "app/clips_page_arguments.h"
 #include "features/browser/clips_cubit.h"
 #include "features/browser/clips_page_model.h"
 #include "features/browser/dailies_search_delegate.h"
 #include "features/browser/home_page_model.h"
-
-#include "features/navigation/navigator.h"
 
 #include <QQmlEngine>
 
@@ -19,7 +18,7 @@ using browser::ClipsState;
 using browser::Filter;
 
 FakeBrowser::FakeBrowser(QObject *parent)
-    : app::Screens(parent)
+    : RecordingScreens(parent)
     , m_project(projects::Project::empty())
 {
     m_project.id = QStringLiteral("p1");
@@ -30,15 +29,9 @@ FakeBrowser::FakeBrowser(QObject *parent)
 
 FakeBrowser::~FakeBrowser() = default;
 
-void FakeBrowser::record(const QString &event)
-{
-    m_events.append(event);
-    Q_EMIT changed();
-}
-
 void FakeBrowser::clear()
 {
-    m_events.clear();
+    forgetRecord();
     Q_EMIT changed();
 }
 
@@ -135,20 +128,6 @@ void FakeBrowser::loadNamed(const QStringList &names)
 namespace
 {
 
-// Records where the pages go.
-class RecordingNavigator : public navigation::INavigator
-{
-public:
-    explicit RecordingNavigator(std::function<void(const QString &)> record)
-        : m_record(std::move(record))
-    {
-    }
-    void go(const QString &location) override { m_record(QStringLiteral("go:") + location); }
-
-private:
-    std::function<void(const QString &)> m_record;
-};
-
 QString filterText(const Filter &f)
 {
     return QStringLiteral("filter:") + f.date.value_or(QString()) + QLatin1Char('/')
@@ -167,7 +146,7 @@ browser::HomePageModel *FakeBrowser::homePage(QObject *owner)
     s.userUsesSecondFactor = [] { return false; };
     s.userId = [] { return QStringLiteral("u1"); };
     s.userChanges = &m_userChanges;
-    s.navigator = std::make_shared<RecordingNavigator>([this](const QString &e) { record(e); });
+    s.navigator = std::shared_ptr<navigation::INavigator>(std::shared_ptr<void>(), this);
     s.projects = &m_projects;
     s.clips = &m_clips;
     s.filter = [this](const Filter &f) { record(filterText(f)); };
@@ -206,13 +185,8 @@ browser::ClipsPageModel *FakeBrowser::clipsPage(
         setFullScreen(!m_fullScreen);
         record(m_fullScreen ? QStringLiteral("fullScreen:true") : QStringLiteral("fullScreen:false"));
     };
-    browser::ClipsPageModel::Arguments a;
-    if (!scene.isEmpty())
-        a.scene = scene;
-    if (!date.isEmpty())
-        a.date = date;
-    a.cameras = cameras;
-    return new browser::ClipsPageModel(std::move(s), std::move(a), owner);
+    return new browser::ClipsPageModel(
+        std::move(s), app::clipsPageArguments(scene, date, cameras), owner);
 }
 
 browser::DailiesSearchDelegate *FakeBrowser::dailiesSearch(QObject *owner)
@@ -247,24 +221,6 @@ void FakeBrowser::setFullScreen(bool on)
 void FakeBrowser::popPage(const QVariant &)
 {
     record(QStringLiteral("pop"));
-}
-
-async::Stream<QList<ClipBasic>> FakeBrowser::clips(const projects::Project &)
-{
-    return {};
-}
-async::Stream<QList<browser::ClipWithDetails>> FakeBrowser::clipsWithDetails(const QString &)
-{
-    return {};
-}
-async::Stream<std::optional<browser::ClipWithDetails>> FakeBrowser::clip(
-    const QString &, const QString &)
-{
-    return {};
-}
-QCoro::Task<void> FakeBrowser::setClipData(QString, QString, QVariantMap)
-{
-    co_return;
 }
 
 QCoro::Task<void> FakeBrowser::deleteClips(QString, QList<ClipBasic> clips)

@@ -4,11 +4,11 @@
 // uncircled takes, recorded filters, sort choices, deletions and opened pages. Registered as
 // FakeBrowser in the QML module "KestraneTesting"; the render cases make it in C++.
 
-#include "app/screens.h"
+#include "app/testing/recording_screens.h"
 #include "features/bins/testing/fake_bins_list_repository.h"
 #include "features/browser/clips_state.h"
 #include "features/projects/projects_state.h"
-#include "repositories/clips_repository.h"
+#include "repositories/testing/empty_repositories.h"
 #include "state/change_notifier.h"
 #include "state/cubit.h"
 
@@ -19,12 +19,12 @@
 namespace kestrane::test_support
 {
 
-class FakeBrowser : public app::Screens, public repositories::IClipsRepository
+class FakeBrowser : public RecordingScreens, public EmptyClipsRepository
 {
     Q_OBJECT
     // "filter:<date>/<scene>/<cameras or *>/<uncircled>", "sort:<n>", "open:<scene or date>",
     // "detail:<clip>", "delete:<names>", "pop", "go:<location>", in order.
-    Q_PROPERTY(QStringList events READ events NOTIFY changed)
+    Q_PROPERTY(QStringList events READ recorded NOTIFY changed)
     Q_PROPERTY(bool admin MEMBER m_admin WRITE setAdmin NOTIFY changed)
     Q_PROPERTY(bool dailies MEMBER m_dailies WRITE setDailies NOTIFY changed)
     Q_PROPERTY(QString failDeletionsWith MEMBER m_failDeletions NOTIFY changed)
@@ -41,7 +41,7 @@ public:
     browser::DailiesSearchDelegate *dailiesSearch(QObject *owner) override;
     void popPage(const QVariant &result = QVariant()) override;
 
-    QStringList events() const { return m_events; }
+    QStringList events() const { return recorded(); }
     Q_INVOKABLE void clear();
     void setAdmin(bool admin);
     void setDailies(bool dailies);
@@ -57,27 +57,18 @@ public:
     Q_INVOKABLE void setProject(const QString &id, const QString &name, const QString &client);
     Q_INVOKABLE void loadBins(const QStringList &names);
 
+    using EmptyClipsRepository::clips;
     state::Cubit<browser::ClipsState> &clips() { return m_clips; }
     state::Cubit<projects::ProjectsState> &projects() { return m_projects; }
     test_support::FakeBinsListRepository &bins() { return m_bins; }
     projects::Project &project() { return m_project; }
     state::ChangeNotifier &projectChanges() { return m_projectChanges; }
 
-    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &) override;
-    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &) override;
-    async::Stream<std::optional<browser::ClipWithDetails>> clip(
-        const QString &, const QString &) override;
-    QCoro::Task<void> setClipData(QString, QString, QVariantMap) override;
     QCoro::Task<void> deleteClips(QString projectId, QList<browser::ClipBasic> clips) override;
 
-Q_SIGNALS:
-    void changed();
-
 private:
-    void record(const QString &event);
     void setPermissions();
 
-    QStringList m_events;
     bool m_admin = true;
     bool m_dailies = true;
     QString m_failDeletions;

@@ -2,12 +2,13 @@
 // Repositories for the tests of the clip detail: they record the writes (viewing records,
 // ratings, comments) and deliver the clip records and comment lists the test adds.
 
-#include "repositories/clips_repository.h"
 #include "repositories/testing/empty_repositories.h"
+#include "repositories/testing/fake_project_clips.h"
+#include "repositories/testing/stream_controllers.h"
 
-#include <map>
-#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace kestrane::test_support
 {
@@ -36,10 +37,7 @@ public:
 
     async::StreamController<QList<browser::Comment>> &commentsOf(const QString &clipId)
     {
-        auto &slot = m_comments[clipId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<browser::Comment>>>();
-        return *slot;
+        return m_comments[clipId];
     }
 
     QCoro::Task<firebase::DocumentReference> logClipView(
@@ -68,54 +66,29 @@ public:
     }
 
 private:
-    std::map<QString, std::unique_ptr<async::StreamController<QList<browser::Comment>>>> m_comments;
+    StreamControllers<QList<browser::Comment>> m_comments;
 };
 
-class FakeClipRecords : public repositories::IClipsRepository
+class FakeClipRecords : public RecordingClipMerges
 {
 public:
-    struct Merge {
-        QString projectId, clipId;
-        QVariantMap data;
-    };
-    std::vector<Merge> merges;
     QStringList followed;
 
     async::StreamController<std::optional<browser::ClipWithDetails>> &recordOf(
         const QString &clipId)
     {
-        auto &slot = m_records[clipId];
-        if (!slot)
-            slot = std::make_unique<
-                async::StreamController<std::optional<browser::ClipWithDetails>>>();
-        return *slot;
+        return m_records[clipId];
     }
 
-    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &) override
-    {
-        return {};
-    }
-    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(const QString &) override
-    {
-        return {};
-    }
     async::Stream<std::optional<browser::ClipWithDetails>> clip(
         const QString &, const QString &clipId) override
     {
         followed.append(clipId);
         return recordOf(clipId).stream();
     }
-    QCoro::Task<void> setClipData(QString projectId, QString clipId, QVariantMap data) override
-    {
-        merges.push_back({ projectId, clipId, data });
-        co_return;
-    }
-    QCoro::Task<void> deleteClips(QString, QList<browser::ClipBasic>) override { co_return; }
 
 private:
-    std::map<QString,
-        std::unique_ptr<async::StreamController<std::optional<browser::ClipWithDetails>>>>
-        m_records;
+    StreamControllers<std::optional<browser::ClipWithDetails>> m_records;
 };
 
 } // namespace kestrane::test_support

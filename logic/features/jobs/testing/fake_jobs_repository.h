@@ -4,12 +4,11 @@
 
 #include "async/stream.h"
 #include "features/jobs/jobs_repository.h"
+#include "repositories/testing/stream_controllers.h"
 
 #include <QList>
 #include <QPair>
 
-#include <map>
-#include <memory>
 #include <utility>
 
 namespace kestrane::test_support
@@ -20,19 +19,10 @@ class FakeJobsRepository : public jobs::IJobsRepository
 public:
     async::StreamController<QList<jobs::JobInfo>> &lists(const QString &projectId, bool showRead)
     {
-        auto &slot = m_lists[{ projectId, showRead }];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<jobs::JobInfo>>>();
-        return *slot;
+        return m_lists[{ projectId, showRead }];
     }
     // How many job lists have a listener now.
-    int liveLists() const
-    {
-        int n = 0;
-        for (const auto &[key, controller] : m_lists)
-            n += controller->hasListener() ? 1 : 0;
-        return n;
-    }
+    int liveLists() const { return m_lists.listened(); }
 
     async::Stream<QList<jobs::JobInfo>> jobs(const QString &projectId, bool showRead) override
     {
@@ -55,8 +45,7 @@ public:
     QList<jobs::JobNotification> notifications;
 
 private:
-    std::map<std::pair<QString, bool>, std::unique_ptr<async::StreamController<QList<jobs::JobInfo>>>>
-        m_lists;
+    StreamControllers<QList<jobs::JobInfo>, std::pair<QString, bool>> m_lists;
 };
 
 } // namespace kestrane::test_support
@@ -72,22 +61,19 @@ class JobsChosenProjects : public test_support::FakeProjectsRepository
 public:
     async::Stream<projects::Project> project(const QString &, const QString &projectId) override
     {
-        auto &slot = m_chosen[projectId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<projects::Project>>();
-        return slot->stream();
+        return m_chosen[projectId].stream();
     }
     void deliver(const QString &id)
     {
         projects::Project p = projects::Project::empty();
         p.id = id;
         p.name = id;
-        if (m_chosen[id])
-            m_chosen[id]->add(p);
+        if (async::StreamController<projects::Project> *chosen = m_chosen.find(id))
+            chosen->add(p);
     }
 
 private:
-    std::map<QString, std::unique_ptr<async::StreamController<projects::Project>>> m_chosen;
+    StreamControllers<projects::Project> m_chosen;
 };
 
 } // namespace kestrane::test_support

@@ -54,22 +54,15 @@ demo::SignUpBadgeModel *QmlFakeServices::signUpBadge(QObject *owner)
 
 void QmlFakeServices::clear()
 {
-    m_events.clear();
+    forgetRecord();
     m_writes.clear();
     m_tickets.clear();
     Q_EMIT changed();
 }
 
-void QmlFakeServices::go(const QString &location)
-{
-    m_events.append(QStringLiteral("go:") + location);
-    Q_EMIT changed();
-}
-
 QCoro::Task<void> QmlFakeServices::logout()
 {
-    m_events.append(QStringLiteral("logout"));
-    Q_EMIT changed();
+    record(QStringLiteral("logout"));
     co_return;
 }
 

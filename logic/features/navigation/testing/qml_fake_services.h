@@ -4,7 +4,7 @@
 // tickets, and answers with what the test sets. Registered as FakeServices in the QML module
 // "KestraneTesting".
 
-#include "app/screens.h"
+#include "app/testing/recording_screens.h"
 #include "features/help/support_ticket_sender.h"
 #include "features/navigation/navigator.h"
 #include "features/onboarding/consent_document.h"
@@ -16,8 +16,7 @@
 namespace kestrane::test_support
 {
 
-class QmlFakeServices : public app::Screens,
-                        public navigation::INavigator,
+class QmlFakeServices : public RecordingScreens,
                         public navigation::ISignOut,
                         public onboarding::ISignedInUser,
                         public onboarding::IUserDocumentWriter,
@@ -25,7 +24,7 @@ class QmlFakeServices : public app::Screens,
 {
     Q_OBJECT
     // "go:<location>" and "logout", in order.
-    Q_PROPERTY(QStringList events READ events NOTIFY changed)
+    Q_PROPERTY(QStringList events READ recorded NOTIFY changed)
     Q_PROPERTY(bool hasConsents MEMBER m_hasConsents NOTIFY changed)
     Q_PROPERTY(QVariant crashReports MEMBER m_crashReports NOTIFY changed)
     Q_PROPERTY(QVariant analytics MEMBER m_analytics NOTIFY changed)
@@ -38,7 +37,7 @@ class QmlFakeServices : public app::Screens,
     Q_PROPERTY(QVariantList tickets READ tickets NOTIFY changed)
 
 public:
-    using app::Screens::Screens;
+    using RecordingScreens::RecordingScreens;
 
     // The models of the drawer, the consent page, the help page and the sign-up badge over this
     // fake.
@@ -47,12 +46,10 @@ public:
     help::HelpPageModel *helpPage(QObject *owner) override;
     demo::SignUpBadgeModel *signUpBadge(QObject *owner) override;
 
-    QStringList events() const { return m_events; }
     QVariantList writes() const { return m_writes; }
     QVariantList tickets() const { return m_tickets; }
     Q_INVOKABLE void clear();
 
-    void go(const QString &location) override;
     QCoro::Task<void> logout() override;
     bool hasBothConsents() const override { return m_hasConsents; }
     onboarding::ConsentChoices storedChoices() const override;
@@ -60,11 +57,7 @@ public:
     QCoro::Task<void> mergeUserDocument(const QString &uid, const QVariantMap &fields) override;
     QCoro::Task<void> createSupportTicket(const QVariantMap &request) override;
 
-Q_SIGNALS:
-    void changed();
-
 private:
-    QStringList m_events;
     bool m_hasConsents = false;
     QVariant m_crashReports;
     QVariant m_analytics;

@@ -5,14 +5,14 @@
 
 #include "async/stream.h"
 #include "repositories/testing/empty_repositories.h"
+#include "repositories/testing/stream_controllers.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QObject>
 #include <QStringList>
 
-#include <map>
-#include <memory>
+#include <exception>
 #include <stdexcept>
 
 namespace kestrane::test_support
@@ -60,25 +60,35 @@ private:
     QString m_failure;
 };
 
+// Ends a fake's call as the test set it when the call came: once the gate opens (at once without
+// a gate), then with the failure (if any).
+inline QCoro::Task<void> endAsSet(ProjectsGate *gate, std::exception_ptr failure = nullptr)
+{
+    if (gate) {
+        auto waiting = gate->wait();
+        co_await std::move(waiting);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// A failure of the cloud with this text; none for an empty text.
+inline std::exception_ptr cloudFailure(const QString &text)
+{
+    return text.isEmpty() ? nullptr
+                          : std::make_exception_ptr(std::runtime_error(text.toStdString()));
+}
+
 class FakeProjectsRepository : public EmptyProjectsRepository
 {
 public:
     // The live list of the user (made on first use).
     async::StreamController<QList<projects::Project>> &lists(const QString &userId)
     {
-        auto &slot = m_lists[userId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<projects::Project>>>();
-        return *slot;
+        return m_lists[userId];
     }
     bool listened(const QString &userId) { return lists(userId).hasListener(); }
-    int liveLists() const
-    {
-        int n = 0;
-        for (const auto &[id, c] : m_lists)
-            n += c->hasListener() ? 1 : 0;
-        return n;
-    }
+    int liveLists() const { return m_lists.listened(); }
 
     async::Stream<QList<projects::Project>> projectsOfUser(const QString &userId) override
     {
@@ -112,22 +122,15 @@ public:
     bool throwLogicError = false;
 
 private:
-    QCoro::Task<void> operation(QString name, QString projectId)
+    QCoro::Task<void> operation(const QString &name, const QString &projectId)
     {
         calls.append(name + QLatin1Char(' ') + projectId);
-        const QString failureNow = failure;
-        const bool logic = throwLogicError;
-        if (gate) {
-            auto waiting = gate->wait();
-            co_await std::move(waiting);
-        }
-        if (logic)
-            throw std::logic_error("a programming error");
-        if (!failureNow.isEmpty())
-            throw std::runtime_error(failureNow.toStdString());
+        return endAsSet(gate,
+            throwLogicError ? std::make_exception_ptr(std::logic_error("a programming error"))
+                            : cloudFailure(failure));
     }
 
-    std::map<QString, std::unique_ptr<async::StreamController<QList<projects::Project>>>> m_lists;
+    StreamControllers<QList<projects::Project>> m_lists;
 };
 
 } // namespace kestrane::test_support

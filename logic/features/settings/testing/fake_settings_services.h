@@ -17,6 +17,7 @@
 #include "features/settings/settings_page_model.h"
 #include "features/transfer/root_folders.h"
 #include "features/users/testing/fake_members_repository.h"
+#include "repositories/testing/stream_controllers.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -154,10 +155,7 @@ class SettableProjectsRepository : public test_support::FakeProjectsRepository
 public:
     async::StreamController<projects::Project> &projectFeed(const QString &projectId)
     {
-        auto &slot = m_feeds[projectId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<projects::Project>>();
-        return *slot;
+        return m_feeds[projectId];
     }
     async::Stream<projects::Project> project(const QString &, const QString &projectId) override
     {
@@ -172,7 +170,7 @@ public:
     QStringList locks;
 
 private:
-    std::map<QString, std::unique_ptr<async::StreamController<projects::Project>>> m_feeds;
+    StreamControllers<projects::Project> m_feeds;
 };
 
 // The API tokens of each project in memory, delivered live; the writes recorded ("add p1 <token>",
@@ -208,17 +206,14 @@ public:
     }
     async::StreamController<QList<settings::ApiToken>> &feed(const QString &projectId)
     {
-        auto &slot = m_feeds[projectId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<settings::ApiToken>>>();
-        return *slot;
+        return m_feeds[projectId];
     }
     QStringList calls;
 
 private:
     int m_next = 0;
     std::map<QString, QList<settings::ApiToken>> m_tokens;
-    std::map<QString, std::unique_ptr<async::StreamController<QList<settings::ApiToken>>>> m_feeds;
+    StreamControllers<QList<settings::ApiToken>> m_feeds;
 };
 
 // The settings page's model over these fakes, as its tests set it up: the state holder on a fake

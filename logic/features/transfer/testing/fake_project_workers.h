@@ -63,10 +63,8 @@ private:
         QCoro::Task<void> stopping() const
         {
             record(u"stop"_qs);
-            if (ProjectsGate *gate = shared->stopGate) {
-                auto waiting = gate->wait();
-                co_await std::move(waiting);
-            }
+            auto waiting = endAsSet(shared->stopGate);
+            co_await std::move(waiting);
             record(u"stopped"_qs);
         }
     };
@@ -76,21 +74,22 @@ private:
         shared->events.append(kind + QLatin1Char(' ') + id + details);
         return Recording { shared, kind, id };
     }
-    struct Sync : transfer::ProjectSyncWorker {
-        explicit Sync(Recording r)
+    // A worker that records its disposal and, when it has a stop, its stop.
+    template <typename Worker> struct Recorded : Worker {
+        explicit Recorded(Recording r)
             : me(std::move(r))
         {
         }
         void dispose() override { me.record(u"dispose"_qs); }
         Recording me;
     };
-    struct Upload : transfer::ProjectUploadWorker {
-        explicit Upload(Recording r)
-            : me(std::move(r))
-        {
-        }
-        QCoro::Task<void> stop() override { return me.stopping(); }
-        void dispose() override { me.record(u"dispose"_qs); }
+    template <typename Worker> struct Stoppable : Recorded<Worker> {
+        using Recorded<Worker>::Recorded;
+        QCoro::Task<void> stop() override { return this->me.stopping(); }
+    };
+    using Sync = Recorded<transfer::ProjectSyncWorker>;
+    struct Upload : Stoppable<transfer::ProjectUploadWorker> {
+        using Stoppable::Stoppable;
         qint64 speed() const override { return me.shared->speeds.value(me.projectId); }
         std::chrono::milliseconds timeRemaining() const override
         {
@@ -100,17 +99,8 @@ private:
         {
             return me.shared->queues.value(me.projectId);
         }
-        Recording me;
     };
-    struct Download : transfer::ProjectDownloadWorker {
-        explicit Download(Recording r)
-            : me(std::move(r))
-        {
-        }
-        QCoro::Task<void> stop() override { return me.stopping(); }
-        void dispose() override { me.record(u"dispose"_qs); }
-        Recording me;
-    };
+    using Download = Stoppable<transfer::ProjectDownloadWorker>;
 };
 
 // Records "create <Silverstack id> <company id>"; a request waits for `createGate` when it is
@@ -135,10 +125,7 @@ public:
         const silverstack::SilverstackProjectBase &project, QString companyId) override
     {
         asked.append(QStringLiteral("create %1 %2").arg(project.id, companyId));
-        if (createGate) {
-            auto waiting = createGate->wait();
-            co_await std::move(waiting);
-        }
+        return endAsSet(createGate);
     }
 
 private:
@@ -199,10 +186,7 @@ private:
     QCoro::Task<void> held()
     {
         ++reads;
-        if (readGate) {
-            auto waiting = readGate->wait();
-            co_await std::move(waiting);
-        }
+        return endAsSet(readGate);
     }
 };
 

@@ -7,13 +7,12 @@
 #include "features/projects/testing/fake_projects_repository.h"
 #include "repositories/cloud_function_repository.h"
 #include "repositories/testing/empty_repositories.h"
+#include "repositories/testing/stream_controllers.h"
 
 #include <QList>
 #include <QPair>
 #include <QStringList>
 
-#include <map>
-#include <memory>
 #include <stdexcept>
 
 namespace kestrane::test_support
@@ -28,10 +27,7 @@ public:
     // The live members list of the project (made on first use).
     async::StreamController<QList<users::UserInfo>> &members(const QString &projectId)
     {
-        auto &slot = m_members[projectId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<users::UserInfo>>>();
-        return *slot;
+        return m_members[projectId];
     }
 
     async::Stream<QList<users::UserInfo>> users(const QString &projectId) override
@@ -60,19 +56,13 @@ public:
     ProjectsGate *gate = nullptr;
 
 private:
-    QCoro::Task<void> operation(QString call)
+    QCoro::Task<void> operation(const QString &call)
     {
         calls.append(call);
-        const QString failureNow = failure;
-        if (gate) {
-            auto waiting = gate->wait();
-            co_await std::move(waiting);
-        }
-        if (!failureNow.isEmpty())
-            throw std::runtime_error(failureNow.toStdString());
+        return endAsSet(gate, cloudFailure(failure));
     }
 
-    std::map<QString, std::unique_ptr<async::StreamController<QList<users::UserInfo>>>> m_members;
+    StreamControllers<QList<users::UserInfo>> m_members;
 };
 
 // Server functions that record every call and answer {} or fail with the given text.
@@ -82,13 +72,12 @@ public:
     QCoro::Task<QVariantMap> call(QString name, QVariantMap arguments) override
     {
         calls.append({ name, arguments });
-        const QString failureNow = failure;
-        if (gate) {
-            auto waiting = gate->wait();
-            co_await std::move(waiting);
-        }
-        if (!failureNow.isEmpty())
-            throw repositories::CloudFunctionError(QStringLiteral("internal"), failureNow);
+        std::exception_ptr error;
+        if (!failure.isEmpty())
+            error = std::make_exception_ptr(
+                repositories::CloudFunctionError(QStringLiteral("internal"), failure));
+        auto ending = endAsSet(gate, error);
+        co_await std::move(ending);
         co_return QVariantMap();
     }
     QList<QPair<QString, QVariantMap>> calls;

@@ -7,7 +7,7 @@ namespace kestrane::test_support
 {
 
 QmlFakeUsersServices::QmlFakeUsersServices(QObject *parent)
-    : app::Screens(parent)
+    : RecordingScreens(parent)
 {
     m_messenger.setMounted(true);
     connect(&m_messenger, &authentication::ScaffoldMessenger::currentChanged, this,
@@ -38,10 +38,7 @@ users::UsersPageModel *QmlFakeUsersServices::usersPage(QObject *owner, QObject *
     sources.currentUser = &m_currentUser;
     sources.messenger = &m_messenger;
     sources.avatarOf = [](const QString &) { return QString(); }; // no traffic in tests
-    sources.openInvitation = [this] {
-        m_invitations.append(QStringLiteral("invite"));
-        Q_EMIT changed();
-    };
+    sources.openInvitation = [this] { record(QStringLiteral("invite")); };
     return new users::UsersPageModel(std::move(sources), owner);
 }
 
@@ -57,7 +54,7 @@ QStringList QmlFakeUsersServices::calls() const
         out.append(name + QLatin1Char(' ') + info.value(QStringLiteral("email")).toString()
             + (admin ? QStringLiteral(" admin=true") : QStringLiteral(" admin=false")));
     }
-    return out + m_invitations;
+    return out + recorded();
 }
 
 void QmlFakeUsersServices::setMembers(const QVariantList &members)
@@ -84,7 +81,7 @@ void QmlFakeUsersServices::clear()
 {
     m_repository.calls.clear();
     m_functions->calls.clear();
-    m_invitations.clear();
+    forgetRecord();
     Q_EMIT changed();
 }
 

@@ -5,7 +5,7 @@
 // {"id", "firstName", "lastName", "email", "permissions": [names]}. Registered as
 // FakeUsersServices in the QML module "KestraneTesting".
 
-#include "app/screens.h"
+#include "app/testing/recording_screens.h"
 #include "change_notifiers/current_user.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/users/testing/fake_members_repository.h"
@@ -21,7 +21,7 @@
 namespace kestrane::test_support
 {
 
-class QmlFakeUsersServices : public app::Screens
+class QmlFakeUsersServices : public RecordingScreens
 {
     Q_OBJECT
     // The repository's writes ("permission p bob download=false", "remove p bob"), the server
@@ -44,9 +44,6 @@ public:
     Q_INVOKABLE void clear();
     Q_INVOKABLE void hideNotice();
 
-Q_SIGNALS:
-    void changed();
-
 private:
     async::FakeClock m_clock;
     authentication::ScaffoldMessenger m_messenger { &m_clock };
@@ -55,7 +52,6 @@ private:
     std::shared_ptr<test_support::RecordingFunctions> m_functions
         = std::make_shared<test_support::RecordingFunctions>();
     std::unique_ptr<users::UsersCubit> m_cubit;
-    QStringList m_invitations;
 };
 
 } // namespace kestrane::test_support

@@ -5,45 +5,23 @@
 #include "async/stream.h"
 #include "features/vellix/vellix_dashboard_repository.h"
 #include "features/vellix/vellix_repository.h"
+#include "repositories/testing/stream_controllers.h"
 
 #include <QStringList>
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 
 namespace kestrane::test_support
 {
 
-template <typename T> class Controllers
-{
-public:
-    async::StreamController<T> &operator[](const QString &key)
-    {
-        auto &slot = m_controllers[key];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<T>>();
-        return *slot;
-    }
-    int listened() const
-    {
-        int n = 0;
-        for (const auto &[key, c] : m_controllers)
-            n += c->hasListener() ? 1 : 0;
-        return n;
-    }
-
-private:
-    std::map<QString, std::unique_ptr<async::StreamController<T>>> m_controllers;
-};
-
 class FakeVellixRepository : public vellix::IVellixRepository
 {
 public:
     struct Shared {
-        Controllers<QList<vellix::FileInfo>> files;
-        Controllers<QList<vellix::BackupDestination>> destinations;
-        Controllers<QList<vellix::FileInfo>> missing;
+        StreamControllers<QList<vellix::FileInfo>> files;
+        StreamControllers<QList<vellix::BackupDestination>> destinations;
+        StreamControllers<QList<vellix::FileInfo>> missing;
         QStringList missingRequests; // project ids asked of missingFiles
         QList<std::pair<QString, QStringList>> ignored; // (project id, keys) per call
         QString ignoreFailure; // non-empty: ignoreFiles fails with it
@@ -85,7 +63,7 @@ class FakeVellixDashboardRepository : public vellix::IVellixDashboardRepository
 {
 public:
     struct Shared {
-        Controllers<QList<projects::Project>> lists; // by "user|company"
+        StreamControllers<QList<projects::Project>> lists; // by "user|company"
         QStringList requests; // "user|company" in the order asked
     };
     explicit FakeVellixDashboardRepository(std::shared_ptr<Shared> shared)

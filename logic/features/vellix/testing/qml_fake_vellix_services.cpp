@@ -35,7 +35,7 @@ private:
 };
 
 QmlFakeVellixServices::QmlFakeVellixServices(QObject *parent)
-    : app::Screens(parent)
+    : RecordingScreens(parent)
     , m_clock(async::toTimePoint(QDateTime(QDate(2024, 5, 3), QTime(12, 0), Qt::UTC)))
     , m_dashboard(std::make_shared<test_support::FakeVellixDashboardRepository::Shared>())
     , m_missing(std::make_shared<test_support::FakeVellixRepository::Shared>())
@@ -113,17 +113,11 @@ QString QmlFakeVellixServices::readFile(const QString &path) const
 
 void QmlFakeVellixServices::clear()
 {
-    m_events.clear();
+    forgetRecord();
     m_missing->ignored.clear();
     m_missing->ignoreFailure.clear();
     m_savePath.clear();
     m_saveRequests = 0;
-    Q_EMIT changed();
-}
-
-void QmlFakeVellixServices::go(const QString &location)
-{
-    m_events.append(QStringLiteral("go:") + location);
     Q_EMIT changed();
 }
 

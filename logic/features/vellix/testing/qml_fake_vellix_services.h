@@ -4,8 +4,7 @@
 // answers with savePath ("" cancels). Registered as FakeVellixServices in the QML module
 // "KestraneTesting".
 
-#include "app/screens.h"
-#include "features/navigation/navigator.h"
+#include "app/testing/recording_screens.h"
 #include "features/vellix/testing/fake_vellix_repositories.h"
 #include "features/vellix/vellix_dashboard_cubit.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
@@ -18,10 +17,10 @@
 namespace kestrane::test_support
 {
 
-class QmlFakeVellixServices : public app::Screens, public navigation::INavigator
+class QmlFakeVellixServices : public RecordingScreens
 {
     Q_OBJECT
-    Q_PROPERTY(QStringList events READ events NOTIFY changed) // "go:<location>"
+    Q_PROPERTY(QStringList events READ recorded NOTIFY changed) // "go:<location>"
     Q_PROPERTY(QStringList ignored READ ignored NOTIFY changed) // every key handed over
     Q_PROPERTY(QString ignoreFailure READ ignoreFailure WRITE setIgnoreFailure NOTIFY changed)
     Q_PROPERTY(QString savePath MEMBER m_savePath NOTIFY changed)
@@ -35,7 +34,6 @@ public:
     vellix::VellixMissingFilesPageModel *vellixMissingFilesPage(
         QObject *owner, const QString &projectId, QObject *pageHolder) override;
 
-    QStringList events() const { return m_events; }
     QStringList ignored() const;
     QString ignoreFailure() const { return m_missing->ignoreFailure; }
     void setIgnoreFailure(const QString &failure);
@@ -48,11 +46,6 @@ public:
     Q_INVOKABLE QString readFile(const QString &path) const;
     Q_INVOKABLE void clear();
 
-    void go(const QString &location) override;
-
-Q_SIGNALS:
-    void changed();
-
 private:
     class SaveDialog;
     async::FakeClock m_clock;
@@ -61,7 +54,6 @@ private:
     std::shared_ptr<test_support::FakeVellixDashboardRepository::Shared> m_dashboard;
     std::unique_ptr<vellix::VellixDashboardCubit> m_dashboardCubit;
     std::shared_ptr<test_support::FakeVellixRepository::Shared> m_missing;
-    QStringList m_events;
     QString m_savePath;
     int m_saveRequests = 0;
 };

@@ -16,7 +16,7 @@ namespace kestrane::test_support
 {
 
 FakeLoginServices::FakeLoginServices(QObject *parent)
-    : app::Screens(parent)
+    : RecordingScreens(parent)
 {
 }
 
@@ -40,7 +40,7 @@ QString FakeLoginServices::stateText() const
 
 void FakeLoginServices::clear()
 {
-    m_calls.clear();
+    forgetRecord();
     m_failCall.clear();
     m_hold = false;
     Q_EMIT changed();
@@ -81,8 +81,7 @@ void FakeLoginServices::release()
 
 QCoro::Task<void> FakeLoginServices::step(QString call, QString name)
 {
-    m_calls.append(call);
-    Q_EMIT changed();
+    record(call);
     if (m_hold)
         co_await qCoro(this, &FakeLoginServices::released);
     if (m_failCall == name) {
@@ -163,12 +162,6 @@ QCoro::Task<void> FakeLoginServices::mergeUserDocument(QString uid, QVariantMap 
     auto t
         = step(QStringLiteral("merge ") + uid + QLatin1Char(' ') + json, QStringLiteral("merge"));
     co_await std::move(t);
-}
-
-void FakeLoginServices::go(const QString &location)
-{
-    m_calls.append(QStringLiteral("go:") + location);
-    Q_EMIT changed();
 }
 
 TestClock::TestClock(QObject *parent)

@@ -6,10 +6,9 @@
 //   step the test names;
 // - TestClock: installs a fake clock as the default clock while it lives; the test moves it.
 
-#include "app/screens.h"
+#include "app/testing/recording_screens.h"
 #include "async/clock.h"
 #include "features/authentication/login/login_services.h"
-#include "features/navigation/navigator.h"
 
 #include <QObject>
 #include <QStringList>
@@ -19,17 +18,16 @@
 namespace kestrane::test_support
 {
 
-class FakeLoginServices : public app::Screens,
+class FakeLoginServices : public RecordingScreens,
                           public authentication::login::ILoginSession,
-                          public authentication::login::IAccountClient,
-                          public navigation::INavigator
+                          public authentication::login::IAccountClient
 {
     Q_OBJECT
     // "login <email> <password>", "resend <email> <password>", "completeMfa <code>",
     // "resetPassword <email>", "createUser <email> <password>", "merge <uid> <json>",
     // "sendEmailVerification", "updateDisplayName <name>", "reauthenticate <email> <password>",
     // "updatePassword <password>", "go:<location>", in order.
-    Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
+    Q_PROPERTY(QStringList calls READ recorded NOTIFY changed)
     Q_PROPERTY(QString state READ stateText NOTIFY changed)
     // The masked number of the next challenge.
     Q_PROPERTY(QString phoneInfo MEMBER m_phoneInfo NOTIFY changed)
@@ -45,7 +43,6 @@ class FakeLoginServices : public app::Screens,
 public:
     explicit FakeLoginServices(QObject *parent = nullptr);
 
-    QStringList calls() const { return m_calls; }
     QString stateText() const;
     Q_INVOKABLE void clear();
     // One of the nine state names; "mfaChallenge" makes a new pending sign-in each time.
@@ -72,16 +69,12 @@ public:
     QCoro::Task<void> updatePassword(QString newPassword) override;
     QCoro::Task<void> mergeUserDocument(QString uid, QVariantMap fields) override;
 
-    void go(const QString &location) override;
-
 Q_SIGNALS:
-    void changed();
     void released();
 
 private:
     QCoro::Task<void> step(QString call, QString name);
 
-    QStringList m_calls;
     authentication::LoginState m_state = authentication::LoginState::initial();
     async::StreamController<authentication::LoginState> m_states;
     QString m_phoneInfo = QStringLiteral("+*******1234");

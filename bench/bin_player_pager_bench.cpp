@@ -15,7 +15,6 @@
 #include "firebase/firestore/write_batch.h"
 #include "repositories/bins_repository.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -134,9 +133,7 @@ struct Stage {
                 std::chrono::seconds(60)))
             return QStringLiteral("the signed addresses did not arrive");
 
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral(R"(
+        return bench_support::openPagerWindow(engine, QByteArrayLiteral(R"(
 import QtQuick
 import Kestrane
 Window {
@@ -145,13 +142,9 @@ Window {
     PlayerPageView { objectName: "binPager"; anchors.fill: parent; pageModel: binModel }
 }
 )"),
-            QUrl(QStringLiteral("qrc:/bench/BinPager.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            { { QStringLiteral("binModel"), QVariant::fromValue<QObject *>(model.get()) } })));
-        if (!window)
-            return component.errorString();
-        pager = window->findChild<QQuickItem *>(QStringLiteral("binPager"));
-        return pager ? QString() : QStringLiteral("no pager");
+            QUrl(QStringLiteral("qrc:/bench/BinPager.qml")),
+            { { QStringLiteral("binModel"), QVariant::fromValue<QObject *>(model.get()) } },
+            QStringLiteral("binPager"), window, pager);
     }
 
     // The clip's player shows a frame in its video output (the pages hang in the visual tree).

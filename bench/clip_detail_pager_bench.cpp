@@ -13,7 +13,6 @@
 #include "features/browser/clip_detail_page_model.h"
 #include "features/player/full_screen_notifier.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -70,9 +69,7 @@ struct Stage {
         s.fullScreen = &fullScreen;
         screens.emplace(s);
 
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral(R"(
+        return bench_support::openPagerWindow(engine, QByteArrayLiteral(R"(
 import QtQuick
 import Kestrane
 Window {
@@ -82,14 +79,10 @@ Window {
     ClipDetailPage { anchors.fill: parent; screens: detailScreens; clips: clipItems; index: 0 }
 }
 )"),
-            QUrl(QStringLiteral("qrc:/bench/Pager.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({ { QStringLiteral("clipItems"), items },
-                { QStringLiteral("detailScreens"), QVariant::fromValue<QObject *>(&*screens) } })));
-        if (!window)
-            return component.errorString();
-        pager = window->findChild<QQuickItem *>(QStringLiteral("clipPager"));
-        return pager ? QString() : QStringLiteral("no pager");
+            QUrl(QStringLiteral("qrc:/bench/Pager.qml")),
+            { { QStringLiteral("clipItems"), items },
+                { QStringLiteral("detailScreens"), QVariant::fromValue<QObject *>(&*screens) } },
+            QStringLiteral("clipPager"), window, pager);
     }
 
     // The model that the page made for itself.

@@ -7,6 +7,7 @@
 // list. Without a stack: decoding such a snapshot once received (the protocol's bytes parsed,
 // the values converted, the documents put in query order with their changes), in parts.
 #include "bench_main.h"
+#include "emulator_project.h"
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/internal/codec.h"
 #include "firebase/firestore/internal/watch.h"
@@ -245,38 +246,22 @@ BENCHMARK(BM_ResentSnapshotWithOneChange)->Unit(benchmark::kMillisecond);
 
 // ---- from the emulator -----------------------------------------------------------------------
 
-struct Seeded {
-    QString projectId;
-    std::optional<Firestore> db;
-};
+using Seeded = bench::EmulatorProject;
 
 // Made on first use, dropped by main() before the application object goes.
 std::optional<Seeded> g_seeded;
 
 Seeded *seeded(benchmark::State &state)
 {
-    auto &s = g_seeded;
-    static QString error;
-    if (!s && error.isEmpty()) {
-        if (!test_support::loadLocalStack(&error))
-            return nullptr;
-        Seeded fresh;
-        fresh.projectId = test_support::uniqueProjectId(QStringLiteral("bench"));
-        test_support::wait(
-            test_support::setProjectRules(fresh.projectId, test_support::openRules()));
-        fresh.db.emplace(test_support::emulatorOptions(fresh.projectId));
-        const auto clips = fresh.db->collection(QStringLiteral("projects/p1/clips_basic"));
+    return bench::emulatorFixture(state, g_seeded, QStringLiteral("bench"), [](Seeded &s) {
+        const auto clips = s.db->collection(QStringLiteral("projects/p1/clips_basic"));
         for (int start = 0; start < kClips; start += WriteBatch::kMaxWrites) {
-            WriteBatch batch = fresh.db->batch();
+            WriteBatch batch = s.db->batch();
             for (int i = start; i < start + WriteBatch::kMaxWrites && i < kClips; ++i)
                 batch.set(clips.document(clipId(i)), clipListItem(i));
             test_support::wait(batch.commit());
         }
-        s = std::move(fresh);
-    }
-    if (!s)
-        state.SkipWithError(error.toUtf8().constData());
-    return s ? &*s : nullptr;
+    });
 }
 
 void BM_FirstSnapshotFromEmulator(benchmark::State &state)
@@ -324,11 +309,6 @@ BENCHMARK(BM_QueryGetFromEmulator)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    return kestrane::bench::run<QCoreApplication>(argc, argv, [] {
-        if (auto &s = kestrane::firebase::g_seeded) {
-            kestrane::test_support::wait(
-                kestrane::test_support::clearProjectDocuments(s->projectId));
-            s.reset();
-        }
-    });
+    return kestrane::bench::run<QCoreApplication>(
+        argc, argv, [] { kestrane::bench::dropEmulatorFixture(kestrane::firebase::g_seeded); });
 }

@@ -2,7 +2,8 @@
 // What the pager benchmarks share beside the screens' fixture (utils/testing/screen_fixture.h,
 // which signs the demo account in on the local stack): a wait that runs the event loop as the
 // program does (QEventLoop::exec, so that objects deleted later are deleted: a loop of
-// processEvents calls never deletes them), the paging loop that they measure, and their main().
+// processEvents calls never deletes them), the window that shows the pager, the paging loop that
+// they measure, and their main().
 
 #include "resident_memory.h"
 
@@ -14,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -28,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kestrane::bench_support
@@ -68,6 +72,23 @@ inline bool until(const std::function<bool()> &done, std::chrono::milliseconds l
     poll.start();
     loop.exec();
     return reached;
+}
+
+// The window from the QML text (which imports the program's QML module Kestrane), made with its
+// initial properties, and its pager, the item named pagerName; an error text when either is
+// missing.
+inline QString openPagerWindow(QQmlEngine &engine, const QByteArray &qml, const QUrl &url,
+    const QVariantMap &properties, const QString &pagerName, std::unique_ptr<QQuickWindow> &window,
+    QQuickItem *&pager)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(qml, url);
+    window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
+    if (!window)
+        return component.errorString();
+    pager = window->findChild<QQuickItem *>(pagerName);
+    return pager ? QString() : QStringLiteral("no pager");
 }
 
 // How long each page is watched before the next (not timed), as a viewer does: the pagers

@@ -51,6 +51,16 @@ struct Project {
         }();
         return project;
     }
+    // The project once BM_ReaderFirstClips has learnt the reader's statement; else nullptr, and
+    // the benchmark is skipped.
+    static Project *withStatement(benchmark::State &state)
+    {
+        Project &project = get();
+        if (!project.statement.isEmpty())
+            return &project;
+        state.SkipWithError("run BM_ReaderFirstClips first");
+        return nullptr;
+    }
 };
 
 // Runs the event loop (without spinning) until done() holds or the limit passed.
@@ -187,14 +197,12 @@ void BM_ReaderFirstClips(benchmark::State &state)
 
 void BM_Sqlite3CommandLine(benchmark::State &state)
 {
-    Project &project = Project::get();
-    if (project.statement.isEmpty()) {
-        state.SkipWithError("run BM_ReaderFirstClips first");
+    Project *project = Project::withStatement(state);
+    if (!project)
         return;
-    }
     for (auto _ : state) {
         std::string error;
-        state.SetIterationTime(runSqlite3(project, &error) / 1e3);
+        state.SetIterationTime(runSqlite3(*project, &error) / 1e3);
         if (!error.empty())
             state.SkipWithError(error.c_str());
     }
@@ -251,20 +259,18 @@ void BM_ReaderBesideSqlite3(benchmark::State &state)
 // program's processor time.
 void BM_ReaderPieces(benchmark::State &state)
 {
-    Project &project = Project::get();
-    if (project.statement.isEmpty()) {
-        state.SkipWithError("run BM_ReaderFirstClips first");
+    Project *project = Project::withStatement(state);
+    if (!project)
         return;
-    }
     std::vector<double> query;
     std::vector<double> queryCpu;
     std::vector<double> translate;
     for (auto _ : state) {
-        const auto connection = sqlite::Connection::openReadOnly(project.path);
+        const auto connection = sqlite::Connection::openReadOnly(project->path);
         QElapsedTimer elapsed;
         elapsed.start();
         const double cpuBefore = threadCpuMs();
-        const sqlite::Rows rows = connection->query(project.statement, { 0.0 });
+        const sqlite::Rows rows = connection->query(project->statement, { 0.0 });
         queryCpu.push_back(threadCpuMs() - cpuBefore);
         query.push_back(double(elapsed.nsecsElapsed()) / 1e6);
         elapsed.restart();

@@ -8,6 +8,7 @@
 // in the same run.
 
 #include "bench_main.h"
+#include "emulator_project.h"
 #include "features/silverstack/testing/silverstack_generator.h"
 #include "features/transfer/kestrane_db.h"
 #include "features/transfer/silverstack_project_syncer.h"
@@ -130,9 +131,7 @@ BENCHMARK(BM_GetChangedValuesIncremental)->Unit(benchmark::kMillisecond);
 
 // ---- against the emulator --------------------------------------------------------------------
 
-struct Stack {
-    QString projectId;
-    std::optional<firebase::Firestore> db;
+struct Stack : bench::EmulatorProject {
     QTemporaryDir dir;
     std::optional<test_support::SilverstackDb> generated;
     std::shared_ptr<silverstack::SilverstackProjectDb> reader;
@@ -142,24 +141,12 @@ std::optional<Stack> g_stack;
 
 Stack *stack(benchmark::State &state)
 {
-    static QString error;
-    if (!g_stack && error.isEmpty()) {
-        if (!test_support::loadLocalStack(&error))
-            return nullptr;
-        g_stack.emplace();
-        Stack &s = *g_stack;
-        s.projectId = test_support::uniqueProjectId(QStringLiteral("syncbench"));
-        test_support::wait(
-            test_support::setProjectRules(s.projectId, test_support::openRules()));
-        s.db.emplace(test_support::emulatorOptions(s.projectId));
+    return bench::emulatorFixture(state, g_stack, QStringLiteral("syncbench"), [](Stack &s) {
         s.generated.emplace(test_support::SilverstackDb::create(
             s.dir.filePath(QStringLiteral("Project.psdb"))));
         s.reader = std::make_shared<silverstack::SilverstackProjectDb>(
             silverstack::SilverstackProject(s.generated->path()));
-    }
-    if (!g_stack)
-        state.SkipWithError(error.toUtf8().constData());
-    return g_stack ? &*g_stack : nullptr;
+    });
 }
 
 // The reference: the same documents in the same batches as the cloud side writes them, with as
@@ -235,11 +222,6 @@ BENCHMARK(BM_FirstWriteBesideRawBatches)
 
 int main(int argc, char **argv)
 {
-    return kestrane::bench::run<QCoreApplication>(argc, argv, [] {
-        if (auto &s = kestrane::transfer::g_stack) {
-            kestrane::test_support::wait(
-                kestrane::test_support::clearProjectDocuments(s->projectId));
-            s.reset();
-        }
-    });
+    return kestrane::bench::run<QCoreApplication>(
+        argc, argv, [] { kestrane::bench::dropEmulatorFixture(kestrane::transfer::g_stack); });
 }

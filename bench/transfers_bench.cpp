@@ -9,13 +9,12 @@
 
 #include "async/tasks.h"
 #include "features/transfer/downloader.h"
+#include "features/transfer/testing/transfer_member.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfers_repository.h"
 #include "features/transfer/uploader.h"
 
 #include "firebase/firestore/testing/firestore_emulator.h"
-#include "firebase/functions/testing/cloud_session.h"
-#include "firebase/storage/firebase_storage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,37 +45,6 @@ constexpr int kFiles = 4;
 
 using bench::resetPeak;
 using bench::statusKb;
-
-class Token : public authentication::IAuthFacade
-{
-public:
-    explicit Token(firebase::FirebaseAuth &auth)
-        : m_tokens(auth.tokenProvider())
-    {
-    }
-    async::Stream<authentication::AuthUserInfo> onAuthStateChanged() override { return {}; }
-    QCoro::Task<authentication::AuthUserInfo> signInWithEmailAndPassword(QString, QString) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<authentication::AuthUserInfo> completeMfa(
-        QString, authentication::MFAInfoWithCredential) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QString> startMFAEnrollment(QString) override { throw std::logic_error("unused"); }
-    QCoro::Task<void> finalizeMFAEnrollment(QString, QString, QString) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QString> token() override { co_return co_await m_tokens(); }
-    QCoro::Task<bool> mfaEnabled() override { co_return false; }
-    QCoro::Task<void> sendPasswordResetEmail(QString) override { co_return; }
-    QCoro::Task<void> signOut() override { co_return; }
-
-private:
-    std::function<QCoro::Task<QString>()> m_tokens;
-};
 
 void writeRandomFile(const QString &path, qint64 size)
 {
@@ -128,23 +96,13 @@ double curlTime(const QStringList &urls, const QStringList &files, bool upload)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-struct Stack {
+// The signed-up member "bench" of a project of their own, with the permission "transfers".
+struct Stack : test_support::TransferMember {
     Stack()
+        : TransferMember(QStringLiteral("bench"))
     {
-        cloud.emplace();
-        uid = cloud->signUp(QStringLiteral("bench"));
-        const auto options = test_support::emulatorOptions(LocalStack::get().projectId());
-        admin.emplace(options, firebase::fixedToken(QStringLiteral("owner")));
-        db.emplace(options, cloud->auth->tokenProvider());
-        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud->app);
-        s.tokenProvider = cloud->auth->tokenProvider();
-        storage = std::make_unique<firebase::FirebaseStorage>(*cloud->app, s);
-        transfer::TransfersRepository::Dependencies d;
-        d.db = *db;
-        d.functions = cloud->functions.get();
-        d.storage = storage.get();
-        repository = std::make_unique<transfer::TransfersRepository>(std::move(d));
-        token = std::make_unique<Token>(*cloud->auth);
+        admin.emplace(test_support::emulatorOptions(LocalStack::get().projectId()),
+            firebase::fixedToken(QStringLiteral("owner")));
         projectId = QStringLiteral("bench-") + QString::number(QRandomGenerator::global()->generate64(), 16);
         test_support::wait(admin->document(QStringLiteral("projects/") + projectId)
                                     .set({ { QStringLiteral("name"), QStringLiteral("Bench") } }));
@@ -160,13 +118,7 @@ struct Stack {
         p.name = QStringLiteral("Bench");
         return transfer::SyncProject(p);
     }
-    std::optional<test_support::CloudSession> cloud;
-    QString uid;
     std::optional<firebase::Firestore> admin;
-    std::optional<firebase::Firestore> db;
-    std::unique_ptr<firebase::FirebaseStorage> storage;
-    std::unique_ptr<transfer::TransfersRepository> repository;
-    std::unique_ptr<Token> token;
     QString projectId;
 };
 

@@ -3,7 +3,7 @@
 #include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
-#include "firebase/storage/firebase_storage.h"
+#include "firebase/storage/testing/session_storage.h"
 #include "http/http_client.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,7 @@ struct Person {
     {
         cloud.emplace();
         uid = cloud->signUp(prefix);
-        StorageOptions s = StorageOptions::forApp(*cloud->app);
-        s.tokenProvider = cloud->auth->tokenProvider();
-        storage = std::make_unique<FirebaseStorage>(*cloud->app, s);
+        storage = test_support::sessionStorage(*cloud);
     }
     QString idToken() { return runToEnd(cloud->auth->getIdToken()); }
     // The failure's code, "ok" without one.

@@ -5,7 +5,7 @@
 
 #include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/functions/testing/cloud_session.h"
-#include "firebase/storage/firebase_storage.h"
+#include "firebase/storage/testing/session_storage.h"
 #include "http/http_client.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +27,7 @@ protected:
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
         cloud.emplace();
-        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud->app);
-        s.tokenProvider = cloud->auth->tokenProvider();
-        storage = std::make_unique<firebase::FirebaseStorage>(*cloud->app, s);
+        storage = test_support::sessionStorage(*cloud);
         uid = cloud->signUp(QStringLiteral("bins-url"));
         repository = std::make_unique<BinsRepository>(
             firebase::Firestore(test_support::emulatorOptions(LocalStack::get().projectId())),

@@ -6,6 +6,7 @@
 #include "features/bins/bin_cubit.h"
 #include "features/bins/bin_edit_cubit.h"
 #include "features/bins/comments_cubit.h"
+#include "features/bins/testing/bin_documents.h"
 #include "features/player/testing/fake_video_controller.h"
 #include "features/users/invite_user_model.h"
 #include "generated/l10n/l10n.h"
@@ -32,27 +33,8 @@ QCoro::Task<QString> signedFor(QString address)
     co_return QStringLiteral("https://signed.test/") + address;
 }
 
-QVariantMap binDoc(const QString &name, const QString &createdBy, const QStringList &readers)
-{
-    return { { QStringLiteral("name"), name }, { QStringLiteral("description"), QString() },
-        { QStringLiteral("thumbnailUrl"), QStringLiteral("t") },
-        { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-        { QStringLiteral("createdBy"), createdBy }, { QStringLiteral("owners"), QStringList() },
-        { QStringLiteral("readers"), readers }, { QStringLiteral("writers"), QStringList() } };
-}
-
-QVariantMap clipDoc(const QString &name, const QString &binId)
-{
-    return { { QStringLiteral("binId"), binId }, { QStringLiteral("name"), name },
-        { QStringLiteral("thumbnailUrl"), QStringLiteral("t") },
-        { QStringLiteral("clipUrl"), QStringLiteral("gs://bucket/") + name },
-        { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-        { QStringLiteral("updatedAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-        { QStringLiteral("createdBy"), QStringLiteral("alice") },
-        { QStringLiteral("playbackFrameRate"), 25 },
-        { QStringLiteral("timecode"), QStringLiteral("01:00:00:00") },
-        { QStringLiteral("speechSegments"), QStringList() } };
-}
+using test_support::binClipDocument;
+using test_support::binDocument;
 
 QVariantMap commentDoc(const QString &userId, const QString &binId)
 {
@@ -97,11 +79,11 @@ protected:
                 { QStringLiteral("email"), QStringLiteral("dave@x.de") },
                 { QStringLiteral("permissions"), QVariantMap { { QStringLiteral("admin"), true } } } });
         put(QStringLiteral("projects/p/bins/b"),
-            binDoc(QStringLiteral("Selects"), QStringLiteral("alice"),
+            binDocument(QStringLiteral("Selects"), QStringLiteral("alice"),
                 { QStringLiteral("alice"), QStringLiteral("bob") }));
         for (const char *name : { "C003", "A001", "B002" })
             put(QStringLiteral("projects/p/bins/b/clips/") + QLatin1String(name),
-                clipDoc(QString::fromLatin1(name), QStringLiteral("b")));
+                binClipDocument(QString::fromLatin1(name), QStringLiteral("b")));
     }
 
     std::unique_ptr<BinCubit> binCubit(repositories::BinsRepository &repository)
@@ -147,7 +129,7 @@ TEST_F(BinsItest, ABinIsPlayedClipByClip)
 
     // Another member adds a clip before the one shown: the pager stays on it.
     put(QStringLiteral("projects/p/bins/b/clips/0000"),
-        clipDoc(QStringLiteral("0000"), QStringLiteral("b")));
+        binClipDocument(QStringLiteral("0000"), QStringLiteral("b")));
     ASSERT_TRUE(until([&] { return cubit->state().clips()->size() == 4; }));
     EXPECT_EQ(cubit->state().pageController()->page(), 3);
     EXPECT_EQ(cubit->currentClipId(), u"C003");
@@ -364,9 +346,10 @@ TEST_F(BinsCloudItest, AnInvitedPersonReadsTheBinAndADeletedBinLeavesNothing)
     ASSERT_EQ(projects.size(), 1);
     const QString projectId = projects.documents.front().id();
     const QString binPath = QStringLiteral("projects/%1/bins/b").arg(projectId);
-    wait(owner->document(binPath).set(binDoc(QStringLiteral("Selects"), adminUid, { adminUid })));
+    wait(owner->document(binPath).set(
+        binDocument(QStringLiteral("Selects"), adminUid, { adminUid })));
     wait(owner->document(binPath + QStringLiteral("/clips/A001"))
-             .set(clipDoc(QStringLiteral("A001"), QStringLiteral("b"))));
+             .set(binClipDocument(QStringLiteral("A001"), QStringLiteral("b"))));
 
     // An invitation makes the person a member, and the editor a reader of the bin.
     authentication::ScaffoldMessenger messenger(nullptr);

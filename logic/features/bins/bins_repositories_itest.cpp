@@ -1,6 +1,7 @@
 // The bins and bin-comments repositories against the local stack.
 
 #include "features/bins/comments_repository.h"
+#include "features/bins/testing/bin_documents.h"
 #include "repositories/bins_repository.h"
 #include "repositories/testing/cloud_test.h"
 
@@ -27,24 +28,7 @@ protected:
     }
     static QVariantMap binDoc(const QString &name, QStringList readers, QStringList owners = {})
     {
-        return { { QStringLiteral("name"), name }, { QStringLiteral("description"), QString() },
-            { QStringLiteral("thumbnailUrl"), QStringLiteral("t") },
-            { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-            { QStringLiteral("createdBy"), QStringLiteral("alice") },
-            { QStringLiteral("owners"), owners }, { QStringLiteral("readers"), readers },
-            { QStringLiteral("writers"), owners } };
-    }
-    static QVariantMap clipDoc(const QString &name, const QString &binId)
-    {
-        return { { QStringLiteral("binId"), binId }, { QStringLiteral("name"), name },
-            { QStringLiteral("thumbnailUrl"), QStringLiteral("t") },
-            { QStringLiteral("clipUrl"), QStringLiteral("gs://bucket/") + name },
-            { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-            { QStringLiteral("updatedAt"), QStringLiteral("2024-01-01T10:00:00.000Z") },
-            { QStringLiteral("createdBy"), QStringLiteral("alice") },
-            { QStringLiteral("playbackFrameRate"), 25 },
-            { QStringLiteral("timecode"), QStringLiteral("01:00:00:00") },
-            { QStringLiteral("speechSegments"), QStringList() } };
+        return test_support::binDocument(name, QStringLiteral("alice"), readers, owners);
     }
     static Comment comment(
         const QString &clipId, const QString &binId, const QString &text, const QString &createdAt)
@@ -111,10 +95,11 @@ TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 {
     put(QStringLiteral("projects/p/bins/b"), binDoc(QStringLiteral("B"), { QStringLiteral("alice") }));
     put(QStringLiteral("projects/p/bins/b/clips/c1"),
-        clipDoc(QStringLiteral("One"), QStringLiteral("b")));
+        test_support::binClipDocument(QStringLiteral("One"), QStringLiteral("b")));
     put(QStringLiteral("projects/p/bins/b/clips/c2"),
-        clipDoc(QStringLiteral("Two"), QStringLiteral("b")));
-    QVariantMap noThumb = clipDoc(QStringLiteral("Three"), QStringLiteral("b"));
+        test_support::binClipDocument(QStringLiteral("Two"), QStringLiteral("b")));
+    QVariantMap noThumb
+        = test_support::binClipDocument(QStringLiteral("Three"), QStringLiteral("b"));
     noThumb.remove(QStringLiteral("thumbnailUrl"));
     put(QStringLiteral("projects/p/bins/b/clips/c3"), noThumb);
 

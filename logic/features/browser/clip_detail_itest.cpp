@@ -8,7 +8,7 @@
 #include "features/browser/comments_model.h"
 #include "features/player/testing/fake_video_controller.h"
 #include "firebase/functions/testing/cloud_session.h"
-#include "firebase/storage/firebase_storage.h"
+#include "firebase/storage/testing/session_storage.h"
 #include "repositories/clips_repository.h"
 #include "repositories/database_repository.h"
 #include "repositories/testing/cloud_test.h"
@@ -236,9 +236,7 @@ protected:
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
         cloud.emplace();
-        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud->app);
-        s.tokenProvider = cloud->auth->tokenProvider();
-        storage = std::make_unique<firebase::FirebaseStorage>(*cloud->app, s);
+        storage = test_support::sessionStorage(*cloud);
         uid = cloud->signUp(QStringLiteral("clip-download"));
         ASSERT_TRUE(folder.isValid());
     }

@@ -5,7 +5,7 @@
 #include "features/colourlab/colourlab_importer.h"
 
 #include "features/reports/testing/demo_project_session.h"
-#include "firebase/storage/firebase_storage.h"
+#include "firebase/storage/testing/session_storage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,9 +43,7 @@ TEST_F(ColourlabItest, AGradeImportedOntoADemoClip)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
     }
-    firebase::StorageOptions storageOptions = firebase::StorageOptions::forApp(*cloud->app);
-    storageOptions.tokenProvider = cloud->auth->tokenProvider();
-    firebase::FirebaseStorage storage(*cloud->app, storageOptions);
+    const std::unique_ptr<firebase::FirebaseStorage> storage = test_support::sessionStorage(*cloud);
 
     async::FakeClock clock;
     repositories::ClipsRepository clips(*db, &clock);
@@ -53,7 +51,7 @@ TEST_F(ColourlabItest, AGradeImportedOntoADemoClip)
     o.exportFolder = folder.path();
     o.lutAddressBase = QStringLiteral("https://luts.example");
     o.clock = &clock;
-    o.lutStore = std::make_shared<StorageLutStore>(*cloud->auth, storage, cloud->app->http());
+    o.lutStore = std::make_shared<StorageLutStore>(*cloud->auth, *storage, cloud->app->http());
     ColourlabImporter importer(current, clips, o);
     chooseDemoProject({ users::Permission::metadata });
     // The clip list comes, then the quiet period passes on the clock.
@@ -97,7 +95,7 @@ TEST_F(ColourlabItest, AGradeImportedOntoADemoClip)
 
     // The object is there, under the demo user's id.
     const firebase::StorageMetadata stored = test_support::wait(
-        storage.ref(StorageLutStore::objectName(demoId, test_support::kDemoProjectId,
+        storage->ref(StorageLutStore::objectName(demoId, test_support::kDemoProjectId,
                         QStringLiteral("Demo Look.cube")))
             .getMetadata());
     EXPECT_EQ(stored.size, QFileInfo(lut).size());

@@ -10,6 +10,7 @@
 #include "features/jobs/jobs_repository.h"
 #include "features/silverstack/testing/silverstack_generator.h"
 #include "features/transfer/testing/cloud_projects.h"
+#include "features/transfer/testing/fake_clock_drive.h"
 #include "features/transfer/running_project_workers.h"
 #include "features/transfer/silverstack_lock_repository.h"
 #include "features/transfer/testing/fake_project_workers.h"
@@ -23,9 +24,8 @@
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/functions/testing/cloud_session.h"
-#include "firebase/storage/firebase_storage.h"
+#include "firebase/storage/testing/session_storage.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -81,9 +81,7 @@ struct Machine {
         , currentCompany(company)
     {
         db.emplace(emulator(), cloud.auth->tokenProvider());
-        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud.app);
-        s.tokenProvider = cloud.auth->tokenProvider();
-        storage = std::make_unique<firebase::FirebaseStorage>(*cloud.app, s);
+        storage = test_support::sessionStorage(cloud);
         functions = std::make_shared<repositories::FirebaseMobileCloudFunctionRepository>(
             *cloud.functions);
         projects.emplace(*db, functions, machineId);
@@ -180,18 +178,9 @@ protected:
     }
     void wait(QCoro::Task<void> task) { test_support::wait(std::move(task)); }
 
-    // Lets the event loop run while the fake clock goes on at about five times the pace of the
-    // wall clock, until done holds (at most two minutes of the wall clock).
     bool drive(const std::function<bool()> &done)
     {
-        const QDeadlineTimer limit(std::chrono::minutes(2));
-        while (!done()) {
-            if (limit.hasExpired())
-                return done();
-            test_support::processEventsUntil([] { return false; }, 20ms);
-            clock.advance(100ms);
-        }
-        return true;
+        return test_support::driveFakeClock(clock, done);
     }
 
     QVariantMap read(const QString &path)

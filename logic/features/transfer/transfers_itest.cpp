@@ -6,16 +6,16 @@
 // role.
 
 #include "features/transfer/downloader.h"
+#include "features/transfer/testing/fake_clock_drive.h"
 #include "features/transfer/testing/transfer_files.h"
+#include "features/transfer/testing/transfer_member.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfers_repository.h"
 #include "features/transfer/uploader.h"
 
 #include "firebase/firestore/testing/firestore_emulator.h"
-#include "firebase/functions/testing/cloud_session.h"
-#include "firebase/storage/firebase_storage.h"
+#include "firebase/firestore/testing/stack_documents.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -35,8 +35,6 @@ namespace kestrane::transfer
 namespace
 {
 
-using test_support::LocalStack;
-
 template <typename T> T wait(QCoro::Task<T> task)
 {
     return test_support::wait(std::move(task));
@@ -50,68 +48,7 @@ bool until(const std::function<bool()> &done, std::chrono::seconds limit = std::
     return test_support::processEventsUntil(done, limit);
 }
 
-// The ID token of a test's signed-in client, the one thing the uploader asks of the facade.
-class SessionToken : public authentication::IAuthFacade
-{
-public:
-    explicit SessionToken(firebase::FirebaseAuth &auth)
-        : m_tokens(auth.tokenProvider())
-    {
-    }
-    async::Stream<authentication::AuthUserInfo> onAuthStateChanged() override { return {}; }
-    QCoro::Task<authentication::AuthUserInfo> signInWithEmailAndPassword(QString, QString) override
-    {
-        throw std::logic_error("not in these tests");
-    }
-    QCoro::Task<authentication::AuthUserInfo> completeMfa(
-        QString, authentication::MFAInfoWithCredential) override
-    {
-        throw std::logic_error("not in these tests");
-    }
-    QCoro::Task<QString> startMFAEnrollment(QString) override
-    {
-        throw std::logic_error("not in these tests");
-    }
-    QCoro::Task<void> finalizeMFAEnrollment(QString, QString, QString) override
-    {
-        throw std::logic_error("not in these tests");
-    }
-    QCoro::Task<QString> token() override { co_return co_await m_tokens(); }
-    QCoro::Task<bool> mfaEnabled() override { co_return false; }
-    QCoro::Task<void> sendPasswordResetEmail(QString) override { co_return; }
-    QCoro::Task<void> signOut() override { co_return; }
-
-private:
-    std::function<QCoro::Task<QString>()> m_tokens;
-};
-
-// One member of the project: a signed-in client with its document store, storage and repository
-// (whose timers run on clock when given).
-struct Member {
-    explicit Member(const QString &prefix, async::Clock *clock = nullptr)
-    {
-        uid = cloud.signUp(prefix);
-        db.emplace(test_support::emulatorOptions(LocalStack::get().projectId(),
-                LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"))),
-            cloud.auth->tokenProvider());
-        firebase::StorageOptions s = firebase::StorageOptions::forApp(*cloud.app);
-        s.tokenProvider = cloud.auth->tokenProvider();
-        storage = std::make_unique<firebase::FirebaseStorage>(*cloud.app, s);
-        TransfersRepository::Dependencies d;
-        d.db = *db;
-        d.functions = cloud.functions.get();
-        d.storage = storage.get();
-        d.clock = clock;
-        repository = std::make_unique<TransfersRepository>(std::move(d));
-        token = std::make_unique<SessionToken>(*cloud.auth);
-    }
-    test_support::CloudSession cloud;
-    QString uid;
-    std::optional<firebase::Firestore> db;
-    std::unique_ptr<firebase::FirebaseStorage> storage;
-    std::unique_ptr<TransfersRepository> repository;
-    std::unique_ptr<SessionToken> token;
-};
+using Member = test_support::TransferMember;
 
 using test_support::randomBytes;
 using test_support::readFile;
@@ -128,19 +65,16 @@ QStringList filesBelow(const QString &folder)
     return found;
 }
 
-class TransfersItest : public ::testing::Test
+class TransfersItest : public test_support::StackDocumentsTest
 {
 protected:
     void SetUp() override
     {
-        KESTRANE_REQUIRE_LOCAL_STACK();
-        if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
-            GTEST_SKIP() << "no Firestore emulator in the local stack";
+        StackDocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(uploads.isValid());
         ASSERT_TRUE(downloads.isValid());
-        admin.emplace(test_support::emulatorOptions(LocalStack::get().projectId(),
-                LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"))),
-            firebase::fixedToken(QStringLiteral("owner")));
         projectId = QStringLiteral("transfers-") + QString::number(QRandomGenerator::global()->generate64(), 16);
         wait(admin->document(QStringLiteral("projects/") + projectId)
                  .set({ { QStringLiteral("name"), projectName } }));
@@ -176,27 +110,12 @@ protected:
 
     QTemporaryDir uploads;
     QTemporaryDir downloads;
-    std::optional<firebase::Firestore> admin;
     QString projectId;
     // A name that is no plain folder name: it stays one folder inside the root.
     const QString projectName = QStringLiteral("Shoot #1 / 100% & more?");
 };
 
-// Lets the event loop run while the fake clock goes on at about five times the pace of the wall
-// clock, until done holds; false when the clock passed limit first (or two minutes of the wall
-// clock went by).
-bool drive(async::FakeClock &clock, const std::function<bool()> &done, async::Duration limit)
-{
-    const async::MonotonicTime end = clock.monotonicNow() + limit;
-    const QDeadlineTimer wall(std::chrono::minutes(2));
-    while (!done()) {
-        if (clock.monotonicNow() >= end || wall.hasExpired())
-            return done();
-        test_support::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
-        clock.advance(std::chrono::milliseconds(100));
-    }
-    return true;
-}
+using test_support::driveFakeClock;
 
 // Every file goes up within the first listing period (60 s), renamed ones included: the uploader
 // takes up a file it renamed at once, also one it renamed while listing the folder at its start.
@@ -249,7 +168,7 @@ TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsPr
         QStringLiteral("_done/_proxy/Day1/Interview 1.mov"),
         QStringLiteral("_done/_proxy/Day1/Interview 2.mov"),
         QStringLiteral("_done/_proxy/Solo (1).mov"), QStringLiteral("_done/_proxy/Solo.mov") };
-    ASSERT_TRUE(drive(clock, [&] {
+    ASSERT_TRUE(driveFakeClock(clock, [&] {
         const QStringList now = filesBelow(folder);
         return std::all_of(expectedDone.begin(), expectedDone.end(),
             [&](const QString &p) { return now.contains(p); });
@@ -287,7 +206,7 @@ TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsPr
         receiver.uid, options);
     const QString target = down.projectDownloadDir();
     ASSERT_TRUE(isInside(downloads.path(), target));
-    ASSERT_TRUE(drive(clock, [&] {
+    ASSERT_TRUE(driveFakeClock(clock, [&] {
         for (const TransferFile &f : listOf(receiver.uid + QLatin1Char('@') + receiverMachine))
             if (f.status != TransferStatus::completed)
                 return false;
@@ -303,7 +222,7 @@ TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsPr
     EXPECT_TRUE(QDir(target + QStringLiteral("/.tmp")).isEmpty());
     const firebase::DocumentSnapshot machine = wait(admin->document(QStringLiteral(
         "projects/%1/transfers/%2@%3").arg(projectId, receiver.uid, receiverMachine)).get());
-    EXPECT_TRUE(drive(clock, [&] {
+    EXPECT_TRUE(driveFakeClock(clock, [&] {
         return wait(admin->document(QStringLiteral("projects/%1/transfers/%2@%3")
                                         .arg(projectId, receiver.uid, receiverMachine))
                         .get())

@@ -1,6 +1,7 @@
 // The authentication client against kestrane-cloud.
 #include "firebase/auth/firebase_auth.h"
 #include "firebase/core/testing/local_stack.h"
+#include "firebase/core/testing/task_failure.h"
 
 #include <QJsonDocument>
 
@@ -52,13 +53,7 @@ protected:
 
     template <typename T> static FirebaseAuthException failure(QCoro::Task<T> task)
     {
-        try {
-            runToEnd(std::move(task));
-        } catch (const FirebaseAuthException &e) {
-            return e;
-        }
-        ADD_FAILURE() << "no FirebaseAuthException";
-        return FirebaseAuthException(QString(), QString());
+        return test_support::failureOf<FirebaseAuthException>(std::move(task));
     }
 
     async::FakeClock clock;

@@ -9,10 +9,6 @@ namespace kestrane::firebase
 namespace
 {
 
-QString k(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 using Code = FirestoreException::Code;
 
 using FirestoreBatches = EmulatorTest;

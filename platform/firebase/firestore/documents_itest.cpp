@@ -9,11 +9,6 @@ namespace kestrane::firebase
 namespace
 {
 
-QString k(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
 struct WriteCase {
     const char *name;
     std::optional<QVariantMap> before; // none: the document does not exist

@@ -13,10 +13,6 @@ namespace kestrane::firebase
 namespace
 {
 
-QString k(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 using Code = FirestoreException::Code;
 
 const char kDenyAll[] = "rules_version='2';service cloud.firestore{match /databases/{db}/documents"

@@ -11,11 +11,6 @@ namespace kestrane::firebase
 namespace
 {
 
-QString k(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
 using FirestoreFieldValues = EmulatorTest;
 
 TEST_F(FirestoreFieldValues, EveryKindOfValueIsStoredAndReadBackAsItWas)

@@ -11,6 +11,12 @@
 namespace kestrane::firebase
 {
 
+// A text from a literal, short enough for the many paths and field names of these tests.
+inline QString k(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
 class EmulatorTest : public test_support::EmulatorProjectTest
 {
 protected:

@@ -12,10 +12,6 @@ namespace kestrane::firebase
 namespace
 {
 
-QString k(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 using Op = Query::Operator;
 using Dir = Query::Direction;
 

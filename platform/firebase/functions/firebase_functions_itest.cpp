@@ -1,5 +1,6 @@
 // The server-functions client against kestrane-cloud.
 #include "firebase/core/testing/local_stack.h"
+#include "firebase/core/testing/task_failure.h"
 #include "firebase/functions/firebase_functions.h"
 #include "firebase/functions/testing/cloud_session.h"
 
@@ -14,13 +15,7 @@ namespace
 
 FunctionsException failureOf(QCoro::Task<QJsonValue> task)
 {
-    try {
-        runToEnd(std::move(task));
-    } catch (const FunctionsException &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no FunctionsException";
-    return FunctionsException(QString(), QString());
+    return test_support::failureOf<FunctionsException>(std::move(task));
 }
 
 class FunctionsItest : public ::testing::Test

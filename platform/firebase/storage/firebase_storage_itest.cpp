@@ -1,7 +1,8 @@
 // The object-storage client against kestrane-cloud.
 #include "firebase/auth/testing/local_cloud_app.h"
 #include "firebase/core/testing/local_stack.h"
-#include "firebase/storage/firebase_storage.h"
+#include "firebase/core/testing/task_failure.h"
+#include "firebase/storage/testing/session_storage.h"
 #include "http/http_client.h"
 
 #include <gtest/gtest.h>
@@ -20,21 +21,13 @@ protected:
     {
         KESTRANE_REQUIRE_LOCAL_STACK();
         cloud.emplace();
-        StorageOptions s = StorageOptions::forApp(*cloud->app);
-        s.tokenProvider = cloud->auth->tokenProvider();
-        storage = std::make_unique<FirebaseStorage>(*cloud->app, s);
+        storage = test_support::sessionStorage(*cloud);
         uid = cloud->signUp(u"storage"_qs);
     }
 
-    StorageException failureOf(QCoro::Task<StorageMetadata> task)
+    static StorageException failureOf(QCoro::Task<StorageMetadata> task)
     {
-        try {
-            runToEnd(std::move(task));
-        } catch (const StorageException &e) {
-            return e;
-        }
-        ADD_FAILURE() << "no StorageException";
-        return StorageException(QString(), QString());
+        return test_support::failureOf<StorageException>(std::move(task));
     }
 
     std::optional<test_support::CloudApp> cloud;

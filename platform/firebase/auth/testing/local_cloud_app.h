@@ -6,8 +6,8 @@
 //   KESTRANE_REQUIRE_LOCAL_STACK();
 //   test_support::CloudApp cloud;                        // or cloud(u"test"_qs): that API key
 //   const QString uid = cloud.signUp(u"storage"_qs);
-//   StorageOptions s = StorageOptions::forApp(*cloud.app);
-//   s.tokenProvider = cloud.auth->tokenProvider();
+//   // an object-storage client over the session (firebase/storage/testing/session_storage.h)
+//   std::unique_ptr<FirebaseStorage> storage = test_support::sessionStorage(cloud);
 
 #include "async/testing/run_to_end.h"
 #include "firebase/auth/firebase_auth.h"

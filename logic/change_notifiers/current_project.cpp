@@ -27,19 +27,20 @@ CurrentProject::~CurrentProject()
 
 void CurrentProject::setCurrentUserId(const QString &id)
 {
-    if (id == m_userId)
-        return;
-    log().info(QStringLiteral("Setting user id: ") + id);
-    m_userId = id;
-    subscribe();
+    setId(m_userId, id, QLatin1String("user"));
 }
 
 void CurrentProject::setCurrentProjectId(const QString &id)
 {
-    if (id == m_projectId)
+    setId(m_projectId, id, QLatin1String("project"));
+}
+
+void CurrentProject::setId(QString &held, const QString &id, QLatin1String what)
+{
+    if (id == held)
         return;
-    log().info(QStringLiteral("Setting project id: ") + id);
-    m_projectId = id;
+    log().info(QStringLiteral("Setting ") + what + QStringLiteral(" id: ") + id);
+    held = id;
     subscribe();
 }
 

@@ -35,6 +35,8 @@ public:
     void dispose();
 
 private:
+    // A different id is logged, kept in `held` (one of the two ids) and followed.
+    void setId(QString &held, const QString &id, QLatin1String what);
     void subscribe();
 
     repositories::IProjectsRepository &m_projects;

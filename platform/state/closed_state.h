@@ -3,12 +3,13 @@
 // its `std::variant` member `value`, which derives from ClosedState<itself>.
 //
 //   struct ClipsState : state::ClosedState<ClipsState> {
-//       struct Initial { ... };
+//       using Initial = state::Initial;
 //       struct Loaded { ... };
 //       std::variant<Initial, Loaded> value;
 //   };
 //
 // The record stays an aggregate: it is made as `ClipsState { {}, ClipsState::Initial {} }`.
+// Records compare by `value` (their own `operator==` is defaulted).
 
 #include <functional>
 #include <type_traits>
@@ -16,6 +17,15 @@
 
 namespace kestrane::state
 {
+
+// The empty states that many records share under their own names: nothing known yet, and a load
+// under way.
+struct Initial {
+    bool operator==(const Initial &) const = default;
+};
+struct Loading {
+    bool operator==(const Loading &) const = default;
+};
 
 template <typename Derived> struct ClosedState {
     // Whether the record is in the state S.

@@ -32,6 +32,19 @@ QString textOf(std::exception_ptr error)
     return text.isEmpty() ? QStringLiteral("Unknown error") : text;
 }
 
+// Switches one kind of data collection; a platform without the plugin has nothing to switch.
+QCoro::Task<void> setCollection(
+    ICollectionSwitches *switches, QCoro::Task<void> (ICollectionSwitches::*set)(bool), bool on)
+{
+    try {
+        auto t = (switches->*set)(on);
+        co_await std::move(t);
+    } catch (const channels::PlatformException &e) {
+        if (e.code() != kMissingPlugin)
+            throw;
+    }
+}
+
 // One turn of the event loop.
 struct YieldAwaiter {
     async::TimerHandle timer;
@@ -263,20 +276,12 @@ QCoro::Task<void> LoginCubit::enableCrashReportsAndAnalytics(users::UserInfo use
     if (user.id == *m_env.demoUserId)
         co_return;
     ICollectionSwitches *switches = m_env.switches;
-    try {
-        auto t = switches->setCrashlyticsCollectionEnabled(user.crashReports.value_or(false));
-        co_await std::move(t);
-    } catch (const channels::PlatformException &e) {
-        if (e.code() != kMissingPlugin)
-            throw;
-    }
-    try {
-        auto t = switches->setAnalyticsCollectionEnabled(user.analytics.value_or(false));
-        co_await std::move(t);
-    } catch (const channels::PlatformException &e) {
-        if (e.code() != kMissingPlugin)
-            throw;
-    }
+    auto crashReports = setCollection(switches,
+        &ICollectionSwitches::setCrashlyticsCollectionEnabled, user.crashReports.value_or(false));
+    co_await std::move(crashReports);
+    auto analytics = setCollection(switches, &ICollectionSwitches::setAnalyticsCollectionEnabled,
+        user.analytics.value_or(false));
+    co_await std::move(analytics);
 }
 
 QCoro::Task<void> LoginCubit::registerForNotifications(QString uid)

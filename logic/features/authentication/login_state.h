@@ -3,6 +3,7 @@
 
 #include "features/authentication/mfa/mfa_info_with_credential.h"
 #include "features/users/user_info.h"
+#include "state/closed_state.h"
 
 #include <QString>
 
@@ -11,10 +12,8 @@
 namespace kestrane::authentication
 {
 
-struct LoginState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct LoginState : state::ClosedState<LoginState> {
+    using Initial = state::Initial;
     struct LocalAuthPending {
         bool operator==(const LocalAuthPending &) const = default;
     };
@@ -48,24 +47,24 @@ struct LoginState {
         LoggedIn, LoggedOut, WrongCredentials, MfaChallenge, SigningInWithMfa>;
     Variant value;
 
-    static LoginState initial() { return { Initial {} }; }
-    static LoginState localAuthPending() { return { LocalAuthPending {} }; }
+    static LoginState initial() { return { {}, Initial {} }; }
+    static LoginState localAuthPending() { return { {}, LocalAuthPending {} }; }
     static LoginState localAuthenticationFailed(QString uid)
     {
-        return { LocalAuthenticationFailed { std::move(uid) } };
+        return { {}, LocalAuthenticationFailed { std::move(uid) } };
     }
-    static LoginState signingIn() { return { SigningIn {} }; }
-    static LoginState loggedIn(users::UserInfo user) { return { LoggedIn { std::move(user) } }; }
-    static LoginState loggedOut() { return { LoggedOut {} }; }
-    static LoginState wrongCredentials() { return { WrongCredentials {} }; }
+    static LoginState signingIn() { return { {}, SigningIn {} }; }
+    static LoginState loggedIn(users::UserInfo user)
+    {
+        return { {}, LoggedIn { std::move(user) } };
+    }
+    static LoginState loggedOut() { return { {}, LoggedOut {} }; }
+    static LoginState wrongCredentials() { return { {}, WrongCredentials {} }; }
     static LoginState mfaChallenge(MFAInfoWithCredential info, bool error)
     {
-        return { MfaChallenge { std::move(info), error } };
+        return { {}, MfaChallenge { std::move(info), error } };
     }
-    static LoginState signingInWithMfa() { return { SigningInWithMfa {} }; }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
+    static LoginState signingInWithMfa() { return { {}, SigningInWithMfa {} }; }
 
     QString toString() const;
     bool operator==(const LoginState &) const = default;

@@ -6,6 +6,7 @@
 #include "features/bins/bin.h"
 #include "features/bins/bin_edit_repository.h"
 #include "features/users/user_info.h"
+#include "state/closed_state.h"
 #include "state/cubit.h"
 
 #include <QCoroTask>
@@ -18,10 +19,8 @@
 namespace kestrane::bins
 {
 
-struct BinEditState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct BinEditState : state::ClosedState<BinEditState> {
+    using Initial = state::Initial;
     struct Loaded {
         Bin bin;
         QList<int> selectedUserIndexes;
@@ -32,15 +31,14 @@ struct BinEditState {
     using Variant = std::variant<Initial, Loaded>;
     Variant value;
 
-    static BinEditState initial() { return { Initial {} }; }
+    static BinEditState initial() { return { {}, Initial {} }; }
     static BinEditState loaded(Bin bin, QList<int> selectedUserIndexes,
         QList<users::UserInfo> selectedUsers, QList<users::UserInfo> projectUsers)
     {
-        return { Loaded { std::move(bin), std::move(selectedUserIndexes),
-            std::move(selectedUsers), std::move(projectUsers) } };
+        return { {},
+            Loaded { std::move(bin), std::move(selectedUserIndexes), std::move(selectedUsers),
+                std::move(projectUsers) } };
     }
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
 
     QString toString() const;
     bool operator==(const BinEditState &) const = default;

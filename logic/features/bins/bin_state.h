@@ -4,6 +4,7 @@
 #include "features/bins/bin.h"
 #include "features/bins/movie_clip.h"
 #include "features/bins/page_controller.h"
+#include "state/closed_state.h"
 
 #include <QList>
 #include <QString>
@@ -17,10 +18,8 @@
 namespace kestrane::bins
 {
 
-struct BinState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct BinState : state::ClosedState<BinState> {
+    using Initial = state::Initial;
     struct Loaded {
         Bin bin;
         QList<MovieClip> clips;
@@ -43,25 +42,22 @@ struct BinState {
     using Variant = std::variant<Initial, Loaded, Playing, PlayingFullscreen>;
     Variant value;
 
-    static BinState initial() { return { Initial {} }; }
+    static BinState initial() { return { {}, Initial {} }; }
     static BinState loaded(Bin bin, QList<MovieClip> clips)
     {
-        return { Loaded { std::move(bin), std::move(clips) } };
+        return { {}, Loaded { std::move(bin), std::move(clips) } };
     }
     static BinState playing(
         Bin bin, QList<MovieClip> clips, std::shared_ptr<PageController> pageController)
     {
-        return { Playing { std::move(bin), std::move(clips), std::move(pageController) } };
+        return { {}, Playing { std::move(bin), std::move(clips), std::move(pageController) } };
     }
     static BinState playingFullscreen(
         Bin bin, QList<MovieClip> clips, std::shared_ptr<PageController> pageController)
     {
-        return { PlayingFullscreen {
-            std::move(bin), std::move(clips), std::move(pageController) } };
+        return { {},
+            PlayingFullscreen { std::move(bin), std::move(clips), std::move(pageController) } };
     }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
 
     // One handler per named state.
     template <typename R, typename I, typename L, typename P, typename F>

@@ -50,7 +50,7 @@ size_t qHash(const BinsState &state, size_t seed)
 
 BinsCubit::BinsCubit(
     QString projectId, QString userId, repositories::IBinsRepository &binsRepository)
-    : state::Cubit<BinsState>(BinsState::initial())
+    : state::SubscribedCubit<BinsState>(BinsState::initial())
     , m_projectId(std::move(projectId))
     , m_userId(std::move(userId))
     , m_repository(binsRepository)
@@ -60,34 +60,25 @@ BinsCubit::BinsCubit(
 
 BinsCubit::~BinsCubit()
 {
-    m_subscription.cancel();
+    unfollow();
 }
 
 void BinsCubit::fetchBins()
 {
     if (isClosed())
         return;
-    m_subscription = m_repository.getBinsOfProject(m_projectId, m_userId)
-                         .listen(
-                             [this](const QList<Bin> &bins) {
-                                 emit(bins.isEmpty() ? BinsState::empty()
-                                                     : BinsState::loaded(bins));
-                             },
-                             [this](std::exception_ptr error) {
-                                 const QString text = async::describeError(error).text;
-                                 log().severe(QStringLiteral("Could not read the bins of ")
-                                         + m_projectId + QStringLiteral(": ") + text,
-                                     error);
-                                 emit(BinsState::failed(text));
-                             });
-}
-
-void BinsCubit::close()
-{
-    if (isClosed())
-        return;
-    m_subscription.cancel();
-    state::Cubit<BinsState>::close();
+    follow(m_repository.getBinsOfProject(m_projectId, m_userId)
+               .listen(
+                   [this](const QList<Bin> &bins) {
+                       emit(bins.isEmpty() ? BinsState::empty() : BinsState::loaded(bins));
+                   },
+                   [this](std::exception_ptr error) {
+                       const QString text = async::describeError(error).text;
+                       log().severe(QStringLiteral("Could not read the bins of ") + m_projectId
+                               + QStringLiteral(": ") + text,
+                           error);
+                       emit(BinsState::failed(text));
+                   }));
 }
 
 } // namespace kestrane::bins

@@ -4,7 +4,8 @@
 #include "async/stream.h"
 #include "features/bins/bin.h"
 #include "repositories/bins_repository.h"
-#include "state/cubit.h"
+#include "state/closed_state.h"
+#include "state/subscribed_cubit.h"
 
 #include <QList>
 #include <QString>
@@ -15,10 +16,8 @@
 namespace kestrane::bins
 {
 
-struct BinsState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct BinsState : state::ClosedState<BinsState> {
+    using Initial = state::Initial;
     struct Empty {
         bool operator==(const Empty &) const = default;
     };
@@ -35,13 +34,10 @@ struct BinsState {
     using Variant = std::variant<Initial, Empty, Loaded, Failed>;
     Variant value;
 
-    static BinsState initial() { return { Initial {} }; }
-    static BinsState empty() { return { Empty {} }; }
-    static BinsState loaded(QList<Bin> bins) { return { Loaded { std::move(bins) } }; }
-    static BinsState failed(QString error) { return { Failed { std::move(error) } }; }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
+    static BinsState initial() { return { {}, Initial {} }; }
+    static BinsState empty() { return { {}, Empty {} }; }
+    static BinsState loaded(QList<Bin> bins) { return { {}, Loaded { std::move(bins) } }; }
+    static BinsState failed(QString error) { return { {}, Failed { std::move(error) } }; }
 
     // "BinsState.initial()", "BinsState.empty()", "BinsState.loaded(bins: […])",
     // "BinsState.failed(error: …)"
@@ -51,7 +47,7 @@ struct BinsState {
 
 size_t qHash(const BinsState &state, size_t seed = 0);
 
-class BinsCubit : public state::Cubit<BinsState>
+class BinsCubit : public state::SubscribedCubit<BinsState>
 {
     Q_OBJECT
 public:
@@ -64,14 +60,11 @@ public:
 
     // Subscribes to the live list (again, replacing the subscription).
     void fetchBins();
-    // Cancels the subscription, then closes the holder.
-    void close() override;
 
 private:
     QString m_projectId;
     QString m_userId;
     repositories::IBinsRepository &m_repository;
-    async::Subscription m_subscription;
 };
 
 } // namespace kestrane::bins

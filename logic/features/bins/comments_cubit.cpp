@@ -5,7 +5,7 @@ namespace kestrane::bins
 
 CommentsCubit::CommentsCubit(MovieClip clip, ICommentsRepository &comments, QString projectId,
     users::UserInfo user, async::Clock *clock)
-    : state::Cubit<CommentsState>(CommentsState::initial())
+    : state::SubscribedCubit<CommentsState>(CommentsState::initial())
     , m_clip(std::move(clip))
     , m_comments(comments)
     , m_projectId(std::move(projectId))
@@ -22,8 +22,9 @@ CommentsCubit::~CommentsCubit()
 
 void CommentsCubit::loadComments()
 {
-    m_subscription = m_comments.getComments(m_clip, m_projectId)
-                         .listen([this](const QList<Comment> &list) { onComments(list); });
+    follow(m_comments.getComments(m_clip, m_projectId).listen([this](const QList<Comment> &list) {
+        onComments(list);
+    }));
 }
 
 void CommentsCubit::onComments(const QList<Comment> &comments)
@@ -82,14 +83,6 @@ void CommentsCubit::editComment(const Comment &comment)
 QCoro::Task<void> CommentsCubit::deleteComment(Comment comment)
 {
     co_await m_comments.deleteComment(std::move(comment), m_projectId);
-}
-
-void CommentsCubit::close()
-{
-    if (isClosed())
-        return;
-    m_subscription.cancel();
-    state::Cubit<CommentsState>::close();
 }
 
 } // namespace kestrane::bins

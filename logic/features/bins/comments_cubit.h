@@ -7,14 +7,14 @@
 #include "features/bins/comments_repository.h"
 #include "features/bins/comments_state.h"
 #include "features/users/user_info.h"
-#include "state/cubit.h"
+#include "state/subscribed_cubit.h"
 
 #include <QCoroTask>
 
 namespace kestrane::bins
 {
 
-class CommentsCubit : public state::Cubit<CommentsState>
+class CommentsCubit : public state::SubscribedCubit<CommentsState>
 {
     Q_OBJECT
 public:
@@ -33,8 +33,6 @@ public:
     const MovieClip &clip() const { return m_clip; }
     const users::UserInfo &user() const { return m_user; }
 
-    void close() override;
-
 private:
     void loadComments();
     void onComments(const QList<Comment> &comments);
@@ -46,7 +44,6 @@ private:
     users::UserInfo m_user;
     async::Clock *m_clock;
     QList<Comment> m_list;
-    async::Subscription m_subscription;
 };
 
 } // namespace kestrane::bins

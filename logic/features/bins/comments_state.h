@@ -2,6 +2,7 @@
 // The states of the comments of one bin clip: initial, loaded and editing.
 
 #include "features/bins/bin_comment.h"
+#include "state/closed_state.h"
 
 #include <QList>
 #include <QString>
@@ -12,10 +13,8 @@
 namespace kestrane::bins
 {
 
-struct CommentsState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct CommentsState : state::ClosedState<CommentsState> {
+    using Initial = state::Initial;
     struct Loaded {
         QList<Comment> comments;
         bool operator==(const Loaded &) const = default;
@@ -29,15 +28,16 @@ struct CommentsState {
     using Variant = std::variant<Initial, Loaded, Editing>;
     Variant value;
 
-    static CommentsState initial() { return { Initial {} }; }
-    static CommentsState loaded(QList<Comment> comments) { return { Loaded { std::move(comments) } }; }
+    static CommentsState initial() { return { {}, Initial {} }; }
+    static CommentsState loaded(QList<Comment> comments)
+    {
+        return { {}, Loaded { std::move(comments) } };
+    }
     static CommentsState editing(QList<Comment> comments, Comment comment)
     {
-        return { Editing { std::move(comments), std::move(comment) } };
+        return { {}, Editing { std::move(comments), std::move(comment) } };
     }
 
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
     // The comments of loaded and editing; empty in initial.
     QList<Comment> comments() const;
     // The comment being edited, in editing only.

@@ -106,9 +106,7 @@ enum class SortClipsBy { sceneInfo, clipName, timeCode };
 QString toString(SortClipsBy sort);
 
 struct ClipsState : state::ClosedState<ClipsState> {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+    using Initial = state::Initial;
     // The lists are handed out read-only (a const member of an immutable state).
     struct Loaded {
         QList<ClipBasic> clips; // filtered and sorted

@@ -3,6 +3,7 @@
 // list prepared for a table with its search text, sort column, direction and selection.
 
 #include "features/company/company.h"
+#include "state/closed_state.h"
 #include "utils/text_form.h"
 
 #include <QList>
@@ -18,13 +19,10 @@ namespace kestrane::company
 
 // Names is a struct with the text form's names: kState ("CompanyState"), kItems ("projects") and
 // kSelected ("selectedProjectIds").
-template <typename Item, typename Names> struct CompanyListState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
-    struct Loading {
-        bool operator==(const Loading &) const = default;
-    };
+template <typename Item, typename Names>
+struct CompanyListState : state::ClosedState<CompanyListState<Item, Names>> {
+    using Initial = state::Initial;
+    using Loading = state::Loading;
     // The list is handed out read-only (a const member of an immutable state).
     struct Loaded {
         Company company;
@@ -39,23 +37,20 @@ template <typename Item, typename Names> struct CompanyListState {
     using Variant = std::variant<Initial, Loading, Loaded>;
     Variant value;
 
-    static CompanyListState initial() { return { Initial {} }; }
-    static CompanyListState loading() { return { Loading {} }; }
-    static CompanyListState loaded(Loaded loaded) { return { std::move(loaded) }; }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
+    static CompanyListState initial() { return { {}, Initial {} }; }
+    static CompanyListState loading() { return { {}, Loading {} }; }
+    static CompanyListState loaded(Loaded loaded) { return { {}, std::move(loaded) }; }
 
     // "CompanyState.initial()", "CompanyState.loading()", "CompanyState.loaded(company: ...,
     // projects: [...], sortIndex: 0, ascending: true, search: , selectedProjectIds: {})".
     QString toString() const
     {
         const QString name = QLatin1String(Names::kState);
-        if (is<Initial>())
+        if (this->template is<Initial>())
             return name + QStringLiteral(".initial()");
-        if (is<Loading>())
+        if (this->template is<Loading>())
             return name + QStringLiteral(".loading()");
-        const Loaded &s = *as<Loaded>();
+        const Loaded &s = *this->template as<Loaded>();
         QStringList ids(s.selectedIds.begin(), s.selectedIds.end());
         std::sort(ids.begin(), ids.end());
         return name + QStringLiteral(".loaded(company: ") + s.company.toString()

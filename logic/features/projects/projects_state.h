@@ -16,9 +16,7 @@ namespace kestrane::projects
 {
 
 struct ProjectsState : state::ClosedState<ProjectsState> {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+    using Initial = state::Initial;
     // loadInProgress
     struct DataTransferInProgress {
         bool operator==(const DataTransferInProgress &) const = default;

@@ -3,6 +3,7 @@
 // the clip counts, running times, sizes and how many clips have their proxy video online.
 
 #include "features/browser/clip_with_details.h"
+#include "state/closed_state.h"
 
 #include <QList>
 #include <QString>
@@ -64,10 +65,8 @@ struct Report {
     bool operator==(const Report &) const = default;
 };
 
-struct ReportsState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct ReportsState : state::ClosedState<ReportsState> {
+    using Initial = state::Initial;
     struct Loaded {
         // Handed out read-only; two loaded states are equal when they share one list.
         std::shared_ptr<const QList<Report>> reports;
@@ -76,14 +75,12 @@ struct ReportsState {
 
     std::variant<Initial, Loaded> value;
 
-    static ReportsState initial() { return { Initial {} }; }
+    static ReportsState initial() { return { {}, Initial {} }; }
     static ReportsState loaded(QList<Report> reports)
     {
-        return { Loaded { std::make_shared<const QList<Report>>(std::move(reports)) } };
+        return { {}, Loaded { std::make_shared<const QList<Report>>(std::move(reports)) } };
     }
 
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
     // The reports of a loaded state; none in the initial state.
     const QList<Report> &reports() const;
 

@@ -3,6 +3,7 @@
 // beta switch and the user's company.
 
 #include "features/company/company.h"
+#include "state/closed_state.h"
 
 #include <QString>
 
@@ -16,10 +17,8 @@ namespace kestrane::settings
 enum class SettingOpen { none };
 QString settingOpenText(SettingOpen value); // "SettingOpen.none"
 
-struct SettingsState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct SettingsState : state::ClosedState<SettingsState> {
+    using Initial = state::Initial;
     struct Loaded {
         SettingOpen settingOpen = SettingOpen::none;
         QString settingTitle;
@@ -37,11 +36,9 @@ struct SettingsState {
     using Variant = std::variant<Initial, Loaded>;
     Variant value;
 
-    static SettingsState initial() { return { Initial {} }; }
-    static SettingsState loaded(Loaded loaded) { return { std::move(loaded) }; }
+    static SettingsState initial() { return { {}, Initial {} }; }
+    static SettingsState loaded(Loaded loaded) { return { {}, std::move(loaded) }; }
 
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
     // The value of `loaded` for the loaded state, else of `orElse`.
     template <typename L, typename E> auto maybeWhen(L &&loaded, E &&orElse) const
     {

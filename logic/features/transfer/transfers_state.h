@@ -4,6 +4,7 @@
 #include "features/transfer/transfer_file.h"
 #include "features/transfer/transfer_machine.h"
 #include "features/transfer/transfer_overview.h"
+#include "state/closed_state.h"
 
 #include <QList>
 #include <QString>
@@ -13,13 +14,9 @@
 namespace kestrane::transfer
 {
 
-struct TransfersState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
-    struct Loading {
-        bool operator==(const Loading &) const = default;
-    };
+struct TransfersState : state::ClosedState<TransfersState> {
+    using Initial = state::Initial;
+    using Loading = state::Loading;
     struct Loaded {
         QList<TransferMachine> machines; // compared by identity: every list is new
         QList<TransferFile> files; // the project's proxy files ("all/files")
@@ -29,16 +26,13 @@ struct TransfersState {
 
     std::variant<Initial, Loading, Loaded> value;
 
-    static TransfersState initial() { return { Initial {} }; }
-    static TransfersState loading() { return { Loading {} }; }
+    static TransfersState initial() { return { {}, Initial {} }; }
+    static TransfersState loading() { return { {}, Loading {} }; }
     static TransfersState loaded(QList<TransferMachine> machines, QList<TransferFile> files,
         QList<TransferOverview> overviews)
     {
-        return { Loaded { std::move(machines), std::move(files), std::move(overviews) } };
+        return { {}, Loaded { std::move(machines), std::move(files), std::move(overviews) } };
     }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
 
     // "TransfersState.initial()", "TransfersState.loading()",
     // "TransfersState.loaded(machines: [...], files: [...], overviews: [...])".

@@ -35,7 +35,7 @@ int compareCodes(const QString &a, const QString &b)
 UsersCubit::UsersCubit(projects::Project project, UserInfo signedInUser,
     repositories::IDatabaseRepository &database,
     std::shared_ptr<repositories::CloudFunctionRepository> functions)
-    : state::Cubit<UsersState>(UsersState::initial())
+    : state::SubscribedCubit<UsersState>(UsersState::initial())
     , m_database(database)
     , m_functions(std::move(functions))
     , m_project(std::move(project))
@@ -46,7 +46,7 @@ UsersCubit::UsersCubit(projects::Project project, UserInfo signedInUser,
 
 UsersCubit::~UsersCubit()
 {
-    m_subscription.cancel();
+    unfollow();
 }
 
 bool UsersCubit::displayOrder(const UserInfo &a, const UserInfo &b)
@@ -60,11 +60,11 @@ bool UsersCubit::displayOrder(const UserInfo &a, const UserInfo &b)
 
 void UsersCubit::watchUsers()
 {
-    m_subscription = m_database.users(m_project.id).listen([this](const QList<UserInfo> &list) {
+    follow(m_database.users(m_project.id).listen([this](const QList<UserInfo> &list) {
         QList<UserInfo> sorted = list;
         std::stable_sort(sorted.begin(), sorted.end(), &UsersCubit::displayOrder);
         emit(UsersState::loaded(std::move(sorted)));
-    });
+    }));
 }
 
 QCoro::Task<void> UsersCubit::setPermission(QString userId, Permission permission, bool value)
@@ -119,14 +119,6 @@ QCoro::Task<void> UsersCubit::reInviteUser(UserInfo member)
     }
     if (self)
         self->emit(UsersState::message(texts()->invite_sending_invite_to_email(member.email)));
-}
-
-void UsersCubit::close()
-{
-    if (isClosed())
-        return;
-    m_subscription.cancel();
-    state::Cubit<UsersState>::close();
 }
 
 } // namespace kestrane::users

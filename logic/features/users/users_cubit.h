@@ -9,7 +9,7 @@
 #include "features/users/users_state.h"
 #include "repositories/cloud_function_repository.h"
 #include "repositories/database_repository.h"
-#include "state/cubit.h"
+#include "state/subscribed_cubit.h"
 
 #include <QCoroTask>
 
@@ -18,7 +18,7 @@
 namespace kestrane::users
 {
 
-class UsersCubit : public state::Cubit<UsersState>
+class UsersCubit : public state::SubscribedCubit<UsersState>
 {
     Q_OBJECT
 public:
@@ -42,12 +42,8 @@ public:
     // failure is logged and shown as a notice.
     QCoro::Task<void> reInviteUser(UserInfo member);
 
-    void close() override;
-
     const projects::Project &project() const { return m_project; }
     const UserInfo &signedInUser() const { return m_user; }
-    // Whether the live list is subscribed (tests).
-    bool subscribed() const { return m_subscription.isActive(); }
 
 private:
     void watchUsers();
@@ -56,7 +52,6 @@ private:
     std::shared_ptr<repositories::CloudFunctionRepository> m_functions;
     projects::Project m_project;
     UserInfo m_user;
-    async::Subscription m_subscription;
 };
 
 } // namespace kestrane::users

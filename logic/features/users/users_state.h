@@ -3,6 +3,7 @@
 // the one-off notices (a refusal or failure, and an outcome) that the page shows over the list.
 
 #include "features/users/user_info.h"
+#include "state/closed_state.h"
 
 #include <QList>
 #include <QString>
@@ -12,10 +13,8 @@
 namespace kestrane::users
 {
 
-struct UsersState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct UsersState : state::ClosedState<UsersState> {
+    using Initial = state::Initial;
     // The list is handed out read-only (a const member of an immutable state).
     struct Loaded {
         QList<UserInfo> users;
@@ -33,13 +32,10 @@ struct UsersState {
     using Variant = std::variant<Initial, Loaded, Error, Message>;
     Variant value;
 
-    static UsersState initial() { return { Initial {} }; }
-    static UsersState loaded(QList<UserInfo> users) { return { Loaded { std::move(users) } }; }
-    static UsersState error(QString message) { return { Error { std::move(message) } }; }
-    static UsersState message(QString message) { return { Message { std::move(message) } }; }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
+    static UsersState initial() { return { {}, Initial {} }; }
+    static UsersState loaded(QList<UserInfo> users) { return { {}, Loaded { std::move(users) } }; }
+    static UsersState error(QString message) { return { {}, Error { std::move(message) } }; }
+    static UsersState message(QString message) { return { {}, Message { std::move(message) } }; }
 
     // "UsersState.initial()", "UsersState.loaded(users: [...])", "UsersState.error(message: x)",
     // "UsersState.message(message: x)".

@@ -5,6 +5,7 @@
 #include "change_notifiers/current_user.h"
 #include "features/projects/project.h"
 #include "features/vellix/vellix_dashboard_repository.h"
+#include "state/closed_state.h"
 #include "state/cubit.h"
 
 #include <QList>
@@ -16,10 +17,8 @@
 namespace kestrane::vellix
 {
 
-struct VellixDashboardState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct VellixDashboardState : state::ClosedState<VellixDashboardState> {
+    using Initial = state::Initial;
     struct Loaded {
         QList<projects::Project> projects; // those with a backup state, in the list's order
         bool operator==(const Loaded &) const = default;
@@ -28,14 +27,11 @@ struct VellixDashboardState {
     using Variant = std::variant<Initial, Loaded>;
     Variant value;
 
-    static VellixDashboardState initial() { return { Initial {} }; }
+    static VellixDashboardState initial() { return { {}, Initial {} }; }
     static VellixDashboardState loaded(QList<projects::Project> projects)
     {
-        return { Loaded { std::move(projects) } };
+        return { {}, Loaded { std::move(projects) } };
     }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
 
     // "VellixDashboardState.initial()", "VellixDashboardState.loaded(projects: [...])".
     QString toString() const;

@@ -5,22 +5,21 @@ namespace kestrane::vellix
 
 VellixMissingFilesCubit::VellixMissingFilesCubit(
     QString projectId, std::unique_ptr<IVellixRepository> repository)
-    : state::Cubit<VellixMissingFilesState>(VellixMissingFilesState::initial())
+    : state::SubscribedCubit<VellixMissingFilesState>(VellixMissingFilesState::initial())
     , m_projectId(std::move(projectId))
     , m_repository(std::move(repository))
 {
     if (!m_repository)
         return;
     // A failed call or an unreadable item reaches the uncaught-error handler; the state stays.
-    m_subscription
-        = m_repository->missingFiles(m_projectId).listen([this](const QList<FileInfo> &files) {
-              emit(VellixMissingFilesState::loaded(files));
-          });
+    follow(m_repository->missingFiles(m_projectId).listen([this](const QList<FileInfo> &files) {
+        emit(VellixMissingFilesState::loaded(files));
+    }));
 }
 
 VellixMissingFilesCubit::~VellixMissingFilesCubit()
 {
-    m_subscription.cancel();
+    unfollow();
 }
 
 QCoro::Task<void> VellixMissingFilesCubit::ignoreFiles(QStringList keys)
@@ -28,14 +27,6 @@ QCoro::Task<void> VellixMissingFilesCubit::ignoreFiles(QStringList keys)
     if (!m_repository)
         return []() -> QCoro::Task<void> { co_return; }();
     return m_repository->ignoreFiles(m_projectId, std::move(keys));
-}
-
-void VellixMissingFilesCubit::close()
-{
-    if (isClosed())
-        return;
-    m_subscription.cancel();
-    state::Cubit<VellixMissingFilesState>::close();
 }
 
 } // namespace kestrane::vellix

@@ -4,7 +4,7 @@
 
 #include "features/vellix/vellix_repository.h"
 #include "features/vellix/vellix_state.h"
-#include "state/cubit.h"
+#include "state/subscribed_cubit.h"
 
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -14,7 +14,7 @@
 namespace kestrane::vellix
 {
 
-class VellixMissingFilesCubit : public state::Cubit<VellixMissingFilesState>
+class VellixMissingFilesCubit : public state::SubscribedCubit<VellixMissingFilesState>
 {
     Q_OBJECT
 public:
@@ -29,13 +29,9 @@ public:
     // and throws the first failure of them.
     QCoro::Task<void> ignoreFiles(QStringList keys);
 
-    // Ends the subscription; a late answer is dropped.
-    void close() override;
-
 private:
     QString m_projectId;
     std::unique_ptr<IVellixRepository> m_repository;
-    async::Subscription m_subscription;
 };
 
 } // namespace kestrane::vellix

@@ -3,6 +3,7 @@
 
 #include "features/vellix/backup_destination.h"
 #include "features/vellix/file_info.h"
+#include "state/closed_state.h"
 
 #include <QList>
 #include <QString>
@@ -12,10 +13,8 @@
 namespace kestrane::vellix
 {
 
-struct VellixState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct VellixState : state::ClosedState<VellixState> {
+    using Initial = state::Initial;
     // Every reported file has enough backups.
     struct Good {
         QList<BackupDestination> destinations; // by name
@@ -31,18 +30,15 @@ struct VellixState {
     using Variant = std::variant<Initial, Good, Bad>;
     Variant value;
 
-    static VellixState initial() { return { Initial {} }; }
+    static VellixState initial() { return { {}, Initial {} }; }
     static VellixState good(QList<BackupDestination> destinations)
     {
-        return { Good { std::move(destinations) } };
+        return { {}, Good { std::move(destinations) } };
     }
     static VellixState bad(QList<BackupDestination> destinations, QList<FileInfo> files)
     {
-        return { Bad { std::move(destinations), std::move(files) } };
+        return { {}, Bad { std::move(destinations), std::move(files) } };
     }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
 
     // "VellixState.initial()", "VellixState.good(destinations: [...])",
     // "VellixState.bad(destinations: [...], files: [...])".
@@ -53,10 +49,8 @@ struct VellixState {
 };
 
 // The named states of the missing-files page's state holder.
-struct VellixMissingFilesState {
-    struct Initial {
-        bool operator==(const Initial &) const = default;
-    };
+struct VellixMissingFilesState : state::ClosedState<VellixMissingFilesState> {
+    using Initial = state::Initial;
     struct Loaded {
         QList<FileInfo> missingFiles; // in the server's order
         bool operator==(const Loaded &) const = default;
@@ -65,14 +59,11 @@ struct VellixMissingFilesState {
     using Variant = std::variant<Initial, Loaded>;
     Variant value;
 
-    static VellixMissingFilesState initial() { return { Initial {} }; }
+    static VellixMissingFilesState initial() { return { {}, Initial {} }; }
     static VellixMissingFilesState loaded(QList<FileInfo> files)
     {
-        return { Loaded { std::move(files) } };
+        return { {}, Loaded { std::move(files) } };
     }
-
-    template <typename S> bool is() const { return std::holds_alternative<S>(value); }
-    template <typename S> const S *as() const { return std::get_if<S>(&value); }
 
     // "VellixMissingFilesState.initial()", "VellixMissingFilesState.loaded(missingFiles: [...])".
     QString toString() const;

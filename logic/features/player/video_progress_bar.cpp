@@ -169,10 +169,8 @@ void KestraneVideoProgressBar::dragEnd()
     if (m_wasPlaying && m_controller)
         m_controller->play();
     m_wasPlaying = false;
-    if (m_dragging) {
-        m_dragging = false;
+    if (state::setIfChanged(m_dragging, false))
         Q_EMIT draggingChanged();
-    }
     Q_EMIT dragEnded();
 }
 

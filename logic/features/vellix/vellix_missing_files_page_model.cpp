@@ -113,10 +113,8 @@ void VellixMissingFilesPageModel::onState()
     }
     endResetModel();
     Q_EMIT ticksChanged();
-    if (m_loading) {
-        m_loading = false;
+    if (state::setIfChanged(m_loading, false))
         Q_EMIT loadingChanged();
-    }
 }
 
 int VellixMissingFilesPageModel::rowCount(const QModelIndex &parent) const

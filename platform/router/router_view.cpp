@@ -37,12 +37,7 @@ RouterView::RouterView(QQuickItem *parent)
                 applyProgress(e.item, m_leaveTransition, 1.0 - p);
     });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
-        if (m_entering)
-            applyProgress(m_entering, m_lastTransition, 1.0);
-        for (Entry &e : m_leaving)
-            delete e.item;
-        m_leaving.clear();
-        layoutPages();
+        completeTransition();
         Q_EMIT transitioningChanged();
     });
 }
@@ -211,12 +206,7 @@ void RouterView::startTransition(
     if (entering)
         applyProgress(entering, enterT, 0.0);
     if (duration <= 0) {
-        if (entering)
-            applyProgress(entering, enterT, 1.0);
-        for (Entry &e : m_leaving)
-            delete e.item;
-        m_leaving.clear();
-        layoutPages();
+        completeTransition();
         return;
     }
     m_animation.setDuration(duration);
@@ -225,6 +215,16 @@ void RouterView::startTransition(
             : QEasingCurve(QEasingCurve::OutCubic));
     m_animation.start();
     Q_EMIT transitioningChanged();
+}
+
+void RouterView::completeTransition()
+{
+    if (m_entering)
+        applyProgress(m_entering, m_lastTransition, 1.0);
+    for (Entry &e : m_leaving)
+        delete e.item;
+    m_leaving.clear();
+    layoutPages();
 }
 
 void RouterView::applyProgress(QQuickItem *item, const Transition &t, qreal p)

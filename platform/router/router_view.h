@@ -65,6 +65,8 @@ private:
     void focusTopPage();
     void startTransition(QQuickItem *entering, const Transition &enterT, QQuickItem *leaving,
         const Transition &leaveT);
+    // Shows the entering page in full and destroys the leaving ones.
+    void completeTransition();
     void layoutPages();
 
     QPointer<Router> m_router;

@@ -1,7 +1,5 @@
 #include "features/bins/bin_clips_model.h"
 
-#include <QSet>
-
 namespace kestrane::bins
 {
 
@@ -65,51 +63,7 @@ QHash<int, QByteArray> BinClipsModel::roleNames() const
 
 void BinClipsModel::setClips(const QList<MovieClip> &clips)
 {
-    const int before = count();
-    QSet<QString> wanted;
-    for (const MovieClip &clip : clips)
-        wanted.insert(clip.id);
-    // Removals, from the end.
-    for (int row = count() - 1; row >= 0; --row) {
-        if (!wanted.contains(m_clips[row].id)) {
-            beginRemoveRows({}, row, row);
-            m_clips.removeAt(row);
-            endRemoveRows();
-        }
-    }
-    // Moves, inserts and changed rows, front to back.
-    for (int row = 0; row < clips.size(); ++row) {
-        const MovieClip &next = clips[row];
-        if (row < m_clips.size() && m_clips[row].id == next.id) {
-            if (!(m_clips[row] == next)) {
-                m_clips[row] = next;
-                Q_EMIT dataChanged(index(row), index(row));
-            }
-            continue;
-        }
-        int from = -1;
-        for (int j = row + 1; j < m_clips.size(); ++j) {
-            if (m_clips[j].id == next.id) {
-                from = j;
-                break;
-            }
-        }
-        if (from >= 0) {
-            beginMoveRows({}, from, from, {}, row);
-            m_clips.move(from, row);
-            endMoveRows();
-            if (!(m_clips[row] == next)) {
-                m_clips[row] = next;
-                Q_EMIT dataChanged(index(row), index(row));
-            }
-        } else {
-            beginInsertRows({}, row, row);
-            m_clips.insert(row, next);
-            endInsertRows();
-        }
-    }
-    if (count() != before)
-        Q_EMIT countChanged();
+    syncRows(m_clips, clips, [](const MovieClip &clip) { return clip.id; });
 }
 
 QString BinClipsModel::clipIdAt(int row) const

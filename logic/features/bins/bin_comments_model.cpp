@@ -1,6 +1,7 @@
 #include "features/bins/bin_comments_model.h"
 
 #include "async/tasks.h"
+#include "state/set_if_changed.h"
 
 namespace kestrane::bins
 {
@@ -66,9 +67,8 @@ bool BinCommentsModel::open() const
 
 void BinCommentsModel::setOpen(bool open)
 {
-    if (open == m_open)
+    if (!state::setIfChanged(m_open, open))
         return;
-    m_open = open;
     if (m_settings.setCommentsOpen)
         m_settings.setCommentsOpen(open);
     Q_EMIT openChanged();

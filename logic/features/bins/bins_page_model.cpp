@@ -2,6 +2,7 @@
 
 #include "features/browser/browser_models.h"
 #include "state/change_notifier.h"
+#include "state/set_if_changed.h"
 
 #include <QUrl>
 
@@ -46,10 +47,8 @@ void BinsPageModel::follow()
     const QString userId = m_sources.userId ? m_sources.userId() : QString();
     m_projectId = project.id;
     const double ratio = browser::cellAspectRatio(project, true);
-    if (ratio != m_aspectRatio) {
-        m_aspectRatio = ratio;
+    if (state::setIfChanged(m_aspectRatio, ratio))
         Q_EMIT aspectRatioChanged();
-    }
     const bool wanted = !project.id.isEmpty() && !userId.isEmpty() && m_sources.repository;
     if (m_cubit && wanted && m_cubit->projectId() == project.id && m_cubit->userId() == userId)
         return;

@@ -1,5 +1,7 @@
 #include "features/bins/page_controller.h"
 
+#include "state/set_if_changed.h"
+
 namespace kestrane::bins
 {
 
@@ -11,18 +13,14 @@ PageController::PageController(int initialPage, QObject *parent)
 
 void PageController::setAttached(bool attached)
 {
-    if (attached == m_attached)
-        return;
-    m_attached = attached;
-    Q_EMIT attachedChanged();
+    if (state::setIfChanged(m_attached, attached))
+        Q_EMIT attachedChanged();
 }
 
 void PageController::settle(int page)
 {
-    if (page == m_page)
-        return;
-    m_page = page;
-    Q_EMIT pageChanged();
+    if (state::setIfChanged(m_page, page))
+        Q_EMIT pageChanged();
 }
 
 void PageController::jumpToPage(int page)

@@ -11,6 +11,7 @@
 #include "repositories/clips_repository.h"
 #include "repositories/database_repository.h"
 #include "state/change_notifier.h"
+#include "state/set_if_changed.h"
 #include "utils/loggers.h"
 
 #include <QDir>
@@ -145,9 +146,8 @@ ClipDetailModel::~ClipDetailModel() = default;
 void ClipDetailModel::readProject()
 {
     projects::Project next = m_sources.project ? m_sources.project() : projects::Project::empty();
-    if (next == m_project)
+    if (!state::setIfChanged(m_project, std::move(next)))
         return;
-    m_project = std::move(next);
     Q_EMIT projectChanged();
     Q_EMIT clipChanged(); // what the permissions show of the clip
     Q_EMIT sourceChanged(); // the aspect ratio
@@ -155,9 +155,8 @@ void ClipDetailModel::readProject()
 
 void ClipDetailModel::setClip(ClipWithDetails clip)
 {
-    if (clip == m_clip)
+    if (!state::setIfChanged(m_clip, std::move(clip)))
         return;
-    m_clip = std::move(clip);
     Q_EMIT clipChanged();
     Q_EMIT projectChanged(); // the waveform button
     chooseSource();

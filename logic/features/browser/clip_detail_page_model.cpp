@@ -6,6 +6,7 @@
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
 #include "repositories/clips_repository.h"
+#include "state/set_if_changed.h"
 #include "utils/loggers.h"
 #include "utils/record_reader.h"
 
@@ -134,9 +135,8 @@ void ClipDetailPageModel::scaleChanged(double scale)
         next = true;
     else if (scale < 1 && m_zoomed)
         next = false;
-    if (next == m_zoomed)
+    if (!state::setIfChanged(m_zoomed, next))
         return;
-    m_zoomed = next;
     keep(m_sources.zoomedIn, next);
     Q_EMIT zoomedChanged();
 }
@@ -144,9 +144,8 @@ void ClipDetailPageModel::scaleChanged(double scale)
 void ClipDetailPageModel::windowResized(double width, double height)
 {
     const bool landscape = width > height;
-    if (m_landscape == landscape)
+    if (!state::setIfChanged(m_landscape, landscape))
         return;
-    m_landscape = landscape;
     if (m_independent && m_fullScreen)
         m_fullScreen->setEnabled(landscape);
 }
@@ -162,18 +161,14 @@ void ClipDetailPageModel::fullScreenChanged()
 
 void ClipDetailPageModel::setCurrentPage(int page)
 {
-    if (page == m_currentPage)
-        return;
-    m_currentPage = page;
-    Q_EMIT currentPageChanged();
+    if (state::setIfChanged(m_currentPage, page))
+        Q_EMIT currentPageChanged();
 }
 
 void ClipDetailPageModel::setIndependent(bool independent)
 {
-    if (independent == m_independent)
-        return;
-    m_independent = independent;
-    Q_EMIT independentChanged();
+    if (state::setIfChanged(m_independent, independent))
+        Q_EMIT independentChanged();
 }
 
 bool ClipDetailPageModel::valueOf(const Setting &setting)
@@ -192,12 +187,17 @@ bool ClipDetailPageModel::metadataOpen() const
     return valueOf(m_sources.metadataOpen);
 }
 
+void ClipDetailPageModel::setSectionOpen(const Setting &setting, bool open)
+{
+    if (open == valueOf(setting))
+        return;
+    keep(setting, open);
+    Q_EMIT sectionsChanged();
+}
+
 void ClipDetailPageModel::setMetadataOpen(bool open)
 {
-    if (open == metadataOpen())
-        return;
-    keep(m_sources.metadataOpen, open);
-    Q_EMIT sectionsChanged();
+    setSectionOpen(m_sources.metadataOpen, open);
 }
 
 bool ClipDetailPageModel::commentsOpen() const
@@ -207,10 +207,7 @@ bool ClipDetailPageModel::commentsOpen() const
 
 void ClipDetailPageModel::setCommentsOpen(bool open)
 {
-    if (open == commentsOpen())
-        return;
-    keep(m_sources.commentsOpen, open);
-    Q_EMIT sectionsChanged();
+    setSectionOpen(m_sources.commentsOpen, open);
 }
 
 QObject *ClipDetailPageModel::fullScreenObject() const

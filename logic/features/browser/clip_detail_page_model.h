@@ -145,6 +145,8 @@ private:
     void fullScreenChanged();
     static bool valueOf(const Setting &setting);
     static void keep(const Setting &setting, bool value);
+    // Keeps a section's new open state and tells the page.
+    void setSectionOpen(const Setting &setting, bool open);
 
     Sources m_sources;
     QList<ClipBasic> m_clips;

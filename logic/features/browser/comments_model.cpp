@@ -48,7 +48,7 @@ QList<Comment> commentsInDateOrder(QList<Comment> comments)
 }
 
 CommentsModel::CommentsModel(Sources sources, ClipWithDetails clip, QObject *parent)
-    : QAbstractListModel(parent)
+    : utils::KeyedListModel(parent)
     , m_sources(std::move(sources))
     , m_clip(std::move(clip))
 {
@@ -119,41 +119,7 @@ QList<CommentsModel::Row> CommentsModel::rowsNow() const
 // Brings the rows to the new list with precise removals, moves, inserts and changes.
 void CommentsModel::sync()
 {
-    const QList<Row> next = rowsNow();
-    const auto keyIn = [](const QList<Row> &rows, const QString &key, int from = 0) {
-        for (int i = from; i < rows.size(); ++i)
-            if (rows[i].key == key)
-                return i;
-        return -1;
-    };
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (keyIn(next, m_rows[i].key) < 0) {
-            beginRemoveRows({}, i, i);
-            m_rows.removeAt(i);
-            endRemoveRows();
-        }
-    }
-    for (int i = 0; i < next.size(); ++i) {
-        const int at = keyIn(m_rows, next[i].key, i);
-        if (at == i) {
-            if (!(m_rows[i] == next[i])) {
-                m_rows[i] = next[i];
-                Q_EMIT dataChanged(index(i), index(i));
-            }
-        } else if (at > i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_rows.move(at, i);
-            endMoveRows();
-            if (!(m_rows[i] == next[i])) {
-                m_rows[i] = next[i];
-                Q_EMIT dataChanged(index(i), index(i));
-            }
-        } else {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, next[i]);
-            endInsertRows();
-        }
-    }
+    syncRows(m_rows, rowsNow(), [](const Row &row) { return row.key; });
 }
 
 int CommentsModel::rowCount(const QModelIndex &parent) const

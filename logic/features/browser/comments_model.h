@@ -10,8 +10,8 @@
 #include "features/users/user_info.h"
 
 #include "async/stream.h"
+#include "utils/qml/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -29,7 +29,7 @@ namespace kestrane::browser
 // The comments ordered by date (those without a date last), ties by id.
 QList<Comment> commentsInDateOrder(QList<Comment> comments);
 
-class CommentsModel : public QAbstractListModel
+class CommentsModel : public utils::KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT

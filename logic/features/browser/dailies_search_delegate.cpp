@@ -2,6 +2,7 @@
 
 #include "async/tasks.h"
 #include "features/browser/zen_mode.h"
+#include "state/set_if_changed.h"
 #include "utils/natural_order.h"
 
 #include <algorithm>
@@ -35,9 +36,8 @@ void DailiesSearchDelegate::remember()
 
 void DailiesSearchDelegate::setQuery(const QString &query)
 {
-    if (query == m_query)
+    if (!state::setIfChanged(m_query, query))
         return;
-    m_query = query;
     Q_EMIT queryChanged();
     suggest();
 }
@@ -66,10 +66,8 @@ void DailiesSearchDelegate::suggest()
     }
     std::stable_sort(names.begin(), names.end(),
         [](const QString &a, const QString &b) { return utils::naturalCompare(a, b) < 0; });
-    if (names == m_suggestions)
-        return;
-    m_suggestions = names;
-    Q_EMIT suggestionsChanged();
+    if (state::setIfChanged(m_suggestions, names))
+        Q_EMIT suggestionsChanged();
 }
 
 bool DailiesSearchDelegate::submit()

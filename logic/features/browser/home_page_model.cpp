@@ -3,6 +3,7 @@
 #include "async/tasks.h"
 #include "features/browser/zen_mode.h"
 #include "state/change_notifier.h"
+#include "state/set_if_changed.h"
 
 namespace kestrane::browser
 {
@@ -95,9 +96,8 @@ void HomePageModel::readProject()
 {
     projects::Project project
         = m_sources.project ? m_sources.project() : projects::Project::empty();
-    if (project == m_project)
+    if (!state::setIfChanged(m_project, std::move(project)))
         return;
-    m_project = std::move(project);
     Q_EMIT projectChanged();
     decide();
 }

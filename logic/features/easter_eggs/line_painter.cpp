@@ -1,5 +1,7 @@
 #include "features/easter_eggs/line_painter.h"
 
+#include "state/set_if_changed.h"
+
 #include <QPainter>
 
 namespace kestrane::easter_eggs
@@ -13,18 +15,16 @@ LinePainterItem::LinePainterItem(QQuickItem *parent)
 
 void LinePainterItem::setSpeed(double speed)
 {
-    if (speed == m_speed)
+    if (!state::setIfChanged(m_speed, speed))
         return;
-    m_speed = speed;
     m_field.reset();
     Q_EMIT settingsChanged();
 }
 
 void LinePainterItem::setCount(int count)
 {
-    if (count == m_count)
+    if (!state::setIfChanged(m_count, count))
         return;
-    m_count = count;
     m_field.reset();
     Q_EMIT settingsChanged();
 }

@@ -4,6 +4,7 @@
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
 #include "config/settings.h"
+#include "state/set_if_changed.h"
 
 #include <QDate>
 
@@ -124,9 +125,8 @@ void NavigationDrawerModel::setPermissions(const QStringList &names)
         if (auto permission = users::permissionFromName(name))
             permissions.append(*permission);
     }
-    if (permissions == m_permissions)
+    if (!state::setIfChanged(m_permissions, permissions))
         return;
-    m_permissions = permissions;
     rebuildEntries();
 }
 

@@ -1,6 +1,7 @@
 #include "features/onboarding/policy_document.h"
 
 #include "logging/logger.h"
+#include "state/set_if_changed.h"
 #include "utils/loggers.h"
 
 #include <QFile>
@@ -53,17 +54,14 @@ QString policyHtml(const QString &markdown, const QColor &linkColor)
 
 void PolicyDocument::setLinkColor(const QColor &color)
 {
-    if (color == m_linkColor)
-        return;
-    m_linkColor = color;
-    Q_EMIT loadedChanged();
+    if (state::setIfChanged(m_linkColor, color))
+        Q_EMIT loadedChanged();
 }
 
 void PolicyDocument::setFileName(const QString &fileName)
 {
-    if (fileName == m_fileName)
+    if (!state::setIfChanged(m_fileName, fileName))
         return;
-    m_fileName = fileName;
     Q_EMIT fileNameChanged();
     if (m_loaded) {
         m_loaded = false;

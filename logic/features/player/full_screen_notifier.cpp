@@ -1,6 +1,7 @@
 #include "features/player/full_screen_notifier.h"
 
 #include "app/placeholder.h"
+#include "state/set_if_changed.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -49,9 +50,8 @@ FullScreenNotifier::~FullScreenNotifier() = default;
 
 void FullScreenNotifier::setEnabled(bool enabled)
 {
-    if (enabled == m_enabled)
+    if (!state::setIfChanged(m_enabled, enabled))
         return;
-    m_enabled = enabled;
     notifyListeners();
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/player/full_screen_notifier.h"
 #include "features/silverstack/time_code.h"
+#include "state/set_if_changed.h"
 #include "utils/bisect.h"
 
 #include <QtMath>
@@ -86,9 +87,8 @@ async::Clock &KestraneControls::clock() const
 
 void KestraneControls::setController(VideoController *controller)
 {
-    if (controller == m_controller)
+    if (!state::setIfChanged(m_controller, controller))
         return;
-    m_controller = controller;
     start();
     Q_EMIT controllerChanged();
 }
@@ -123,17 +123,14 @@ void KestraneControls::setFullScreen(FullScreenNotifier *notifier)
 
 void KestraneControls::setTimeCode(const QString &timeCode)
 {
-    if (timeCode == m_timeCode)
-        return;
-    m_timeCode = timeCode;
-    Q_EMIT displayChanged();
+    if (state::setIfChanged(m_timeCode, timeCode))
+        Q_EMIT displayChanged();
 }
 
 void KestraneControls::setFrameRate(double frameRate)
 {
-    if (frameRate == m_frameRate)
+    if (!state::setIfChanged(m_frameRate, frameRate))
         return;
-    m_frameRate = frameRate;
     if (m_initialised)
         start();
     Q_EMIT frameRateChanged();
@@ -142,9 +139,8 @@ void KestraneControls::setFrameRate(double frameRate)
 
 void KestraneControls::setSpeechSegments(QList<std::pair<double, double>> segments)
 {
-    if (segments == m_segments)
+    if (!state::setIfChanged(m_segments, std::move(segments)))
         return;
-    m_segments = std::move(segments);
     m_speechStarts = speechStartsOf(m_segments);
     Q_EMIT speechSegmentsChanged();
 }
@@ -161,10 +157,8 @@ void KestraneControls::setSpeechSegmentsVariant(const QVariantList &segments)
 
 void KestraneControls::setShowTimecode(bool show)
 {
-    if (show == m_showTimecode)
-        return;
-    m_showTimecode = show;
-    Q_EMIT displayChanged();
+    if (state::setIfChanged(m_showTimecode, show))
+        Q_EMIT displayChanged();
 }
 
 void KestraneControls::start()
@@ -229,10 +223,8 @@ void KestraneControls::pollPosition()
 
 void KestraneControls::setHidden(bool hidden)
 {
-    if (hidden != m_hidden) {
-        m_hidden = hidden;
+    if (state::setIfChanged(m_hidden, hidden))
         Q_EMIT hiddenChanged();
-    }
     updatePositionTimer();
 }
 

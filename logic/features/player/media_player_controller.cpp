@@ -1,5 +1,7 @@
 #include "features/player/media_player_controller.h"
 
+#include "state/set_if_changed.h"
+
 #include <QMediaTimeRange>
 #include <QVideoSink>
 
@@ -144,17 +146,14 @@ void MediaPlayerController::seekTo(Milliseconds position)
 
 void MediaPlayerController::setLooping(bool looping)
 {
-    if (looping == m_looping)
-        return;
-    m_looping = looping;
-    Q_EMIT loopingChanged();
+    if (state::setIfChanged(m_looping, looping))
+        Q_EMIT loopingChanged();
 }
 
 void MediaPlayerController::setSource(const QUrl &source)
 {
-    if (source == m_source)
+    if (!state::setIfChanged(m_source, source))
         return;
-    m_source = source;
     m_resumeAt.reset();
     if (QMediaPlayer *p = player(); p && m_loaded) {
         setFrameShown(false);
@@ -226,10 +225,8 @@ void MediaPlayerController::watchFrames()
 
 void MediaPlayerController::setFrameShown(bool shown)
 {
-    if (shown == m_frameShown)
-        return;
-    m_frameShown = shown;
-    Q_EMIT frameShownChanged();
+    if (state::setIfChanged(m_frameShown, shown))
+        Q_EMIT frameShownChanged();
 }
 
 void MediaPlayerController::mediaStatusChanged(QMediaPlayer::MediaStatus status)
@@ -281,10 +278,8 @@ void MediaPlayerController::refresh()
         next.buffered.append({ Milliseconds(interval.start()), Milliseconds(interval.end()) });
     if (p->error() != QMediaPlayer::NoError)
         next.errorDescription = p->errorString();
-    if (next == m_value)
-        return;
-    m_value = std::move(next);
-    Q_EMIT changed();
+    if (state::setIfChanged(m_value, std::move(next)))
+        Q_EMIT changed();
 }
 
 } // namespace kestrane::player

@@ -1,6 +1,7 @@
 #include "features/player/video_progress_bar.h"
 
 #include "features/player/kestrane_controls.h"
+#include "state/set_if_changed.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -76,9 +77,8 @@ void KestraneVideoProgressBar::setControllerObject(QObject *controller)
 
 void KestraneVideoProgressBar::setSpeechSegments(QList<std::pair<double, double>> segments)
 {
-    if (segments == m_segments)
+    if (!state::setIfChanged(m_segments, std::move(segments)))
         return;
-    m_segments = std::move(segments);
     update();
     Q_EMIT speechSegmentsChanged();
 }
@@ -169,10 +169,8 @@ void KestraneVideoProgressBar::dragEnd()
     if (m_wasPlaying && m_controller)
         m_controller->play();
     m_wasPlaying = false;
-    if (m_dragging) {
-        m_dragging = false;
+    if (state::setIfChanged(m_dragging, false))
         Q_EMIT draggingChanged();
-    }
     Q_EMIT dragEnded();
 }
 

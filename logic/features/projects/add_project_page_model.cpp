@@ -4,6 +4,7 @@
 #include "async/tasks.h"
 #include "features/projects/project.h"
 #include "logging/logger.h"
+#include "state/set_if_changed.h"
 #include "utils/date_time.h"
 #include "utils/loggers.h"
 
@@ -75,10 +76,8 @@ void AddProjectPageModel::chooseMetadataType(const QString &type)
     const ProjectMetadataType chosen = type == QLatin1String("ale")
         ? ProjectMetadataType::ale
         : ProjectMetadataType::silverstack;
-    if (chosen == m_type)
-        return;
-    m_type = chosen;
-    Q_EMIT metadataTypeChanged();
+    if (state::setIfChanged(m_type, chosen))
+        Q_EMIT metadataTypeChanged();
 }
 
 void AddProjectPageModel::selectStep(int step)
@@ -195,18 +194,14 @@ void AddProjectPageModel::close()
 
 void AddProjectPageModel::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
+    if (state::setIfChanged(m_busy, busy))
+        Q_EMIT busyChanged();
 }
 
 void AddProjectPageModel::setError(const QString &error)
 {
-    if (error == m_error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
+    if (state::setIfChanged(m_error, error))
+        Q_EMIT errorChanged();
 }
 
 } // namespace kestrane::projects

@@ -4,6 +4,7 @@
 #include "async/tasks.h"
 #include "generated/l10n/l10n.h"
 #include "intl/message_lookup.h"
+#include "state/set_if_changed.h"
 
 #include <chrono>
 
@@ -88,10 +89,8 @@ void ProjectsPageModel::setList(const QList<Project> &list)
 
 void ProjectsPageModel::setBody(Body body)
 {
-    if (body == m_body)
-        return;
-    m_body = body;
-    Q_EMIT bodyChanged();
+    if (state::setIfChanged(m_body, body))
+        Q_EMIT bodyChanged();
 }
 
 void ProjectsPageModel::refreshMenus()

@@ -1,5 +1,6 @@
 #include "features/reports/reports_page_model.h"
 
+#include "state/set_if_changed.h"
 #include "utils/short_duration.h"
 #include "utils/size.h"
 
@@ -73,20 +74,16 @@ void ReportsPageModel::onState()
     // Another project's list stays until the new one's first list; without a project (the
     // initial state) nothing stays.
     setItems(loading ? QList<Report>() : m_sources.cubit->state().reports());
-    if (loading != m_loading) {
-        m_loading = loading;
+    if (state::setIfChanged(m_loading, loading))
         Q_EMIT loadingChanged();
-    }
 }
 
 void ReportsPageModel::onProject()
 {
     const bool admin = m_sources.currentProject
         && m_sources.currentProject->project().permissions.contains(users::Permission::admin);
-    if (admin == m_adminView)
-        return;
-    m_adminView = admin;
-    Q_EMIT adminViewChanged();
+    if (state::setIfChanged(m_adminView, admin))
+        Q_EMIT adminViewChanged();
 }
 
 QStringList ReportsPageModel::missingClips(int row, int reel) const

@@ -3,9 +3,9 @@
 // the settings page's QML FolderDialog answers the requests of a QmlFolderDialog; tests hand the
 // state holder another IFolderDialog.
 
-#include <QObject>
+#include "utils/qml/dialog_bridge.h"
+
 #include <QString>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -22,27 +22,17 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseFolder() = 0;
 };
 
-class QmlFolderDialog : public QObject, public IFolderDialog
+class QmlFolderDialog : public utils::DialogBridge, public IFolderDialog
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The settings page's model hands it out")
 
 public:
-    using QObject::QObject;
-    // A question still open is cancelled when the page goes.
-    ~QmlFolderDialog() override;
+    using utils::DialogBridge::DialogBridge;
 
     // Asks the page to open its dialog; an earlier question still open is cancelled.
-    QCoro::Task<std::optional<QString>> chooseFolder() override;
-
-    // The dialog's answers.
-    Q_INVOKABLE void accept(const QUrl &folder);
-    Q_INVOKABLE void reject();
-
-Q_SIGNALS:
-    void openRequested();
-    void answered(const QString &path, bool chosen);
+    QCoro::Task<std::optional<QString>> chooseFolder() override { return ask(); }
 };
 
 } // namespace kestrane::settings

@@ -2,6 +2,7 @@
 
 #include "async/tasks.h"
 #include "generated/l10n/l10n.h"
+#include "utils/qml/dialog_bridge.h"
 #include "utils/text_form.h"
 
 #include <QLocale>
@@ -51,11 +52,7 @@ SettingsPageModel::SettingsPageModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
 {
-    if (!m_sources.folderDialog) {
-        m_qmlDialog = new QmlFolderDialog(this);
-        // The model owns the bridge; the shared pointer only lends it to the choosers.
-        m_sources.folderDialog = std::shared_ptr<IFolderDialog>(m_qmlDialog, [](IFolderDialog *) {});
-    }
+    m_qmlDialog = utils::lendOwnBridge<QmlFolderDialog>(m_sources.folderDialog, this);
     if (m_sources.cubit)
         connect(m_sources.cubit, &state::CubitBase::stateChanged, this, &SettingsPageModel::changed);
     if (m_sources.currentProject)

@@ -1,6 +1,7 @@
 #include "features/transfer/transfers_page_model.h"
 
 #include "async/tasks.h"
+#include "state/set_if_changed.h"
 #include "utils/short_duration.h"
 
 #include <cmath>
@@ -119,10 +120,8 @@ void TransfersPageModel::onState()
             m_overviews.setItems({});
         }
     }
-    if (phase != m_phase) {
-        m_phase = phase;
+    if (state::setIfChanged(m_phase, phase))
         Q_EMIT changed();
-    }
 }
 
 void TransfersPageModel::setMachineEnabled(int row, bool enabled)

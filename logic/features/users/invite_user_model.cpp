@@ -3,6 +3,7 @@
 #include "async/tasks.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "generated/l10n/l10n.h"
+#include "state/set_if_changed.h"
 #include "utils/loggers.h"
 #include "utils/text_form.h"
 
@@ -221,10 +222,8 @@ void InviteUserModel::leaveTo(const QString &location)
 
 void InviteUserModel::setSending(bool sending)
 {
-    if (sending == m_sending)
-        return;
-    m_sending = sending;
-    Q_EMIT sendingChanged();
+    if (state::setIfChanged(m_sending, sending))
+        Q_EMIT sendingChanged();
 }
 
 void InviteUserModel::setChanged()

@@ -2,6 +2,7 @@
 
 #include "async/tasks.h"
 #include "generated/l10n/l10n.h"
+#include "state/set_if_changed.h"
 #include "utils/avatar.h"
 
 #include <algorithm>
@@ -75,10 +76,8 @@ void UsersPageModel::onState()
     const UsersState state = cubit->state();
     if (const auto *loaded = state.as<UsersState::Loaded>()) {
         syncRows(m_members, loaded->users, [](const UserInfo &u) { return u.id; });
-        if (!m_loaded) {
-            m_loaded = true;
+        if (state::setIfChanged(m_loaded, true))
             Q_EMIT loadedChanged();
-        }
     } else if (const auto *error = state.as<UsersState::Error>()) {
         messenger().showSnackBar(error->message, kNoticeDuration);
     } else if (const auto *message = state.as<UsersState::Message>()) {

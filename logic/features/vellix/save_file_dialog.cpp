@@ -1,8 +1,6 @@
 #include "features/vellix/save_file_dialog.h"
 
-#include <QCoroSignal>
 #include <QDir>
-#include <QPointer>
 #include <QStandardPaths>
 
 namespace kestrane::vellix
@@ -10,15 +8,8 @@ namespace kestrane::vellix
 
 QCoro::Task<std::optional<QString>> QmlSaveFileDialog::askSavePath(QString suggestedName)
 {
-    reject();
     m_suggestedName = std::move(suggestedName);
-    const QPointer<QmlSaveFileDialog> self(this);
-    auto answer = qCoro(this, &QmlSaveFileDialog::answered);
-    Q_EMIT openRequested();
-    const auto [path, chosen] = co_await std::move(answer);
-    if (!chosen || path.isEmpty())
-        co_return std::nullopt;
-    co_return path;
+    return ask();
 }
 
 QUrl QmlSaveFileDialog::suggestedFile() const
@@ -27,16 +18,6 @@ QUrl QmlSaveFileDialog::suggestedFile() const
     if (folder.isEmpty())
         folder = QDir::homePath();
     return QUrl::fromLocalFile(QDir(folder).filePath(m_suggestedName));
-}
-
-void QmlSaveFileDialog::accept(const QUrl &file)
-{
-    Q_EMIT answered(file.isLocalFile() ? file.toLocalFile() : file.toString(), true);
-}
-
-void QmlSaveFileDialog::reject()
-{
-    Q_EMIT answered(QString(), false);
 }
 
 } // namespace kestrane::vellix

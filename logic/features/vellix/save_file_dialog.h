@@ -3,15 +3,15 @@
 // answers the requests of this object. Tests hand the page model another ISaveFileDialog.
 
 #include "features/vellix/missing_files_csv.h"
+#include "utils/qml/dialog_bridge.h"
 
-#include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace kestrane::vellix
 {
 
-class QmlSaveFileDialog : public QObject, public ISaveFileDialog
+class QmlSaveFileDialog : public utils::DialogBridge, public ISaveFileDialog
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,20 +21,12 @@ class QmlSaveFileDialog : public QObject, public ISaveFileDialog
     Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY openRequested)
 
 public:
-    using QObject::QObject;
+    using utils::DialogBridge::DialogBridge;
 
     // Asks the page to open its dialog; an earlier question still open is cancelled.
     QCoro::Task<std::optional<QString>> askSavePath(QString suggestedName) override;
     QString suggestedName() const { return m_suggestedName; }
     QUrl suggestedFile() const;
-
-    // The dialog's answers.
-    Q_INVOKABLE void accept(const QUrl &file);
-    Q_INVOKABLE void reject();
-
-Q_SIGNALS:
-    void openRequested();
-    void answered(const QString &path, bool chosen);
 
 private:
     QString m_suggestedName;

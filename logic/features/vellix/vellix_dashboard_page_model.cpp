@@ -1,5 +1,6 @@
 #include "features/vellix/vellix_dashboard_page_model.h"
 
+#include "state/set_if_changed.h"
 #include "utils/size.h"
 
 namespace kestrane::vellix
@@ -93,10 +94,8 @@ void VellixDashboardPageModel::onState()
             endResetModel();
         }
     }
-    if (loading != m_loading) {
-        m_loading = loading;
+    if (state::setIfChanged(m_loading, loading))
         Q_EMIT loadingChanged();
-    }
 }
 
 int VellixDashboardPageModel::rowCount(const QModelIndex &parent) const

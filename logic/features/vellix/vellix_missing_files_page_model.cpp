@@ -3,7 +3,9 @@
 #include "async/error_text.h"
 #include "async/tasks.h"
 #include "logging/logger.h"
+#include "state/set_if_changed.h"
 #include "utils/loggers.h"
+#include "utils/qml/dialog_bridge.h"
 #include "utils/size.h"
 
 #include <QStringDecoder>
@@ -73,11 +75,7 @@ VellixMissingFilesPageModel::VellixMissingFilesPageModel(Sources sources, QObjec
     : QAbstractListModel(parent)
     , m_sources(std::move(sources))
 {
-    if (!m_sources.saveDialog) {
-        m_qmlDialog = new QmlSaveFileDialog(this);
-        // The dialog lives with the model; the shared pointer does not own it.
-        m_sources.saveDialog = std::shared_ptr<ISaveFileDialog>(m_qmlDialog, [](auto *) {});
-    }
+    m_qmlDialog = utils::lendOwnBridge<QmlSaveFileDialog>(m_sources.saveDialog, this);
     for (const Column &c : kColumns)
         m_filters.insert(QLatin1String(c.field), { operatorsOf(c).first(), QString() });
     if (VellixMissingFilesCubit *cubit = m_sources.cubit) {
@@ -115,10 +113,8 @@ void VellixMissingFilesPageModel::onState()
     }
     endResetModel();
     Q_EMIT ticksChanged();
-    if (m_loading) {
-        m_loading = false;
+    if (state::setIfChanged(m_loading, false))
         Q_EMIT loadingChanged();
-    }
 }
 
 int VellixMissingFilesPageModel::rowCount(const QModelIndex &parent) const
@@ -408,10 +404,8 @@ QCoro::Task<void> VellixMissingFilesPageModel::download(QString csv)
 
 void VellixMissingFilesPageModel::setNotice(const QString &text)
 {
-    if (m_notice == text)
-        return;
-    m_notice = text;
-    Q_EMIT noticeChanged();
+    if (state::setIfChanged(m_notice, text))
+        Q_EMIT noticeChanged();
 }
 
 void VellixMissingFilesPageModel::close()

@@ -1,5 +1,7 @@
 #include "utils/qml/grid_selection.h"
 
+#include "state/set_if_changed.h"
+
 #include <algorithm>
 
 namespace kestrane::utils
@@ -8,18 +10,16 @@ namespace kestrane::utils
 void GridSelection::setRowCount(int rowCount)
 {
     rowCount = std::max(0, rowCount);
-    if (rowCount == m_rowCount)
+    if (!state::setIfChanged(m_rowCount, rowCount))
         return;
-    m_rowCount = rowCount;
     Q_EMIT rowCountChanged();
     setSelection(m_selection);
 }
 
 void GridSelection::setEnabled(bool enabled)
 {
-    if (enabled == m_enabled)
+    if (!state::setIfChanged(m_enabled, enabled))
         return;
-    m_enabled = enabled;
     Q_EMIT enabledChanged();
     if (!enabled)
         clear();
@@ -32,10 +32,8 @@ void GridSelection::setSelection(const QList<int> &rows)
         for (int row : rows)
             if (row >= 0 && row < m_rowCount && !selection.contains(row))
                 selection.append(row);
-    if (selection == m_selection)
-        return;
-    m_selection = std::move(selection);
-    Q_EMIT selectionChanged();
+    if (state::setIfChanged(m_selection, std::move(selection)))
+        Q_EMIT selectionChanged();
 }
 
 void GridSelection::toggle(int row)

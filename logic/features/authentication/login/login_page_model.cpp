@@ -7,6 +7,7 @@
 #include "firebase/auth/auth_exception.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
+#include "state/set_if_changed.h"
 #include "utils/loggers.h"
 
 #include <QMetaEnum>
@@ -35,6 +36,33 @@ QString failureText(std::exception_ptr error)
         const QString text = async::describeError(error).text;
         return text.isEmpty() ? kUnknownError : text;
     }
+}
+
+// How a step ended: its failure, or none.
+struct Outcome {
+    std::exception_ptr failure;
+};
+
+// Runs the step that `start` begins with the busy flag `flag` up; the page, while it is there,
+// hears the flag go up and down.
+template <typename Busy, typename Start>
+QCoro::Task<Outcome> whileBusy(
+    QPointer<LoginPageModel> self, std::shared_ptr<Busy> busy, bool Busy::*flag, Start start)
+{
+    busy.get()->*flag = true;
+    if (self)
+        Q_EMIT self->busyChanged();
+    std::exception_ptr failure;
+    try {
+        auto running = start();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    busy.get()->*flag = false;
+    if (self)
+        Q_EMIT self->busyChanged();
+    co_return Outcome { failure };
 }
 
 } // namespace
@@ -147,17 +175,14 @@ QString LoginPageModel::phoneInfo() const
 
 void LoginPageModel::setSignUpMode(bool on)
 {
-    if (on == m_signUpMode)
-        return;
-    m_signUpMode = on;
-    Q_EMIT signUpModeChanged();
+    if (state::setIfChanged(m_signUpMode, on))
+        Q_EMIT signUpModeChanged();
 }
 
 void LoginPageModel::setSignUpRoute(bool on)
 {
-    if (on == m_signUpRoute)
+    if (!state::setIfChanged(m_signUpRoute, on))
         return;
-    m_signUpRoute = on;
     m_signUpMode = on;
     Q_EMIT signUpModeChanged();
 }
@@ -165,19 +190,15 @@ void LoginPageModel::setSignUpRoute(bool on)
 void LoginPageModel::setEmail(const QString &email)
 {
     const QString trimmed = email.trimmed();
-    if (trimmed == m_email)
-        return;
-    m_email = trimmed;
-    Q_EMIT emailChanged();
+    if (state::setIfChanged(m_email, trimmed))
+        Q_EMIT emailChanged();
 }
 
 void LoginPageModel::setPassword(const QString &password)
 {
     const QString trimmed = password.trimmed();
-    if (trimmed == m_password)
-        return;
-    m_password = trimmed;
-    Q_EMIT passwordChanged();
+    if (state::setIfChanged(m_password, trimmed))
+        Q_EMIT passwordChanged();
 }
 
 void LoginPageModel::showNotice(
@@ -204,19 +225,11 @@ QCoro::Task<void> LoginPageModel::logInTask(QString email, QString password)
     if (!s)
         co_return;
     const QPointer<LoginPageModel> self(this);
-    busy->loggingIn = true;
-    Q_EMIT busyChanged();
-    std::exception_ptr failure;
-    try {
-        auto signingIn = s->login(Credentials { m_email, m_password }, false);
-        co_await std::move(signingIn);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    busy->loggingIn = false;
-    if (self)
-        Q_EMIT self->busyChanged();
-    if (failure)
+    auto signingIn = whileBusy(
+        self, busy, &Busy::loggingIn, [s, credentials = Credentials { m_email, m_password }] {
+            return s->login(credentials, false);
+        });
+    if (const std::exception_ptr failure = (co_await std::move(signingIn)).failure)
         std::rethrow_exception(failure);
 }
 
@@ -263,19 +276,11 @@ QCoro::Task<void> LoginPageModel::requestPasswordResetTask(QString email)
         co_return;
     const QString address = email.trimmed();
     const quint64 request = ++m_resetRequests;
-    busy->sendingReset = true;
-    Q_EMIT busyChanged();
-    std::exception_ptr failure;
-    try {
-        auto sending = s->resetPassword(address);
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    busy->sendingReset = false;
+    auto sending = whileBusy(
+        self, busy, &Busy::sendingReset, [s, address] { return s->resetPassword(address); });
+    const std::exception_ptr failure = (co_await std::move(sending)).failure;
     if (!self)
         co_return;
-    Q_EMIT busyChanged();
     if (failure)
         std::rethrow_exception(failure); // the page stays open; the error guard logs it
     if (m_resetRequests != request)
@@ -316,18 +321,9 @@ QCoro::Task<void> LoginPageModel::signUpTask(Registration::Form form)
     Q_EMIT emailChanged();
     Q_EMIT passwordChanged();
 
-    busy->registering = true;
-    Q_EMIT busyChanged();
-    std::exception_ptr failure;
-    try {
-        auto running = registration->run(form);
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    busy->registering = false;
-    if (self)
-        Q_EMIT self->busyChanged();
+    auto running = whileBusy(
+        self, busy, &Busy::registering, [registration, form] { return registration->run(form); });
+    const std::exception_ptr failure = (co_await std::move(running)).failure;
     if (failure) {
         const QString text = failureText(failure);
         log().warning(QStringLiteral("The registration failed: ") + text);

@@ -1,6 +1,7 @@
 #include "features/authentication/login/product_carousel.h"
 
 #include "features/authentication/login/product_info.h"
+#include "state/set_if_changed.h"
 
 namespace kestrane::authentication
 {
@@ -23,9 +24,8 @@ void ProductCarousel::setCurrentIndex(int index)
     if (m_images.isEmpty())
         return;
     index = ((index % count()) + count()) % count();
-    if (index == m_index)
+    if (!state::setIfChanged(m_index, index))
         return;
-    m_index = index;
     Q_EMIT currentIndexChanged();
     restart();
 }

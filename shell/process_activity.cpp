@@ -7,6 +7,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace kestrane::shell
 {
 namespace
@@ -40,51 +42,56 @@ private:
     QDBusUnixFileDescriptor m_fd; // closes its descriptor when destroyed
 };
 
-// A power manager's inhibition: held until UnInhibit with its cookie (or until the bus
-// connection ends with the process).
-class PowerManagerActivity final : public Activity
-{
-public:
-    PowerManagerActivity(QDBusConnection bus, uint cookie)
-        : m_bus(std::move(bus))
-        , m_cookie(cookie)
-    {
-    }
-    ~PowerManagerActivity() override
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            kPowerService, kPowerPath, kPowerInhibit, QStringLiteral("UnInhibit"));
-        call << m_cookie;
-        m_bus.send(call);
-    }
-    QString mechanism() const override { return QStringLiteral("power manager"); }
+// A D-Bus interface whose Inhibit hands out a cookie that its UnInhibit takes back, with the
+// lines the log gets about it.
+struct CookieInhibitor {
+    QString service;
+    QString path;
+    QString interface;
+    QString mechanism;
+    const char *noBus;
+    const char *refused;
+    const char *noCookie;
+    const char *held;
 
-private:
-    QDBusConnection m_bus;
-    uint m_cookie;
+    QDBusMessage call(const QString &method) const
+    {
+        return QDBusMessage::createMethodCall(service, path, interface, method);
+    }
 };
 
-// The screen saver's inhibition: held until UnInhibit with its cookie (or until the bus
-// connection ends with the process).
-class ScreenSaverActivity final : public Activity
+const CookieInhibitor kPowerManager { kPowerService, kPowerPath, kPowerInhibit,
+    QStringLiteral("power manager"), "No session bus for the idle-sleep inhibitor",
+    "The power manager refused the idle-sleep inhibitor:",
+    "The power manager answered without a cookie", "Idle sleep is inhibited by the power manager" };
+
+const CookieInhibitor kScreenSaver { kScreenSaverService, kScreenSaverPath, kScreenSaverInterface,
+    QStringLiteral("screen saver"), "No session bus for the screen-saver inhibitor",
+    "The screen saver refused the inhibitor:", "The screen saver answered without a cookie",
+    "The display is kept awake by the screen saver's inhibition" };
+
+// A power manager's or a screen saver's inhibition: held until UnInhibit with its cookie (or
+// until the bus connection ends with the process).
+class CookieActivity final : public Activity
 {
 public:
-    ScreenSaverActivity(QDBusConnection bus, uint cookie)
+    CookieActivity(QDBusConnection bus, const CookieInhibitor &inhibitor, uint cookie)
         : m_bus(std::move(bus))
+        , m_inhibitor(inhibitor)
         , m_cookie(cookie)
     {
     }
-    ~ScreenSaverActivity() override
+    ~CookieActivity() override
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath,
-            kScreenSaverInterface, QStringLiteral("UnInhibit"));
+        QDBusMessage call = m_inhibitor.call(QStringLiteral("UnInhibit"));
         call << m_cookie;
         m_bus.send(call);
     }
-    QString mechanism() const override { return QStringLiteral("screen saver"); }
+    QString mechanism() const override { return m_inhibitor.mechanism; }
 
 private:
     QDBusConnection m_bus;
+    CookieInhibitor m_inhibitor;
     uint m_cookie;
 };
 
@@ -117,6 +124,42 @@ QDBusConnection sessionBusIfRunning()
         || (!runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"))))
         return QDBusConnection::sessionBus();
     return QDBusConnection(QString());
+}
+
+// The first argument of the answer to an Inhibit call; none, with a line on the log, when there
+// is no bus or the call is refused.
+std::optional<QVariant> inhibitAnswer(
+    const QDBusConnection &bus, const QDBusMessage &call, const char *noBus, const char *refused)
+{
+    if (!bus.isConnected()) {
+        qCInfo(lcShell).noquote() << noBus << bus.lastError().message();
+        return std::nullopt;
+    }
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCInfo(lcShell) << refused << reply.errorName() << reply.errorMessage();
+        return std::nullopt;
+    }
+    return reply.arguments().constFirst();
+}
+
+std::unique_ptr<Activity> inhibitWithCookie(
+    const QDBusConnection &bus, const CookieInhibitor &inhibitor, const QString &reason)
+{
+    QDBusMessage call = inhibitor.call(QStringLiteral("Inhibit"));
+    call << DBusActivityService::applicationName() << reason;
+    const std::optional<QVariant> answer
+        = inhibitAnswer(bus, call, inhibitor.noBus, inhibitor.refused);
+    if (!answer)
+        return nullptr;
+    bool ok = false;
+    const uint cookie = answer->toUInt(&ok);
+    if (!ok) {
+        qCInfo(lcShell) << inhibitor.noCookie;
+        return nullptr;
+    }
+    qCInfo(lcShell) << inhibitor.held;
+    return std::make_unique<CookieActivity>(bus, inhibitor, cookie);
 }
 
 } // namespace
@@ -159,47 +202,19 @@ std::unique_ptr<Activity> DBusActivityService::beginActivity(
 
 std::unique_ptr<Activity> DBusActivityService::inhibitScreenSaver(const QString &reason)
 {
-    if (!m_session.isConnected()) {
-        qCInfo(lcShell).noquote() << "No session bus for the screen-saver inhibitor"
-                                  << m_session.lastError().message();
-        return nullptr;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        kScreenSaverService, kScreenSaverPath, kScreenSaverInterface, QStringLiteral("Inhibit"));
-    call << applicationName() << reason;
-    const QDBusMessage reply = m_session.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCInfo(lcShell) << "The screen saver refused the inhibitor:" << reply.errorName()
-                        << reply.errorMessage();
-        return nullptr;
-    }
-    bool ok = false;
-    const uint cookie = reply.arguments().constFirst().toUInt(&ok);
-    if (!ok) {
-        qCInfo(lcShell) << "The screen saver answered without a cookie";
-        return nullptr;
-    }
-    qCInfo(lcShell) << "The display is kept awake by the screen saver's inhibition";
-    return std::make_unique<ScreenSaverActivity>(m_session, cookie);
+    return inhibitWithCookie(m_session, kScreenSaver, reason);
 }
 
 std::unique_ptr<Activity> DBusActivityService::inhibitWithLogind(const QString &reason)
 {
-    if (!m_system.isConnected()) {
-        qCInfo(lcShell).noquote() << "No system bus for the idle-sleep inhibitor"
-                                  << m_system.lastError().message();
-        return nullptr;
-    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("idle:sleep") << applicationName() << reason << QStringLiteral("block");
-    const QDBusMessage reply = m_system.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCInfo(lcShell) << "logind refused the idle-sleep inhibitor:" << reply.errorName()
-                        << reply.errorMessage();
+    const std::optional<QVariant> answer = inhibitAnswer(m_system, call,
+        "No system bus for the idle-sleep inhibitor", "logind refused the idle-sleep inhibitor:");
+    if (!answer)
         return nullptr;
-    }
-    const auto fd = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+    const auto fd = qvariant_cast<QDBusUnixFileDescriptor>(*answer);
     if (!fd.isValid()) {
         qCInfo(lcShell) << "logind answered without an inhibitor lock";
         return nullptr;
@@ -210,28 +225,7 @@ std::unique_ptr<Activity> DBusActivityService::inhibitWithLogind(const QString &
 
 std::unique_ptr<Activity> DBusActivityService::inhibitWithPowerManager(const QString &reason)
 {
-    if (!m_session.isConnected()) {
-        qCInfo(lcShell).noquote() << "No session bus for the idle-sleep inhibitor"
-                                  << m_session.lastError().message();
-        return nullptr;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        kPowerService, kPowerPath, kPowerInhibit, QStringLiteral("Inhibit"));
-    call << applicationName() << reason;
-    const QDBusMessage reply = m_session.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCInfo(lcShell) << "The power manager refused the idle-sleep inhibitor:"
-                        << reply.errorName() << reply.errorMessage();
-        return nullptr;
-    }
-    bool ok = false;
-    const uint cookie = reply.arguments().constFirst().toUInt(&ok);
-    if (!ok) {
-        qCInfo(lcShell) << "The power manager answered without a cookie";
-        return nullptr;
-    }
-    qCInfo(lcShell) << "Idle sleep is inhibited by the power manager";
-    return std::make_unique<PowerManagerActivity>(m_session, cookie);
+    return inhibitWithCookie(m_session, kPowerManager, reason);
 }
 
 } // namespace kestrane::shell

@@ -1,5 +1,7 @@
 #include "crypto.h"
 
+#include "http/json_object.h"
+
 #include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QFile>
@@ -174,11 +176,7 @@ std::optional<QJsonObject> decodePart(const QByteArray &part)
     const std::optional<QByteArray> json = fromBase64Url(part);
     if (!json)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return http::jsonObjectOf(*json);
 }
 
 } // namespace

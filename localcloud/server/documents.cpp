@@ -512,24 +512,21 @@ void ClipsBasicFollower::follow(const QString &projectId)
         });
     };
     const QString base = QStringLiteral("projects/") + projectId;
-    project->clips = m_db.collection(base + QStringLiteral("/clips"))
-                         .addSnapshotListener(
-                             [weak](const QuerySnapshot &s) {
-                                 if (auto p = weak.lock()) {
-                                     p->clipsSnapshot = s;
-                                     static_cast<void>(sync(p));
-                                 }
-                             },
-                             onError);
-    project->basic = m_db.collection(base + QStringLiteral("/clips_basic"))
-                         .addSnapshotListener(
-                             [weak](const QuerySnapshot &s) {
-                                 if (auto p = weak.lock()) {
-                                     p->basicSnapshot = s;
-                                     static_cast<void>(sync(p));
-                                 }
-                             },
-                             onError);
+    // Each collection's latest snapshot goes into its slot of the project, then the two sync.
+    const auto listen
+        = [&](const QString &collection, std::optional<QuerySnapshot> Project::*latest) {
+              return m_db.collection(base + collection)
+                  .addSnapshotListener(
+                      [weak, latest](const QuerySnapshot &s) {
+                          if (auto p = weak.lock()) {
+                              (*p).*latest = s;
+                              static_cast<void>(sync(p));
+                          }
+                      },
+                      onError);
+          };
+    project->clips = listen(QStringLiteral("/clips"), &Project::clipsSnapshot);
+    project->basic = listen(QStringLiteral("/clips_basic"), &Project::basicSnapshot);
     m_followed.emplace(projectId, project);
 }
 

@@ -1,5 +1,8 @@
 #include "http_types.h"
 
+#include "http/http_request.h"
+#include "http/json_object.h"
+
 #include <QFile>
 #include <QJsonDocument>
 
@@ -8,11 +11,7 @@ namespace kestrane::cloud
 
 QByteArray Request::header(const QByteArray &name) const
 {
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    return http::headerValue(headers, name);
 }
 
 QString Request::queryValue(const QString &key) const
@@ -38,11 +37,7 @@ bool Request::fromOwner() const
 
 std::optional<QJsonObject> Request::jsonBody() const
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return http::jsonObjectOf(body);
 }
 
 Response Response::json(const QJsonObject &object, int status)
@@ -75,10 +70,7 @@ Response Response::text(const QString &text, int status)
 
 void Response::setHeader(const QByteArray &name, const QByteArray &value)
 {
-    headers.removeIf([&](const QPair<QByteArray, QByteArray> &h) {
-        return h.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
-    headers.append({ name, value });
+    http::setHeaderValue(headers, name, value);
 }
 
 RangeAnswer parseRange(const QByteArray &header, qint64 size, ByteRange *range)

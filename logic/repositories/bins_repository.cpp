@@ -1,7 +1,6 @@
 #include "repositories/bins_repository.h"
 
 #include "repositories/document_store.h"
-#include "utils/record_reader.h"
 #include "utils/snapshot_parsing.h"
 
 #include <stdexcept>
@@ -66,12 +65,7 @@ async::Stream<bins::Bin> BinsRepository::getBin(const QString &projectId, const 
 {
     return documentStream(m_db.document(binsPath(projectId) + QLatin1Char('/') + binId))
         .map([](const firebase::DocumentSnapshot &snapshot) {
-            if (!snapshot.exists())
-                throw utils::RecordReadError(QStringLiteral("Bin"), QStringLiteral("id"),
-                    QStringLiteral("the document ") + snapshot.path()
-                        + QStringLiteral(" does not exist"));
-            return bins::Bin::fromJson(
-                utils::SnapshotParsing::withId(snapshot.data(), snapshot.id()));
+            return bins::Bin::fromJson(existingFields(snapshot, QStringLiteral("Bin")));
         });
 }
 

@@ -1,8 +1,6 @@
 #include "repositories/companies_repository.h"
 
 #include "repositories/document_store.h"
-#include "utils/record_reader.h"
-#include "utils/snapshot_parsing.h"
 
 namespace kestrane::repositories
 {
@@ -21,12 +19,7 @@ async::Stream<company::Company> CompaniesRepository::watchCompany(const company:
 {
     return documentStream(m_db.document(QStringLiteral("companies/") + company.id))
         .map([](const firebase::DocumentSnapshot &snapshot) {
-            if (!snapshot.exists())
-                throw utils::RecordReadError(QStringLiteral("Company"), QStringLiteral("id"),
-                    QStringLiteral("the document ") + snapshot.path()
-                        + QStringLiteral(" does not exist"));
-            return company::Company::fromJson(
-                utils::SnapshotParsing::withId(snapshot.data(), snapshot.id()));
+            return company::Company::fromJson(existingFields(snapshot, QStringLiteral("Company")));
         });
 }
 

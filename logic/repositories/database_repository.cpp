@@ -1,5 +1,6 @@
 #include "repositories/database_repository.h"
 
+#include "async/error_text.h"
 #include "logging/logger.h"
 #include "repositories/document_store.h"
 #include "utils/loggers.h"
@@ -24,17 +25,6 @@ QString commentsPath(const QString &projectId, const QString &clipId)
 {
     return QStringLiteral("projects/") + projectId + QStringLiteral("/clips/") + clipId
         + QStringLiteral("/comments");
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -70,8 +60,8 @@ async::Stream<users::UserInfo> DatabaseRepository::userInfo(const QString &uid)
                         }
                     },
                     [](std::exception_ptr error) {
-                        log().warning(
-                            QStringLiteral("Error parsing user data: ") + errorText(error));
+                        log().warning(QStringLiteral("Error parsing user data: ")
+                            + async::errorMessage(error));
                     },
                     [sink] { sink.close(); } }));
             return [subscription] { subscription->cancel(); };

@@ -1,6 +1,8 @@
 #include "repositories/document_store.h"
 
 #include "firebase/core/firebase_app.h"
+#include "utils/record_reader.h"
+#include "utils/snapshot_parsing.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +24,22 @@ std::optional<firebase::Firestore> &defaultSlot()
 {
     static std::optional<firebase::Firestore> store;
     return store;
+}
+
+// The snapshots of a document or a query (source) as a stream: the listener is added on
+// subscription and removed on cancel.
+template <typename Snapshot, typename Source>
+async::Stream<Snapshot> listenerStream(const Source &source)
+{
+    return async::Stream<Snapshot>::create(
+        [source](async::StreamSink<Snapshot> sink) -> std::function<void()> {
+            auto registration = std::make_shared<firebase::ListenerRegistration>(
+                source.addSnapshotListener([sink](const Snapshot &snapshot) { sink.add(snapshot); },
+                    [sink](const firebase::FirestoreException &error) {
+                        sink.addError(std::make_exception_ptr(error));
+                    }));
+            return [registration] { registration->remove(); };
+        });
 }
 
 } // namespace
@@ -46,10 +64,7 @@ void closeDefaultFirestore()
 
 QCoro::Task<QString> documentStoreToken()
 {
-    if (!tokens())
-        co_return QString();
-    auto token = tokens()();
-    co_return co_await std::move(token);
+    return firebase::currentToken(tokens());
 }
 
 void setDocumentStoreTokens(firebase::TokenProvider provider)
@@ -60,30 +75,20 @@ void setDocumentStoreTokens(firebase::TokenProvider provider)
 async::Stream<firebase::DocumentSnapshot> documentStream(
     const firebase::DocumentReference &document)
 {
-    return async::Stream<firebase::DocumentSnapshot>::create(
-        [document](async::StreamSink<firebase::DocumentSnapshot> sink) -> std::function<void()> {
-            auto registration
-                = std::make_shared<firebase::ListenerRegistration>(document.addSnapshotListener(
-                    [sink](const firebase::DocumentSnapshot &snapshot) { sink.add(snapshot); },
-                    [sink](const firebase::FirestoreException &error) {
-                        sink.addError(std::make_exception_ptr(error));
-                    }));
-            return [registration] { registration->remove(); };
-        });
+    return listenerStream<firebase::DocumentSnapshot>(document);
 }
 
 async::Stream<firebase::QuerySnapshot> queryStream(const firebase::Query &query)
 {
-    return async::Stream<firebase::QuerySnapshot>::create(
-        [query](async::StreamSink<firebase::QuerySnapshot> sink) -> std::function<void()> {
-            auto registration
-                = std::make_shared<firebase::ListenerRegistration>(query.addSnapshotListener(
-                    [sink](const firebase::QuerySnapshot &snapshot) { sink.add(snapshot); },
-                    [sink](const firebase::FirestoreException &error) {
-                        sink.addError(std::make_exception_ptr(error));
-                    }));
-            return [registration] { registration->remove(); };
-        });
+    return listenerStream<firebase::QuerySnapshot>(query);
+}
+
+QVariantMap existingFields(const firebase::DocumentSnapshot &snapshot, const QString &record)
+{
+    if (!snapshot.exists())
+        throw utils::RecordReadError(record, QStringLiteral("id"),
+            QStringLiteral("the document ") + snapshot.path() + QStringLiteral(" does not exist"));
+    return utils::SnapshotParsing::withId(snapshot.data(), snapshot.id());
 }
 
 } // namespace kestrane::repositories

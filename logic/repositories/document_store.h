@@ -34,6 +34,10 @@ async::Stream<firebase::DocumentSnapshot> documentStream(
 // The same for a query.
 async::Stream<firebase::QuerySnapshot> queryStream(const firebase::Query &query);
 
+// The fields of a document that a record is read from, with the document's id under "id"; a
+// missing document is a utils::RecordReadError of that record (key "id").
+QVariantMap existingFields(const firebase::DocumentSnapshot &snapshot, const QString &record);
+
 // A throttle whose windows count the value that opened them: the first value while no window is
 // open is delivered at once and opens a window; when the window ends, the latest value that came
 // since it opened (the opener included) is delivered and the window closes. So a lone value comes

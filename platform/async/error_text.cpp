@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cxxabi.h>
+#include <utility>
 
 namespace kestrane::async
 {
@@ -36,6 +37,23 @@ ErrorDescription describeError(std::exception_ptr error)
     } catch (...) {
         const std::type_info *type = abi::__cxa_current_exception_type();
         return { type ? typeName(*type) : QStringLiteral("unknown"), QString() };
+    }
+}
+
+QString errorText(std::exception_ptr error)
+{
+    const ErrorDescription d = describeError(std::move(error));
+    return d.text.isEmpty() ? d.typeName : d.text;
+}
+
+QString errorMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
     }
 }
 

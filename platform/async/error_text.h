@@ -25,4 +25,9 @@ struct ErrorDescription {
 // Describes the exception in error. An empty error gives empty fields.
 ErrorDescription describeError(std::exception_ptr error);
 
+// The error for a log line: its text, or the name of its type when it has none.
+QString errorText(std::exception_ptr error);
+// The what() of a std::exception; "unknown error" for anything else.
+QString errorMessage(std::exception_ptr error);
+
 } // namespace kestrane::async

@@ -1,5 +1,7 @@
 #include "http/http_request.h"
 
+#include "http/json_object.h"
+
 #include <QJsonDocument>
 
 #include <map>
@@ -50,10 +52,7 @@ void CancelToken::removeCallback(int id) const
     d->callbacks.erase(id);
 }
 
-namespace
-{
-
-QByteArray findHeader(const HeaderList &headers, const QByteArray &name)
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
 {
     for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -62,9 +61,7 @@ QByteArray findHeader(const HeaderList &headers, const QByteArray &name)
     return {};
 }
 
-} // namespace
-
-void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+void setHeaderValue(HeaderList &headers, const QByteArray &name, const QByteArray &value)
 {
     headers.removeIf([&](const QPair<QByteArray, QByteArray> &h) {
         return h.first.compare(name, Qt::CaseInsensitive) == 0;
@@ -72,9 +69,14 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
     headers.append({ name, value });
 }
 
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    setHeaderValue(headers, name, value);
+}
+
 QByteArray HttpRequest::header(const QByteArray &name) const
 {
-    return findHeader(headers, name);
+    return headerValue(headers, name);
 }
 
 bool HttpRequest::hasHeader(const QByteArray &name) const
@@ -105,16 +107,12 @@ HttpRequest HttpRequest::postJson(QUrl url, const QJsonObject &body)
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
-    return findHeader(headers, name);
+    return headerValue(headers, name);
 }
 
 std::optional<QJsonObject> HttpResponse::jsonObject() const
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return jsonObjectOf(body);
 }
 
 } // namespace kestrane::http

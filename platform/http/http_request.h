@@ -22,6 +22,11 @@ namespace kestrane::http
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
+// Header names compare case-insensitively. The value of the first header of that name (empty
+// when there is none); setting a header replaces every earlier value.
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name);
+void setHeaderValue(HeaderList &headers, const QByteArray &name, const QByteArray &value);
+
 // Cancels the requests that carry it. Copies share one state; cancelling is final.
 class CancelToken
 {

@@ -2,23 +2,11 @@
 
 #include "firebase/firestore/write_batch.h"
 #include "repositories/document_store.h"
+#include "utils/record_reader.h"
 #include "utils/snapshot_parsing.h"
 
 namespace kestrane::bins
 {
-namespace
-{
-
-QVariantList asList(const QStringList &ids)
-{
-    QVariantList list;
-    list.reserve(ids.size());
-    for (const QString &id : ids)
-        list.append(id);
-    return list;
-}
-
-} // namespace
 
 BinEditRepository::BinEditRepository()
     : BinEditRepository(repositories::defaultFirestore())
@@ -56,14 +44,16 @@ QCoro::Task<void> BinEditRepository::updateBin(QString projectId, QString binId,
         { QStringLiteral("description"), description } };
     if (!removedReaders.isEmpty())
         fields.insert(QStringLiteral("readers"),
-            QVariant::fromValue(firebase::FieldValue::arrayRemove(asList(removedReaders))));
+            QVariant::fromValue(
+                firebase::FieldValue::arrayRemove(utils::listOfTexts(removedReaders))));
     firebase::WriteBatch batch = m_db.batch();
     batch.update(bin, fields);
     // A field takes one transform per write: the additions are a second write of the commit.
     if (!addedReaders.isEmpty())
         batch.update(bin,
             QVariantMap { { QStringLiteral("readers"),
-                QVariant::fromValue(firebase::FieldValue::arrayUnion(asList(addedReaders))) } });
+                QVariant::fromValue(
+                    firebase::FieldValue::arrayUnion(utils::listOfTexts(addedReaders))) } });
     auto committing = batch.commit();
     co_await std::move(committing);
 }

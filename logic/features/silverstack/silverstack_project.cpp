@@ -1,5 +1,6 @@
 #include "features/silverstack/silverstack_project.h"
 
+#include "async/error_text.h"
 #include "features/silverstack/time_stamp.h"
 #include "sqlite/database.h"
 #include "utils/hashing.h"
@@ -40,10 +41,8 @@ QString errorText(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const sqlite::SqliteError &e) {
         return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return async::errorMessage(std::current_exception());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/silverstack/silverstack_translate.h"
 
+#include "async/error_text.h"
 #include "features/silverstack/time_code.h"
 #include "features/silverstack/time_stamp.h"
 #include "logging/logger.h"
@@ -277,17 +278,6 @@ QString rowText(const QStringList &columns, const QVariantList &values)
     return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 void logWarning(const QString &warning)
 {
     utils::logger(utils::kSilverstackTranslateLogger).warning(warning);
@@ -304,7 +294,7 @@ void addRow(ClipDocuments &documents, const Plan &plan, const QStringList &colum
         documents.insert(name, std::move(document));
     } catch (...) {
         const QString warning = QStringLiteral("Failed to parse ") + rowText(columns, values)
-            + QStringLiteral(":\n") + failureText(std::current_exception());
+            + QStringLiteral(":\n") + async::errorMessage(std::current_exception());
         if (warnings)
             warnings->append(warning);
         else

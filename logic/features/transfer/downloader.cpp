@@ -33,13 +33,6 @@ using namespace std::chrono_literals;
 constexpr async::Duration kFirstRetryPause = 60s;
 constexpr async::Duration kStopPoll = 1s;
 
-// The text of an error event for a log line.
-QString errorText(std::exception_ptr error)
-{
-    const async::ErrorDescription d = async::describeError(error);
-    return d.text.isEmpty() ? d.typeName : d.text;
-}
-
 logging::Logger &log()
 {
     return utils::logger(utils::kDownloaderLogger);
@@ -360,7 +353,7 @@ Downloader::Downloader(QString downloadRoot, const SyncProject &project,
                                      },
                                      [](std::exception_ptr error) {
                                          log().warning(QStringLiteral("The machine's switch: ")
-                                             + errorText(error));
+                                             + async::errorText(error));
                                      });
     d->cleanTmpDir();
     d->listsSubscription
@@ -376,7 +369,7 @@ Downloader::Downloader(QString downloadRoot, const SyncProject &project,
                           self->handleFiles(lists.first, lists.second);
                   },
                   [](std::exception_ptr error) {
-                      log().warning(QStringLiteral("The file lists: ") + errorText(error));
+                      log().warning(QStringLiteral("The file lists: ") + async::errorText(error));
                   });
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <deque>
 
@@ -255,10 +256,7 @@ QCoro::Task<void> KestraneDb::saveClipsInfo(CloudDocuments changes)
         co_return;
     }
     s->clipSaveRunning = true;
-    struct Flag {
-        State *state;
-        ~Flag() { state->clipSaveRunning = false; }
-    } flag { s.get() };
+    const auto ended = qScopeGuard([state = s.get()] { state->clipSaveRunning = false; });
 
     repositories::BatchWriter writer(s->db, [](int count) {
         log().info(QStringLiteral("Clips batch with %1 entries committed").arg(count));

@@ -8,6 +8,7 @@
 #include "utils/record_reader.h"
 #include "utils/text_form.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -251,11 +252,22 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
 
     const QString &projectId() const { return project.KestraneProject().id; }
 
+    // A handler of a stream's values that hands each value, with the state, to handle while the
+    // syncer lives and is not disposed.
+    template <typename T, typename Handle> auto whileLive(Handle handle)
+    {
+        std::weak_ptr<State> weak = shared_from_this();
+        return [weak, handle](const T &value) {
+            auto s = weak.lock();
+            if (s && !s->disposed)
+                handle(*s, value);
+        };
+    }
+
     // --- project information
 
     void syncProjectInfo()
     {
-        std::weak_ptr<State> weak = shared_from_this();
         subscriptions.push_back(
             async::combineLatest(
                 [](const QVariantMap &local, const QVariantMap &cloud) {
@@ -268,33 +280,29 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
                     return diff;
                 },
                 projectDb->projectInfo(), kestraneDb->projectInfo())
-                .listen([weak](const QVariantMap &diff) {
-                    auto s = weak.lock();
-                    if (!s || s->disposed || diff.isEmpty())
+                .listen(whileLive<QVariantMap>([](State &s, const QVariantMap &diff) {
+                    if (diff.isEmpty())
                         return;
                     log().info(QStringLiteral("Saving project changes: ") + utils::textOf(diff));
-                    async::startDetached(s->kestraneDb->saveProjectInfo(diff));
-                }));
+                    async::startDetached(s.kestraneDb->saveProjectInfo(diff));
+                })));
     }
 
     // --- jobs
 
     void syncJobs()
     {
-        std::weak_ptr<State> weak = shared_from_this();
         subscriptions.push_back(
             async::combineLatest(
                 [](const silverstack::SilverstackJobs &local, const CloudDocuments &cloud) {
                     return std::make_pair(local, cloud);
                 },
                 projectDb->jobs(), kestraneDb->jobs())
-                .listen([weak](const std::pair<CloudDocuments, CloudDocuments> &pair) {
-                    auto s = weak.lock();
-                    if (!s || s->disposed)
-                        return;
-                    s->latestJobs = pair;
-                    s->startJobChanges();
-                }));
+                .listen(whileLive<std::pair<CloudDocuments, CloudDocuments>>(
+                    [](State &s, const std::pair<CloudDocuments, CloudDocuments> &pair) {
+                        s.latestJobs = pair;
+                        s.startJobChanges();
+                    })));
     }
 
     void startJobChanges()
@@ -330,10 +338,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
             co_return;
         }
         s->jobSaveRunning = true;
-        struct Flag {
-            State *state;
-            ~Flag() { state->jobSaveRunning = false; }
-        } flag { s.get() };
+        const auto ended = qScopeGuard([state = s.get()] { state->jobSaveRunning = false; });
 
         const bool due = s->clock->now() - s->lastJobSave > kJobSaveInterval;
         const QString stateKey = QStringLiteral("stateidentifier");
@@ -388,21 +393,17 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
 
     void syncClips()
     {
-        std::weak_ptr<State> weak = shared_from_this();
         subscriptions.push_back(
             async::combineLatest(
                 [](const silverstack::ClipDocuments &local, const CloudDocuments &cloud) {
                     return std::make_pair(local, cloud);
                 },
                 projectDb->clips(), kestraneDb->clips())
-                .listen(
-                    [weak](const std::pair<CloudDocuments, CloudDocuments> &pair) {
-                        auto s = weak.lock();
-                        if (!s || s->disposed)
-                            return;
-                        s->latestClips = pair;
-                        s->saveClips();
-                    },
+                .listen(whileLive<std::pair<CloudDocuments, CloudDocuments>>(
+                            [](State &s, const std::pair<CloudDocuments, CloudDocuments> &pair) {
+                                s.latestClips = pair;
+                                s.saveClips();
+                            }),
                     [](std::exception_ptr error) {
                         log().severe(QStringLiteral("Clips sync failed"), error);
                     }));
@@ -412,14 +413,11 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
                     return std::make_pair(local, cloud.keys());
                 },
                 projectDb->clipNames(), kestraneDb->clips())
-                .listen(
-                    [weak](const std::pair<QStringList, QStringList> &pair) {
-                        auto s = weak.lock();
-                        if (!s || s->disposed)
-                            return;
-                        s->latestNames = pair;
-                        s->evaluateDeletions();
-                    },
+                .listen(whileLive<std::pair<QStringList, QStringList>>(
+                            [](State &s, const std::pair<QStringList, QStringList> &pair) {
+                                s.latestNames = pair;
+                                s.evaluateDeletions();
+                            }),
                     [](std::exception_ptr error) {
                         log().severe(QStringLiteral("Clip deletion failed"), error);
                     }));

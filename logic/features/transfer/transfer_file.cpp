@@ -1,5 +1,6 @@
 #include "features/transfer/transfer_file.h"
 
+#include "utils/enum_names.h"
 #include "utils/record_fields.h"
 
 namespace kestrane::transfer
@@ -66,12 +67,11 @@ QString transferStatusName(TransferStatus status)
 
 TransferStatus transferStatusFromName(const QString &name)
 {
-    for (const TransferStatus s : { TransferStatus::queued, TransferStatus::downloading,
-             TransferStatus::uploading, TransferStatus::completed, TransferStatus::error }) {
-        if (transferStatusName(s) == name)
-            return s;
-    }
-    return TransferStatus::unknown;
+    return utils::valueNamed(name,
+        { TransferStatus::queued, TransferStatus::downloading, TransferStatus::uploading,
+            TransferStatus::completed, TransferStatus::error },
+        &transferStatusName)
+        .value_or(TransferStatus::unknown);
 }
 
 QString toString(TransferStatus status)

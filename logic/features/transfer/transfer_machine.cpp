@@ -1,5 +1,6 @@
 #include "features/transfer/transfer_machine.h"
 
+#include "utils/enum_names.h"
 #include "utils/record_fields.h"
 
 namespace kestrane::transfer
@@ -48,11 +49,9 @@ QString transferRoleName(TransferRole role)
 
 TransferRole transferRoleFromName(const QString &name)
 {
-    for (const TransferRole r : { TransferRole::admin, TransferRole::dit, TransferRole::editor }) {
-        if (transferRoleName(r) == name)
-            return r;
-    }
-    return TransferRole::unknown;
+    return utils::valueNamed(
+        name, { TransferRole::admin, TransferRole::dit, TransferRole::editor }, &transferRoleName)
+        .value_or(TransferRole::unknown);
 }
 
 QString toString(TransferRole role)

@@ -33,13 +33,6 @@ constexpr async::Duration kListingPeriod = 60s;
 constexpr async::Duration kSettlePause = 3s;
 constexpr async::Duration kStopPoll = 1s;
 
-// The text of an error event for a log line.
-QString errorText(std::exception_ptr error)
-{
-    const async::ErrorDescription d = async::describeError(error);
-    return d.text.isEmpty() ? d.typeName : d.text;
-}
-
 logging::Logger &log()
 {
     return utils::logger(utils::kUploaderLogger);
@@ -55,6 +48,16 @@ QString elapsedText(qint64 microseconds)
         .arg(hours)
         .arg(minutes, 2, 10, QLatin1Char('0'))
         .arg(seconds, 9, 'f', 6, QLatin1Char('0'));
+}
+
+// Throws unless the upload's answer is 200: who answered, its status and its first 300 bytes.
+void requireTaken(const http::HttpResponse &response, const QString &who)
+{
+    if (response.status != 200)
+        throw std::runtime_error(QStringLiteral("%1 answered %2: %3")
+                                     .arg(who, QString::number(response.status),
+                                         QString::fromUtf8(response.body.left(300)))
+                                     .toStdString());
 }
 
 // The size and the change time of a file: both must stand still before it is taken.
@@ -129,8 +132,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
                     self->machines = list;
             },
             [](std::exception_ptr error) {
-                log().warning(
-                    QStringLiteral("The transfer machines: ") + errorText(error));
+                log().warning(QStringLiteral("The transfer machines: ") + async::errorText(error));
             });
         for (const char *name : { "_done", "_error", "_log", "_graded", "_proxy", "_bins" })
             QDir().mkpath(sub(name));
@@ -167,7 +169,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
                       },
                       [](std::exception_ptr error) {
                           log().severe(QStringLiteral("Watching the upload folder failed: ")
-                              + errorText(error));
+                              + async::errorText(error));
                       });
         list();
     }
@@ -365,11 +367,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         QElapsedTimer elapsed;
         elapsed.start();
         const http::HttpResponse response = co_await http.send(std::move(request));
-        if (response.status != 200)
-            throw std::runtime_error(QStringLiteral("The storage answered %1: %2")
-                                         .arg(response.status)
-                                         .arg(QString::fromUtf8(response.body.left(300)))
-                                         .toStdString());
+        requireTaken(response, QStringLiteral("The storage"));
         const qint64 micros = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000);
         log().info(QStringLiteral("Successfully uploaded ") + path);
         log().info(path + QStringLiteral(" done in ") + elapsedText(micros) + QStringLiteral(" (")
@@ -399,11 +397,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         request.extra.insert(QStringLiteral("file"), path);
         request.onSendProgress = progressMeter();
         const http::HttpResponse response = co_await http.send(std::move(request));
-        if (response.status != 200)
-            throw std::runtime_error(QStringLiteral("The object store answered %1: %2")
-                                         .arg(response.status)
-                                         .arg(QString::fromUtf8(response.body.left(300)))
-                                         .toStdString());
+        requireTaken(response, QStringLiteral("The object store"));
 
         TransferFile file;
         file.status = TransferStatus::queued;

@@ -1,5 +1,6 @@
 #include "features/users/permission.h"
 
+#include "utils/enum_names.h"
 #include "utils/record_reader.h"
 
 namespace kestrane::users
@@ -59,11 +60,7 @@ QString toString(Permission permission)
 
 std::optional<Permission> permissionFromName(const QString &name)
 {
-    for (const Permission p : allPermissions()) {
-        if (permissionName(p) == name)
-            return p;
-    }
-    return std::nullopt;
+    return utils::valueNamed(name, allPermissions(), &permissionName);
 }
 
 QList<Permission> parsePermissions(const std::optional<QVariantMap> &map)

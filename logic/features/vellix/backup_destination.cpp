@@ -1,5 +1,6 @@
 #include "features/vellix/backup_destination.h"
 
+#include "utils/enum_names.h"
 #include "utils/record_fields.h"
 
 namespace kestrane::vellix
@@ -71,11 +72,7 @@ QString backupTypeName(BackupType type)
 
 std::optional<BackupType> backupTypeFromName(const QString &name)
 {
-    for (const BackupType t : allBackupTypes()) {
-        if (backupTypeName(t) == name)
-            return t;
-    }
-    return std::nullopt;
+    return utils::valueNamed(name, allBackupTypes(), &backupTypeName);
 }
 
 QString toString(BackupType type)

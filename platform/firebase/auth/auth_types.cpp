@@ -1,6 +1,6 @@
 #include "firebase/auth/auth_types.h"
 
-#include <QJsonDocument>
+#include "http/json_object.h"
 
 namespace kestrane::firebase
 {
@@ -18,13 +18,12 @@ std::optional<IdTokenResult> IdTokenResult::decode(const QString &token)
     if (parts.size() != 3)
         return std::nullopt;
     const QByteArray payload = QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    std::optional<QJsonObject> claims = http::jsonObjectOf(payload);
+    if (!claims)
         return std::nullopt;
     IdTokenResult r;
     r.token = token;
-    r.claims = document.object();
+    r.claims = std::move(*claims);
     auto time = [&](const char *key) {
         const QJsonValue v = r.claims.value(QLatin1String(key));
         return v.isDouble() ? QDateTime::fromSecsSinceEpoch(v.toInteger(), Qt::UTC) : QDateTime();

@@ -1,6 +1,7 @@
 #include "firebase/auth/session_store.h"
 
 #include "firebase/core/firebase_loggers.h"
+#include "http/json_object.h"
 #include "logging/logger.h"
 
 #include <QCoroSignal>
@@ -21,15 +22,6 @@ namespace
 logging::Logger &log()
 {
     return namedLogger(kFirebaseAuthLogger);
-}
-
-std::optional<QJsonObject> parse(const QByteArray &bytes)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 bool secretStoreMissing(QKeychain::Error error)
@@ -81,7 +73,7 @@ QCoro::Task<std::optional<QJsonObject>> FileSessionStore::load()
         log().warning(QStringLiteral("Cannot read the kept session: ") + file.errorString());
         co_return std::nullopt;
     }
-    std::optional<QJsonObject> session = parse(file.readAll());
+    std::optional<QJsonObject> session = http::jsonObjectOf(file.readAll());
     if (!session)
         log().warning(QStringLiteral("The kept session in ") + m_path
             + QStringLiteral(" is damaged; ignoring it"));
@@ -146,7 +138,7 @@ QCoro::Task<std::optional<QJsonObject>> SecretSessionStore::load()
     co_await std::move(run);
     if (job.error() == QKeychain::NoError) {
         m_usedFallback = false;
-        std::optional<QJsonObject> session = parse(job.binaryData());
+        std::optional<QJsonObject> session = http::jsonObjectOf(job.binaryData());
         if (!session)
             log().warning(
                 QStringLiteral("The kept session in the secret store is damaged; ignoring it"));

@@ -27,12 +27,8 @@ DocumentSnapshot DocumentSnapshot::existing(
 DocumentSnapshot DocumentSnapshot::unreadable(
     QString path, QString error, Timestamp createTime, Timestamp updateTime)
 {
-    DocumentSnapshot s;
-    s.m_path = std::move(path);
-    s.m_exists = true;
+    DocumentSnapshot s = existing(std::move(path), QVariantMap(), createTime, updateTime);
     s.m_error = error.isEmpty() ? QStringLiteral("unreadable document") : std::move(error);
-    s.m_createTime = createTime;
-    s.m_updateTime = updateTime;
     return s;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Where the client connects, as which project, and how it authenticates and retries.
 
+#include "firebase/core/token_provider.h"
+
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -10,11 +12,9 @@
 namespace kestrane::firebase
 {
 
-// Hands out the ID token of the signed-in user for each call; the empty text means no user
-// (the call goes out unauthenticated). It is asked before every one-shot call, whenever a
-// listener is added and whenever the listeners' stream (re)connects; when the token differs
-// from the one the stream was opened with, the stream is opened again with the new one.
-using TokenProvider = std::function<QCoro::Task<QString>()>;
+// The store's TokenProvider is asked before every one-shot call, whenever a listener is added
+// and whenever the listeners' stream (re)connects; when the token differs from the one the
+// stream was opened with, the stream is opened again with the new one.
 
 // A provider of a token that never changes; "owner" is the emulator's administrator.
 TokenProvider fixedToken(QString token);

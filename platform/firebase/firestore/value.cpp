@@ -97,29 +97,6 @@ Timestamp toTimestamp(const QVariant &v)
     return v.value<Timestamp>();
 }
 
-QVariantList toList(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<QStringList>()) {
-        QVariantList out;
-        for (const QString &s : v.toStringList())
-            out.append(s);
-        return out;
-    }
-    return v.toList();
-}
-
-QVariantMap toMap(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<QVariantHash>()) {
-        QVariantMap out;
-        const QVariantHash h = v.toHash();
-        for (auto it = h.begin(); it != h.end(); ++it)
-            out.insert(it.key(), it.value());
-        return out;
-    }
-    return v.toMap();
-}
-
 QStringList sortedKeys(const QVariantMap &m)
 {
     QStringList keys = m.keys();
@@ -293,8 +270,8 @@ std::weak_ordering compareValues(const QVariant &a, const QVariant &b)
         return compareDoubles(ga.longitude, gb.longitude);
     }
     case ValueKind::Array: {
-        const QVariantList la = toList(a);
-        const QVariantList lb = toList(b);
+        const QVariantList la = arrayElements(a);
+        const QVariantList lb = arrayElements(b);
         const qsizetype n = std::min(la.size(), lb.size());
         for (qsizetype i = 0; i < n; ++i) {
             if (const auto c = compareValues(la.at(i), lb.at(i)); c != 0)
@@ -303,8 +280,8 @@ std::weak_ordering compareValues(const QVariant &a, const QVariant &b)
         return order(la.size(), lb.size());
     }
     case ValueKind::Map: {
-        const QVariantMap ma = toMap(a);
-        const QVariantMap mb = toMap(b);
+        const QVariantMap ma = mapEntries(a);
+        const QVariantMap mb = mapEntries(b);
         const QStringList ka2 = sortedKeys(ma);
         const QStringList kb2 = sortedKeys(mb);
         const qsizetype n = std::min(ka2.size(), kb2.size());
@@ -338,6 +315,29 @@ std::optional<QVariant> valueAt(const QVariantMap &fields, const QStringList &pa
         current = &holder;
     }
     return std::nullopt;
+}
+
+QVariantList arrayElements(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QStringList>()) {
+        QVariantList out;
+        for (const QString &s : value.toStringList())
+            out.append(s);
+        return out;
+    }
+    return value.toList();
+}
+
+QVariantMap mapEntries(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QVariantHash>()) {
+        QVariantMap out;
+        const QVariantHash h = value.toHash();
+        for (auto it = h.begin(); it != h.end(); ++it)
+            out.insert(it.key(), it.value());
+        return out;
+    }
+    return value.toMap();
 }
 
 } // namespace kestrane::firebase

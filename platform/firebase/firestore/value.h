@@ -57,4 +57,9 @@ std::weak_ordering comparePaths(const QString &a, const QString &b);
 // Reads the value at a field path of a field map; none when a segment is missing.
 std::optional<QVariant> valueAt(const QVariantMap &fields, const QStringList &path);
 
+// The elements of an Array value (a QStringList's texts as QVariants) and the entries of a Map
+// value (a QVariantHash's in key order).
+QVariantList arrayElements(const QVariant &value);
+QVariantMap mapEntries(const QVariant &value);
+
 } // namespace kestrane::firebase

@@ -1,6 +1,7 @@
 #include "firebase/functions/firebase_functions.h"
 
 #include "firebase/auth/firebase_auth.h"
+#include "firebase/core/token_provider.h"
 #include "http/http_client.h"
 
 #include <QHash>
@@ -177,11 +178,8 @@ QCoro::Task<QJsonValue> HttpsCallable::call(QJsonValue data) const
     std::shared_ptr<FirebaseFunctions::Impl> functions = m_functions;
     const QString name = m_name;
     const auto timeout = m_timeout;
-    QString token;
-    if (functions->options.tokenProvider) {
-        QCoro::Task<QString> getting = functions->options.tokenProvider();
-        token = co_await std::move(getting);
-    }
+    QCoro::Task<QString> getting = currentToken(functions->options.tokenProvider);
+    const QString token = co_await std::move(getting);
     FirebaseFunctions client(functions->app, functions->options);
     http::HttpRequest request = http::HttpRequest::postJson(
         client.url(name), QJsonObject { { QStringLiteral("data"), data } });

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "firebase/auth/firebase_auth.h"
+#include "firebase/core/token_provider.h"
 #include "http/http_client.h"
 
 #include <QUrlQuery>
@@ -113,10 +114,9 @@ struct FirebaseStorage::Impl {
     static QCoro::Task<http::HttpResponse> send(
         std::shared_ptr<Impl> self, http::HttpRequest request, QString path)
     {
-        QString token;
-        if (self->options.tokenProvider && !request.hasHeader(QByteArrayLiteral("authorization"))) {
-            QCoro::Task<QString> getting = self->options.tokenProvider();
-            token = co_await std::move(getting);
+        if (!request.hasHeader(QByteArrayLiteral("authorization"))) {
+            QCoro::Task<QString> getting = currentToken(self->options.tokenProvider);
+            const QString token = co_await std::move(getting);
             if (!token.isEmpty())
                 request.setHeader(QByteArrayLiteral("authorization"),
                     QByteArrayLiteral("Firebase ") + token.toUtf8());
@@ -248,11 +248,8 @@ QCoro::Task<StorageMetadata> StorageReference::putData(QByteArray bytes, QString
     std::shared_ptr<FirebaseStorage::Impl> storage = m_storage;
     const QString bucket = m_bucket;
     const QString path = m_path;
-    QString token;
-    if (storage->options.tokenProvider) {
-        QCoro::Task<QString> getting = storage->options.tokenProvider();
-        token = co_await std::move(getting);
-    }
+    QCoro::Task<QString> getting = currentToken(storage->options.tokenProvider);
+    const QString token = co_await std::move(getting);
     FirebaseStorage client(storage->app, storage->options);
     http::HttpRequest request = client.uploadRequest(path, std::move(bytes), token, contentType);
     request.url = client.uploadUrl(path, bucket);

@@ -177,10 +177,7 @@ FirestoreClient::~FirestoreClient()
 
 QCoro::Task<QString> FirestoreClient::token()
 {
-    if (!m_tokens)
-        co_return QString();
-    auto provider = m_tokens; // the provider stays alive while its task runs
-    co_return co_await provider();
+    return currentToken(m_tokens);
 }
 
 void FirestoreClient::prepareContext(

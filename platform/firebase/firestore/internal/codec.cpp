@@ -4,7 +4,6 @@
 #include "firebase/firestore/value.h"
 
 #include <QDateTime>
-#include <QVariantHash>
 
 #include <algorithm>
 
@@ -139,29 +138,6 @@ void addTransform(const FieldValue &marker, const FieldPath &path, ParseContext 
     }
 }
 
-QVariantMap asMap(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QVariantHash>()) {
-        QVariantMap out;
-        const QVariantHash h = value.toHash();
-        for (auto it = h.begin(); it != h.end(); ++it)
-            out.insert(it.key(), it.value());
-        return out;
-    }
-    return value.toMap();
-}
-
-QVariantList asList(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QStringList>()) {
-        QVariantList out;
-        for (const QString &s : value.toStringList())
-            out.append(s);
-        return out;
-    }
-    return value.toList();
-}
-
 // Parses one value of write data. Returns false when the value leaves nothing in the document's
 // fields: a marker (it went to the mask or the transforms), or a map of only markers (the map is
 // not sent as an empty one: the transforms make it).
@@ -183,7 +159,7 @@ bool parseValue(const QVariant &value, v1::Value *out, ParseContext &ctx, const 
         return false;
     }
     if (valueKind(value) == ValueKind::Map) {
-        const QVariantMap map = asMap(value);
+        const QVariantMap map = mapEntries(value);
         auto *fields = out->mutable_map_value()->mutable_fields();
         if (map.isEmpty() && !path.isEmpty())
             ctx.mask.append(path);
@@ -266,7 +242,7 @@ void encodePlain(const QVariant &value, v1::Value *out, ParseContext &ctx, const
         break;
     }
     case ValueKind::Array:
-        encodeArrayElements(asList(value), out->mutable_array_value(), ctx, path);
+        encodeArrayElements(arrayElements(value), out->mutable_array_value(), ctx, path);
         break;
     case ValueKind::Map: {
         ParseContext arg { ctx.db, Mode::Argument, {}, {} };

@@ -20,6 +20,15 @@ QString pathOf(const std::string &name, const DatabasePath &db)
     return QString::fromStdString(name);
 }
 
+// A document deleted, or one that no longer matches: either message names it and the targets it
+// left.
+template <typename Gone> void readGone(const Gone &gone, const DatabasePath &db, WatchEvent &e)
+{
+    e.type = WatchEvent::Type::DocumentGone;
+    e.path = pathOf(gone.document(), db);
+    e.removedTargetIds = ids(gone.removed_target_ids());
+}
+
 } // namespace
 
 void appendEvents(
@@ -50,20 +59,12 @@ void appendEvents(
         e.removedTargetIds = ids(dc.removed_target_ids());
         break;
     }
-    case v1::ListenResponse::kDocumentDelete: {
-        const auto &dd = response.document_delete();
-        e.type = WatchEvent::Type::DocumentGone;
-        e.path = pathOf(dd.document(), db);
-        e.removedTargetIds = ids(dd.removed_target_ids());
+    case v1::ListenResponse::kDocumentDelete:
+        readGone(response.document_delete(), db, e);
         break;
-    }
-    case v1::ListenResponse::kDocumentRemove: {
-        const auto &dr = response.document_remove();
-        e.type = WatchEvent::Type::DocumentGone;
-        e.path = pathOf(dr.document(), db);
-        e.removedTargetIds = ids(dr.removed_target_ids());
+    case v1::ListenResponse::kDocumentRemove:
+        readGone(response.document_remove(), db, e);
         break;
-    }
     case v1::ListenResponse::kFilter: {
         e.type = WatchEvent::Type::ExistenceFilter;
         e.targetIds = { response.filter().target_id() };

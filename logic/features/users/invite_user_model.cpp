@@ -1,5 +1,6 @@
 #include "features/users/invite_user_model.h"
 
+#include "async/error_text.h"
 #include "async/tasks.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "generated/l10n/l10n.h"
@@ -17,18 +18,6 @@ namespace
 {
 
 constexpr std::chrono::seconds kNoticeDuration { 4 };
-
-// The shortest text of an exception for the log.
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -206,7 +195,7 @@ QCoro::Task<void> InviteUserModel::invite(QVariantMap arguments)
         co_return;
     if (failure) {
         utils::logWarning(utils::kInviteUserDialogLogger,
-            QStringLiteral("Invite error: ") + describe(failure));
+            QStringLiteral("Invite error: ") + async::errorMessage(failure));
         setSending(false);
         notice(l10n::S::current()->invite_could_not_invite_user());
         co_return;

@@ -1,8 +1,8 @@
 #include "features/authentication/mfa/apple_app_verification.h"
 
 #include "features/authentication/mfa/gcloud_api_client.h"
+#include "http/json_object.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <coroutine>
@@ -69,12 +69,11 @@ std::optional<AppVerificationInfo> AppleAppVerification::extractAppVerificationI
     const auto entry = message.data.constFind(QStringLiteral("com.google.firebase.auth"));
     if (entry == message.data.constEnd())
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(entry.value().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> object = http::jsonObjectOf(entry.value().toUtf8());
+    if (!object)
         return std::nullopt;
-    const QJsonValue receipt = document.object().value(QStringLiteral("receipt"));
-    const QJsonValue secret = document.object().value(QStringLiteral("secret"));
+    const QJsonValue receipt = object->value(QStringLiteral("receipt"));
+    const QJsonValue secret = object->value(QStringLiteral("secret"));
     if (!receipt.isString() || !secret.isString())
         return std::nullopt;
     return AppVerificationInfo { receipt.toString(), secret.toString() };

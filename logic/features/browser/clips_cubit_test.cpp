@@ -3,6 +3,7 @@
 #include "async/clock.h"
 #include "async/stream.h"
 #include "async/testing/case_name.h"
+#include "features/projects/testing/fake_projects_repository.h"
 #include "features/projects/testing/project_samples.h"
 #include "repositories/testing/empty_repositories.h"
 
@@ -18,26 +19,6 @@ namespace
 
 using projects::Project;
 using users::Permission;
-
-// The chosen project, as the current project follows it: one controller per project id.
-class FakeProjects : public test_support::EmptyProjectsRepository
-{
-public:
-    async::StreamController<Project> &project(const QString &id)
-    {
-        auto &slot = m_projects[id];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<Project>>();
-        return *slot;
-    }
-    async::Stream<Project> project(const QString &, const QString &projectId) override
-    {
-        return project(projectId).stream();
-    }
-
-private:
-    std::map<QString, std::unique_ptr<async::StreamController<Project>>> m_projects;
-};
 
 // The clip lists per project and filter ("<id>/all" with the metadata right, else
 // "<id>/video"); like the repository, one shared stream per key that hands its latest list to a
@@ -160,7 +141,7 @@ protected:
     void choose(const Project &p)
     {
         current.setCurrentProjectId(p.id);
-        projects.project(p.id).add(p);
+        projects.projectFeed(p.id).add(p);
     }
     std::unique_ptr<ClipsCubit> make(IImageFileCache *cache = nullptr)
     {
@@ -175,7 +156,7 @@ protected:
     }
 
     async::FakeClock clock;
-    FakeProjects projects;
+    test_support::FakeProjectsRepository projects;
     change_notifiers::CurrentProject current { projects };
     FakeClips clips;
 };
@@ -450,7 +431,7 @@ TEST_F(ClipsCubitTest, AnotherProjectResetsTheFilterAndKeepsTheOrdering)
     // A change of the project's record alone neither resets nor subscribes again.
     Project renamed = project(QStringLiteral("a"));
     renamed.name = QStringLiteral("Renamed");
-    projects.project(QStringLiteral("a")).add(renamed);
+    projects.projectFeed(QStringLiteral("a")).add(renamed);
     EXPECT_EQ(cubit->currentFilter(), filter);
     EXPECT_EQ(clips.requested, QStringList { QStringLiteral("a/video") });
 
@@ -541,17 +522,17 @@ TEST_F(ClipsCubitTest, ARightChangedInTheSameProjectAppliesAtOnce)
     ASSERT_EQ(loaded(*cubit).counter.clips, 3);
 
     // "uncircled" and "hiddenTag" revoked: the last list without those clips, no new list needed.
-    projects.project(QStringLiteral("p")).add(project(QStringLiteral("p"), {}));
+    projects.projectFeed(QStringLiteral("p")).add(project(QStringLiteral("p"), {}));
     EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList { QStringLiteral("C") });
     EXPECT_EQ(loaded(*cubit).counter.clips, 1);
-    projects.project(QStringLiteral("p"))
+    projects.projectFeed(QStringLiteral("p"))
         .add(project(QStringLiteral("p"), { Permission::hiddenTag }));
     EXPECT_EQ(
         namesOf(loaded(*cubit).clips), (QStringList { QStringLiteral("C"), QStringLiteral("H") }));
     EXPECT_EQ(clips.requested, QStringList { QStringLiteral("p/video") });
 
     // The metadata right lists other clips: a new subscription.
-    projects.project(QStringLiteral("p"))
+    projects.projectFeed(QStringLiteral("p"))
         .add(project(QStringLiteral("p"), { Permission::hiddenTag, Permission::metadata }));
     EXPECT_EQ(
         clips.requested, (QStringList { QStringLiteral("p/video"), QStringLiteral("p/all") }));

@@ -1,6 +1,7 @@
 #include "features/browser/clips_page_model.h"
 
 #include "async/testing/texts.h"
+#include "repositories/testing/empty_repositories.h"
 #include "state/change_notifier.h"
 
 #include <QSignalSpy>
@@ -30,19 +31,12 @@ ClipBasic clip(const char *name, bool circled = true, const char *camera = "A")
 }
 
 // Deletions recorded, failing on demand.
-class FakeClipsRepository : public repositories::IClipsRepository
+class FakeClipsRepository : public test_support::EmptyClipsRepository
 {
 public:
     QList<QList<QString>> deleted;
     std::optional<QString> failWith;
 
-    async::Stream<QList<ClipBasic>> clips(const projects::Project &) override { return {}; }
-    async::Stream<QList<ClipWithDetails>> clipsWithDetails(const QString &) override { return {}; }
-    async::Stream<std::optional<ClipWithDetails>> clip(const QString &, const QString &) override
-    {
-        return {};
-    }
-    QCoro::Task<void> setClipData(QString, QString, QVariantMap) override { co_return; }
     QCoro::Task<void> deleteClips(QString, QList<ClipBasic> clips) override
     {
         if (failWith)

@@ -2,10 +2,11 @@
 #include "features/company/company_users_cubit.h"
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/projects/testing/project_samples.h"
+#include "features/users/testing/member_samples.h"
+#include "repositories/testing/stream_controllers.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 namespace kestrane::company
@@ -14,26 +15,15 @@ namespace
 {
 
 using projects::Project;
+using test_support::member;
 using users::UserInfo;
 
 // Live lists per company id, fed by the test; the ids asked for are kept.
 template <typename T> struct Lists {
-    async::StreamController<QList<T>> &of(const QString &id)
-    {
-        auto &slot = controllers[id];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<QList<T>>>();
-        return *slot;
-    }
-    int live() const
-    {
-        int n = 0;
-        for (const auto &[id, c] : controllers)
-            n += c->hasListener() ? 1 : 0;
-        return n;
-    }
+    async::StreamController<QList<T>> &of(const QString &id) { return controllers[id]; }
+    int live() const { return controllers.listened(); }
     QStringList requested;
-    std::map<QString, std::unique_ptr<async::StreamController<QList<T>>>> controllers;
+    test_support::StreamControllers<QList<T>> controllers;
 };
 
 struct CompanyProjects : test_support::FakeProjectsRepository {
@@ -69,16 +59,6 @@ Project project(const char *id, const char *name, const char *client = "")
     return p;
 }
 
-UserInfo user(const char *id, const char *first, const char *last = "", const char *email = "")
-{
-    UserInfo u;
-    u.id = QLatin1String(id);
-    u.firstName = QString::fromUtf8(first);
-    u.lastName = QString::fromUtf8(last);
-    u.email = QString::fromUtf8(email);
-    return u;
-}
-
 // What the two holders have in common, so that one set of cases runs over both.
 struct ProjectsSide {
     using Cubit = CompanyCubit;
@@ -103,9 +83,9 @@ struct UsersSide {
         return std::make_unique<Cubit>(current, repository);
     }
     Lists<Item> &lists() { return repository.lists; }
-    static QList<Item> unsorted() { return { user("z", "Zoe"), user("a", "Adam") }; }
-    static QList<Item> sorted() { return { user("a", "Adam"), user("z", "Zoe") }; }
-    static QList<Item> other() { return { user("c", "Cleo") }; }
+    static QList<Item> unsorted() { return { member("z", "Zoe"), member("a", "Adam") }; }
+    static QList<Item> sorted() { return { member("a", "Adam"), member("z", "Zoe") }; }
+    static QList<Item> other() { return { member("c", "Cleo") }; }
 };
 
 template <typename Side> class CompanyHolders : public ::testing::Test
@@ -211,8 +191,8 @@ TEST(CompanyUsersCubitTest, UsersAreOrderedByFirstNameByCodeUnits)
     CompanyUsers repository;
     CompanyUsersCubit cubit(current, repository);
     repository.lists.of(QStringLiteral("c1"))
-        .add({ user("anna", "anna"), user("zoe", "Zoe"), user("emil", "\xc3\x89mil"),
-            user("adam", "Adam") });
+        .add({ member("anna", "anna"), member("zoe", "Zoe"), member("emil", "\xc3\x89mil"),
+            member("adam", "Adam") });
     const auto *loaded = cubit.state().as<CompanyUsersState::Loaded>();
     ASSERT_TRUE(loaded);
     QStringList ids;

@@ -2,6 +2,7 @@
 
 #include "features/jobs/jobs_page_model.h"
 #include "features/jobs/testing/fake_jobs_repository.h"
+#include "repositories/testing/fake_project_clips.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
     }
 
     bool showRead = true;
-    test_support::JobsChosenProjects projects;
+    test_support::ChosenProjectFake projects;
     change_notifiers::CurrentProject current { projects };
     test_support::FakeJobsRepository repository;
 };

@@ -6,6 +6,7 @@
 
 #include "features/jobs/testing/fake_jobs_repository.h"
 #include "features/navigation/testing/recording_services.h"
+#include "repositories/testing/fake_project_clips.h"
 #include "utils/testing/screen_test.h"
 
 #include <QSignalSpy>
@@ -58,7 +59,7 @@ protected:
     }
 
     bool showRead = true;
-    test_support::JobsChosenProjects projects;
+    test_support::ChosenProjectFake projects;
     change_notifiers::CurrentProject current { projects };
     test_support::FakeJobsRepository repository;
 };

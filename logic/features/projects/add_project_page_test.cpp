@@ -5,6 +5,7 @@
 #include "features/navigation/testing/recording_services.h"
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/projects/testing/project_samples.h"
+#include "features/users/testing/fake_members_repository.h"
 
 #include <QDateTime>
 
@@ -17,33 +18,14 @@ namespace
 
 using test_support::sampleProject;
 
-// The server functions: records the calls; answers with the next project id, or fails; may hold
-// the answer until the gate opens.
-class FakeFunctions : public repositories::CloudFunctionRepository
-{
-public:
-    QCoro::Task<QVariantMap> call(QString name, QVariantMap arguments) override
-    {
-        calls.append({ name, arguments });
-        const QString failureNow = failure;
-        const QString id = nextProjectId;
-        if (gate) {
-            auto waiting = gate->wait();
-            co_await std::move(waiting);
-        }
-        if (!failureNow.isEmpty())
-            throw repositories::CloudFunctionError(QStringLiteral("internal"), failureNow);
-        co_return QVariantMap { { QStringLiteral("projectId"), id } };
-    }
-    QList<QPair<QString, QVariantMap>> calls;
-    QString nextProjectId = QStringLiteral("new-1");
-    QString failure;
-    test_support::ProjectsGate *gate = nullptr;
-};
-
 class AddProjectPageTest : public ::testing::Test
 {
 protected:
+    // The server function answers with the new project's id.
+    AddProjectPageTest()
+    {
+        functions->answer = { { QStringLiteral("projectId"), QStringLiteral("new-1") } };
+    }
     std::unique_ptr<AddProjectPageModel> makePage()
     {
         AddProjectPageModel::Sources s;
@@ -63,7 +45,8 @@ protected:
         return std::make_unique<AddProjectPageModel>(s);
     }
 
-    std::shared_ptr<FakeFunctions> functions = std::make_shared<FakeFunctions>();
+    std::shared_ptr<test_support::RecordingFunctions> functions
+        = std::make_shared<test_support::RecordingFunctions>();
     test_support::FakeProjectsRepository repository;
     change_notifiers::ValueNotifier<QString> current { QStringLiteral("old") };
     std::shared_ptr<test_support::EventLog> eventLog = std::make_shared<test_support::EventLog>();

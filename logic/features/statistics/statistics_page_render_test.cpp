@@ -6,6 +6,7 @@
 
 #include "async/testing/run_to_end.h"
 #include "features/statistics/testing/statistics_sources_fake.h"
+#include "features/users/testing/member_samples.h"
 #include "utils/testing/screen_test.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ namespace kestrane::statistics
 {
 namespace
 {
+
+using test_support::member;
 
 const qint64 kDay = 1714564800; // 2024-05-01T12:00:00Z
 
@@ -27,14 +30,6 @@ protected:
         return showPage(QSize(1000, 900),
             QStringLiteral("ProjectStatisticsPage { anchors.fill: parent; model: window.pageModel }"),
             model, QUrl(QStringLiteral("qrc:/test/StatisticsShot.qml")));
-    }
-    static users::UserInfo member(const char *id, const char *first, const char *last)
-    {
-        users::UserInfo u;
-        u.id = QLatin1String(id);
-        u.firstName = QLatin1String(first);
-        u.lastName = QLatin1String(last);
-        return u;
     }
 };
 

@@ -4,14 +4,14 @@
 #include "features/transfer/transfers_cubit.h"
 
 #include "async/testing/run_task.h"
-#include "features/projects/testing/fake_projects_repository.h"
 #include "features/transfer/testing/fake_transfers_repository.h"
+#include "features/transfer/testing/transfer_samples.h"
+#include "repositories/testing/fake_project_clips.h"
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 namespace kestrane::transfer
@@ -19,42 +19,9 @@ namespace kestrane::transfer
 namespace
 {
 
-using projects::Project;
 using test_support::FakeTransfersRepository;
+using test_support::transferFile;
 using users::Permission;
-
-class TransferProjectsFeed : public test_support::FakeProjectsRepository
-{
-public:
-    async::Stream<Project> project(const QString &, const QString &projectId) override
-    {
-        auto &slot = m_projects[projectId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<Project>>();
-        return slot->stream();
-    }
-    void deliver(const QString &id, QList<Permission> permissions)
-    {
-        Project p = Project::empty();
-        p.id = id;
-        p.name = id;
-        p.permissions = std::move(permissions);
-        m_projects[id]->add(p);
-    }
-
-private:
-    std::map<QString, std::unique_ptr<async::StreamController<Project>>> m_projects;
-};
-
-TransferFile file(const char *path, std::optional<TransferStatus> status = TransferStatus::queued)
-{
-    TransferFile f;
-    f.filePath = QString::fromLatin1(path);
-    f.rootDirectory = f.filePath.section(u'/', 0, 0);
-    f.bytes = 10;
-    f.status = status;
-    return f;
-}
 
 TransferMachine machine(const char *user, const char *id, bool enabled)
 {
@@ -95,7 +62,7 @@ protected:
         return std::make_unique<TransfersCubit>(current, user, transfers, options);
     }
 
-    TransferProjectsFeed projects;
+    test_support::ChosenProjectFake projects;
     change_notifiers::CurrentProject current { projects };
     change_notifiers::CurrentUser user;
     FakeTransfersRepository transfers;
@@ -111,11 +78,12 @@ TEST_F(TransfersCubitTest, FollowsTheProjectWithThePermissionAndCountsTheDays)
         QStringList({ QStringLiteral("machines p1"), QStringLiteral("all p1"),
             QStringLiteral("machine p1/u1@MAC-1") }));
 
-    transfers.all[QStringLiteral("p1")].set({ file("Day1/a"), file("Day1/b"), file("Day1/c"),
-        file("Day2/a"), file("Day2/b") });
-    transfers.ofMachine[QStringLiteral("p1/u1@MAC-1")].set({ file("Day2/a", TransferStatus::completed),
-        file("Day2/b", TransferStatus::completed), file("Day1/a", TransferStatus::completed),
-        file("Day1/b") });
+    transfers.all[QStringLiteral("p1")].set({ transferFile("Day1/a"), transferFile("Day1/b"),
+        transferFile("Day1/c"), transferFile("Day2/a"), transferFile("Day2/b") });
+    transfers.ofMachine[QStringLiteral("p1/u1@MAC-1")].set(
+        { transferFile("Day2/a", TransferStatus::completed),
+            transferFile("Day2/b", TransferStatus::completed),
+            transferFile("Day1/a", TransferStatus::completed), transferFile("Day1/b") });
     const auto *loaded = cubit->state().as<TransfersState::Loaded>();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->overviews,
@@ -151,12 +119,12 @@ TEST_F(TransfersCubitTest, WithoutThePermissionTheScreenClearsAndNothingIsRegist
     EXPECT_TRUE(transfers.registered.isEmpty());
 
     choose(QStringLiteral("p1"), { Permission::transfers });
-    transfers.all[QStringLiteral("p1")].set({ file("Day1/a") });
+    transfers.all[QStringLiteral("p1")].set({ transferFile("Day1/a") });
     ASSERT_TRUE(cubit->state().is<TransfersState::Loaded>());
     // The permission goes: the old project's lists leave the screen, and its streams stop.
     projects.deliver(QStringLiteral("p1"), { Permission::user });
     EXPECT_TRUE(cubit->state().is<TransfersState::Initial>());
-    transfers.all[QStringLiteral("p1")].set({ file("Day1/a"), file("Day1/b") });
+    transfers.all[QStringLiteral("p1")].set({ transferFile("Day1/a"), transferFile("Day1/b") });
     EXPECT_TRUE(cubit->state().is<TransfersState::Initial>());
     EXPECT_TRUE(cubit->projectId().isEmpty());
     // It comes back: a new follow and a new registration.
@@ -169,9 +137,11 @@ TEST_F(TransfersCubitTest, SwitchingAMachineOnListsTheFilesItHasNotCompleted)
 {
     auto cubit = makeCubit();
     choose(QStringLiteral("p1"), { Permission::transfers, Permission::admin });
-    transfers.all[QStringLiteral("p1")].set({ file("Day1/a"), file("Day1/b"), file("Day2/c") });
+    transfers.all[QStringLiteral("p1")].set(
+        { transferFile("Day1/a"), transferFile("Day1/b"), transferFile("Day2/c") });
     const QString other = QStringLiteral("p1/u2@MAC-2");
-    transfers.ofMachine[other].set({ file("Day1/a", TransferStatus::completed), file("Day1/b") });
+    transfers.ofMachine[other].set(
+        { transferFile("Day1/a", TransferStatus::completed), transferFile("Day1/b") });
 
     QCoro::waitFor(cubit->enableMachine(machine("u2", "MAC-2", false), true));
 

@@ -7,6 +7,7 @@
 
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/transfer/testing/fake_transfers_repository.h"
+#include "features/transfer/testing/transfer_samples.h"
 #include "utils/testing/screen_test.h"
 
 #include <QCoreApplication>
@@ -19,20 +20,8 @@ namespace
 {
 
 using projects::Project;
+using test_support::transferFile;
 using users::Permission;
-
-class TransfersScreenProjects : public test_support::FakeProjectsRepository
-{
-public:
-    async::Stream<Project> project(const QString &, const QString &) override
-    {
-        return m_project.stream();
-    }
-    void deliver(Project p) { m_project.add(p); }
-
-private:
-    async::StreamController<Project> m_project;
-};
 
 // The transfer manager's figures during an upload.
 class UploadingFigures : public TransferFigures
@@ -52,16 +41,6 @@ public:
             job("/u/P/_proxy/Day1/d.mov") } });
     }
 };
-
-TransferFile file(const char *path, TransferStatus status = TransferStatus::queued)
-{
-    TransferFile f;
-    f.filePath = QString::fromLatin1(path);
-    f.rootDirectory = f.filePath.section(u'/', 0, 0);
-    f.bytes = 10;
-    f.status = status;
-    return f;
-}
 
 TransferMachine machine(const char *user, const char *id, const char *name, bool enabled,
     std::optional<double> percent)
@@ -96,7 +75,7 @@ protected:
         p.name = QStringLiteral("Feature");
         p.aspectRatio = 1.5;
         p.permissions = std::move(permissions);
-        projects.deliver(p);
+        projects.projectFeed(p.id).add(p);
     }
 
     std::unique_ptr<TransfersCubit> makeCubit()
@@ -111,11 +90,12 @@ protected:
     {
         transfers.machines[QStringLiteral("p1")].set(
             { machine("u2", "M2", "Edit Bay", true, 37.5), machine("u3", "M3", "Colour Suite", false, std::nullopt) });
-        transfers.all[QStringLiteral("p1")].set({ file("Day1/a"), file("Day1/b"), file("Day1/c"),
-            file("Day2/a"), file("Day2/b") });
+        transfers.all[QStringLiteral("p1")].set({ transferFile("Day1/a"), transferFile("Day1/b"),
+            transferFile("Day1/c"), transferFile("Day2/a"), transferFile("Day2/b") });
         transfers.ofMachine[QStringLiteral("p1/u1@MAC-1")].set(
-            { file("Day1/a", TransferStatus::completed), file("Day2/a", TransferStatus::completed),
-                file("Day2/b", TransferStatus::completed) });
+            { transferFile("Day1/a", TransferStatus::completed),
+                transferFile("Day2/a", TransferStatus::completed),
+                transferFile("Day2/b", TransferStatus::completed) });
     }
 
     std::unique_ptr<QQuickWindow> show(TransfersPageModel &model, QSize size)
@@ -130,7 +110,7 @@ protected:
         return found.isEmpty() ? QString() : found.first()->property("text").toString();
     }
 
-    TransfersScreenProjects projects;
+    test_support::FakeProjectsRepository projects;
     change_notifiers::CurrentProject current { projects };
     change_notifiers::CurrentUser user;
     test_support::FakeTransfersRepository transfers;

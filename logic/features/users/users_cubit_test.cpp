@@ -3,6 +3,7 @@
 #include "async/testing/task_result.h"
 #include "features/projects/testing/project_samples.h"
 #include "features/users/testing/fake_members_repository.h"
+#include "features/users/testing/member_samples.h"
 #include "generated/l10n/l10n.h"
 #include "intl/locale_id.h"
 #include "utils/testing/english_texts.h"
@@ -21,20 +22,9 @@ namespace
 {
 
 using test_support::FakeMembersRepository;
+using test_support::member;
 using test_support::RecordingFunctions;
 using test_support::StateLog;
-
-UserInfo member(const char *id, const char *first, const char *last, const char *email = "",
-    QList<Permission> permissions = {})
-{
-    UserInfo u;
-    u.id = QLatin1String(id);
-    u.firstName = QString::fromUtf8(first);
-    u.lastName = QString::fromUtf8(last);
-    u.email = QString::fromUtf8(email);
-    u.permissions = permissions;
-    return u;
-}
 
 QStringList idsOf(const UsersState &state)
 {

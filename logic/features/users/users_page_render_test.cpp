@@ -4,6 +4,7 @@
 
 #include "features/authentication/scaffold_messenger.h"
 #include "features/users/testing/fake_members_repository.h"
+#include "features/users/testing/member_samples.h"
 #include "features/users/users_cubit.h"
 #include "features/users/users_page_model.h"
 #include "utils/testing/screen_test.h"
@@ -15,19 +16,8 @@ namespace kestrane::users
 namespace
 {
 
+using test_support::member;
 using test_support::SceneWindows;
-
-UserInfo member(const char *id, const char *first, const char *last, const char *email,
-    QList<Permission> permissions)
-{
-    UserInfo u;
-    u.id = QLatin1String(id);
-    u.firstName = QLatin1String(first);
-    u.lastName = QLatin1String(last);
-    u.email = QLatin1String(email);
-    u.permissions = permissions;
-    return u;
-}
 
 class UsersPageScreens : public test_support::PageScreenTest
 {

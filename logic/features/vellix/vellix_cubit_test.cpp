@@ -1,8 +1,8 @@
 #include "features/vellix/vellix_cubit.h"
 
-#include "features/projects/testing/fake_projects_repository.h"
 #include "features/vellix/testing/backup_samples.h"
 #include "features/vellix/testing/fake_vellix_repositories.h"
+#include "repositories/testing/fake_project_clips.h"
 #include "utils/record_reader.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using projects::Project;
 using test_support::destination;
 using test_support::file;
 using test_support::idsOf;
@@ -162,29 +161,6 @@ TEST(VellixCheckTest, TheFilesKeepTheDestinationsThatCountInTheOrderOfTheirIds)
     EXPECT_TRUE(reported.backupDestinations().isEmpty()) << "the reported record stays as it was";
 }
 
-// The current project of a test: one controller per project id.
-class ChosenProjects : public test_support::FakeProjectsRepository
-{
-public:
-    async::Stream<Project> project(const QString &, const QString &projectId) override
-    {
-        auto &slot = m_projects[projectId];
-        if (!slot)
-            slot = std::make_unique<async::StreamController<Project>>();
-        return slot->stream();
-    }
-    void deliver(const QString &id)
-    {
-        Project p = Project::empty();
-        p.id = id;
-        p.name = id;
-        m_projects[id]->add(p);
-    }
-
-private:
-    std::map<QString, std::unique_ptr<async::StreamController<Project>>> m_projects;
-};
-
 class VellixCubitTest : public ::testing::Test
 {
 protected:
@@ -211,7 +187,7 @@ protected:
     }
 
     async::FakeClock clock;
-    ChosenProjects projects;
+    test_support::ChosenProjectFake projects;
     change_notifiers::CurrentProject current { projects };
     std::shared_ptr<test_support::FakeVellixRepository::Shared> shared
         = std::make_shared<test_support::FakeVellixRepository::Shared>();

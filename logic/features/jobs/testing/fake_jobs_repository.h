@@ -49,31 +49,3 @@ private:
 };
 
 } // namespace kestrane::test_support
-
-#include "features/projects/testing/fake_projects_repository.h"
-
-namespace kestrane::test_support
-{
-
-// Projects chosen by a test: the current project's document comes when the test delivers it.
-class JobsChosenProjects : public test_support::FakeProjectsRepository
-{
-public:
-    async::Stream<projects::Project> project(const QString &, const QString &projectId) override
-    {
-        return m_chosen[projectId].stream();
-    }
-    void deliver(const QString &id)
-    {
-        projects::Project p = projects::Project::empty();
-        p.id = id;
-        p.name = id;
-        if (async::StreamController<projects::Project> *chosen = m_chosen.find(id))
-            chosen->add(p);
-    }
-
-private:
-    StreamControllers<projects::Project> m_chosen;
-};
-
-} // namespace kestrane::test_support

@@ -1,7 +1,7 @@
 #pragma once
-// A projects repository for tests of the screens and state holders: the lists of each user come
-// from a controller the test feeds; archive, restore, leave and delete are recorded and end as
-// the test says, at once or when the test releases them.
+// A projects repository for tests of the screens and state holders: the lists of each user and
+// each project's document come from controllers the test feeds; archive, restore, leave and delete
+// are recorded and end as the test says, at once or when the test releases them.
 
 #include "async/stream.h"
 #include "repositories/testing/empty_repositories.h"
@@ -95,6 +95,15 @@ public:
         requested.append(userId);
         return lists(userId).stream();
     }
+    // The live document of the project (made on first use).
+    async::StreamController<projects::Project> &projectFeed(const QString &projectId)
+    {
+        return m_projects[projectId];
+    }
+    async::Stream<projects::Project> project(const QString &, const QString &projectId) override
+    {
+        return projectFeed(projectId).stream();
+    }
     QCoro::Task<void> archive(const projects::Project &project) override
     {
         return operation(QStringLiteral("archive"), project.id);
@@ -131,6 +140,7 @@ private:
     }
 
     StreamControllers<QList<projects::Project>> m_lists;
+    StreamControllers<projects::Project> m_projects;
 };
 
 } // namespace kestrane::test_support

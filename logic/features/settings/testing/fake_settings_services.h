@@ -153,14 +153,6 @@ public:
 class SettableProjectsRepository : public test_support::FakeProjectsRepository
 {
 public:
-    async::StreamController<projects::Project> &projectFeed(const QString &projectId)
-    {
-        return m_feeds[projectId];
-    }
-    async::Stream<projects::Project> project(const QString &, const QString &projectId) override
-    {
-        return projectFeed(projectId).stream();
-    }
     QCoro::Task<void> setSilverstackLockUuid(std::optional<QString> uuid, QString projectId) override
     {
         locks.append(QStringLiteral("lock ") + projectId + QLatin1Char(' ')
@@ -168,9 +160,6 @@ public:
         co_return;
     }
     QStringList locks;
-
-private:
-    StreamControllers<projects::Project> m_feeds;
 };
 
 // The API tokens of each project in memory, delivered live; the writes recorded ("add p1 <token>",

@@ -65,7 +65,8 @@ private:
     StreamControllers<QList<users::UserInfo>> m_members;
 };
 
-// Server functions that record every call and answer {} or fail with the given text.
+// Server functions that record every call and answer the map the test set (none: {}) or fail with
+// the given text.
 class RecordingFunctions : public repositories::CloudFunctionRepository
 {
 public:
@@ -76,11 +77,14 @@ public:
         if (!failure.isEmpty())
             error = std::make_exception_ptr(
                 repositories::CloudFunctionError(QStringLiteral("internal"), failure));
+        QVariantMap answerNow = answer;
         auto ending = endAsSet(gate, error);
         co_await std::move(ending);
-        co_return QVariantMap();
+        co_return answerNow;
     }
     QList<QPair<QString, QVariantMap>> calls;
+    // What the calls answer (as it was when the call came).
+    QVariantMap answer;
     QString failure;
     ProjectsGate *gate = nullptr;
 };

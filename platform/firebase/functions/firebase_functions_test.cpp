@@ -1,4 +1,5 @@
 #include "async/testing/run_to_end.h"
+#include "firebase/core/testing/task_failure.h"
 #include "firebase/functions/firebase_functions.h"
 
 #include <QHttpServer>
@@ -64,17 +65,6 @@ protected:
     FirebaseApp app { FirebaseOptions {} };
 };
 
-FunctionsException failureOf(QCoro::Task<QJsonValue> task)
-{
-    try {
-        test_support::runToEnd(std::move(task));
-    } catch (const FunctionsException &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no FunctionsException";
-    return FunctionsException(QString(), QString());
-}
-
 } // namespace
 
 TEST_F(FunctionsTest, SendsTheCallableRequestAndReadsTheResult)
@@ -125,12 +115,12 @@ TEST_F(FunctionsTest, ServerErrorsBecomeTypedExceptions)
     FirebaseFunctions functions(app, options());
     for (const Case &c : cases) {
         fake.answers.push_back({ c.status, c.body });
-        const FunctionsException e = failureOf(functions.httpsCallable(u"f"_qs).call());
+        const FunctionsException e = test_support::failureOf<FunctionsException>(functions.httpsCallable(u"f"_qs).call());
         EXPECT_EQ(e.code(), c.code) << c.body.toStdString();
         EXPECT_EQ(e.message(), c.message) << c.body.toStdString();
     }
     fake.answers.push_back({ cases[0].status, cases[0].body });
-    EXPECT_EQ(failureOf(functions.httpsCallable(u"f"_qs).call()).details(),
+    EXPECT_EQ(test_support::failureOf<FunctionsException>(functions.httpsCallable(u"f"_qs).call()).details(),
         (QJsonObject { { u"key"_qs, u"name"_qs } }));
 }
 

@@ -8,6 +8,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QtQuickTest/quicktest.h>
 
 namespace kestrane::test_support
 {
@@ -51,15 +52,29 @@ public:
         delete s_driver;
         s_driver = nullptr;
     }
-    // Runs `frames` frames of 16 ms, handling events before each.
+    // Runs `frames` frames of 16 ms, handling events before each; after each frame every shown
+    // window lays out what it has to (views make their delegates then), however long the
+    // window's next update takes to come on this machine.
     static void settle(int frames)
     {
         for (int frame = 0; frame < frames; ++frame) {
             QCoreApplication::processEvents();
             if (s_driver)
                 s_driver->step(16);
+            polishShownWindows();
         }
         QCoreApplication::processEvents();
+        polishShownWindows();
+    }
+    // Waits, bounded, until no shown window has items waiting to be laid out.
+    static void polishShownWindows()
+    {
+        const auto windows = QGuiApplication::topLevelWindows();
+        for (QWindow *window : windows) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (quick && quick->isExposed() && QQuickTest::qIsPolishScheduled(quick))
+                QQuickTest::qWaitForPolish(quick, 10000);
+        }
     }
 
 private:

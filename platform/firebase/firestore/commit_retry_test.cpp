@@ -77,6 +77,17 @@ private:
     std::unique_ptr<grpc::Server> m_server;
 };
 
+// The code of the error the task ends with; none when it succeeds.
+std::optional<FirestoreException::Code> errorOf(QCoro::Task<void> task)
+{
+    try {
+        test_support::runToEnd(std::move(task));
+    } catch (const FirestoreException &e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
+
 struct RetryCase {
     const char *name;
     int cancelled; // answers "cancelled" before the first success
@@ -110,12 +121,7 @@ TEST_P(FirestoreCommitRetry, ARepeatableWriteIsCommittedAgainAfterACancelledAnsw
 {
     const RetryCase &c = GetParam();
     server.cancelFirst = c.cancelled;
-    std::optional<FirestoreException::Code> error;
-    try {
-        test_support::runToEnd(c.write(*db));
-    } catch (const FirestoreException &e) {
-        error = e.code();
-    }
+    const std::optional<FirestoreException::Code> error = errorOf(c.write(*db));
     EXPECT_EQ(server.commits, c.commits);
     if (c.fails) {
         ASSERT_TRUE(error);
@@ -219,12 +225,7 @@ TEST_P(FirestoreCallRetry, ACallWhoseConnectionFailedIsMadeAgainWhenThatIsSafe)
     const FailureCase &c = GetParam();
     server.failFirst = c.failures;
     server.failure = *c.failure;
-    std::optional<FirestoreException::Code> error;
-    try {
-        test_support::runToEnd(c.call(*db));
-    } catch (const FirestoreException &e) {
-        error = e.code();
-    }
+    const std::optional<FirestoreException::Code> error = errorOf(c.call(*db));
     EXPECT_EQ(server.commits + server.reads, c.calls);
     EXPECT_EQ(error, c.error);
     // The back-off: each wait factor times the one before, up to the cap; all of them within

@@ -464,54 +464,59 @@ private:
     int m_cancelled = 0;
 };
 
-QCoro::Task<grpc::Status> FirestoreClient::getOnce(
-    const QString &path, v1::Document &document, std::chrono::milliseconds timeLeft)
+namespace
 {
-    const QString token = co_await this->token();
-    using Call = UnaryCall<v1::GetDocumentRequest, v1::Document>;
-    auto call = std::make_shared<Call>();
-    call->request.set_name(m_env->db.documentName(path));
-    prepareContext(call->context, token, timeLeft);
-    auto finished = unary(m_env, call, [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
-        async->GetDocument(ctx, req, resp, std::move(cb));
-    });
+
+// One attempt of a unary call through `invoke(async, context, request, response, callback)`:
+// the answer goes into `response`.
+template <typename Request, typename Response, typename Invoke>
+QCoro::Task<grpc::Status> unaryOnce(FirestoreClient &client, const Request &request,
+    Response &response, std::chrono::milliseconds timeLeft, Invoke invoke)
+{
+    const QString token = co_await client.token();
+    auto call = std::make_shared<UnaryCall<Request, Response>>();
+    call->request = request;
+    client.prepareContext(call->context, token, timeLeft);
+    auto finished = unary(client.environment(), call, invoke);
     co_await finished;
-    document = std::move(call->response);
+    response = std::move(call->response);
     co_return call->status;
+}
+
+} // namespace
+
+template <typename Request, typename Response, typename Invoke, typename HowToRetry>
+QCoro::Task<grpc::Status> FirestoreClient::callWithRetries(
+    Request request, Response &response, Invoke invoke, HowToRetry retry, QString what)
+{
+    Attempts attempts(*this);
+    for (;;) {
+        response.Clear();
+        auto attempt = unaryOnce(*this, request, response, attempts.timeLeft(), invoke);
+        const grpc::Status status = co_await std::move(attempt);
+        if (status.ok() || !co_await attempts.again(status, retry(status), what))
+            co_return status;
+    }
 }
 
 QCoro::Task<std::optional<v1::Document>> FirestoreClient::getDocument(QString path)
 {
     auto self = shared_from_this();
-    Attempts attempts(*this);
-    for (;;) {
-        v1::Document document;
-        const grpc::Status status = co_await getOnce(path, document, attempts.timeLeft());
-        if (status.ok())
-            co_return document;
-        if (status.error_code() == grpc::StatusCode::NOT_FOUND)
-            co_return std::nullopt;
-        if (!co_await attempts.again(status, readRetry(status), QStringLiteral("Reading ") + path))
-            throw toException(status);
-    }
-}
-
-QCoro::Task<grpc::Status> FirestoreClient::commitOnce(const std::vector<v1::Write> &writes,
-    v1::CommitResponse &response, std::chrono::milliseconds timeLeft)
-{
-    const QString token = co_await this->token();
-    using Call = UnaryCall<v1::CommitRequest, v1::CommitResponse>;
-    auto call = std::make_shared<Call>();
-    call->request.set_database(m_env->db.database());
-    for (const auto &w : writes)
-        *call->request.add_writes() = w;
-    prepareContext(call->context, token, timeLeft);
-    auto finished = unary(m_env, call, [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
-        async->Commit(ctx, req, resp, std::move(cb));
-    });
-    co_await finished;
-    response = std::move(call->response);
-    co_return call->status;
+    v1::GetDocumentRequest request;
+    request.set_name(m_env->db.documentName(path));
+    v1::Document document;
+    auto calling = callWithRetries(
+        std::move(request), document,
+        [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
+            async->GetDocument(ctx, req, resp, std::move(cb));
+        },
+        readRetry, QStringLiteral("Reading ") + path);
+    const grpc::Status status = co_await std::move(calling);
+    if (status.error_code() == grpc::StatusCode::NOT_FOUND)
+        co_return std::nullopt;
+    if (!status.ok())
+        throw toException(status);
+    co_return document;
 }
 
 QCoro::Task<v1::CommitResponse> FirestoreClient::commit(std::vector<v1::Write> writes)
@@ -520,16 +525,22 @@ QCoro::Task<v1::CommitResponse> FirestoreClient::commit(std::vector<v1::Write> w
     // Like the official clients, a commit whose outcome is not known is made again only when
     // doing it twice leaves the same documents.
     const bool repeatable = sameWhenAppliedTwice(writes);
-    const QString what = QStringLiteral("Commit of %1 writes").arg(writes.size());
-    Attempts attempts(*this);
-    for (;;) {
-        v1::CommitResponse response;
-        const grpc::Status status = co_await commitOnce(writes, response, attempts.timeLeft());
-        if (status.ok())
-            co_return response;
-        if (!co_await attempts.again(status, commitRetry(status, repeatable), what))
-            throw toException(status);
-    }
+    v1::CommitRequest request;
+    request.set_database(m_env->db.database());
+    for (const auto &w : writes)
+        *request.add_writes() = w;
+    v1::CommitResponse response;
+    auto calling = callWithRetries(
+        std::move(request), response,
+        [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
+            async->Commit(ctx, req, resp, std::move(cb));
+        },
+        [repeatable](const grpc::Status &status) { return commitRetry(status, repeatable); },
+        QStringLiteral("Commit of %1 writes").arg(writes.size()));
+    const grpc::Status status = co_await std::move(calling);
+    if (!status.ok())
+        throw toException(status);
+    co_return response;
 }
 
 QCoro::Task<grpc::Status> FirestoreClient::queryOnce(

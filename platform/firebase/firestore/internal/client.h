@@ -155,10 +155,11 @@ public:
 
 private:
     class Attempts;
-    QCoro::Task<grpc::Status> getOnce(
-        const QString &path, v1::Document &document, std::chrono::milliseconds timeLeft);
-    QCoro::Task<grpc::Status> commitOnce(const std::vector<v1::Write> &writes,
-        v1::CommitResponse &response, std::chrono::milliseconds timeLeft);
+    // Makes a unary call through `invoke(async, context, request, response, callback)` until it
+    // succeeds, retry(status) tells not to make it again, or its time is up; the last status.
+    template <typename Request, typename Response, typename Invoke, typename HowToRetry>
+    QCoro::Task<grpc::Status> callWithRetries(
+        Request request, Response &response, Invoke invoke, HowToRetry retry, QString what);
     QCoro::Task<grpc::Status> queryOnce(
         const Query &query, QuerySnapshot &snapshot, std::chrono::milliseconds timeLeft);
     FirestoreOptions m_options;

@@ -435,6 +435,9 @@ public:
                                static_cast<double>(m_connectionWait.count()) * policy.factor)),
                     policy.maxDelay);
         }
+        // A document that is not there is an answer, not a failure.
+        if (!again && status.error_code() == grpc::StatusCode::NOT_FOUND)
+            co_return false;
         qCWarning(lcFirestore).noquote()
             << what << "failed:" << static_cast<int>(status.error_code())
             << QString::fromStdString(status.error_message())

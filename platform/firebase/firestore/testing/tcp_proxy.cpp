@@ -169,7 +169,8 @@ void TcpProxy::readDataFrame(Pair *pair, QByteArray &frame)
         }
         if (call.atBodyStart) {
             call.atBodyStart = false;
-            if (m_spoilsLeft > 0 && call.messages > 1) {
+            if (m_spoilsLeft > 0 && call.messages > 1 && !call.spoiled) {
+                call.spoiled = true;
                 // Field 31 of wire type 7: no protocol message starts so.
                 frame[i] = static_cast<char>(0xff);
                 --m_spoilsLeft;

@@ -31,9 +31,10 @@ public:
     int openConnections() const;
     int acceptedConnections() const { return m_accepted; }
 
-    // The next `count` gRPC messages that the server sends on a call that already sent one reach
-    // the client unreadable: their first byte becomes one that starts no protocol message. The
-    // connection stays open. A count of 0 stops what is left.
+    // The next `count` calls of the server that already sent a gRPC message each send one more
+    // that reaches the client unreadable: its first byte becomes one that starts no protocol
+    // message (the rest of that call goes on as it is). The connection stays open. A count of 0
+    // stops what is left.
     void spoilAnswers(int count) { m_spoilsLeft = count; }
     int spoiledAnswers() const { return m_spoiled; }
 
@@ -51,6 +52,7 @@ private:
         quint32 bodyLeft = 0;
         bool atBodyStart = false;
         int messages = 0;
+        bool spoiled = false;
     };
     struct Pair {
         QPointer<QTcpSocket> client;

@@ -6,6 +6,7 @@
 // Run against the local stack: scripts/local-cloud --exec build/bench/clips_repository_bench
 
 #include "bench_main.h"
+#include "firebase/firestore/internal/channel.h"
 #include "firebase/firestore/internal/codec.h"
 #include "google/firestore/v1/firestore.grpc.pb.h"
 #include "repositories/clips_repository.h"
@@ -141,9 +142,9 @@ void BM_BareListenUntilCurrent(benchmark::State &state)
     Store &store = Store::get();
     const firebase::detail::DatabasePath db(kProjectId, QStringLiteral("(default)"));
     const firebase::Query query = store.db->collection(kCollection);
-    const auto channel
-        = grpc::CreateChannel(qEnvironmentVariable("FIRESTORE_EMULATOR_HOST").toStdString(),
-            grpc::InsecureChannelCredentials());
+    firebase::FirestoreOptions options;
+    options.emulatorHost = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
+    const auto channel = firebase::detail::makeChannel(options);
     channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10));
     const auto stub = v1::Firestore::NewStub(channel);
     v1::ListenRequest request;

@@ -21,12 +21,29 @@ TokenProvider fixedToken(QString token);
 // Adapts a provider that answers at once.
 TokenProvider immediateToken(std::function<QString()> provider);
 
-// Back-off between reconnections of a live listener whose stream broke: the first wait is
-// initialDelay, each next one factor times longer up to maxDelay, each spread by +-jitter.
+// Back-off between reconnections of the listeners' stream, as the official clients do it. A
+// stream that broke after it had answered is opened again after firstDelay. A stream that breaks
+// before its first answer (the server cannot be reached, or refuses the stream at once) is a
+// failure to open: the next wait is initialDelay after the first of those in a row, then factor
+// times the one before, up to maxDelay. Each wait is spread by +-jitter; an answer on a reopened
+// stream starts over from firstDelay.
 struct ListenRetryPolicy {
+    std::chrono::milliseconds firstDelay { 100 };
     std::chrono::milliseconds initialDelay { 1000 };
     double factor = 1.5;
     std::chrono::milliseconds maxDelay { 60000 };
+    double jitter = 0.2;
+};
+
+// Back-off between the attempts of a one-shot call whose connection failed (the server closed
+// it, or none could be made): the first wait is initialDelay, each next one factor times longer
+// up to maxDelay, each spread by +-jitter, for as long as the call's callTimeout, counted from
+// its first attempt, leaves time for another attempt. A commit is made again only when making it
+// twice leaves the same documents, or when the failure proves that the server never had it.
+struct CallRetryPolicy {
+    std::chrono::milliseconds initialDelay { 250 };
+    double factor = 1.5;
+    std::chrono::milliseconds maxDelay { 5000 };
     double jitter = 0.2;
 };
 
@@ -53,10 +70,13 @@ struct FirestoreOptions {
     QString host = QStringLiteral("firestore.googleapis.com"); // TLS, port 443
     // host:port of an emulator; when set the client connects there without TLS instead.
     QString emulatorHost;
-    std::chrono::milliseconds callTimeout { 60000 }; // for each one-shot call
+    std::chrono::milliseconds callTimeout { 60000 }; // for each one-shot call, retries included
+    CallRetryPolicy callRetry;
     ListenRetryPolicy listenRetry;
     ListenGuard listenGuard;
-    // Runs the listeners' timers: back-off, the guard above, closing an idle stream.
+    // Runs the client's timers: the listeners' back-off, the guard above, closing an idle stream,
+    // the waits between the attempts of a one-shot call (whose time left is read from
+    // async::defaultClock()).
     Scheduler scheduler;
 
     // The settings "firebase.projectId" (default "demo-kestrane"), "firestore.databaseId"

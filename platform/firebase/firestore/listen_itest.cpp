@@ -2,6 +2,7 @@
 // changes and their positions, missing documents, errors, removal, and a stream that breaks
 // for real (through a TCP proxy that drops the connection) and resumes without losing or
 // doubling a change.
+#include "async/testing/case_name.h"
 #include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/itest_fixture.h"
 #include "firebase/firestore/testing/query_text.h"
@@ -426,13 +427,68 @@ struct LoadListener {
     std::set<QString> answeredBeforeLastWrite;
     bool firstChecked = false;
     ListenerRegistration registration;
+    qint64 addedAt = 0; // ms of the test's clock
+};
+
+// How far listeners fall behind the acknowledged writes, sampled on the event loop: a listener's
+// lag is the time since the oldest acknowledged write it does not show yet was acknowledged (or
+// since the listener came, when later).
+class LagMeter
+{
+public:
+    LagMeter(const QStringList &writerIds, const std::vector<std::shared_ptr<qint64>> &acked)
+        : m_writerIds(writerIds)
+        , m_acked(acked)
+        , m_ackedAt(writerIds.size())
+    {
+        m_clock.start();
+    }
+    qint64 now() const { return m_clock.elapsed(); }
+    void acknowledged(int writer) { m_ackedAt[writer].push_back(now()); }
+    qint64 lag(const LoadListener &l) const
+    {
+        qint64 worst = 0;
+        for (int w = 0; w < m_writerIds.size(); ++w) {
+            if (!l.ackedWhenAdded.count(m_writerIds[w]))
+                continue;
+            const qint64 shown = l.checker.values().value(m_writerIds[w], 0) / 10;
+            if (shown >= *m_acked[w] || shown >= static_cast<qint64>(m_ackedAt[w].size()))
+                continue;
+            worst = std::max(worst, now() - std::max(m_ackedAt[w][shown], l.addedAt));
+        }
+        return worst;
+    }
+    // One sample over the listeners now there.
+    void sample(const std::vector<const LoadListener *> &listeners)
+    {
+        qint64 worst = 0;
+        for (const auto *l : listeners)
+            worst = std::max(worst, lag(*l));
+        const qint64 t = now();
+        if (m_lastSample >= 0 && worst > 5000)
+            m_behind5s += t - m_lastSample;
+        m_lastSample = t;
+        m_largest = std::max(m_largest, worst);
+    }
+    qint64 largestLag() const { return m_largest; }
+    qint64 behindMoreThan5s() const { return m_behind5s; }
+
+private:
+    QStringList m_writerIds;
+    std::vector<std::shared_ptr<qint64>> m_acked;
+    std::vector<std::vector<qint64>> m_ackedAt; // by writer, of write n at n - 1
+    QElapsedTimer m_clock;
+    qint64 m_lastSample = -1;
+    qint64 m_largest = 0;
+    qint64 m_behind5s = 0;
 };
 
 // Writes n = 1, 2, ... writes, each once acknowledged. A listen stream that the client ends
 // makes the emulator fail commits that are under way with "cancelled" (the write may have been
 // made or not): such a write is made again, as a change of its own (v counts the attempts too).
 QCoro::Task<void> writeSeries(DocumentReference doc, int writes, std::shared_ptr<qint64> acked,
-    std::shared_ptr<QString> error, std::function<void()> beforeLast)
+    std::shared_ptr<QString> error, std::function<void()> beforeLast,
+    std::function<void()> acknowledged = {})
 {
     for (int n = 1; n <= writes; ++n) {
         if (n == writes)
@@ -453,10 +509,39 @@ QCoro::Task<void> writeSeries(DocumentReference doc, int writes, std::shared_ptr
             }
         }
         *acked = n;
+        if (acknowledged)
+            acknowledged();
+        if (!error->isEmpty())
+            co_return; // told to stop
     }
 }
 
-TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
+// The load with the tests' own settings (a stream that keeps a target waiting for 3 s is
+// restarted) and with the program's (the guard's 60 s, its back-off).
+struct LoadCase {
+    const char *name;
+    bool programSettings;
+};
+
+class FirestoreListenLoad : public FirestoreListen, public ::testing::WithParamInterface<LoadCase>
+{
+protected:
+    Firestore &store()
+    {
+        if (!GetParam().programSettings)
+            return *db;
+        if (!programDb) {
+            FirestoreOptions options;
+            options.projectId = projectId;
+            options.emulatorHost = test_support::firestoreEmulatorHost();
+            programDb.emplace(options);
+        }
+        return *programDb;
+    }
+    std::optional<Firestore> programDb;
+};
+
+TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
 {
     constexpr int kWriters = 3;
     constexpr int kWrites = 80; // per writer
@@ -464,7 +549,8 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     constexpr int kChurning = 10;
     const auto kChurnEvery = std::chrono::milliseconds(30);
 
-    const auto col = db->collection(k("load"));
+    Firestore &db = store();
+    const auto col = db.collection(k("load"));
     QStringList writerIds;
     for (int w = 0; w < kWriters; ++w)
         writerIds << QStringLiteral("w%1").arg(w);
@@ -478,7 +564,9 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         return m;
     };
     // Half of the listeners follow the query, half one writer's document.
+    std::optional<LagMeter> meter;
     const auto listen = [&](LoadListener &l, int index) {
+        l.addedAt = meter->now();
         l.ackedWhenAdded = ackedNow();
         if (index % 2 == 0) {
             l.registration
@@ -504,6 +592,7 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         acked.push_back(std::make_shared<qint64>(0));
         errors.push_back(std::make_shared<QString>());
     }
+    meter.emplace(writerIds, acked);
     std::vector<std::unique_ptr<LoadListener>> longListeners;
     for (int i = 0; i < kLong; ++i) {
         longListeners.push_back(std::make_unique<LoadListener>());
@@ -531,18 +620,35 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         }
     });
     churn.start(kChurnEvery);
+    std::unique_ptr<LoadListener> latecomer;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        std::vector<const LoadListener *> now;
+        for (auto *group : { &longListeners, &churning }) {
+            for (auto &l : *group) {
+                if (l)
+                    now.push_back(l.get());
+            }
+        }
+        if (latecomer)
+            now.push_back(latecomer.get());
+        meter->sample(now);
+    });
+    sampler.start(std::chrono::milliseconds(50));
 
     std::vector<QCoro::Task<void>> writers;
     for (int w = 0; w < kWriters; ++w)
-        writers.push_back(
-            writeSeries(col.document(writerIds[w]), kWrites, acked[w], errors[w], [&, w] {
+        writers.push_back(writeSeries(
+            col.document(writerIds[w]), kWrites, acked[w], errors[w],
+            [&, w] {
                 for (auto *group : { &longListeners, &churning }) {
                     for (auto &l : *group) {
                         if (l && l->checker.snapshots() > 0)
                             l->answeredBeforeLastWrite.insert(writerIds[w]);
                     }
                 }
-            }));
+            },
+            [&, w] { meter->acknowledged(w); }));
     const bool written = test_support::processEventsUntil(
         [&] {
             for (int w = 0; w < kWriters; ++w) {
@@ -571,7 +677,7 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     const std::map<QString, qint64> final = ackedNow();
     QElapsedTimer sinceLastWrite;
     sinceLastWrite.start();
-    auto latecomer = std::make_unique<LoadListener>();
+    latecomer = std::make_unique<LoadListener>();
     listen(*latecomer, 0);
     const auto caughtUp = [&](const LoadListener &l) {
         std::map<QString, qint64> want;
@@ -599,6 +705,7 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         std::chrono::seconds(60)))
         << "the stream left a listener waiting";
     const qint64 answeredAfter = sinceLastWrite.elapsed();
+    sampler.stop();
     for (int i = 0; i < static_cast<int>(live.size()); ++i)
         EXPECT_TRUE(caughtUp(*live[i])) << "listener " << i << " is behind after "
                                         << live[i]->checker.snapshots() << " snapshots";
@@ -612,18 +719,22 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         return !l->checker.reached(all);
     });
 
-    const auto &stats = db->client()->watch().stats();
+    const auto &stats = db.client()->watch().stats();
     RecordProperty("listenersAdded", added + kLong + 1);
     RecordProperty("streamsOpened", stats.streamsOpened);
     RecordProperty("brokenStreams", stats.brokenStreams);
     RecordProperty("stuckStreams", stats.stuckStreams);
     RecordProperty("answeredAfterMs", static_cast<int>(answeredAfter));
     RecordProperty("missedInSetUp", static_cast<int>(missedInSetUp));
+    RecordProperty("largestLagMs", static_cast<int>(meter->largestLag()));
+    RecordProperty("behindMoreThan5sMs", static_cast<int>(meter->behindMoreThan5s()));
     std::cout << "listeners added " << added + kLong + 1 << ", streams opened "
               << stats.streamsOpened << ", broken " << stats.brokenStreams << " (stuck "
               << stats.stuckStreams << "), all answered " << answeredAfter
               << " ms after the last write, " << missedInSetUp
-              << " without a last write made while they were set up" << std::endl;
+              << " without a last write made while they were set up; largest lag "
+              << meter->largestLag() << " ms, some listener more than 5 s behind for "
+              << meter->behindMoreThan5s() << " ms of " << meter->now() << " ms" << std::endl;
     for (auto *l : live)
         checkFirst(*l, QStringLiteral("listener"));
     for (auto &l : retired)
@@ -632,6 +743,163 @@ TEST_F(FirestoreListen, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         faults << l->checker.faults();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
     EXPECT_GT(added, kChurning * 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenLoad,
+    ::testing::Values(LoadCase { "TestSettings", false }, LoadCase { "ProgramSettings", true }),
+    test_support::CaseName());
+
+// The program's own settings (guard, back-off): a proxy between the listeners' client and the
+// emulator makes ten answers in a row unreadable, each on a stream that had answered already,
+// while two writers go on. Each break costs the short first wait of the back-off, so the breaks
+// follow each other within a second or so, and every listener is within 2 s of the last
+// acknowledged write at most 3 s after the last of them (on the wall clock: the emulator is
+// real).
+TEST_F(FirestoreListen, ListenersCatchUpSoonAfterABurstOfUnreadableAnswers)
+{
+    constexpr int kBreaks = 10;
+    constexpr int kWriters = 2;
+    const QString host = test_support::firestoreEmulatorHost();
+    test_support::TcpProxy proxy(
+        host.section(QLatin1Char(':'), 0, 0), host.section(QLatin1Char(':'), 1).toUShort());
+    ASSERT_TRUE(proxy.listen());
+    FirestoreOptions options;
+    options.projectId = projectId;
+    options.emulatorHost = proxy.address();
+    Firestore viaProxy(options);
+
+    const auto col = db->collection(k("burst"));
+    QStringList writerIds;
+    std::vector<std::shared_ptr<qint64>> acked;
+    std::vector<std::shared_ptr<QString>> errors;
+    for (int w = 0; w < kWriters; ++w) {
+        writerIds << QStringLiteral("w%1").arg(w);
+        acked.push_back(std::make_shared<qint64>(0));
+        errors.push_back(std::make_shared<QString>());
+    }
+    LagMeter meter(writerIds, acked);
+    // A query listener and one listener of each writer's document.
+    std::vector<std::unique_ptr<LoadListener>> listeners;
+    const auto listen = [&](std::function<ListenerRegistration(LoadListener &)> add) {
+        auto l = std::make_unique<LoadListener>();
+        for (const QString &id : writerIds)
+            l->ackedWhenAdded[id] = 0;
+        l->registration = add(*l);
+        listeners.push_back(std::move(l));
+    };
+    listen([&](LoadListener &l) {
+        return viaProxy.collection(col.path()).addSnapshotListener([&l](const QuerySnapshot &s) {
+            l.checker.query(s);
+        });
+    });
+    for (const QString &id : writerIds) {
+        listen([&, id](LoadListener &l) {
+            l.ackedWhenAdded = { { id, 0 } };
+            return viaProxy.document(col.document(id).path())
+                .addSnapshotListener([&l](const DocumentSnapshot &s) { l.checker.document(s); });
+        });
+    }
+    const auto lags = [&] {
+        std::vector<qint64> out;
+        for (const auto &l : listeners)
+            out.push_back(meter.lag(*l));
+        return out;
+    };
+    const auto showsAll = [&](const std::map<QString, qint64> &writes) {
+        return std::all_of(listeners.begin(), listeners.end(), [&](const auto &l) {
+            std::map<QString, qint64> want;
+            for (const auto &[id, n] : writes) {
+                if (l->ackedWhenAdded.count(id))
+                    want[id] = n;
+            }
+            return l->checker.reached(want);
+        });
+    };
+    const auto ackedNow = [&] {
+        std::map<QString, qint64> m;
+        for (int w = 0; w < kWriters; ++w)
+            m[writerIds[w]] = *acked[w];
+        return m;
+    };
+
+    // Writers that go on until the test ends, straight to the emulator.
+    bool writing = true;
+    std::vector<QCoro::Task<void>> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.push_back(writeSeries(
+            col.document(writerIds[w]), 1'000'000, acked[w], errors[w], [] {},
+            [&, w] {
+                meter.acknowledged(w);
+                if (!writing)
+                    *errors[w] = QStringLiteral("stopped");
+            }));
+    ASSERT_TRUE(test_support::processEventsUntil([&] {
+        return std::all_of(acked.begin(), acked.end(), [](const auto &a) { return *a >= 3; })
+            && showsAll(ackedNow());
+    }));
+
+    const auto &stats = viaProxy.client()->watch().stats();
+    const int brokenBefore = stats.brokenStreams;
+    const size_t waitsBefore = stats.backoffDelays.size();
+    QElapsedTimer burst;
+    burst.start();
+    proxy.spoilAnswers(kBreaks);
+    const bool spoiled = test_support::processEventsUntil(
+        [&] { return proxy.spoiledAnswers() == kBreaks; }, std::chrono::seconds(20));
+    const qint64 burstMs = burst.elapsed();
+    proxy.spoilAnswers(0);
+    ASSERT_TRUE(spoiled) << proxy.spoiledAnswers() << " answers spoiled in " << burstMs
+                         << " ms; the waits: " << ::testing::PrintToString(stats.backoffDelays);
+
+    // Within 3 s of the last break every listener shows what was acknowledged then, and is
+    // within 2 s of the last acknowledged write.
+    QElapsedTimer afterBreaks;
+    afterBreaks.start();
+    const std::map<QString, qint64> ackedAtLastBreak = ackedNow();
+    const bool caughtUp = test_support::processEventsUntil(
+        [&] {
+            const auto l = lags();
+            return showsAll(ackedAtLastBreak)
+                && std::all_of(l.begin(), l.end(), [](qint64 lag) { return lag <= 2000; });
+        },
+        std::chrono::seconds(3));
+    const qint64 caughtUpMs = afterBreaks.elapsed();
+    writing = false;
+    const std::vector<qint64> lagsThen = lags();
+    std::cout << kBreaks << " unreadable answers in " << burstMs << " ms, "
+              << stats.brokenStreams - brokenBefore << " broken streams; every listener within "
+              << "2 s of the last acknowledged write " << caughtUpMs << " ms after the last one"
+              << std::endl;
+    RecordProperty("burstMs", static_cast<int>(burstMs));
+    RecordProperty("caughtUpMs", static_cast<int>(caughtUpMs));
+    int waiting = 0;
+    for (const auto &l : listeners)
+        waiting += l->registration.listener()->waiting() ? 1 : 0;
+    EXPECT_TRUE(caughtUp) << "lags " << ::testing::PrintToString(lagsThen) << " ms, " << waiting
+                          << " listeners waiting for their stream; streams opened "
+                          << stats.streamsOpened << ", answers taken in " << stats.eventsHandled;
+    EXPECT_GE(stats.brokenStreams - brokenBefore, kBreaks);
+    // Every wait the short first one: each broken stream had answered.
+    const auto &policy = options.listenRetry;
+    for (size_t i = waitsBefore; i < stats.backoffDelays.size(); ++i)
+        EXPECT_LE(stats.backoffDelays[i].count(),
+            static_cast<qint64>(
+                static_cast<double>(policy.firstDelay.count()) * (1 + policy.jitter)))
+            << "wait " << i - waitsBefore;
+
+    ASSERT_TRUE(test_support::processEventsUntil([&] {
+        return std::all_of(writers.begin(), writers.end(), [](auto &t) { return t.isReady(); });
+    }));
+    for (const auto &e : errors)
+        EXPECT_EQ(*e, QStringLiteral("stopped"));
+    // What the listeners saw out of order is told, not held against the client: after a stream
+    // resumed from a token, the emulator now and then resets a query target and makes it current
+    // again before it has sent all of its documents again, which any client following the
+    // protocol shows as a document that left and came back.
+    for (const auto &l : listeners) {
+        for (const QString &fault : l->checker.faults())
+            std::cout << "out of order: " << fault.toStdString() << std::endl;
+    }
 }
 
 } // namespace

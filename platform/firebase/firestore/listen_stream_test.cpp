@@ -3,8 +3,10 @@
 // that is no message at all, a target change for a target never asked for, a target left
 // unanswered, a stream that goes quiet halfway. Each
 // time the stream must be ended and opened again, every target resuming from its last consistent
-// state, and the listener added at the fault must hear its answer. The client's timers run on a
-// fake clock.
+// state, and the listener added at the fault must hear its answer. The back-off between streams,
+// with the program's own policy: a stream that broke after it had answered is opened again after
+// a short wait, however many break in a row; only streams that fail to open make the wait grow.
+// The client's timers run on a fake clock.
 #include "async/clock.h"
 #include "async/testing/case_name.h"
 #include "async/testing/run_to_end.h"
@@ -70,6 +72,25 @@ public:
         m_secondAnswer = a;
     }
     void release();
+    // The given answer (counted from 1) on the given stream (counted from 0) is bytes that are
+    // no message.
+    void breakAnswer(int stream, int answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_brokenAnswers[stream] = answer;
+    }
+    // Streams first to last (counted from 0) end "unavailable" before they answer anything.
+    void refuseStreams(int first, int last)
+    {
+        std::lock_guard lock(m_mutex);
+        m_refusedFirst = first;
+        m_refusedLast = last;
+    }
+    bool refuses(int stream)
+    {
+        std::lock_guard lock(m_mutex);
+        return stream >= m_refusedFirst && stream <= m_refusedLast;
+    }
 
     std::vector<SentTarget> targets()
     {
@@ -105,6 +126,9 @@ private:
     qint64 m_readTime = 100;
     Stream *m_held = nullptr; // a stream with the rest of an answer to write
     int m_heldTarget = 0;
+    std::map<int, int> m_brokenAnswers; // by stream
+    int m_refusedFirst = -1;
+    int m_refusedLast = -1;
 };
 
 class ListenServer::Stream final
@@ -120,6 +144,13 @@ public:
 
     void OnReadDone(bool ok) override
     {
+        if (ok && m_server->refuses(m_index)) {
+            std::lock_guard lock(m_mutex);
+            m_readsDone = true;
+            m_finished = true;
+            Finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "not now"));
+            return;
+        }
         if (!ok) {
             std::lock_guard lock(m_mutex);
             m_readsDone = true;
@@ -211,12 +242,8 @@ private:
         const int id = target.target_id();
         if (how == Answer::Nothing)
             return;
-        if (how == Answer::BytesFirst) {
-            // A length-delimited field 2 (target_change) of 16 bytes, of which one follows.
-            static const char bytes[] = { 0x12, 0x10, 0x01 };
-            grpc::Slice slice(bytes, sizeof bytes);
-            sendRaw(grpc::ByteBuffer(&slice, 1), false);
-        }
+        if (how == Answer::BytesFirst)
+            sendRaw(unreadable(), false);
         if (how == Answer::UnknownTargetFirst) {
             v1::ListenResponse stray;
             stray.mutable_target_change()->set_target_change_type(v1::TargetChange::CURRENT);
@@ -238,6 +265,13 @@ private:
         }
     }
 
+    static grpc::ByteBuffer unreadable()
+    {
+        // A length-delimited field 2 (target_change) of 16 bytes, of which one follows.
+        static const char bytes[] = { 0x12, 0x10, 0x01 };
+        grpc::Slice slice(bytes, sizeof bytes);
+        return grpc::ByteBuffer(&slice, 1);
+    }
     void send(const v1::ListenResponse &response)
     {
         grpc::ByteBuffer buffer;
@@ -249,7 +283,14 @@ private:
     {
         if (answer) {
             std::lock_guard lock(m_server->m_mutex);
-            ++m_server->m_answersWritten;
+            const auto broken = m_server->m_brokenAnswers.find(m_index);
+            ++m_answers;
+            if (broken != m_server->m_brokenAnswers.end() && broken->second == m_answers) {
+                buffer = unreadable();
+                answer = false;
+            } else {
+                ++m_server->m_answersWritten;
+            }
         }
         std::lock_guard lock(m_mutex);
         if (m_finished)
@@ -283,6 +324,7 @@ private:
     grpc::ByteBuffer m_in;
     int m_added = 0;
     int m_firstTarget = 0;
+    int m_answers = 0; // (under the server's mutex)
     std::mutex m_mutex;
     std::deque<std::pair<grpc::ByteBuffer, bool>> m_out;
     std::pair<grpc::ByteBuffer, bool> m_current;
@@ -324,8 +366,7 @@ protected:
         FirestoreOptions options;
         options.projectId = QStringLiteral("demo-listen");
         options.emulatorHost = server.address();
-        options.listenRetry.initialDelay = kBackOff;
-        options.listenRetry.jitter = 0;
+        options.listenRetry = retry;
         options.listenGuard.answerTimeout = kGuard;
         options.listenGuard.silenceTimeout = kGuard;
         options.scheduler = [this](std::chrono::milliseconds delay, std::function<void()> task) {
@@ -395,6 +436,7 @@ protected:
         EXPECT_FALSE(b.error);
     }
 
+    ListenRetryPolicy retry { kBackOff, kBackOff, 1.5, 100ms, 0 };
     ListenServer server;
     async::FakeClock clock;
     std::vector<async::TimerHandle> timers;
@@ -478,6 +520,92 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenGuard,
         GuardCase { "TheRestWithinTheBound", Answer::AddThenRestLater, 0, 1 },
         GuardCase { "AResetThenSilence", Answer::FullThenResetFirst, 2, 0 }),
     test_support::CaseName());
+
+// The program's own back-off (without its jitter).
+class FirestoreListenBackOff : public FirestoreListenStream
+{
+protected:
+    FirestoreListenBackOff() { retry = ListenRetryPolicy { .jitter = 0 }; }
+
+    // Lets each wait pass once the stream before it broke: the i-th break after waits[i].
+    void passWaits(const std::vector<std::chrono::milliseconds> &waits)
+    {
+        for (size_t i = 0; i < waits.size(); ++i) {
+            const int breaks = static_cast<int>(i) + 1;
+            ASSERT_TRUE(processEventsUntil([&] { return stats().brokenStreams == breaks; }))
+                << "break " << breaks << " did not come; the waits so far: "
+                << ::testing::PrintToString(stats().backoffDelays);
+            clock.advance(waits[i]);
+        }
+    }
+    // The first listener's target on a stream: the token it was given there, and the one it
+    // resumed from ("-" when the stream never heard of it).
+    std::string tokenOn(int stream)
+    {
+        for (const auto &t : server.targets()) {
+            if (t.stream == stream && t.document.ends_with("/c/first"))
+                return "token-" + std::to_string(t.targetId);
+        }
+        return "-";
+    }
+    std::string resumedOn(int stream)
+    {
+        for (const auto &t : server.targets()) {
+            if (t.stream == stream && t.document.ends_with("/c/first"))
+                return t.resumeToken;
+        }
+        return "-";
+    }
+};
+
+TEST_F(FirestoreListenBackOff, ABurstOfStreamsThatBreakAfterAnAnswerCostsAShortWaitEach)
+{
+    constexpr int kBreaks = 10;
+    // The first stream breaks at the second target's addition, each of the next ones right
+    // after its first answer (before any target is consistent again).
+    server.breakAnswer(0, 4);
+    for (int s = 1; s < kBreaks; ++s)
+        server.breakAnswer(s, 2);
+    listenToFirst();
+    listenToSecond();
+    passWaits(std::vector(kBreaks, retry.firstDelay));
+    ASSERT_TRUE(processEventsUntil([&] { return !b.snapshots.empty(); }));
+    EXPECT_EQ(stats().backoffDelays, std::vector(kBreaks, retry.firstDelay));
+    EXPECT_EQ(stats().streamsOpened, kBreaks + 1);
+    EXPECT_EQ(server.streams(), kBreaks + 1);
+    // None of the later streams brought the first target to a consistent state again.
+    for (int stream = 1; stream <= kBreaks; ++stream)
+        EXPECT_EQ(resumedOn(stream), tokenOn(0)) << "stream " << stream;
+    expectOneSnapshotEach();
+}
+
+TEST_F(FirestoreListenBackOff, StreamsThatFailToOpenWaitLongerEachTimeUpToTheCap)
+{
+    // The working stream breaks; the next thirteen end before they answer; the one after them
+    // answers, then breaks; the last one works.
+    constexpr int kRefused = 13;
+    server.breakAnswer(0, 4);
+    server.refuseStreams(1, kRefused);
+    server.breakAnswer(kRefused + 1, 4);
+    std::vector<std::chrono::milliseconds> waits { retry.firstDelay, retry.initialDelay };
+    while (waits.size() < kRefused + 1)
+        waits.push_back(std::min(retry.maxDelay,
+            std::chrono::milliseconds(
+                static_cast<qint64>(static_cast<double>(waits.back().count()) * retry.factor))));
+    waits.push_back(retry.firstDelay);
+    ASSERT_EQ(waits.end()[-2], retry.maxDelay);
+    ASSERT_EQ(waits.end()[-3], retry.maxDelay);
+
+    listenToFirst();
+    listenToSecond();
+    passWaits(waits);
+    ASSERT_TRUE(processEventsUntil([&] { return !b.snapshots.empty(); }));
+    EXPECT_EQ(stats().backoffDelays, waits);
+    EXPECT_EQ(server.streams(), kRefused + 3);
+    EXPECT_EQ(resumedOn(kRefused + 1), tokenOn(0));
+    EXPECT_EQ(resumedOn(kRefused + 2), tokenOn(kRefused + 1));
+    expectOneSnapshotEach();
+}
 
 } // namespace
 } // namespace kestrane::firebase

@@ -1,8 +1,13 @@
 #include "firebase/firestore/internal/client.h"
 
+#include "firebase/firestore/internal/channel.h"
 #include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/internal/logging.h"
 
+#include "async/clock.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 
@@ -101,37 +106,6 @@ FirestoreException toException(const grpc::Status &status)
     return FirestoreException(toCode(status.error_code()), message);
 }
 
-namespace
-{
-
-constexpr int kMaxReceiveMessageSize = 4 * 1024 * 1024;
-
-std::shared_ptr<grpc::Channel> makeChannel(const FirestoreOptions &options)
-{
-    grpc::ChannelArguments args;
-    // Notice a dead connection under a live listener within about a minute and a half.
-    args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 60'000);
-    args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20'000);
-    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 30'000);
-    // Every answer carries at most one document (1 MiB at most) and a little more: a length
-    // beyond this is a stream out of step, and fails the call at once instead of waiting for
-    // that many bytes.
-    args.SetMaxReceiveMessageSize(kMaxReceiveMessageSize);
-    if (!options.emulatorHost.isEmpty()) {
-        // The emulator is local: never through an HTTP proxy from the environment.
-        args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
-        return grpc::CreateCustomChannel(
-            options.emulatorHost.toStdString(), grpc::InsecureChannelCredentials(), args);
-    }
-    QString target = options.host;
-    if (!target.contains(QLatin1Char(':')))
-        target += QStringLiteral(":443");
-    return grpc::CreateCustomChannel(
-        target.toStdString(), grpc::SslCredentials(grpc::SslCredentialsOptions()), args);
-}
-
-} // namespace
-
 FirestoreClient::FirestoreClient(FirestoreOptions options, TokenProvider tokens)
     : m_options(std::move(options))
     , m_tokens(std::move(tokens))
@@ -180,15 +154,15 @@ QCoro::Task<QString> FirestoreClient::token()
     return currentToken(m_tokens);
 }
 
-void FirestoreClient::prepareContext(
-    grpc::ClientContext &context, const QString &token, bool oneShot) const
+void FirestoreClient::prepareContext(grpc::ClientContext &context, const QString &token,
+    std::optional<std::chrono::milliseconds> timeLeft) const
 {
     if (!token.isEmpty())
         context.AddMetadata("authorization", "Bearer " + token.toStdString());
     context.AddMetadata("google-cloud-resource-prefix", m_env->db.database());
     context.AddMetadata("x-goog-request-params", m_routingHeader);
-    if (oneShot) {
-        context.set_deadline(std::chrono::system_clock::now() + m_options.callTimeout);
+    if (timeLeft) {
+        context.set_deadline(std::chrono::system_clock::now() + *timeLeft);
     } else {
         // A live listener waits for the connection instead of failing while offline.
         context.set_wait_for_ready(true);
@@ -320,35 +294,46 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<v1::Document>> FirestoreClient::getDocument(QString path)
+std::chrono::milliseconds withJitter(std::chrono::milliseconds delay, double jitter)
 {
-    auto self = shared_from_this();
-    const QString token = co_await this->token();
-    using Call = UnaryCall<v1::GetDocumentRequest, v1::Document>;
-    auto call = std::make_shared<Call>();
-    call->request.set_name(m_env->db.documentName(path));
-    prepareContext(call->context, token, true);
-    auto finished = unary(m_env, call, [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
-        async->GetDocument(ctx, req, resp, std::move(cb));
-    });
-    co_await finished;
-    if (call->status.error_code() == grpc::StatusCode::NOT_FOUND)
-        co_return std::nullopt;
-    if (!call->status.ok())
-        throw toException(call->status);
-    co_return std::move(call->response);
+    if (jitter <= 0)
+        return delay;
+    const double spread = (QRandomGenerator::global()->generateDouble() * 2 - 1) * jitter;
+    return std::chrono::milliseconds(
+        static_cast<qint64>(static_cast<double>(delay.count()) * (1 + spread)));
 }
 
 namespace
 {
 
+// How a one-shot call that failed may be made again.
+enum class Retry {
+    No,
+    Connection, // its connection failed: after the call back-off, within the call's time
+    ServerCancelled, // the server cancelled it: a few times, after short waits
+};
+
+// Whether the failure proves that the request never left this client: no connection could be
+// made for it. (A call that a closing connection refused before the server took it, after a
+// GOAWAY, gRPC itself starts again on a new connection.)
+bool neverSent(const grpc::Status &status)
+{
+    if (status.error_code() != grpc::StatusCode::UNAVAILABLE)
+        return false;
+    const std::string &message = status.error_message();
+    return message.starts_with("failed to connect to all addresses")
+        || message.starts_with("DNS resolution failed");
+}
+
 // Writes that leave the same documents when the server applies them twice: no increments, no
-// creation that requires the document to be missing.
+// creation that requires the document to be missing, no condition on the version of a document
+// (a write made twice would be refused the second time, as if someone else had come between).
 bool sameWhenAppliedTwice(const std::vector<v1::Write> &writes)
 {
     for (const v1::Write &w : writes) {
-        if (w.has_current_document() && w.current_document().has_exists()
-            && !w.current_document().exists())
+        if (w.has_current_document()
+            && (w.current_document().has_update_time()
+                || (w.current_document().has_exists() && !w.current_document().exists())))
             return false;
         const auto transforms = [](const auto &list) {
             return std::any_of(list.begin(), list.end(),
@@ -359,6 +344,32 @@ bool sameWhenAppliedTwice(const std::vector<v1::Write> &writes)
             return false;
     }
     return true;
+}
+
+// How a commit of writes that failed with that status may be made again.
+Retry commitRetry(const grpc::Status &status, bool repeatable)
+{
+    switch (status.error_code()) {
+    case grpc::StatusCode::CANCELLED:
+        // A server may answer a commit "cancelled" that this client never cancelled: the
+        // Firestore emulator tells the listen streams of a change inside the commit, and fails
+        // the commit when one of those streams was cancelled a moment before (a client that
+        // listens again). Whether the writes were made is not known.
+        return repeatable ? Retry::ServerCancelled : Retry::No;
+    case grpc::StatusCode::UNAVAILABLE:
+        // The connection closed under the commit (a GOAWAY, a reset) or none could be made.
+        // Unless no connection was made, the server may have made the writes: they are made
+        // again only when that leaves the same documents.
+        return repeatable || neverSent(status) ? Retry::Connection : Retry::No;
+    default:
+        return Retry::No;
+    }
+}
+
+// A read may be made again whenever its connection failed.
+Retry readRetry(const grpc::Status &status)
+{
+    return status.error_code() == grpc::StatusCode::UNAVAILABLE ? Retry::Connection : Retry::No;
 }
 
 // Resumes the awaiting coroutine after a delay, on the client's scheduler.
@@ -384,64 +395,165 @@ private:
 
 } // namespace
 
-QCoro::Task<grpc::Status> FirestoreClient::commitOnce(
-    const std::vector<v1::Write> &writes, v1::CommitResponse &response)
+// The attempts of one one-shot call: its time (the options' callTimeout from the first attempt)
+// and the waits between attempts.
+class FirestoreClient::Attempts
 {
-    auto self = shared_from_this();
-    const QString token = co_await this->token();
-    using Call = UnaryCall<v1::CommitRequest, v1::CommitResponse>;
-    auto call = std::make_shared<Call>();
-    call->request.set_database(m_env->db.database());
-    for (const auto &w : writes)
-        *call->request.add_writes() = w;
-    prepareContext(call->context, token, true);
-    auto finished = unary(m_env, call, [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
-        async->Commit(ctx, req, resp, std::move(cb));
-    });
+public:
+    explicit Attempts(FirestoreClient &client)
+        : m_client(client)
+        , m_start(async::defaultClock().monotonicNow())
+        , m_connectionWait(client.m_options.callRetry.initialDelay)
+    {
+        m_steady.start();
+    }
+
+    // What the next attempt has left (a little at least, so that it fails in time by itself).
+    std::chrono::milliseconds timeLeft() const
+    {
+        return std::max(m_client.m_options.callTimeout - elapsed(), std::chrono::milliseconds(1));
+    }
+
+    // After a failed attempt: waits and answers true when the call is to be made again.
+    QCoro::Task<bool> again(const grpc::Status &status, Retry how, QString what)
+    {
+        constexpr int kCancelledAttempts = 4;
+        const auto &policy = m_client.m_options.callRetry;
+        std::chrono::milliseconds wait { 0 };
+        bool again = false;
+        if (m_client.m_env->calls->isClosed())
+            how = Retry::No;
+        if (how == Retry::ServerCancelled && ++m_cancelled < kCancelledAttempts) {
+            wait = m_cancelledWait;
+            m_cancelledWait *= 2;
+            again = true;
+        } else if (how == Retry::Connection) {
+            wait = withJitter(m_connectionWait, policy.jitter);
+            again = elapsed() + wait < m_client.m_options.callTimeout;
+            m_connectionWait
+                = std::min(std::chrono::milliseconds(static_cast<qint64>(
+                               static_cast<double>(m_connectionWait.count()) * policy.factor)),
+                    policy.maxDelay);
+        }
+        // A document that is not there is an answer, not a failure.
+        if (!again && status.error_code() == grpc::StatusCode::NOT_FOUND)
+            co_return false;
+        qCWarning(lcFirestore).noquote()
+            << what << "failed:" << static_cast<int>(status.error_code())
+            << QString::fromStdString(status.error_message())
+            << (again ? QStringLiteral("- trying again in %1 ms").arg(wait.count()) : QString());
+        if (!again)
+            co_return false;
+        Delay pause(m_client, wait);
+        co_await pause;
+        co_return !m_client.m_env->calls->isClosed();
+    }
+
+private:
+    // On the default clock, which tests move, and on the steady one, which moves by itself (a
+    // test that moves the default clock but not the client's timers still ends).
+    std::chrono::milliseconds elapsed() const
+    {
+        const auto onClock = std::chrono::duration_cast<std::chrono::milliseconds>(
+            async::defaultClock().monotonicNow() - m_start);
+        return std::max(onClock, std::chrono::milliseconds(m_steady.elapsed()));
+    }
+
+    FirestoreClient &m_client;
+    const async::MonotonicTime m_start;
+    QElapsedTimer m_steady;
+    std::chrono::milliseconds m_connectionWait;
+    std::chrono::milliseconds m_cancelledWait { 25 };
+    int m_cancelled = 0;
+};
+
+namespace
+{
+
+// One attempt of a unary call through `invoke(async, context, request, response, callback)`:
+// the answer goes into `response`.
+template <typename Request, typename Response, typename Invoke>
+QCoro::Task<grpc::Status> unaryOnce(FirestoreClient &client, const Request &request,
+    Response &response, std::chrono::milliseconds timeLeft, Invoke invoke)
+{
+    const QString token = co_await client.token();
+    auto call = std::make_shared<UnaryCall<Request, Response>>();
+    call->request = request;
+    client.prepareContext(call->context, token, timeLeft);
+    auto finished = unary(client.environment(), call, invoke);
     co_await finished;
     response = std::move(call->response);
     co_return call->status;
 }
 
-QCoro::Task<v1::CommitResponse> FirestoreClient::commit(std::vector<v1::Write> writes)
+} // namespace
+
+template <typename Request, typename Response, typename Invoke, typename HowToRetry>
+QCoro::Task<grpc::Status> FirestoreClient::callWithRetries(
+    Request request, Response &response, Invoke invoke, HowToRetry retry, QString what)
 {
-    auto self = shared_from_this();
-    // A server may answer a commit "cancelled" that this client never cancelled: the Firestore
-    // emulator tells the listen streams of a change inside the commit, and fails the commit when
-    // one of those streams was cancelled a moment before (a client that listens again). Like the
-    // official clients, such a commit is made again after a short wait, when doing it twice
-    // leaves the same documents.
-    constexpr int kAttempts = 4;
-    std::chrono::milliseconds wait { 25 };
-    const bool repeatable = sameWhenAppliedTwice(writes);
-    for (int attempt = 1;; ++attempt) {
-        v1::CommitResponse response;
-        const grpc::Status status = co_await commitOnce(writes, response);
-        if (status.ok())
-            co_return response;
-        const bool again = status.error_code() == grpc::StatusCode::CANCELLED && repeatable
-            && attempt < kAttempts && !m_env->calls->isClosed();
-        qCWarning(lcFirestore).noquote()
-            << "Commit of" << writes.size()
-            << "writes failed:" << QString::fromStdString(status.error_message())
-            << (again ? QStringLiteral("- committing again") : QString());
-        if (!again)
-            throw toException(status);
-        Delay pause(*this, wait);
-        co_await pause;
-        wait *= 2;
+    Attempts attempts(*this);
+    for (;;) {
+        response.Clear();
+        auto attempt = unaryOnce(*this, request, response, attempts.timeLeft(), invoke);
+        const grpc::Status status = co_await std::move(attempt);
+        if (status.ok() || !co_await attempts.again(status, retry(status), what))
+            co_return status;
     }
 }
 
-QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(Query query)
+QCoro::Task<std::optional<v1::Document>> FirestoreClient::getDocument(QString path)
 {
     auto self = shared_from_this();
-    // Build the request first: an invalid query fails before anything is sent.
+    v1::GetDocumentRequest request;
+    request.set_name(m_env->db.documentName(path));
+    v1::Document document;
+    auto calling = callWithRetries(
+        std::move(request), document,
+        [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
+            async->GetDocument(ctx, req, resp, std::move(cb));
+        },
+        readRetry, QStringLiteral("Reading ") + path);
+    const grpc::Status status = co_await std::move(calling);
+    if (status.error_code() == grpc::StatusCode::NOT_FOUND)
+        co_return std::nullopt;
+    if (!status.ok())
+        throw toException(status);
+    co_return document;
+}
+
+QCoro::Task<v1::CommitResponse> FirestoreClient::commit(std::vector<v1::Write> writes)
+{
+    auto self = shared_from_this();
+    // Like the official clients, a commit whose outcome is not known is made again only when
+    // doing it twice leaves the same documents.
+    const bool repeatable = sameWhenAppliedTwice(writes);
+    v1::CommitRequest request;
+    request.set_database(m_env->db.database());
+    for (const auto &w : writes)
+        *request.add_writes() = w;
+    v1::CommitResponse response;
+    auto calling = callWithRetries(
+        std::move(request), response,
+        [](auto *async, auto *ctx, auto *req, auto *resp, auto cb) {
+            async->Commit(ctx, req, resp, std::move(cb));
+        },
+        [repeatable](const grpc::Status &status) { return commitRetry(status, repeatable); },
+        QStringLiteral("Commit of %1 writes").arg(writes.size()));
+    const grpc::Status status = co_await std::move(calling);
+    if (!status.ok())
+        throw toException(status);
+    co_return response;
+}
+
+QCoro::Task<grpc::Status> FirestoreClient::queryOnce(
+    const Query &query, QuerySnapshot &snapshot, std::chrono::milliseconds timeLeft)
+{
     auto call = std::make_shared<QueryCall>();
     call->request.set_parent(queryParent(query, m_env->db));
     *call->request.mutable_structured_query() = encodeQuery(query, m_env->db);
     const QString token = co_await this->token();
-    prepareContext(call->context, token, true);
+    prepareContext(call->context, token, timeLeft);
     auto env = m_env;
     CallAwaiter finished(env->mailbox, [env, call](std::function<void()> done) {
         if (!env->calls->track(&call->context)) {
@@ -452,11 +564,27 @@ QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(Query query)
         (new RunQueryReactor(env, call, std::move(done)))->start();
     });
     co_await finished;
-    if (!call->status.ok())
-        throw toException(call->status);
-    QuerySnapshot snapshot;
     snapshot.documents = std::move(call->documents);
     snapshot.readTime = call->readTime;
+    co_return call->status;
+}
+
+QCoro::Task<QuerySnapshot> FirestoreClient::runQuery(Query query)
+{
+    auto self = shared_from_this();
+    // Encoded first: an invalid query fails before anything is sent.
+    queryParent(query, m_env->db);
+    encodeQuery(query, m_env->db);
+    Attempts attempts(*this);
+    QuerySnapshot snapshot;
+    for (;;) {
+        snapshot = QuerySnapshot();
+        const grpc::Status status = co_await queryOnce(query, snapshot, attempts.timeLeft());
+        if (status.ok())
+            break;
+        if (!co_await attempts.again(status, readRetry(status), QStringLiteral("A query")))
+            throw toException(status);
+    }
     snapshot.changes.reserve(snapshot.documents.size());
     for (qsizetype i = 0; i < snapshot.documents.size(); ++i) {
         if (!snapshot.documents.at(i).isReadable())

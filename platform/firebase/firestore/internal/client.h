@@ -120,6 +120,10 @@ private:
 FirestoreException toException(const grpc::Status &status);
 FirestoreException::Code toCode(grpc::StatusCode code);
 
+// A wait spread by up to +-jitter (a fraction of it), so that clients that failed together do
+// not come back together.
+std::chrono::milliseconds withJitter(std::chrono::milliseconds delay, double jitter);
+
 class FirestoreClient : public std::enable_shared_from_this<FirestoreClient>
 {
 public:
@@ -140,16 +144,24 @@ public:
 
     // The current token ("" for none); throws what the provider throws.
     QCoro::Task<QString> token();
-    // Authorization and routing headers; a deadline for one-shot calls.
-    void prepareContext(grpc::ClientContext &context, const QString &token, bool oneShot) const;
+    // Authorization and routing headers; for a one-shot call the time it has left (none: a
+    // stream, which waits for a connection).
+    void prepareContext(grpc::ClientContext &context, const QString &token,
+        std::optional<std::chrono::milliseconds> timeLeft) const;
     // The one Listen stream that carries the listeners (made on first use).
     WatchStream &watch();
     // Runs task after delay on the owner's loop (the options' scheduler, else a timer).
     void schedule(std::chrono::milliseconds delay, std::function<void()> task) const;
 
 private:
-    QCoro::Task<grpc::Status> commitOnce(const std::vector<v1::Write> &writes,
-        v1::CommitResponse &response);
+    class Attempts;
+    // Makes a unary call through `invoke(async, context, request, response, callback)` until it
+    // succeeds, retry(status) tells not to make it again, or its time is up; the last status.
+    template <typename Request, typename Response, typename Invoke, typename HowToRetry>
+    QCoro::Task<grpc::Status> callWithRetries(
+        Request request, Response &response, Invoke invoke, HowToRetry retry, QString what);
+    QCoro::Task<grpc::Status> queryOnce(
+        const Query &query, QuerySnapshot &snapshot, std::chrono::milliseconds timeLeft);
     FirestoreOptions m_options;
     TokenProvider m_tokens;
     QObject *m_dispatcher;

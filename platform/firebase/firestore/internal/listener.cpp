@@ -2,8 +2,6 @@
 
 #include "firebase/firestore/internal/logging.h"
 
-#include <QRandomGenerator>
-
 #include <algorithm>
 
 namespace kestrane::firebase::detail
@@ -421,7 +419,7 @@ void Listener::fail(const FirestoreException &error)
 
 WatchStream::WatchStream(FirestoreClient &client)
     : m_client(client)
-    , m_nextDelay(client.options().listenRetry.initialDelay)
+    , m_nextDelay(client.options().listenRetry.firstDelay)
 {
 }
 
@@ -546,7 +544,7 @@ QCoro::Task<void> WatchStream::sync()
             qCWarning(lcFirestore) << "No token for the listeners:" << e.what();
             m_syncing = false;
             if (!m_stream && !m_targets.empty())
-                reconnectLater();
+                reconnectLater(false);
             co_return;
         }
         if (m_targets.empty())
@@ -592,7 +590,7 @@ void WatchStream::openStream(const QString &token)
     m_streamToken = token;
     m_stream = std::make_shared<ListenStream>(weak_from_this(), m_client.environment()->mailbox);
     auto *reactor = new ListenReactor(m_client.environment(), m_stream, std::move(requests));
-    m_client.prepareContext(reactor->context(), token, false);
+    m_client.prepareContext(reactor->context(), token, std::nullopt);
     reactor->start();
     if (!m_stream)
         return; // ended at once (the client closes)
@@ -669,7 +667,7 @@ void WatchStream::restartStream(const QString &why)
     auto stream = std::move(m_stream);
     stream->abort();
     ++m_stats.brokenStreams;
-    reconnectLater();
+    reconnectLater(stream->received() > 0);
 }
 
 void WatchStream::relisten(const std::shared_ptr<Listener> &listener)
@@ -736,8 +734,6 @@ void WatchStream::handle(
             case WatchTarget::Outcome::None:
                 break;
             case WatchTarget::Outcome::Consistent:
-                // The stream works: the next break starts the back-off from the beginning.
-                m_nextDelay = m_client.options().listenRetry.initialDelay;
                 l->consistentPoint(e.readTime);
                 break;
             case WatchTarget::Outcome::Removed:
@@ -760,6 +756,7 @@ void WatchStream::handle(
 
 void WatchStream::streamEnded(const grpc::Status &status)
 {
+    const bool answered = m_stream->received() > 0;
     m_stream.reset();
     if (m_targets.empty())
         return;
@@ -770,23 +767,25 @@ void WatchStream::streamEnded(const grpc::Status &status)
                                   << static_cast<int>(status.error_code())
                                   << QString::fromStdString(status.error_message())
                                   << "); listening again";
-    reconnectLater();
+    reconnectLater(answered);
 }
 
-void WatchStream::reconnectLater()
+void WatchStream::reconnectLater(bool answered)
 {
+    // As the official clients do: a stream that answered worked, and the next one follows
+    // shortly; only streams that fail to open one after another wait longer and longer. So a
+    // burst of broken streams costs a short wait each, and a server that cannot be reached is
+    // not asked again and again.
     const auto &policy = m_client.options().listenRetry;
-    auto delay = m_nextDelay;
-    if (policy.jitter > 0) {
-        const double spread
-            = (QRandomGenerator::global()->generateDouble() * 2 - 1) * policy.jitter;
-        delay = std::chrono::milliseconds(
-            static_cast<qint64>(static_cast<double>(delay.count()) * (1 + spread)));
-    }
+    if (answered)
+        m_nextDelay = policy.firstDelay;
+    const auto delay = withJitter(m_nextDelay, policy.jitter);
     m_stats.backoffDelays.push_back(delay);
-    const auto next = std::chrono::milliseconds(
-        static_cast<qint64>(static_cast<double>(m_nextDelay.count()) * policy.factor));
-    m_nextDelay = std::min(std::max(next, policy.initialDelay), policy.maxDelay);
+    m_nextDelay = m_nextDelay < policy.initialDelay
+        ? policy.initialDelay
+        : std::min(std::chrono::milliseconds(static_cast<qint64>(
+                       static_cast<double>(m_nextDelay.count()) * policy.factor)),
+            policy.maxDelay);
     std::weak_ptr<WatchStream> weak = weak_from_this();
     m_client.schedule(delay, [weak] {
         if (auto s = weak.lock(); s && !s->m_targets.empty() && !s->m_stream)

@@ -186,7 +186,8 @@ private:
     void guardTarget(const std::shared_ptr<Listener> &listener);
     void guardSilence(std::uint64_t receivedBefore);
     bool anyWaiting() const;
-    void reconnectLater();
+    // Opens the stream again after the back-off; answered: the stream that ended had answered.
+    void reconnectLater(bool answered);
     void closeWhenIdle();
     void closeStream();
     std::shared_ptr<Listener> target(int id) const;
@@ -204,7 +205,7 @@ private:
     bool m_syncing = false;
     bool m_syncAgain = false;
     int m_idleGeneration = 0;
-    std::chrono::milliseconds m_nextDelay;
+    std::chrono::milliseconds m_nextDelay; // the back-off's next wait, before the jitter
     Stats m_stats;
 };
 

@@ -108,6 +108,7 @@ firebase::FirestoreOptions emulatorOptions(const QString &projectId, const QStri
     o.projectId = projectId;
     o.emulatorHost = host.isEmpty() ? firestoreEmulatorHost() : host;
     o.callTimeout = std::chrono::seconds(30);
+    o.listenRetry.firstDelay = std::chrono::milliseconds(10);
     o.listenRetry.initialDelay = std::chrono::milliseconds(10);
     o.listenRetry.maxDelay = std::chrono::milliseconds(100);
     // The emulator answers a target within milliseconds, even with a dozen tests at work.

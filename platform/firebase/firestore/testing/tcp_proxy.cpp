@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace kestrane::test_support
 {
 
@@ -42,23 +44,18 @@ void TcpProxy::accept()
         pair->upstream = new QTcpSocket(this);
         m_pairs.append(pair);
         QTcpSocket *upstream = pair->upstream;
-        connect(client, &QTcpSocket::readyRead, this, [pair] {
-            if (!pair->client)
-                return;
-            const QByteArray data = pair->client->readAll();
-            if (pair->upstream && pair->upstream->state() == QAbstractSocket::ConnectedState)
-                pair->upstream->write(data);
-            else
-                pair->pending += data;
+        connect(client, &QTcpSocket::readyRead, this, [this, pair] {
+            if (pair->client)
+                fromClient(pair, pair->client->readAll());
         });
         connect(upstream, &QTcpSocket::connected, this, [pair] {
             if (pair->upstream && !pair->pending.isEmpty())
                 pair->upstream->write(pair->pending);
             pair->pending.clear();
         });
-        connect(upstream, &QTcpSocket::readyRead, this, [pair] {
+        connect(upstream, &QTcpSocket::readyRead, this, [this, pair] {
             if (pair->client && pair->upstream)
-                pair->client->write(pair->upstream->readAll());
+                fromServer(pair, pair->upstream->readAll());
         });
         connect(client, &QTcpSocket::disconnected, this, [this, pair] { close(pair); });
         connect(upstream, &QTcpSocket::disconnected, this, [this, pair] { close(pair); });
@@ -66,6 +63,156 @@ void TcpProxy::accept()
         connect(upstream, &QTcpSocket::errorOccurred, this, [this, pair] { close(pair); });
         upstream->connectToHost(m_targetHost, m_targetPort);
     }
+}
+
+void TcpProxy::fromClient(Pair *pair, const QByteArray &data)
+{
+    if (pair->protocol == Pair::Protocol::Unknown) {
+        // The client speaks first; other protocols than HTTP/2 go through as they are.
+        static const QByteArray preface("PRI * HTTP/2.0");
+        pair->protocol = data.startsWith(preface.left(data.size())) ? Pair::Protocol::Http2
+                                                                    : Pair::Protocol::Other;
+        if (!pair->fromServer.isEmpty())
+            fromServer(pair, {});
+    }
+    if (pair->upstream && pair->upstream->state() == QAbstractSocket::ConnectedState)
+        pair->upstream->write(data);
+    else
+        pair->pending += data;
+    if (m_goAwayMarker.isEmpty())
+        return;
+    const QByteArray seen = pair->toServerTail + data;
+    if (seen.contains(m_goAwayMarker)) {
+        m_goAwayMarker.clear();
+        goAway(pair);
+        return;
+    }
+    pair->toServerTail = seen.right(m_goAwayMarker.size());
+}
+
+namespace
+{
+
+constexpr int kFrameHeader = 9;
+constexpr char kData = 0x0;
+constexpr char kGoAway = 0x7;
+constexpr char kPadded = 0x8;
+
+quint32 bigEndian(const QByteArray &bytes, qsizetype at, int count)
+{
+    quint32 n = 0;
+    for (int i = 0; i < count; ++i)
+        n = (n << 8) | static_cast<quint8>(bytes[at + i]);
+    return n;
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 n, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        bytes.append(static_cast<char>((n >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
+void TcpProxy::fromServer(Pair *pair, const QByteArray &data)
+{
+    pair->fromServer += data;
+    if (pair->protocol == Pair::Protocol::Unknown)
+        return;
+    if (pair->protocol == Pair::Protocol::Other) {
+        pair->client->write(std::exchange(pair->fromServer, {}));
+        return;
+    }
+    // Whole frames only go on, so that a spoiled byte or a GOAWAY lands between frames.
+    QByteArray out;
+    qsizetype at = 0;
+    while (pair->fromServer.size() - at >= kFrameHeader) {
+        const qsizetype length = bigEndian(pair->fromServer, at, 3);
+        if (pair->fromServer.size() - at < kFrameHeader + length)
+            break;
+        QByteArray frame = pair->fromServer.mid(at, kFrameHeader + length);
+        if (frame[3] == kData)
+            readDataFrame(pair, frame);
+        out += frame;
+        at += kFrameHeader + length;
+    }
+    pair->fromServer.remove(0, at);
+    if (!out.isEmpty())
+        pair->client->write(out);
+}
+
+void TcpProxy::readDataFrame(Pair *pair, QByteArray &frame)
+{
+    const quint32 stream = bigEndian(frame, 5, 4) & 0x7fffffff;
+    CallAnswers &call = pair->calls[stream];
+    qsizetype i = kFrameHeader;
+    qsizetype end = frame.size();
+    if (frame[4] & kPadded) {
+        end -= static_cast<quint8>(frame[kFrameHeader]);
+        ++i;
+    }
+    while (i < end) {
+        if (call.headerLeft > 0) {
+            const qsizetype n = std::min<qsizetype>(call.headerLeft, end - i);
+            call.header += frame.mid(i, n);
+            call.headerLeft -= static_cast<int>(n);
+            i += n;
+            if (call.headerLeft == 0) {
+                call.bodyLeft = bigEndian(call.header, 1, 4);
+                call.header.clear();
+                call.atBodyStart = true;
+                ++call.messages;
+                if (call.bodyLeft == 0)
+                    call.headerLeft = 5;
+            }
+            continue;
+        }
+        if (call.atBodyStart) {
+            call.atBodyStart = false;
+            if (m_spoilsLeft > 0 && call.messages > 1 && !call.spoiled) {
+                call.spoiled = true;
+                // Field 31 of wire type 7: no protocol message starts so.
+                frame[i] = static_cast<char>(0xff);
+                --m_spoilsLeft;
+                ++m_spoiled;
+            }
+        }
+        const qsizetype n = std::min<qsizetype>(call.bodyLeft, end - i);
+        call.bodyLeft -= static_cast<quint32>(n);
+        i += n;
+        if (call.bodyLeft == 0)
+            call.headerLeft = 5;
+    }
+}
+
+void TcpProxy::goAway(Pair *pair)
+{
+    ++m_goAways;
+    const QByteArray debug("too_many_pings");
+    QByteArray frame;
+    appendBigEndian(frame, static_cast<quint32>(8 + debug.size()), 3);
+    frame.append(kGoAway);
+    frame.append(char(0));
+    appendBigEndian(frame, 0, 4);
+    appendBigEndian(frame, 0x7fffffff, 4); // every call may have been taken
+    appendBigEndian(frame, 0xb, 4); // ENHANCE_YOUR_CALM
+    frame += debug;
+    // What the server sent whole goes first; the rest of the server's bytes never arrive.
+    if (pair->client) {
+        pair->client->write(frame);
+        pair->client->flush();
+        pair->client->disconnectFromHost();
+    }
+    if (pair->upstream) {
+        pair->upstream->flush();
+        pair->upstream->disconnectFromHost();
+    }
+    // No more of the server's bytes go on; the sockets go when they are closed.
+    pair->fromServer.clear();
+    if (pair->upstream)
+        pair->upstream->disconnect(this, nullptr);
+    if (pair->upstream)
+        connect(pair->upstream, &QTcpSocket::disconnected, this, [this, pair] { close(pair); });
 }
 
 void TcpProxy::close(Pair *pair)

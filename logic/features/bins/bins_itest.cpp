@@ -38,9 +38,10 @@ using test_support::binDocument;
 
 QVariantMap commentDoc(const QString &userId, const QString &binId)
 {
-    return { { QStringLiteral("id"), QVariant() }, { QStringLiteral("clipId"), QStringLiteral("A001") },
-        { QStringLiteral("userId"), userId }, { QStringLiteral("binId"), binId },
-        { QStringLiteral("firstName"), userId }, { QStringLiteral("lastName"), QStringLiteral("L") },
+    return { { QStringLiteral("id"), QVariant() },
+        { QStringLiteral("clipId"), QStringLiteral("A001") }, { QStringLiteral("userId"), userId },
+        { QStringLiteral("binId"), binId }, { QStringLiteral("firstName"), userId },
+        { QStringLiteral("lastName"), QStringLiteral("L") },
         { QStringLiteral("email"), userId + QStringLiteral("@x.de") },
         { QStringLiteral("avatar"), QString() },
         { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000") },
@@ -73,11 +74,20 @@ protected:
                     { QStringLiteral("lastName"), QStringLiteral("L") },
                     { QStringLiteral("email"), QString::fromLatin1(uid) + QStringLiteral("@x.de") },
                     { QStringLiteral("permissions"), QVariantMap {} } });
+        // Their user records: a comment carries its author's names and e-mail address.
+        for (const char *uid : { "alice", "bob", "carol" }) {
+            const users::UserInfo named = userNamed(QString::fromLatin1(uid));
+            put(QStringLiteral("users/") + named.id,
+                { { QStringLiteral("firstName"), named.firstName },
+                    { QStringLiteral("lastName"), named.lastName },
+                    { QStringLiteral("email"), named.email } });
+        }
         put(QStringLiteral("projects/p/users/dave"),
             { { QStringLiteral("firstName"), QStringLiteral("Dave") },
                 { QStringLiteral("lastName"), QStringLiteral("L") },
                 { QStringLiteral("email"), QStringLiteral("dave@x.de") },
-                { QStringLiteral("permissions"), QVariantMap { { QStringLiteral("admin"), true } } } });
+                { QStringLiteral("permissions"),
+                    QVariantMap { { QStringLiteral("admin"), true } } } });
         put(QStringLiteral("projects/p/bins/b"),
             binDocument(QStringLiteral("Selects"), QStringLiteral("alice"),
                 { QStringLiteral("alice"), QStringLiteral("bob") }));
@@ -166,7 +176,8 @@ TEST_F(BinsItest, OnlyReadersAndAdministratorsReadTheBinItsClipsAndComments)
         const auto expected = [](bool ok) {
             return ok ? FirestoreException::Code::Ok : FirestoreException::Code::PermissionDenied;
         };
-        EXPECT_EQ(code(db.document(QStringLiteral("projects/p/bins/b")).get()), expected(row.reads));
+        EXPECT_EQ(
+            code(db.document(QStringLiteral("projects/p/bins/b")).get()), expected(row.reads));
         EXPECT_EQ(code(db.collection(QStringLiteral("projects/p/bins/b/clips")).get()),
             expected(row.reads));
         EXPECT_EQ(code(db.collection(QStringLiteral("projects/p/comments"))
@@ -175,17 +186,19 @@ TEST_F(BinsItest, OnlyReadersAndAdministratorsReadTheBinItsClipsAndComments)
                            .get()),
             expected(row.reads));
         EXPECT_EQ(code(db.document(QStringLiteral("projects/p/bins/b"))
-                           .update(QVariantMap { { QStringLiteral("description"),
-                               QString::fromLatin1(row.who) } })),
+                           .update(QVariantMap {
+                               { QStringLiteral("description"), QString::fromLatin1(row.who) } })),
             expected(row.edits));
     }
     // Nobody makes himself the creator of a bin.
     EXPECT_EQ(errorOf(as(QStringLiteral("dave"))
                           .document(QStringLiteral("projects/p/bins/b"))
-                          .update(QVariantMap { { QStringLiteral("createdBy"), QStringLiteral("dave") } })),
+                          .update(QVariantMap {
+                              { QStringLiteral("createdBy"), QStringLiteral("dave") } })),
         FirestoreException::Code::PermissionDenied);
     // Bob (a reader) neither deletes the bin nor removes its clips.
-    EXPECT_EQ(errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).remove()),
+    EXPECT_EQ(
+        errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).remove()),
         FirestoreException::Code::PermissionDenied);
     EXPECT_EQ(errorOf(as(QStringLiteral("bob"))
                           .document(QStringLiteral("projects/p/bins/b/clips/A001"))
@@ -276,14 +289,16 @@ TEST_F(BinsItest, TheEditorChangesTheReadersWithoutOverwritingOthers)
     for (const QVariant &r : stored.value(QStringLiteral("readers")).toList())
         readers.append(r.toString());
     std::sort(readers.begin(), readers.end());
-    EXPECT_EQ(readers, (QStringList { QStringLiteral("alice"), QStringLiteral("carol"),
-                           QStringLiteral("eve") }));
+    EXPECT_EQ(readers,
+        (QStringList { QStringLiteral("alice"), QStringLiteral("carol"), QStringLiteral("eve") }));
     EXPECT_EQ(stored.value(QStringLiteral("name")).toString(), u"Selects 2");
 
     // Carol reads the bin now; Bob no longer.
-    EXPECT_EQ(errorOf(as(QStringLiteral("carol")).document(QStringLiteral("projects/p/bins/b")).get()),
+    EXPECT_EQ(
+        errorOf(as(QStringLiteral("carol")).document(QStringLiteral("projects/p/bins/b")).get()),
         FirestoreException::Code::Ok);
-    EXPECT_EQ(errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).get()),
+    EXPECT_EQ(
+        errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).get()),
         FirestoreException::Code::PermissionDenied);
 }
 
@@ -339,10 +354,10 @@ TEST_F(BinsCloudItest, AnInvitedPersonReadsTheBinAndADeletedBinLeavesNothing)
         { { QStringLiteral("name"), QStringLiteral("Bins") },
             { QStringLiteral("createdOn"), QStringLiteral("2024-05-03T10:30:00.000Z") },
             { QStringLiteral("companyId"), companyId } }));
-    const auto projects = wait(owner->collection(QStringLiteral("projects"))
-                                   .where(QStringLiteral("users"),
-                                       firebase::Query::Operator::ArrayContains, adminUid)
-                                   .get());
+    const auto projects = wait(
+        owner->collection(QStringLiteral("projects"))
+            .where(QStringLiteral("users"), firebase::Query::Operator::ArrayContains, adminUid)
+            .get());
     ASSERT_EQ(projects.size(), 1);
     const QString projectId = projects.documents.front().id();
     const QString binPath = QStringLiteral("projects/%1/bins/b").arg(projectId);
@@ -387,7 +402,10 @@ TEST_F(BinsCloudItest, AnInvitedPersonReadsTheBinAndADeletedBinLeavesNothing)
     ASSERT_TRUE(again.send(QStringLiteral("Gia"), QStringLiteral("Guest"), email));
     ASSERT_TRUE(until([&] { return againInvited.count() == 1; }));
     const QVariantMap member = wait(owner->document(memberPath).get()).data();
-    EXPECT_TRUE(member.value(QStringLiteral("permissions")).toMap().value(QStringLiteral("dailies")).toBool());
+    EXPECT_TRUE(member.value(QStringLiteral("permissions"))
+                    .toMap()
+                    .value(QStringLiteral("dailies"))
+                    .toBool());
     EXPECT_FALSE(member.value(QStringLiteral("externalUser")).toBool());
 
     // Deleting the bin: the server removes its clips and their comments.

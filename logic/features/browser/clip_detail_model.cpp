@@ -13,6 +13,7 @@
 #include "state/change_notifier.h"
 #include "state/set_if_changed.h"
 #include "utils/loggers.h"
+#include "utils/write_failure.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -38,18 +39,28 @@ QString loggable(const QUrl &address)
     return address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
 }
 
-// Not awaited by the view: a failed write is logged, not shown.
-QCoro::Task<void> storeRating(
-    repositories::IClipsRepository *clips, QString projectId, QString name, qint64 stars)
+// Not awaited by the view: a failed write is logged; a refusal (the right to rate taken while
+// the page was open) is told, since the stars then stay as they were.
+QCoro::Task<void> storeRating(repositories::IClipsRepository *clips, QString projectId,
+    QString name, qint64 stars, authentication::ScaffoldMessenger *messenger)
 {
     QVariantMap data;
     data.insert(QStringLiteral("rating"), stars);
+    std::exception_ptr failure;
     try {
         co_await clips->setClipData(projectId, name, data);
-    } catch (const std::exception &e) {
-        log().warning(QStringLiteral("Failed to store the rating of ") + name + QStringLiteral(": ")
-            + QString::fromUtf8(e.what()));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return;
+    log().warning(QStringLiteral("Failed to store the rating of ") + name + QStringLiteral(": ")
+        + async::describeError(failure).text);
+    if (utils::isRefusal(failure))
+        (messenger ? *messenger : authentication::rootScaffoldMessengerKey())
+            .showSnackBar(QStringLiteral("You may no longer rate this clip: the rating was not "
+                                         "stored."),
+                kNoticeTime);
 }
 
 QCoro::Task<void> writeView(
@@ -254,7 +265,8 @@ void ClipDetailModel::updateRating(double value)
     if (!m_sources.clips)
         return;
     const qint64 stars = qint64(std::ceil(value));
-    async::startDetached(storeRating(m_sources.clips, m_project.id, m_clip.name, stars));
+    async::startDetached(
+        storeRating(m_sources.clips, m_project.id, m_clip.name, stars, m_sources.messenger));
 }
 
 void ClipDetailModel::logView()

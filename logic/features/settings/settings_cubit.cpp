@@ -3,9 +3,11 @@
 #include "async/clock_wait.h"
 #include "async/tasks.h"
 #include "channels/plugin_registry.h"
+#include "features/authentication/scaffold_messenger.h"
 #include "features/settings/root_folder_check.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
+#include "utils/write_failure.h"
 
 #include <QPointer>
 
@@ -81,8 +83,8 @@ QCoro::Task<void> SettingsCubit::startUp()
     for (const QString &problem : { m_uploadProblem, m_downloadProblem })
         if (!problem.isEmpty())
             log().warning(problem);
-    m_companyConnection = QObject::connect(&m_currentCompany, &state::ChangeNotifier::changed,
-        this, [this] { emitLoaded(); });
+    m_companyConnection = QObject::connect(
+        &m_currentCompany, &state::ChangeNotifier::changed, this, [this] { emitLoaded(); });
     const bool beta = co_await m_localSettings.betaEnabled();
     if (!*alive)
         co_return;
@@ -153,7 +155,8 @@ QCoro::Task<void> SettingsCubit::setBetaEnabled(bool enabled)
     m_betaEnabled = enabled;
     const std::shared_ptr<embedding::IUpdateService> updates = m_environment.updates();
     if (updates)
-        updates->setAllowedChannels(enabled ? QStringList { QStringLiteral("beta") } : QStringList {});
+        updates->setAllowedChannels(
+            enabled ? QStringList { QStringLiteral("beta") } : QStringList {});
     emitLoaded();
     async::Clock &waitOn = clock();
     co_await async::ClockWait(waitOn, 500ms);
@@ -166,10 +169,31 @@ bool SettingsCubit::validAspectRatio(double value)
     return std::isfinite(value) && value > 0;
 }
 
-void SettingsCubit::merge(const projects::Project &project, const QString &key, const QVariant &value)
+// A change that the cloud refuses (the administrator's right taken while the page was open) is
+// told; any other failure reaches the handler of uncaught errors.
+QCoro::Task<void> SettingsCubit::mergeTelling(
+    std::shared_ptr<ISettingsDocuments> documents, QString projectId, QVariantMap fields)
 {
-    std::shared_ptr<ISettingsDocuments> documents = m_environment.documents;
-    async::startDetached(documents->mergeProject(project.id, { { key, value } }));
+    std::exception_ptr failure;
+    try {
+        co_await documents->mergeProject(projectId, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (!utils::isRefusal(failure))
+        std::rethrow_exception(failure);
+    authentication::rootScaffoldMessengerKey().showSnackBar(
+        QStringLiteral("You are no longer an administrator of this project: the setting was not "
+                       "saved."),
+        std::chrono::seconds(4));
+}
+
+void SettingsCubit::merge(
+    const projects::Project &project, const QString &key, const QVariant &value)
+{
+    async::startDetached(mergeTelling(m_environment.documents, project.id, { { key, value } }));
 }
 
 void SettingsCubit::saveProjectName(const projects::Project &project, const QString &name)
@@ -185,7 +209,8 @@ void SettingsCubit::saveProjectClient(const projects::Project &project, const QS
 void SettingsCubit::saveProjectAspectRatio(const projects::Project &project, double aspectRatio)
 {
     if (!validAspectRatio(aspectRatio)) {
-        log().warning(QStringLiteral("Not saving the aspect ratio ") + QString::number(aspectRatio));
+        log().warning(
+            QStringLiteral("Not saving the aspect ratio ") + QString::number(aspectRatio));
         return;
     }
     merge(project, QStringLiteral("aspectRatio"), aspectRatio);

@@ -3,6 +3,8 @@
 // rules that keep it to its readers, and its deletion, after which the server removes its clips
 // and comments.
 
+#include "async/uncaught_error.h"
+#include "features/bins/bin_comments_model.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/bin_edit_cubit.h"
 #include "features/bins/comments_cubit.h"
@@ -221,6 +223,38 @@ TEST_F(BinsItest, OnlyReadersAndAdministratorsReadTheBinItsClipsAndComments)
     EXPECT_EQ(errorOf(CommentsRepository(as(QStringLiteral("carol")))
                           .addComment(intoOther, QStringLiteral("p"))),
         FirestoreException::Code::PermissionDenied);
+}
+
+// Alice stops sharing the bin with Bob while his comments panel is open: his comment is refused
+// by the rules, he is told so, his text stays in the entry row and nothing reaches the handler
+// of uncaught errors.
+TEST_F(BinsItest, ACommentAfterTheBinIsNoLongerSharedIsToldAndTheTextStays)
+{
+    std::vector<std::exception_ptr> uncaught;
+    const auto previous = async::setUncaughtErrorHandler(
+        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    async::FakeClock clock;
+    authentication::ScaffoldMessenger messenger(&clock);
+    BinCommentsModel::Settings settings;
+    settings.messenger = &messenger;
+    BinCommentsModel bob(std::make_unique<CommentsRepository>(as(QStringLiteral("bob"))),
+        clipOf(QStringLiteral("b")), QStringLiteral("p"), userNamed(QStringLiteral("bob")),
+        settings);
+    wait(as(QStringLiteral("alice"))
+             .document(QStringLiteral("projects/p/bins/b"))
+             .update({ { QStringLiteral("readers"), QVariantList { QStringLiteral("alice") } } }));
+    QSignalSpy sent(&bob, &BinCommentsModel::sent);
+    QSignalSpy failed(&bob, &BinCommentsModel::sendFailed);
+    bob.send(QStringLiteral("still too dark"));
+    ASSERT_TRUE(until([&] { return !failed.isEmpty(); }));
+    const QString refused
+        = QStringLiteral("You may no longer comment in this bin: the comment was not saved.");
+    EXPECT_EQ(failed.first().first().toString(), refused);
+    EXPECT_EQ(messenger.text(), refused);
+    EXPECT_TRUE(sent.isEmpty());
+    settle();
+    async::setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(BinsItest, CommentsRoundTripToASecondClient)

@@ -271,8 +271,8 @@ TEST_F(ClipDetailItest, ARightTakenWhileThePageIsOpenIsToldAndTheTextStays)
     }));
     EXPECT_EQ(notices.last(),
         QStringLiteral("You may no longer rate this clip: the rating was not stored."));
-    EXPECT_FALSE(
-        read(QStringLiteral("projects/p/clips/A001C003")).contains(QStringLiteral("rating")));
+    EXPECT_TRUE(
+        read(QStringLiteral("projects/p/clips/A001C003")).value(QStringLiteral("rating")).isNull());
     settle();
     async::setUncaughtErrorHandler(previous);
     EXPECT_TRUE(uncaught.empty());

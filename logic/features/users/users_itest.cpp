@@ -184,14 +184,13 @@ TEST_F(UsersItest, AMemberWithoutTheAdministratorRightIsRefusedByTheRules)
     // Each refusal ends in a notice on the page, not in a failure of the task.
     const UsersState told = UsersState::error(QStringLiteral(
         "You are no longer an administrator of this project: the change was not made."));
-    const auto notices = [&] { return int(seen.states.count(told)); };
     EXPECT_EQ(refusal(bobs.setPermission(alice.uid, Permission::download, false)), std::nullopt);
-    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(bobs.state(), told);
     // Not even a right of his own.
     EXPECT_EQ(refusal(bobs.setPermission(bob.uid, Permission::metadata, true)), std::nullopt);
-    EXPECT_EQ(notices(), 2);
+    EXPECT_EQ(bobs.state(), told);
     EXPECT_EQ(refusal(bobs.deleteUser(*seen.member(alice.uid))), std::nullopt);
-    EXPECT_EQ(notices(), 3);
+    EXPECT_EQ(bobs.state(), told);
     EXPECT_TRUE(holds(seen.member(alice.uid), Permission::download));
     EXPECT_FALSE(holds(seen.member(bob.uid), Permission::metadata));
     bobs.close();

@@ -14,7 +14,6 @@ namespace kestrane::utils
 
 inline constexpr const char *kAddProjectPageLogger = "AddProjectPage";
 inline constexpr const char *kAppLogger = "App";
-inline constexpr const char *kBinCommentsLogger = "BinComments";
 inline constexpr const char *kBinsCubitLogger = "BinsCubit";
 inline constexpr const char *kChangePasswordLogger = "ChangePassword";
 inline constexpr const char *kClipDetailLogger = "ClipDetail";

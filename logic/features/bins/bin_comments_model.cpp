@@ -1,21 +1,11 @@
 #include "features/bins/bin_comments_model.h"
 
-#include "async/error_text.h"
 #include "async/tasks.h"
-#include "features/authentication/scaffold_messenger.h"
-#include "logging/logger.h"
+#include "features/authentication/refusal_notice.h"
 #include "state/set_if_changed.h"
-#include "utils/loggers.h"
-#include "utils/write_failure.h"
 
 namespace kestrane::bins
 {
-namespace
-{
-
-constexpr std::chrono::seconds kNoticeTime { 4 };
-
-} // namespace
 
 BinCommentsModel::BinCommentsModel(std::unique_ptr<ICommentsRepository> repository, MovieClip clip,
     QString projectId, users::UserInfo user, Settings settings, QObject *parent)
@@ -89,37 +79,20 @@ void BinCommentsModel::send(const QString &text)
 {
     const std::weak_ptr<int> alive = m_alive;
     auto sending = [this, alive, text = text.trimmed()]() -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await m_cubit->addOrEdit(text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            if (!alive.expired())
-                Q_EMIT sent();
-            co_return;
-        }
-        // Any other failure reaches the handler of uncaught errors, the text staying too.
-        if (!utils::isRefusal(failure))
-            std::rethrow_exception(failure);
-        utils::logger(utils::kBinCommentsLogger)
-            .warning(
-                QStringLiteral("A comment was refused: ") + async::describeError(failure).text);
-        if (alive.expired())
-            co_return;
+        // A refusal (the bin no longer shared while the page was open) is told; any other
+        // failure reaches the handler of uncaught errors; the text stays in both cases.
         const QString notice
             = QStringLiteral("You may no longer comment in this bin: the comment was not saved.");
-        messenger().showSnackBar(notice, kNoticeTime);
-        Q_EMIT sendFailed(notice);
+        const bool refused = co_await authentication::tellIfRefused(
+            m_cubit->addOrEdit(text), notice, m_settings.messenger);
+        if (alive.expired())
+            co_return;
+        if (refused)
+            Q_EMIT sendFailed(notice);
+        else
+            Q_EMIT sent();
     };
     async::startDetached(sending);
-}
-
-authentication::ScaffoldMessenger &BinCommentsModel::messenger() const
-{
-    return m_settings.messenger ? *m_settings.messenger
-                                : authentication::rootScaffoldMessengerKey();
 }
 
 void BinCommentsModel::edit(int row)
@@ -138,22 +111,8 @@ void BinCommentsModel::remove(int row)
 
 QCoro::Task<void> BinCommentsModel::removeComment(Comment comment)
 {
-    const std::weak_ptr<int> alive = m_alive;
-    std::exception_ptr failure;
-    try {
-        co_await m_cubit->deleteComment(std::move(comment));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    if (!utils::isRefusal(failure))
-        std::rethrow_exception(failure);
-    utils::logger(utils::kBinCommentsLogger)
-        .warning(QStringLiteral("A deletion was refused: ") + async::describeError(failure).text);
-    if (!alive.expired())
-        messenger().showSnackBar(
-            QStringLiteral("You may no longer delete this comment."), kNoticeTime);
+    co_await authentication::tellIfRefused(m_cubit->deleteComment(std::move(comment)),
+        QStringLiteral("You may no longer delete this comment."), m_settings.messenger);
 }
 
 } // namespace kestrane::bins

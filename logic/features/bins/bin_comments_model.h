@@ -68,7 +68,6 @@ Q_SIGNALS:
     void sendFailed(const QString &notice);
 
 private:
-    authentication::ScaffoldMessenger &messenger() const;
     QCoro::Task<void> removeComment(Comment comment);
 
     std::unique_ptr<ICommentsRepository> m_repository;

@@ -3,9 +3,8 @@
 #include <QQmlEngine>
 
 #include "async/tasks.h"
-#include "features/authentication/scaffold_messenger.h"
+#include "features/authentication/refusal_notice.h"
 #include "state/change_notifier.h"
-#include "utils/write_failure.h"
 
 #include <QQmlEngine>
 
@@ -13,28 +12,6 @@
 
 namespace kestrane::bins
 {
-namespace
-{
-
-// A change of the bin's clips that the cloud refuses (the right to change the bin taken while
-// the page was open) is told; any other failure reaches the handler of uncaught errors.
-QCoro::Task<bool> refusalTold(QCoro::Task<void> write, QString notice)
-{
-    std::exception_ptr failure;
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return false;
-    if (!utils::isRefusal(failure))
-        std::rethrow_exception(failure);
-    authentication::rootScaffoldMessengerKey().showSnackBar(notice, std::chrono::seconds(4));
-    co_return true;
-}
-
-} // namespace
 
 int BinPageLayout::columnsFor(double width)
 {
@@ -198,7 +175,7 @@ void BinPageModel::deleteClips(const QVariantList &rows)
                         cubit = QPointer<BinCubit>(m_sources.cubit)]() -> QCoro::Task<void> {
         if (!cubit)
             co_return;
-        const bool refused = co_await refusalTold(cubit->deleteClips(chosen),
+        const bool refused = co_await authentication::tellIfRefused(cubit->deleteClips(chosen),
             QStringLiteral("You may no longer change this bin: no clip was removed."));
         if (!refused && !alive.expired())
             Q_EMIT clipsDeleted();
@@ -210,10 +187,10 @@ void BinPageModel::updateClipMetadata(
     const QString &clipId, const QString &name, const QString &description)
 {
     if (m_sources.cubit)
-        async::startDetached(
-            refusalTold(m_sources.cubit->updateClipMetadata(clipId, name, description),
-                QStringLiteral("You may no longer change this bin: the clip's name and description "
-                               "were not stored.")));
+        async::startDetached(authentication::tellIfRefused(
+            m_sources.cubit->updateClipMetadata(clipId, name, description),
+            QStringLiteral("You may no longer change this bin: the clip's name and description "
+                           "were not stored.")));
 }
 
 BinCommentsModel *BinPageModel::comments(QObject *owner, const QString &clipId)

@@ -2,6 +2,7 @@
 
 #include "async/error_text.h"
 #include "async/tasks.h"
+#include "features/authentication/refusal_notice.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/browser/clip_download.h"
 #include "features/browser/clip_metadata.h"
@@ -13,7 +14,6 @@
 #include "state/change_notifier.h"
 #include "state/set_if_changed.h"
 #include "utils/loggers.h"
-#include "utils/write_failure.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -46,21 +46,17 @@ QCoro::Task<void> storeRating(repositories::IClipsRepository *clips, QString pro
 {
     QVariantMap data;
     data.insert(QStringLiteral("rating"), stars);
-    std::exception_ptr failure;
     try {
-        co_await clips->setClipData(projectId, name, data);
-    } catch (...) {
-        failure = std::current_exception();
+        const bool refused
+            = co_await authentication::tellIfRefused(clips->setClipData(projectId, name, data),
+                QStringLiteral("You may no longer rate this clip: the rating was not stored."),
+                messenger);
+        if (refused)
+            log().warning(QStringLiteral("The rating of ") + name + QStringLiteral(" was refused"));
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("Failed to store the rating of ") + name + QStringLiteral(": ")
+            + QString::fromUtf8(e.what()));
     }
-    if (!failure)
-        co_return;
-    log().warning(QStringLiteral("Failed to store the rating of ") + name + QStringLiteral(": ")
-        + async::describeError(failure).text);
-    if (utils::isRefusal(failure))
-        (messenger ? *messenger : authentication::rootScaffoldMessengerKey())
-            .showSnackBar(QStringLiteral("You may no longer rate this clip: the rating was not "
-                                         "stored."),
-                kNoticeTime);
 }
 
 QCoro::Task<void> writeView(

@@ -2,6 +2,7 @@
 
 #include "async/error_text.h"
 #include "async/tasks.h"
+#include "features/authentication/refusal_notice.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "logging/logger.h"
 #include "repositories/database_repository.h"
@@ -36,19 +37,13 @@ authentication::ScaffoldMessenger &messengerOf(authentication::ScaffoldMessenger
 QCoro::Task<void> removeComment(repositories::IDatabaseRepository *database, QString projectId,
     QString clip, QString commentId, authentication::ScaffoldMessenger *messenger)
 {
-    std::exception_ptr failure;
     try {
-        co_await database->deleteComment(projectId, clip, commentId);
-    } catch (...) {
-        failure = std::current_exception();
+        co_await authentication::tellIfRefused(database->deleteComment(projectId, clip, commentId),
+            QStringLiteral("You may no longer delete this comment."), messenger);
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("Failed to delete the comment ") + commentId
+            + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
-    if (!failure)
-        co_return;
-    log().warning(QStringLiteral("Failed to delete the comment ") + commentId + QStringLiteral(": ")
-        + async::describeError(failure).text);
-    if (utils::isRefusal(failure))
-        messengerOf(messenger).showSnackBar(
-            QStringLiteral("You may no longer delete this comment."), kNoticeTime);
 }
 
 } // namespace

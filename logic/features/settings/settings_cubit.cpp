@@ -3,11 +3,10 @@
 #include "async/clock_wait.h"
 #include "async/tasks.h"
 #include "channels/plugin_registry.h"
-#include "features/authentication/scaffold_messenger.h"
+#include "features/authentication/refusal_notice.h"
 #include "features/settings/root_folder_check.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
-#include "utils/write_failure.h"
 
 #include <QPointer>
 
@@ -169,31 +168,16 @@ bool SettingsCubit::validAspectRatio(double value)
     return std::isfinite(value) && value > 0;
 }
 
-// A change that the cloud refuses (the administrator's right taken while the page was open) is
-// told; any other failure reaches the handler of uncaught errors.
-QCoro::Task<void> SettingsCubit::mergeTelling(
-    std::shared_ptr<ISettingsDocuments> documents, QString projectId, QVariantMap fields)
-{
-    std::exception_ptr failure;
-    try {
-        co_await documents->mergeProject(projectId, fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    if (!utils::isRefusal(failure))
-        std::rethrow_exception(failure);
-    authentication::rootScaffoldMessengerKey().showSnackBar(
-        QStringLiteral("You are no longer an administrator of this project: the setting was not "
-                       "saved."),
-        std::chrono::seconds(4));
-}
-
 void SettingsCubit::merge(
     const projects::Project &project, const QString &key, const QVariant &value)
 {
-    async::startDetached(mergeTelling(m_environment.documents, project.id, { { key, value } }));
+    // A change that the cloud refuses (the administrator's right taken while the page was open)
+    // is told; any other failure reaches the handler of uncaught errors.
+    std::shared_ptr<ISettingsDocuments> documents = m_environment.documents;
+    async::startDetached(
+        authentication::tellIfRefused(documents->mergeProject(project.id, { { key, value } }),
+            QStringLiteral("You are no longer an administrator of this project: the setting was "
+                           "not saved.")));
 }
 
 void SettingsCubit::saveProjectName(const projects::Project &project, const QString &name)

@@ -71,8 +71,6 @@ private:
     QCoro::Task<void> startUp();
     QCoro::Task<void> setRootFolder(IFolderDialog &dialog, bool upload);
     void merge(const projects::Project &project, const QString &key, const QVariant &value);
-    static QCoro::Task<void> mergeTelling(
-        std::shared_ptr<ISettingsDocuments> documents, QString projectId, QVariantMap fields);
     async::Clock &clock() const;
 
     std::shared_ptr<transfer::IRootFolders> m_rootFolders;

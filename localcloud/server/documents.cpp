@@ -263,14 +263,14 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
     QCoro::Task<DocumentSnapshot> readingCaller
         = project.collection(QStringLiteral("users")).document(uid).get();
     const DocumentSnapshot caller = co_await std::move(readingCaller);
-    const bool isAdmin
-        = textList(projectSnapshot.data().value(QStringLiteral("admins"))).contains(uid)
-        || (caller.exists()
-            && caller.data()
-                   .value(QStringLiteral("permissions"))
-                   .toMap()
-                   .value(QStringLiteral("admin"))
-                   .toBool());
+    // The caller's member document is the one truth of the right: the project's "admins" is a
+    // list for reading, which a script or an older client may have left behind.
+    const bool isAdmin = caller.exists()
+        && caller.data()
+               .value(QStringLiteral("permissions"))
+               .toMap()
+               .value(QStringLiteral("admin"))
+               .toBool();
     if (!isAdmin)
         throw denied(QStringLiteral("Only administrators of the project invite users."));
 

@@ -20,9 +20,11 @@ protected:
     {
         CloudTest::SetUp();
         put(QStringLiteral("projects/p"), { { QStringLiteral("name"), QStringLiteral("P") } });
+        // Alice sees every clip and rates them.
         put(QStringLiteral("projects/p/users/alice"),
             { { QStringLiteral("permissions"),
-                QVariantMap { { QStringLiteral("metadata"), true } } } });
+                QVariantMap { { QStringLiteral("metadata"), true },
+                    { QStringLiteral("comments"), true } } } });
         put(QStringLiteral("projects/p/users/bob"),
             { { QStringLiteral("permissions"), QVariantMap {} } });
     }
@@ -300,7 +302,8 @@ TEST_F(ClipsRepositoryTest, DeleteClipsInBatchesOf498)
     // An administrator deletes them.
     put(QStringLiteral("projects/p/users/alice"),
         { { QStringLiteral("permissions"),
-            QVariantMap { { QStringLiteral("metadata"), true }, { QStringLiteral("admin"), true } } } });
+            QVariantMap {
+                { QStringLiteral("metadata"), true }, { QStringLiteral("admin"), true } } } });
     log->records.clear();
     ClipsRepository repo(as(QStringLiteral("alice")), &clock);
     wait(repo.deleteClips(QStringLiteral("p"), clips));

@@ -28,6 +28,11 @@ protected:
             { { QStringLiteral("firstName"), QStringLiteral("Bob") },
                 { QStringLiteral("permissions"),
                     QVariantMap { { QStringLiteral("comments"), true } } } });
+        // Bob's user record, whose name his comments carry, and a clip he watches.
+        put(QStringLiteral("users/bob"),
+            { { QStringLiteral("firstName"), QStringLiteral("Bob") } });
+        put(QStringLiteral("projects/p/clips/c1"),
+            { { QStringLiteral("name"), QStringLiteral("c1") } });
     }
 };
 
@@ -241,7 +246,9 @@ TEST_F(DatabaseRepositoryTest, CommentsAndClipViews)
 
     const auto view = wait(bob.logClipView(QStringLiteral("p"),
         { { QStringLiteral("clipId"), QStringLiteral("c1") },
-            { QStringLiteral("userId"), QStringLiteral("bob") } }));
+            { QStringLiteral("userId"), QStringLiteral("bob") },
+            { QStringLiteral("startedAt"), QDateTime::currentDateTimeUtc().addSecs(-10) },
+            { QStringLiteral("playedSeconds"), qint64(5) } }));
     EXPECT_EQ(read(view.path()).value(QStringLiteral("clipId")).toString(), QStringLiteral("c1"));
     wait(bob.deleteComment(QStringLiteral("p"), QStringLiteral("c1"), id));
     ASSERT_TRUE(until([&] { return comments.last().isEmpty(); }));

@@ -1,6 +1,7 @@
 #include "features/bins/bin_comments_model.h"
 
 #include "async/tasks.h"
+#include "features/authentication/refusal_notice.h"
 #include "state/set_if_changed.h"
 
 namespace kestrane::bins
@@ -78,8 +79,17 @@ void BinCommentsModel::send(const QString &text)
 {
     const std::weak_ptr<int> alive = m_alive;
     auto sending = [this, alive, text = text.trimmed()]() -> QCoro::Task<void> {
-        co_await m_cubit->addOrEdit(text);
-        if (!alive.expired())
+        // A refusal (the bin no longer shared while the page was open) is told; any other
+        // failure reaches the handler of uncaught errors; the text stays in both cases.
+        const QString notice
+            = QStringLiteral("You may no longer comment in this bin: the comment was not saved.");
+        const bool refused = co_await authentication::tellIfRefused(
+            m_cubit->addOrEdit(text), notice, m_settings.messenger);
+        if (alive.expired())
+            co_return;
+        if (refused)
+            Q_EMIT sendFailed(notice);
+        else
             Q_EMIT sent();
     };
     async::startDetached(sending);
@@ -96,7 +106,13 @@ void BinCommentsModel::remove(int row)
 {
     const QList<Comment> comments = m_cubit->state().comments();
     if (row >= 0 && row < comments.size())
-        async::startDetached(m_cubit->deleteComment(comments[row]));
+        async::startDetached(removeComment(comments[row]));
+}
+
+QCoro::Task<void> BinCommentsModel::removeComment(Comment comment)
+{
+    co_await authentication::tellIfRefused(m_cubit->deleteComment(std::move(comment)),
+        QStringLiteral("You may no longer delete this comment."), m_settings.messenger);
 }
 
 } // namespace kestrane::bins

@@ -12,6 +12,11 @@
 #include <functional>
 #include <memory>
 
+namespace kestrane::authentication
+{
+class ScaffoldMessenger;
+}
+
 namespace kestrane::bins
 {
 
@@ -31,6 +36,8 @@ public:
     struct Settings {
         std::function<bool()> commentsOpen;
         std::function<void(bool)> setCommentsOpen;
+        // Where a failed write is told (the application's notices when null).
+        authentication::ScaffoldMessenger *messenger = nullptr;
     };
     // Owns the repository and the state holder; closes the holder when it goes.
     BinCommentsModel(std::unique_ptr<ICommentsRepository> repository, MovieClip clip,
@@ -45,7 +52,10 @@ public:
     bool open() const;
     void setOpen(bool open);
 
-    // Sends the text (white space around it removed); `sent` tells when it is stored.
+    // Sends the text (white space around it removed); `sent` tells when it is stored. A failed
+    // write keeps the text in the entry row; a refusal (the bin no longer shared with the user
+    // while the page was open) is told as a notice and by `sendFailed`, any other failure
+    // reaches the handler of uncaught errors.
     Q_INVOKABLE void send(const QString &text);
     Q_INVOKABLE void edit(int row);
     Q_INVOKABLE void remove(int row);
@@ -55,8 +65,11 @@ Q_SIGNALS:
     void openChanged();
     // The text was stored: the entry row clears its field.
     void sent();
+    void sendFailed(const QString &notice);
 
 private:
+    QCoro::Task<void> removeComment(Comment comment);
+
     std::unique_ptr<ICommentsRepository> m_repository;
     std::unique_ptr<CommentsCubit> m_cubit;
     Settings m_settings;

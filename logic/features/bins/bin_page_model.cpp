@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "async/tasks.h"
+#include "features/authentication/refusal_notice.h"
 #include "state/change_notifier.h"
 
 #include <QQmlEngine>
@@ -170,12 +171,13 @@ void BinPageModel::deleteClips(const QVariantList &rows)
             chosen.append(*clip);
     }
     const std::weak_ptr<int> alive = m_alive;
-    auto removing = [this, alive, chosen, cubit = QPointer<BinCubit>(m_sources.cubit)]()
-        -> QCoro::Task<void> {
+    auto removing = [this, alive, chosen,
+                        cubit = QPointer<BinCubit>(m_sources.cubit)]() -> QCoro::Task<void> {
         if (!cubit)
             co_return;
-        co_await cubit->deleteClips(chosen);
-        if (!alive.expired())
+        const bool refused = co_await authentication::tellIfRefused(cubit->deleteClips(chosen),
+            QStringLiteral("You may no longer change this bin: no clip was removed."));
+        if (!refused && !alive.expired())
             Q_EMIT clipsDeleted();
     };
     async::startDetached(removing);
@@ -185,7 +187,10 @@ void BinPageModel::updateClipMetadata(
     const QString &clipId, const QString &name, const QString &description)
 {
     if (m_sources.cubit)
-        async::startDetached(m_sources.cubit->updateClipMetadata(clipId, name, description));
+        async::startDetached(authentication::tellIfRefused(
+            m_sources.cubit->updateClipMetadata(clipId, name, description),
+            QStringLiteral("You may no longer change this bin: the clip's name and description "
+                           "were not stored.")));
 }
 
 BinCommentsModel *BinPageModel::comments(QObject *owner, const QString &clipId)

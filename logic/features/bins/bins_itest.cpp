@@ -3,6 +3,8 @@
 // rules that keep it to its readers, and its deletion, after which the server removes its clips
 // and comments.
 
+#include "async/uncaught_error.h"
+#include "features/bins/bin_comments_model.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/bin_edit_cubit.h"
 #include "features/bins/comments_cubit.h"
@@ -38,9 +40,10 @@ using test_support::binDocument;
 
 QVariantMap commentDoc(const QString &userId, const QString &binId)
 {
-    return { { QStringLiteral("id"), QVariant() }, { QStringLiteral("clipId"), QStringLiteral("A001") },
-        { QStringLiteral("userId"), userId }, { QStringLiteral("binId"), binId },
-        { QStringLiteral("firstName"), userId }, { QStringLiteral("lastName"), QStringLiteral("L") },
+    return { { QStringLiteral("id"), QVariant() },
+        { QStringLiteral("clipId"), QStringLiteral("A001") }, { QStringLiteral("userId"), userId },
+        { QStringLiteral("binId"), binId }, { QStringLiteral("firstName"), userId },
+        { QStringLiteral("lastName"), QStringLiteral("L") },
         { QStringLiteral("email"), userId + QStringLiteral("@x.de") },
         { QStringLiteral("avatar"), QString() },
         { QStringLiteral("createdAt"), QStringLiteral("2024-01-01T10:00:00.000") },
@@ -73,11 +76,20 @@ protected:
                     { QStringLiteral("lastName"), QStringLiteral("L") },
                     { QStringLiteral("email"), QString::fromLatin1(uid) + QStringLiteral("@x.de") },
                     { QStringLiteral("permissions"), QVariantMap {} } });
+        // Their user records: a comment carries its author's names and e-mail address.
+        for (const char *uid : { "alice", "bob", "carol" }) {
+            const users::UserInfo named = userNamed(QString::fromLatin1(uid));
+            put(QStringLiteral("users/") + named.id,
+                { { QStringLiteral("firstName"), named.firstName },
+                    { QStringLiteral("lastName"), named.lastName },
+                    { QStringLiteral("email"), named.email } });
+        }
         put(QStringLiteral("projects/p/users/dave"),
             { { QStringLiteral("firstName"), QStringLiteral("Dave") },
                 { QStringLiteral("lastName"), QStringLiteral("L") },
                 { QStringLiteral("email"), QStringLiteral("dave@x.de") },
-                { QStringLiteral("permissions"), QVariantMap { { QStringLiteral("admin"), true } } } });
+                { QStringLiteral("permissions"),
+                    QVariantMap { { QStringLiteral("admin"), true } } } });
         put(QStringLiteral("projects/p/bins/b"),
             binDocument(QStringLiteral("Selects"), QStringLiteral("alice"),
                 { QStringLiteral("alice"), QStringLiteral("bob") }));
@@ -166,7 +178,8 @@ TEST_F(BinsItest, OnlyReadersAndAdministratorsReadTheBinItsClipsAndComments)
         const auto expected = [](bool ok) {
             return ok ? FirestoreException::Code::Ok : FirestoreException::Code::PermissionDenied;
         };
-        EXPECT_EQ(code(db.document(QStringLiteral("projects/p/bins/b")).get()), expected(row.reads));
+        EXPECT_EQ(
+            code(db.document(QStringLiteral("projects/p/bins/b")).get()), expected(row.reads));
         EXPECT_EQ(code(db.collection(QStringLiteral("projects/p/bins/b/clips")).get()),
             expected(row.reads));
         EXPECT_EQ(code(db.collection(QStringLiteral("projects/p/comments"))
@@ -175,17 +188,19 @@ TEST_F(BinsItest, OnlyReadersAndAdministratorsReadTheBinItsClipsAndComments)
                            .get()),
             expected(row.reads));
         EXPECT_EQ(code(db.document(QStringLiteral("projects/p/bins/b"))
-                           .update(QVariantMap { { QStringLiteral("description"),
-                               QString::fromLatin1(row.who) } })),
+                           .update(QVariantMap {
+                               { QStringLiteral("description"), QString::fromLatin1(row.who) } })),
             expected(row.edits));
     }
     // Nobody makes himself the creator of a bin.
     EXPECT_EQ(errorOf(as(QStringLiteral("dave"))
                           .document(QStringLiteral("projects/p/bins/b"))
-                          .update(QVariantMap { { QStringLiteral("createdBy"), QStringLiteral("dave") } })),
+                          .update(QVariantMap {
+                              { QStringLiteral("createdBy"), QStringLiteral("dave") } })),
         FirestoreException::Code::PermissionDenied);
     // Bob (a reader) neither deletes the bin nor removes its clips.
-    EXPECT_EQ(errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).remove()),
+    EXPECT_EQ(
+        errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).remove()),
         FirestoreException::Code::PermissionDenied);
     EXPECT_EQ(errorOf(as(QStringLiteral("bob"))
                           .document(QStringLiteral("projects/p/bins/b/clips/A001"))
@@ -208,6 +223,38 @@ TEST_F(BinsItest, OnlyReadersAndAdministratorsReadTheBinItsClipsAndComments)
     EXPECT_EQ(errorOf(CommentsRepository(as(QStringLiteral("carol")))
                           .addComment(intoOther, QStringLiteral("p"))),
         FirestoreException::Code::PermissionDenied);
+}
+
+// Alice stops sharing the bin with Bob while his comments panel is open: his comment is refused
+// by the rules, he is told so, his text stays in the entry row and nothing reaches the handler
+// of uncaught errors.
+TEST_F(BinsItest, ACommentAfterTheBinIsNoLongerSharedIsToldAndTheTextStays)
+{
+    std::vector<std::exception_ptr> uncaught;
+    const auto previous = async::setUncaughtErrorHandler(
+        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    async::FakeClock clock;
+    authentication::ScaffoldMessenger messenger(&clock);
+    BinCommentsModel::Settings settings;
+    settings.messenger = &messenger;
+    BinCommentsModel bob(std::make_unique<CommentsRepository>(as(QStringLiteral("bob"))),
+        clipOf(QStringLiteral("b")), QStringLiteral("p"), userNamed(QStringLiteral("bob")),
+        settings);
+    wait(as(QStringLiteral("alice"))
+             .document(QStringLiteral("projects/p/bins/b"))
+             .update({ { QStringLiteral("readers"), QVariantList { QStringLiteral("alice") } } }));
+    QSignalSpy sent(&bob, &BinCommentsModel::sent);
+    QSignalSpy failed(&bob, &BinCommentsModel::sendFailed);
+    bob.send(QStringLiteral("still too dark"));
+    ASSERT_TRUE(until([&] { return !failed.isEmpty(); }));
+    const QString refused
+        = QStringLiteral("You may no longer comment in this bin: the comment was not saved.");
+    EXPECT_EQ(failed.first().first().toString(), refused);
+    EXPECT_EQ(messenger.text(), refused);
+    EXPECT_TRUE(sent.isEmpty());
+    settle();
+    async::setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(BinsItest, CommentsRoundTripToASecondClient)
@@ -276,14 +323,16 @@ TEST_F(BinsItest, TheEditorChangesTheReadersWithoutOverwritingOthers)
     for (const QVariant &r : stored.value(QStringLiteral("readers")).toList())
         readers.append(r.toString());
     std::sort(readers.begin(), readers.end());
-    EXPECT_EQ(readers, (QStringList { QStringLiteral("alice"), QStringLiteral("carol"),
-                           QStringLiteral("eve") }));
+    EXPECT_EQ(readers,
+        (QStringList { QStringLiteral("alice"), QStringLiteral("carol"), QStringLiteral("eve") }));
     EXPECT_EQ(stored.value(QStringLiteral("name")).toString(), u"Selects 2");
 
     // Carol reads the bin now; Bob no longer.
-    EXPECT_EQ(errorOf(as(QStringLiteral("carol")).document(QStringLiteral("projects/p/bins/b")).get()),
+    EXPECT_EQ(
+        errorOf(as(QStringLiteral("carol")).document(QStringLiteral("projects/p/bins/b")).get()),
         FirestoreException::Code::Ok);
-    EXPECT_EQ(errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).get()),
+    EXPECT_EQ(
+        errorOf(as(QStringLiteral("bob")).document(QStringLiteral("projects/p/bins/b")).get()),
         FirestoreException::Code::PermissionDenied);
 }
 
@@ -339,10 +388,10 @@ TEST_F(BinsCloudItest, AnInvitedPersonReadsTheBinAndADeletedBinLeavesNothing)
         { { QStringLiteral("name"), QStringLiteral("Bins") },
             { QStringLiteral("createdOn"), QStringLiteral("2024-05-03T10:30:00.000Z") },
             { QStringLiteral("companyId"), companyId } }));
-    const auto projects = wait(owner->collection(QStringLiteral("projects"))
-                                   .where(QStringLiteral("users"),
-                                       firebase::Query::Operator::ArrayContains, adminUid)
-                                   .get());
+    const auto projects = wait(
+        owner->collection(QStringLiteral("projects"))
+            .where(QStringLiteral("users"), firebase::Query::Operator::ArrayContains, adminUid)
+            .get());
     ASSERT_EQ(projects.size(), 1);
     const QString projectId = projects.documents.front().id();
     const QString binPath = QStringLiteral("projects/%1/bins/b").arg(projectId);
@@ -387,7 +436,10 @@ TEST_F(BinsCloudItest, AnInvitedPersonReadsTheBinAndADeletedBinLeavesNothing)
     ASSERT_TRUE(again.send(QStringLiteral("Gia"), QStringLiteral("Guest"), email));
     ASSERT_TRUE(until([&] { return againInvited.count() == 1; }));
     const QVariantMap member = wait(owner->document(memberPath).get()).data();
-    EXPECT_TRUE(member.value(QStringLiteral("permissions")).toMap().value(QStringLiteral("dailies")).toBool());
+    EXPECT_TRUE(member.value(QStringLiteral("permissions"))
+                    .toMap()
+                    .value(QStringLiteral("dailies"))
+                    .toBool());
     EXPECT_FALSE(member.value(QStringLiteral("externalUser")).toBool());
 
     // Deleting the bin: the server removes its clips and their comments.

@@ -25,6 +25,11 @@ protected:
                 { QStringLiteral("users"), QStringList { QStringLiteral("alice") } } });
         put(QStringLiteral("projects/p/users/alice"),
             { { QStringLiteral("permissions"), QVariantMap {} } });
+        // Alice's user record: her comments carry its names and e-mail address.
+        put(QStringLiteral("users/alice"),
+            { { QStringLiteral("firstName"), QStringLiteral("Alice") },
+                { QStringLiteral("lastName"), QStringLiteral("A") },
+                { QStringLiteral("email"), QStringLiteral("alice@example.com") } });
     }
     static QVariantMap binDoc(const QString &name, QStringList readers, QStringList owners = {})
     {
@@ -66,7 +71,8 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
     EXPECT_EQ(log->count(QStringLiteral("SnapshotParsing"), QStringLiteral("Failed to parse ")), 1);
 
     // A project without bins for the user gives an empty list (a user lists the bins they read).
-    put(QStringLiteral("projects/p/users/bob"), { { QStringLiteral("permissions"), QVariantMap {} } });
+    put(QStringLiteral("projects/p/users/bob"),
+        { { QStringLiteral("permissions"), QVariantMap {} } });
     repositories::BinsRepository bob(as(QStringLiteral("bob")));
     CloudStreamRecorder<QList<Bin>> none;
     none.listen(bob.getBinsOfProject(QStringLiteral("p"), QStringLiteral("bob")));
@@ -93,7 +99,8 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
 
 TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 {
-    put(QStringLiteral("projects/p/bins/b"), binDoc(QStringLiteral("B"), { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b"),
+        binDoc(QStringLiteral("B"), { QStringLiteral("alice") }));
     put(QStringLiteral("projects/p/bins/b/clips/c1"),
         test_support::binClipDocument(QStringLiteral("One"), QStringLiteral("b")));
     put(QStringLiteral("projects/p/bins/b/clips/c2"),
@@ -148,8 +155,10 @@ TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)
 
 TEST_F(BinsRepositoriesTest, CommentsAreOrderedPerBinClipAndFailWhole)
 {
-    put(QStringLiteral("projects/p/bins/b1"), binDoc(QStringLiteral("B1"), { QStringLiteral("alice") }));
-    put(QStringLiteral("projects/p/bins/b2"), binDoc(QStringLiteral("B2"), { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b1"),
+        binDoc(QStringLiteral("B1"), { QStringLiteral("alice") }));
+    put(QStringLiteral("projects/p/bins/b2"),
+        binDoc(QStringLiteral("B2"), { QStringLiteral("alice") }));
     CommentsRepository repo(as(QStringLiteral("alice")));
     MovieClip inB1;
     inB1.id = QStringLiteral("c");

@@ -3,6 +3,8 @@
 // member, the rules refusing other users' comments, other users' viewing records and members of
 // other projects; and a download of a stored proxy, byte for byte.
 
+#include "async/uncaught_error.h"
+#include "features/authentication/scaffold_messenger.h"
 #include "features/browser/clip_detail_model.h"
 #include "features/browser/clip_download.h"
 #include "features/browser/comments_model.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -44,6 +47,12 @@ protected:
                 { { QStringLiteral("firstName"), QString::fromLatin1(uid) },
                     { QStringLiteral("permissions"),
                         QVariantMap { { QStringLiteral("comments"), true } } } });
+        // Their user records, whose names and e-mail addresses their comments carry.
+        for (const char *uid : { "ann", "ben" })
+            put(QStringLiteral("users/") + QLatin1String(uid),
+                { { QStringLiteral("firstName"), QString::fromLatin1(uid).toUpper() },
+                    { QStringLiteral("email"),
+                        QString::fromLatin1(uid) + QStringLiteral("@example.com") } });
         put(QStringLiteral("projects/other/users/eve"),
             { { QStringLiteral("firstName"), QStringLiteral("Eve") } });
         ClipWithDetails clip;
@@ -203,6 +212,70 @@ TEST_F(ClipDetailItest, CommentsArriveInASecondClientAndOnlyTheAuthorChangesThem
     EXPECT_EQ(ann->editedId(), QString());
     settle();
     EXPECT_FALSE(exists(QStringLiteral("projects/p/clips/A001C003/comments/") + id));
+}
+
+// The administrator takes Ann's right to comment while her clip detail is open: her comment and
+// her rating are refused by the rules, and she is told so; the text stays in her input line and
+// nothing reaches the handler of uncaught errors.
+TEST_F(ClipDetailItest, ARightTakenWhileThePageIsOpenIsToldAndTheTextStays)
+{
+    std::vector<std::exception_ptr> uncaught;
+    const auto previous = async::setUncaughtErrorHandler(
+        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    async::FakeClock clock;
+    authentication::ScaffoldMessenger messenger(&clock);
+    QStringList notices;
+    QObject::connect(
+        &messenger, &authentication::ScaffoldMessenger::currentChanged, &messenger, [&] {
+            if (messenger.showing())
+                notices.append(messenger.text());
+        });
+    repositories::DatabaseRepository database(as(QStringLiteral("ann")));
+    repositories::ClipsRepository clips(as(QStringLiteral("ann")));
+    ClipWithDetails clip;
+    clip.name = QStringLiteral("A001C003");
+    CommentsModel::Sources commentSources;
+    commentSources.database = &database;
+    commentSources.projectId = QStringLiteral("p");
+    commentSources.user = [this] { return user("ann"); };
+    commentSources.messenger = &messenger;
+    CommentsModel comments(commentSources, clip);
+    ClipDetailModel::Sources sources;
+    sources.project = [this] { return project(); };
+    sources.user = [this] { return user("ann"); };
+    sources.database = &database;
+    sources.clips = &clips;
+    sources.clock = &clock;
+    sources.messenger = &messenger;
+    ClipDetailModel detail(sources, 0, clip);
+
+    put(QStringLiteral("projects/p/users/ann"),
+        { { QStringLiteral("firstName"), QStringLiteral("ann") },
+            { QStringLiteral("permissions"),
+                QVariantMap { { QStringLiteral("comments"), false } } } });
+    QSignalSpy saved(&comments, &CommentsModel::saved);
+    QSignalSpy failed(&comments, &CommentsModel::saveFailed);
+    comments.save(QStringLiteral("the boom is in the shot"));
+    ASSERT_TRUE(until([&] { return !failed.isEmpty(); }));
+    const QString refused
+        = QStringLiteral("You may no longer comment on this clip: the comment was not saved.");
+    EXPECT_EQ(failed.first().first().toString(), refused);
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(notices, QStringList { refused });
+
+    detail.updateRating(4);
+    // The second notice follows when the first has had its time.
+    ASSERT_TRUE(until([&] {
+        clock.advance(5s);
+        return notices.size() == 2;
+    }));
+    EXPECT_EQ(notices.last(),
+        QStringLiteral("You may no longer rate this clip: the rating was not stored."));
+    EXPECT_TRUE(
+        read(QStringLiteral("projects/p/clips/A001C003")).value(QStringLiteral("rating")).isNull());
+    settle();
+    async::setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(ClipDetailItest, AMemberOfAnotherProjectIsRefused)

@@ -2,6 +2,7 @@
 
 #include "async/error_text.h"
 #include "async/tasks.h"
+#include "features/authentication/refusal_notice.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/browser/clip_download.h"
 #include "features/browser/clip_metadata.h"
@@ -38,14 +39,20 @@ QString loggable(const QUrl &address)
     return address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
 }
 
-// Not awaited by the view: a failed write is logged, not shown.
-QCoro::Task<void> storeRating(
-    repositories::IClipsRepository *clips, QString projectId, QString name, qint64 stars)
+// Not awaited by the view: a failed write is logged; a refusal (the right to rate taken while
+// the page was open) is told, since the stars then stay as they were.
+QCoro::Task<void> storeRating(repositories::IClipsRepository *clips, QString projectId,
+    QString name, qint64 stars, authentication::ScaffoldMessenger *messenger)
 {
     QVariantMap data;
     data.insert(QStringLiteral("rating"), stars);
     try {
-        co_await clips->setClipData(projectId, name, data);
+        const bool refused
+            = co_await authentication::tellIfRefused(clips->setClipData(projectId, name, data),
+                QStringLiteral("You may no longer rate this clip: the rating was not stored."),
+                messenger);
+        if (refused)
+            log().warning(QStringLiteral("The rating of ") + name + QStringLiteral(" was refused"));
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("Failed to store the rating of ") + name + QStringLiteral(": ")
             + QString::fromUtf8(e.what()));
@@ -254,7 +261,8 @@ void ClipDetailModel::updateRating(double value)
     if (!m_sources.clips)
         return;
     const qint64 stars = qint64(std::ceil(value));
-    async::startDetached(storeRating(m_sources.clips, m_project.id, m_clip.name, stars));
+    async::startDetached(
+        storeRating(m_sources.clips, m_project.id, m_clip.name, stars, m_sources.messenger));
 }
 
 void ClipDetailModel::logView()

@@ -8,6 +8,7 @@
 #include "logging/logger.h"
 #include "state/change_notifier.h"
 #include "utils/loggers.h"
+#include "utils/write_failure.h"
 
 namespace kestrane::browser
 {
@@ -255,7 +256,9 @@ QCoro::Task<void> ClipsPageModel::deleteSelection()
         failure = async::describeError(error).text;
         utils::logger(utils::kClipsPageLogger)
             .severe(QStringLiteral("Could not delete clips: ") + failure, error);
-        if (failure.isEmpty())
+        if (utils::isRefusal(error))
+            failure = QStringLiteral("You may no longer delete these clips: nothing was deleted.");
+        else if (failure.isEmpty())
             failure = QStringLiteral("Unknown error");
     }
     if (!self)

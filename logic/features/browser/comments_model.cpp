@@ -2,10 +2,13 @@
 
 #include "async/error_text.h"
 #include "async/tasks.h"
+#include "features/authentication/refusal_notice.h"
+#include "features/authentication/scaffold_messenger.h"
 #include "logging/logger.h"
 #include "repositories/database_repository.h"
 #include "utils/avatar.h"
 #include "utils/loggers.h"
+#include "utils/write_failure.h"
 
 #include <QPointer>
 
@@ -16,17 +19,27 @@ namespace kestrane::browser
 namespace
 {
 
+constexpr std::chrono::seconds kNoticeTime { 4 };
+const QString kCommentRefused
+    = QStringLiteral("You may no longer comment on this clip: the comment was not saved.");
+
 logging::Logger &log()
 {
     return utils::logger(utils::kClipDetailLogger);
 }
 
-// A failed deletion is logged, not shown.
-QCoro::Task<void> removeComment(
-    repositories::IDatabaseRepository *database, QString projectId, QString clip, QString commentId)
+authentication::ScaffoldMessenger &messengerOf(authentication::ScaffoldMessenger *messenger)
+{
+    return messenger ? *messenger : authentication::rootScaffoldMessengerKey();
+}
+
+// A failed deletion is logged; a refusal is told too.
+QCoro::Task<void> removeComment(repositories::IDatabaseRepository *database, QString projectId,
+    QString clip, QString commentId, authentication::ScaffoldMessenger *messenger)
 {
     try {
-        co_await database->deleteComment(projectId, clip, commentId);
+        co_await authentication::tellIfRefused(database->deleteComment(projectId, clip, commentId),
+            QStringLiteral("You may no longer delete this comment."), messenger);
     } catch (const std::exception &e) {
         log().warning(QStringLiteral("Failed to delete the comment ") + commentId
             + QStringLiteral(": ") + QString::fromUtf8(e.what()));
@@ -196,22 +209,25 @@ void CommentsModel::save(const QString &text)
 QCoro::Task<void> CommentsModel::write(Comment comment, std::optional<QString> editedId)
 {
     QPointer<CommentsModel> self(this);
+    authentication::ScaffoldMessenger *messenger = m_sources.messenger;
+    const QString clipName = m_clip.name;
     m_saving = true;
     Q_EMIT savingChanged();
-    QString failure;
+    std::exception_ptr failure;
     try {
         co_await m_sources.database->createOrEditComment(
             m_sources.projectId, m_clip.name, comment, editedId);
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure)
+        log().warning(QStringLiteral("Failed to save a comment on ") + clipName
+            + QStringLiteral(": ") + async::describeError(failure).text);
     if (!self)
         co_return;
     m_saving = false;
     Q_EMIT savingChanged();
-    if (!failure.isEmpty()) {
-        log().warning(QStringLiteral("Failed to save a comment on ") + m_clip.name
-            + QStringLiteral(": ") + failure);
+    if (failure) {
         const bool gone = editedId
             && std::none_of(m_comments.begin(), m_comments.end(),
                 [&](const Comment &c) { return c.id() == editedId; });
@@ -219,7 +235,11 @@ QCoro::Task<void> CommentsModel::write(Comment comment, std::optional<QString> e
             m_editedId.reset();
             Q_EMIT editedIdChanged();
         }
-        Q_EMIT saveFailed(gone ? QStringLiteral("The comment was deleted meanwhile") : failure);
+        const QString notice = gone ? QStringLiteral("The comment was deleted meanwhile")
+                                    : utils::writeFailureNotice(failure, kCommentRefused,
+                                        QStringLiteral("The comment could not be saved"));
+        messengerOf(messenger).showSnackBar(notice, kNoticeTime);
+        Q_EMIT saveFailed(notice);
         co_return;
     }
     if (m_editedId == editedId && editedId) {
@@ -237,8 +257,8 @@ void CommentsModel::remove(const QString &commentId)
         m_editedId.reset();
         Q_EMIT editedIdChanged();
     }
-    async::startDetached(
-        removeComment(m_sources.database, m_sources.projectId, m_clip.name, commentId));
+    async::startDetached(removeComment(
+        m_sources.database, m_sources.projectId, m_clip.name, commentId, m_sources.messenger));
 }
 
 } // namespace kestrane::browser

@@ -3,6 +3,7 @@
 #include "async/clock_wait.h"
 #include "async/tasks.h"
 #include "channels/plugin_registry.h"
+#include "features/authentication/refusal_notice.h"
 #include "features/settings/root_folder_check.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
@@ -81,8 +82,8 @@ QCoro::Task<void> SettingsCubit::startUp()
     for (const QString &problem : { m_uploadProblem, m_downloadProblem })
         if (!problem.isEmpty())
             log().warning(problem);
-    m_companyConnection = QObject::connect(&m_currentCompany, &state::ChangeNotifier::changed,
-        this, [this] { emitLoaded(); });
+    m_companyConnection = QObject::connect(
+        &m_currentCompany, &state::ChangeNotifier::changed, this, [this] { emitLoaded(); });
     const bool beta = co_await m_localSettings.betaEnabled();
     if (!*alive)
         co_return;
@@ -153,7 +154,8 @@ QCoro::Task<void> SettingsCubit::setBetaEnabled(bool enabled)
     m_betaEnabled = enabled;
     const std::shared_ptr<embedding::IUpdateService> updates = m_environment.updates();
     if (updates)
-        updates->setAllowedChannels(enabled ? QStringList { QStringLiteral("beta") } : QStringList {});
+        updates->setAllowedChannels(
+            enabled ? QStringList { QStringLiteral("beta") } : QStringList {});
     emitLoaded();
     async::Clock &waitOn = clock();
     co_await async::ClockWait(waitOn, 500ms);
@@ -166,10 +168,16 @@ bool SettingsCubit::validAspectRatio(double value)
     return std::isfinite(value) && value > 0;
 }
 
-void SettingsCubit::merge(const projects::Project &project, const QString &key, const QVariant &value)
+void SettingsCubit::merge(
+    const projects::Project &project, const QString &key, const QVariant &value)
 {
+    // A change that the cloud refuses (the administrator's right taken while the page was open)
+    // is told; any other failure reaches the handler of uncaught errors.
     std::shared_ptr<ISettingsDocuments> documents = m_environment.documents;
-    async::startDetached(documents->mergeProject(project.id, { { key, value } }));
+    async::startDetached(
+        authentication::tellIfRefused(documents->mergeProject(project.id, { { key, value } }),
+            QStringLiteral("You are no longer an administrator of this project: the setting was "
+                           "not saved.")));
 }
 
 void SettingsCubit::saveProjectName(const projects::Project &project, const QString &name)
@@ -185,7 +193,8 @@ void SettingsCubit::saveProjectClient(const projects::Project &project, const QS
 void SettingsCubit::saveProjectAspectRatio(const projects::Project &project, double aspectRatio)
 {
     if (!validAspectRatio(aspectRatio)) {
-        log().warning(QStringLiteral("Not saving the aspect ratio ") + QString::number(aspectRatio));
+        log().warning(
+            QStringLiteral("Not saving the aspect ratio ") + QString::number(aspectRatio));
         return;
     }
     merge(project, QStringLiteral("aspectRatio"), aspectRatio);

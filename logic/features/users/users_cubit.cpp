@@ -4,6 +4,7 @@
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
+#include "utils/write_failure.h"
 
 #include <QPointer>
 
@@ -73,8 +74,29 @@ QCoro::Task<void> UsersCubit::setPermission(QString userId, Permission permissio
         emit(UsersState::error(texts()->users_cant_remove_my_admin_permission()));
         co_return;
     }
-    auto write = m_database.setUserPermissions(m_project.id, userId, permission, value);
-    co_await std::move(write);
+    const QPointer<UsersCubit> self(this);
+    std::exception_ptr failure;
+    try {
+        auto write = m_database.setUserPermissions(m_project.id, userId, permission, value);
+        co_await std::move(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        tellRefusal(self, failure);
+}
+
+// A change that the cloud refuses (the administrator's right taken while the page was open) is
+// told on the page; any other failure reaches the caller.
+void UsersCubit::tellRefusal(const QPointer<UsersCubit> &self, const std::exception_ptr &failure)
+{
+    if (!utils::isRefusal(failure))
+        std::rethrow_exception(failure);
+    log().warning(QStringLiteral("A change of the members was refused: ")
+        + async::describeError(failure).text);
+    if (self)
+        self->emit(UsersState::error(QStringLiteral(
+            "You are no longer an administrator of this project: the change was not made.")));
 }
 
 QCoro::Task<void> UsersCubit::deleteUser(UserInfo member)
@@ -84,8 +106,17 @@ QCoro::Task<void> UsersCubit::deleteUser(UserInfo member)
         co_return;
     }
     const QPointer<UsersCubit> self(this);
-    auto removal = m_database.removeUser(m_project.id, member.id);
-    co_await std::move(removal);
+    std::exception_ptr failure;
+    try {
+        auto removal = m_database.removeUser(m_project.id, member.id);
+        co_await std::move(removal);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        tellRefusal(self, failure);
+        co_return;
+    }
     if (self)
         self->emit(UsersState::message(
             texts()->users_removed_from_project(member.firstName, member.lastName)));
@@ -112,7 +143,8 @@ QCoro::Task<void> UsersCubit::reInviteUser(UserInfo member)
         failure = std::current_exception();
     }
     if (failure) {
-        log().warning(QStringLiteral("Invite error: ") + async::describeError(failure).text, failure);
+        log().warning(
+            QStringLiteral("Invite error: ") + async::describeError(failure).text, failure);
         if (self)
             self->emit(UsersState::error(texts()->invite_could_not_invite_user()));
         co_return;

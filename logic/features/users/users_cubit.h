@@ -12,7 +12,9 @@
 #include "state/subscribed_cubit.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
+#include <exception>
 #include <memory>
 
 namespace kestrane::users
@@ -33,10 +35,12 @@ public:
     static bool displayOrder(const UserInfo &a, const UserInfo &b);
 
     // One's own "admin" is refused with a notice whatever the value; any other change is written
-    // and arrives back through the live list. A failed write fails the task.
+    // and arrives back through the live list. A write that the cloud refuses (the signed-in user
+    // is no administrator any more) ends with a notice; any other failed write fails the task.
     QCoro::Task<void> setPermission(QString userId, Permission permission, bool value);
     // Removing oneself is refused with a notice; another member's removal ends with the notice
-    // naming the member. A failed removal fails the task.
+    // naming the member. A refused removal ends with a notice as above; any other failed removal
+    // fails the task.
     QCoro::Task<void> deleteUser(UserInfo member);
     // "invite_user" again, with the member's names, e-mail and only the "admin" permission. A
     // failure is logged and shown as a notice.
@@ -47,6 +51,7 @@ public:
 
 private:
     void watchUsers();
+    static void tellRefusal(const QPointer<UsersCubit> &self, const std::exception_ptr &failure);
 
     repositories::IDatabaseRepository &m_database;
     std::shared_ptr<repositories::CloudFunctionRepository> m_functions;

@@ -81,11 +81,12 @@ protected:
         bob.signUp(QStringLiteral("members-bob"));
         project.id = firebase::generateDocumentId();
         project.name = QStringLiteral("Night Shoot");
-        runToEnd(admin->document(QStringLiteral("projects/") + project.id)
-                     .set({ { QStringLiteral("name"), project.name },
-                         { QStringLiteral("createdOn"), QStringLiteral("2024-05-03T10:30:00.000Z") },
-                         { QStringLiteral("users"), QVariantList { alice.uid } },
-                         { QStringLiteral("admins"), QVariantList { alice.uid } } }));
+        runToEnd(
+            admin->document(QStringLiteral("projects/") + project.id)
+                .set({ { QStringLiteral("name"), project.name },
+                    { QStringLiteral("createdOn"), QStringLiteral("2024-05-03T10:30:00.000Z") },
+                    { QStringLiteral("users"), QVariantList { alice.uid } },
+                    { QStringLiteral("admins"), QVariantList { alice.uid } } }));
         QVariantMap all;
         for (Permission p : allPermissions())
             all.insert(permissionName(p), true);
@@ -104,7 +105,8 @@ protected:
                         { QStringLiteral("permissions"),
                             QVariantMap { { QStringLiteral("download"), true },
                                 { QStringLiteral("comments"), true } } } } } }));
-        cubit = std::make_unique<UsersCubit>(project, alice.record(), *alice.database, alice.functions);
+        cubit = std::make_unique<UsersCubit>(
+            project, alice.record(), *alice.database, alice.functions);
         watched.emplace(*cubit);
         ASSERT_TRUE(until([&] { return watched->member(bob.uid).has_value(); }));
     }
@@ -121,7 +123,8 @@ protected:
     {
         return processEventsUntil(done, std::chrono::seconds(20));
     }
-    template <typename T> std::optional<firebase::FirestoreException::Code> refusal(QCoro::Task<T> task)
+    template <typename T>
+    std::optional<firebase::FirestoreException::Code> refusal(QCoro::Task<T> task)
     {
         try {
             runToEnd(std::move(task));
@@ -161,7 +164,8 @@ TEST_F(UsersItest, TheMembersClientSeesTheRightTakenAndTheInvitationAgainKeepsTh
 
     // The invitation again names only "admin": Bob keeps commenting and stays without download.
     runToEnd(cubit->reInviteUser(*watched->member(bob.uid)));
-    EXPECT_EQ(cubit->state(), UsersState::message(QStringLiteral("Sending invite to ") + bob.email));
+    EXPECT_EQ(
+        cubit->state(), UsersState::message(QStringLiteral("Sending invite to ") + bob.email));
     const QVariantMap permissions = runToEnd(admin->document(memberPath(bob.uid)).get())
                                         .data()
                                         .value(QStringLiteral("permissions"))
@@ -177,13 +181,16 @@ TEST_F(UsersItest, AMemberWithoutTheAdministratorRightIsRefusedByTheRules)
     UsersCubit bobs(project, bob.record(), *bob.database);
     Watched seen(bobs);
     ASSERT_TRUE(until([&] { return seen.members.size() == 2; }));
-    EXPECT_EQ(refusal(bobs.setPermission(alice.uid, Permission::download, false)),
-        firebase::FirestoreException::Code::PermissionDenied);
+    // Each refusal ends in a notice on the page, not in a failure of the task.
+    const UsersState told = UsersState::error(QStringLiteral(
+        "You are no longer an administrator of this project: the change was not made."));
+    EXPECT_EQ(refusal(bobs.setPermission(alice.uid, Permission::download, false)), std::nullopt);
+    EXPECT_EQ(bobs.state(), told);
     // Not even a right of his own.
-    EXPECT_EQ(refusal(bobs.setPermission(bob.uid, Permission::metadata, true)),
-        firebase::FirestoreException::Code::PermissionDenied);
-    EXPECT_EQ(refusal(bobs.deleteUser(*seen.member(alice.uid))),
-        firebase::FirestoreException::Code::PermissionDenied);
+    EXPECT_EQ(refusal(bobs.setPermission(bob.uid, Permission::metadata, true)), std::nullopt);
+    EXPECT_EQ(bobs.state(), told);
+    EXPECT_EQ(refusal(bobs.deleteUser(*seen.member(alice.uid))), std::nullopt);
+    EXPECT_EQ(bobs.state(), told);
     EXPECT_TRUE(holds(seen.member(alice.uid), Permission::download));
     EXPECT_FALSE(holds(seen.member(bob.uid), Permission::metadata));
     bobs.close();
@@ -202,7 +209,8 @@ TEST_F(UsersItest, AFormerAdministratorLeavesTheListAndARemovedMemberReadsThePro
     runToEnd(cubit->setPermission(bob.uid, Permission::admin, false));
     EXPECT_EQ(listed("admins"), QStringList { alice.uid });
 
-    const firebase::Firestore bobsStore(test_support::stackFirestoreOptions(), bob.cloud->auth->tokenProvider());
+    const firebase::Firestore bobsStore(
+        test_support::stackFirestoreOptions(), bob.cloud->auth->tokenProvider());
     EXPECT_FALSE(refusal(bobsStore.document(QStringLiteral("projects/") + project.id).get()));
     watched->states.clear();
     runToEnd(cubit->deleteUser(*watched->member(bob.uid)));

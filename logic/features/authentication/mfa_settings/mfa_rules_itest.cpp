@@ -82,11 +82,18 @@ protected:
                               { QStringLiteral("permissions"), admin } }),
                 200);
         for (const char *path : kDocuments)
-            EXPECT_EQ(
-                documentCall("PATCH", root + QLatin1Char('/') + QLatin1String(path),
-                    QStringLiteral("owner"), { { QStringLiteral("text"), text(u"seed"_qs) } }),
+            EXPECT_EQ(documentCall("PATCH", root + QLatin1Char('/') + QLatin1String(path),
+                          QStringLiteral("owner"), { { keyOf(path), text(u"seed"_qs) } }),
                 200);
         return root;
+    }
+
+    // The key that a document's write changes: a clip's scene (a key that the Silverstack sync
+    // writes, as the administrators may), else a text.
+    static QString keyOf(const char *path)
+    {
+        return QLatin1String(path) == QLatin1String("clips/c1") ? QStringLiteral("scene")
+                                                                : QStringLiteral("text");
     }
 
     static constexpr const char *kDocuments[] = { "clips/c1", "clips_basic/c1",
@@ -153,8 +160,8 @@ TEST_F(MfaRules, ProjectRequiringSecondFactorRefusesSessionsWithoutOne)
                 || QLatin1String(path).startsWith(QLatin1String("clips/c1/comments/"))
                 || QLatin1String(path).startsWith(QLatin1String("comments/")))
                 continue;
-            EXPECT_EQ(documentCall("PATCH", document, row.token,
-                          { { QStringLiteral("text"), text(u"edited"_qs) } }),
+            EXPECT_EQ(
+                documentCall("PATCH", document, row.token, { { keyOf(path), text(u"edited"_qs) } }),
                 expected)
                 << path;
         }

@@ -303,6 +303,24 @@ struct SeedAccount {
     QString lastName;
 };
 
+// 16 letters and digits, from the system's random source.
+QString randomPassword()
+{
+    static const char kAlphabet[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kLetters = int(sizeof(kAlphabet)) - 1; // 62
+    QString password;
+    while (password.size() < 16) {
+        for (const char byte : randomBytes(32)) {
+            const int value = static_cast<unsigned char>(byte);
+            // 248 = 4 * 62: the values above it would favour the first letters.
+            if (value < 4 * kLetters && password.size() < 16)
+                password.append(QLatin1Char(kAlphabet[value % kLetters]));
+        }
+    }
+    return password;
+}
+
 // The e-mail, password and user id of an account are the settings "demo.<prefix>Email",
 // "demo.<prefix>Password" and "demo.<prefix>UserId"; without a password setting the account gets
 // a new random password at every start, which the stack prints.
@@ -319,8 +337,7 @@ SeedAccount settingsAccount(
         QStringLiteral("demo.%1UserId").arg(prefix), QStringLiteral("kestrane-demo-") + prefix);
     a.password = config::setting(QStringLiteral("demo.%1Password").arg(prefix), QString());
     if (a.password.isEmpty())
-        a.password = QString::fromLatin1(randomBytes(12).toBase64(
-            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        a.password = randomPassword();
     return a;
 }
 

@@ -17,6 +17,7 @@
 #include "storage_service.h"
 #include "token_service.h"
 #include "transfer_functions.h"
+#include "upload_processing.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -127,6 +128,9 @@ int run(QCoreApplication &app)
     const QCommandLineOption bigProjectOption(QStringLiteral("big-project"),
         QStringLiteral("seed: also a project of this many clips for the speed checks."),
         QStringLiteral("clips"), QStringLiteral("0"));
+    const QCommandLineOption accountsOption(QStringLiteral("accounts-file"),
+        QStringLiteral("seed: write the seeded accounts (role, e-mail, password) to this file."),
+        QStringLiteral("file"));
     const ServerLimits defaults;
     const QCommandLineOption uploadLimitOption(QStringLiteral("max-upload-bytes"),
         QStringLiteral("The largest upload taken."), QStringLiteral("bytes"),
@@ -138,7 +142,7 @@ int run(QCoreApplication &app)
         QString::number(double(defaults.requestTimeLimit.count()) / 1000.0));
     parser.addOptions({ dataOption, hostOption, portOption, portFileOption, projectOption,
         lifetimeOption, iterationsOption, enumerationOption, firestoreOption, urlOption,
-        uploadLimitOption, timeLimitOption, bigProjectOption });
+        uploadLimitOption, timeLimitOption, bigProjectOption, accountsOption });
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -158,6 +162,7 @@ int run(QCoreApplication &app)
         seed.firestoreHost = firestoreHost;
         seed.projectId = parser.value(projectOption);
         seed.bigProjectClips = std::clamp(parser.value(bigProjectOption).toInt(), 0, 200000);
+        seed.accountsFile = parser.value(accountsOption);
         int status = 0;
         bool done = false;
         auto runner = [](SeedOptions options, int *status, bool *done) -> QCoro::Task<> {
@@ -224,6 +229,7 @@ int run(QCoreApplication &app)
     std::unique_ptr<firebase::Firestore> documents;
     std::unique_ptr<ClipsBasicFollower> follower;
     std::unique_ptr<ProjectCascade> cascade;
+    std::unique_ptr<UploadProcessing> processing;
     if (!firestoreHost.isEmpty()) {
         firebase::FirestoreOptions options = firebase::FirestoreOptions::fromSettings();
         options.projectId = parser.value(projectOption);
@@ -240,6 +246,13 @@ int run(QCoreApplication &app)
         cascade = std::make_unique<ProjectCascade>(
             *documents, firestoreHost, parser.value(projectOption));
         cascade->start();
+        // What the production cloud does with the uploads of a data manager's machine.
+        processing = std::make_unique<UploadProcessing>(*documents, services->objects);
+        services->storage.setStoredListener(
+            [p = processing.get()](const QString &bucket, const QString &name,
+                const QString &token) { p->objectStored(bucket, name, token); });
+        services->objects.setStoredListener(
+            [p = processing.get()](const QString &key) { p->proxyStored(key); });
     } else {
         std::printf("kestrane-cloud: no --firestore: the functions on documents and the clip "
                     "lists are off\n");
@@ -255,6 +268,8 @@ int run(QCoreApplication &app)
     base.setHost(host.toString());
     base.setPort(listening);
     services->objects.setBaseUrl(base);
+    if (processing)
+        processing->setStorageBase(base);
     if (parser.isSet(portFileOption)) {
         QSaveFile file(parser.value(portFileOption));
         if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(listening) + '\n') < 0

@@ -226,6 +226,7 @@ QCoro::Task<QJsonValue> leaveProject(Firestore *db, CallContext call)
 // permission "admin", its "admins" too. A new member has every permission that is not given off.
 // A member invited again keeps their names and every permission they hold: the invitation adds
 // the permissions it gives and takes none away. Nobody turns on a right of their own this way.
+// A person without a user record gets one with the address and the names given, as at sign-up.
 // Answers the member's {"userId"}.
 QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallContext call)
 {
@@ -328,9 +329,20 @@ QCoro::Task<QJsonValue> inviteUser(Firestore *db, AccountStore *accounts, CallCo
                     : FieldValue::arrayRemove({ memberId })));
     }
     member.insert(QStringLiteral("permissions"), permissions);
+    // A person without a user record (one invited before they ever signed up) gets one as the
+    // sign-up writes it, with the address and the names of the invitation; a record the person
+    // has is theirs and stays as it is.
+    const firebase::DocumentReference userDoc = db->document(QStringLiteral("users/") + memberId);
+    QCoro::Task<DocumentSnapshot> readingUser = userDoc.get();
+    const bool hasRecord = (co_await std::move(readingUser)).exists();
     firebase::WriteBatch batch = db->batch();
     batch.set(memberDoc, member, firebase::SetOption::Merge);
     batch.update(project, projectChange);
+    if (!hasRecord)
+        batch.set(userDoc,
+            { { QStringLiteral("firstName"), firstName }, { QStringLiteral("lastName"), lastName },
+                { QStringLiteral("email"), email } },
+            firebase::SetOption::Merge);
     QCoro::Task<void> committing = batch.commit();
     co_await std::move(committing);
     qInfo("kestrane-cloud: %s invited to project %s by %s", qPrintable(memberId),

@@ -345,6 +345,112 @@ TEST_F(Documents, DemoDataIsSeeded)
     }
 }
 
+// An invited person gets a user record as the sign-up writes it; a person who has one keeps it.
+TEST_F(Documents, AnInvitedPersonGetsAUserRecordAndKeepsTheirOwn)
+{
+    const QString owner = signUp(u"inviter"_qs);
+    const QString companyId = newCompany(owner);
+    const QString projectId = runToEnd(cloud->functions->httpsCallable(u"create_new_project"_qs)
+                                           .call(projectArgs(companyId)))[u"projectId"_qs]
+                                  .toString();
+    // Someone who signed up and set their name before.
+    test_support::CloudSession other;
+    QString otherEmail;
+    const QString otherUid = other.signUp(u"known"_qs, &otherEmail);
+    const QVariantMap own { { u"firstName"_qs, u"Kim"_qs }, { u"lastName"_qs, u"Own"_qs },
+        { u"email"_qs, otherEmail } };
+    runToEnd(admin->document(u"users/"_qs + otherUid).set(own));
+
+    const QString newEmail = test_support::LocalStack::uniqueEmail(u"Invited"_qs);
+    struct Case {
+        QString email;
+        QVariantMap record; // the user record after the invitation
+    };
+    const Case cases[] = {
+        { newEmail,
+            { { u"firstName"_qs, u"Ines"_qs }, { u"lastName"_qs, u"Vited"_qs },
+                { u"email"_qs, newEmail.toLower() } } },
+        { otherEmail, own },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.email.toStdString());
+        const QJsonValue answer = runToEnd(
+            cloud->functions->httpsCallable(u"invite_user"_qs)
+                .call(QJsonObject { { u"projectId"_qs, projectId },
+                    { u"userInfo"_qs,
+                        QJsonObject { { u"email"_qs, c.email }, { u"firstName"_qs, u"Ines"_qs },
+                            { u"lastName"_qs, u"Vited"_qs },
+                            { u"permissions"_qs, QJsonObject { { u"dailies"_qs, true } } } } } }));
+        const QString uid = answer[u"userId"_qs].toString();
+        ASSERT_FALSE(uid.isEmpty());
+        const DocumentSnapshot record = runToEnd(admin->document(u"users/"_qs + uid).get());
+        ASSERT_TRUE(record.exists());
+        EXPECT_EQ(record.data(), c.record);
+    }
+}
+
+// Besides the demo account, the demo company's administrator and its member with "transfers",
+// signed in with the passwords the stack printed, members of the company's projects.
+TEST_F(Documents, TheDemoCompanysAdministratorAndMemberAreSeeded)
+{
+    if (qEnvironmentVariableIsSet("KESTRANE_NO_SEED"))
+        GTEST_SKIP() << "the stack was started without the demo data (KESTRANE_NO_SEED)";
+    QFile file(test_support::LocalStack::get().value(u"KESTRANE_SEEDED_ACCOUNTS"_qs));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the stack names no file of its accounts";
+    EXPECT_FALSE(file.permissions().testAnyFlags(QFileDevice::ReadOther | QFileDevice::ReadGroup))
+        << "the passwords are the owner's only";
+    std::map<QString, std::pair<QString, QString>> accounts; // role -> e-mail, password
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3)
+            accounts[QString::fromUtf8(words[0])]
+                = { QString::fromUtf8(words[1]), QString::fromUtf8(words[2]) };
+    }
+    ASSERT_EQ(accounts.size(), 3u);
+    EXPECT_EQ(accounts[u"demo"_qs].first, u"demo@kestrane.app"_qs);
+
+    const QString projectPath = u"projects/kestrane-demo-project"_qs;
+    const QVariantMap project = runToEnd(admin->document(projectPath).get()).data();
+    const QString companyId = project[u"company"_qs].toMap()[u"id"_qs].toString();
+    const QVariantMap company
+        = runToEnd(admin->document(u"companies/"_qs + companyId).get()).data();
+    struct Expected {
+        QString role;
+        bool admin;
+        QString companyList; // where the company names them
+    };
+    for (const Expected &e : { Expected { u"administrator"_qs, true, u"admins"_qs },
+             Expected { u"member"_qs, false, u"staff"_qs } }) {
+        SCOPED_TRACE(e.role.toStdString());
+        ASSERT_TRUE(accounts.count(e.role));
+        const auto &[email, password] = accounts[e.role];
+        test_support::CloudSession session;
+        const User who = runToEnd(session.auth->signInWithEmailAndPassword(email, password));
+        const QVariantMap user = runToEnd(admin->document(u"users/"_qs + who.uid).get()).data();
+        EXPECT_EQ(user[u"companyId"_qs].toString(), companyId);
+        EXPECT_EQ(user[u"email"_qs].toString(), email);
+        EXPECT_FALSE(user[u"firstName"_qs].toString().isEmpty());
+        EXPECT_TRUE(user[u"terms"_qs].toMap().contains(u"dateOfConsent"_qs));
+        EXPECT_TRUE(company[e.companyList].toList().contains(who.uid));
+        EXPECT_TRUE(project[u"users"_qs].toList().contains(who.uid));
+        EXPECT_EQ(project[u"admins"_qs].toList().contains(who.uid), e.admin);
+        const QVariantMap permissions
+            = runToEnd(admin->document(projectPath + u"/users/"_qs + who.uid).get())
+                  .data()[u"permissions"_qs]
+                  .toMap();
+        EXPECT_EQ(permissions[u"admin"_qs], QVariant(e.admin));
+        EXPECT_EQ(permissions[u"transfers"_qs], QVariant(true));
+        EXPECT_EQ(permissions[u"dailies"_qs], QVariant(true));
+        // The administrator's right is the real one: the cloud lets them invite.
+        const QString invitation = failureCode(
+            session.functions->httpsCallable(u"invite_user"_qs)
+                .call(QJsonObject { { u"projectId"_qs, u"kestrane-demo-project"_qs },
+                    { u"userInfo"_qs,
+                        QJsonObject { { u"email"_qs, accounts[u"demo"_qs].first } } } }));
+        EXPECT_EQ(invitation, e.admin ? u"(none)"_qs : u"permission-denied"_qs);
+    }
+}
+
 // The emulator's rules read the claims of kestrane-cloud's ID tokens.
 TEST_F(Documents, RulesKnowTheSignedInUserByTheIdToken)
 {

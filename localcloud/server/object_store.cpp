@@ -118,6 +118,8 @@ QCoro::Task<Response> ObjectStore::put(Request request)
     } catch (const std::exception &e) {
         co_return xmlError(500, QStringLiteral("InternalError"), QString::fromUtf8(e.what()));
     }
+    if (m_stored)
+        m_stored(request.captures.value(0));
     Response done;
     done.status = 200;
     done.setHeader("etag", '"' + *etag + '"');

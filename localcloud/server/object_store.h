@@ -17,6 +17,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 namespace kestrane::cloud
 {
 
@@ -28,6 +30,11 @@ public:
     void addRoutes(Router &router);
     // The base of the addresses it signs ("http://127.0.0.1:<port>"), set once the port is known.
     void setBaseUrl(const QUrl &base) { m_base = base; }
+    // Told of the key of every object stored by a PUT.
+    void setStoredListener(std::function<void(const QString &key)> stored)
+    {
+        m_stored = std::move(stored);
+    }
 
     // A signed address for method ("PUT" or "GET") on key, valid for lifetimeSeconds.
     QUrl signedUrl(const QByteArray &method, const QString &key, int lifetimeSeconds) const;
@@ -43,6 +50,7 @@ private:
     const DataFolder &m_folder;
     const ServerClock &m_clock;
     QUrl m_base;
+    std::function<void(const QString &key)> m_stored;
 };
 
 } // namespace kestrane::cloud

@@ -1,6 +1,9 @@
 #include "seed.h"
 
+#include "crypto.h"
+#include "data_folder.h"
 #include "seed_backups.h"
+#include "storage_service.h"
 
 #include "config/settings.h"
 #include "documents.h"
@@ -12,11 +15,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace kestrane::cloud
@@ -168,9 +173,8 @@ struct CloudClient {
         request.body = std::move(bytes);
         QCoro::Task<QJsonObject> posting = post(self, std::move(request));
         const QJsonObject metadata = co_await std::move(posting);
-        const QString token = metadata.value(QStringLiteral("downloadTokens")).toString();
-        co_return base + QLatin1Char('/') + encodedName + QStringLiteral("?alt=media&token=")
-            + token;
+        co_return storageDownloadAddress(self->options.cloudUrl, self->options.bucket, name,
+            metadata.value(QStringLiteral("downloadTokens")).toString());
     }
 };
 
@@ -183,7 +187,8 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
 {
     if (count <= 0)
         co_return;
-    const firebase::DocumentReference big = db.document(QStringLiteral("projects/") + kBigProjectId);
+    const firebase::DocumentReference big
+        = db.document(QStringLiteral("projects/") + kBigProjectId);
     QCoro::Task<firebase::DocumentSnapshot> existing = big.get();
     const firebase::DocumentSnapshot current = co_await std::move(existing);
     if (current.exists()) {
@@ -209,7 +214,8 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
         permissions.insert(p, p != QStringLiteral("admin"));
     firebase::WriteBatch first = db.batch();
     first.set(big,
-        QVariantMap { { QStringLiteral("name"), QStringLiteral("Demo Feature (%1 clips)").arg(count) },
+        QVariantMap {
+            { QStringLiteral("name"), QStringLiteral("Demo Feature (%1 clips)").arg(count) },
             { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
             { QStringLiteral("aspectRatio"), 1.77778 },
             { QStringLiteral("createdOn"), iso(now.addDays(-60)) },
@@ -233,7 +239,8 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
             const QString name = QStringLiteral("B%1").arg(i + 1, 6, 10, QLatin1Char('0'));
             const int day = i % 40;
             const int scene = i % 500;
-            const QString date = QDate(2024, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd"));
+            const QString date
+                = QDate(2024, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd"));
             const QVariantMap &model = models[size_t(i) % models.size()];
             QVariantMap data = model;
             data.insert(QStringLiteral("name"), name);
@@ -285,6 +292,119 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
         count, double(took.elapsed()) / 1000.0);
 }
 
+// A person the seed signs in: the demo account, the demo company's administrator and its member
+// (who holds "transfers").
+struct SeedAccount {
+    QString role; // as the stack prints it
+    QString email;
+    QString password;
+    QString uid;
+    QString firstName;
+    QString lastName;
+};
+
+// 16 letters and digits, from the system's random source.
+QString randomPassword()
+{
+    static const char kAlphabet[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kLetters = int(sizeof(kAlphabet)) - 1; // 62
+    QString password;
+    while (password.size() < 16) {
+        for (const char byte : randomBytes(32)) {
+            const int value = static_cast<unsigned char>(byte);
+            // 248 = 4 * 62: the values above it would favour the first letters.
+            if (value < 4 * kLetters && password.size() < 16)
+                password.append(QLatin1Char(kAlphabet[value % kLetters]));
+        }
+    }
+    return password;
+}
+
+// The e-mail, password and user id of an account are the settings "demo.<prefix>Email",
+// "demo.<prefix>Password" and "demo.<prefix>UserId"; without a password setting the account gets
+// a new random password at every start, which the stack prints.
+SeedAccount settingsAccount(
+    const QString &prefix, const QString &role, const QString &firstName, const QString &lastName)
+{
+    SeedAccount a;
+    a.role = role;
+    a.firstName = firstName;
+    a.lastName = lastName;
+    a.email = config::setting(
+        QStringLiteral("demo.%1Email").arg(prefix), QStringLiteral("%1@kestrane.app").arg(prefix));
+    a.uid = config::setting(
+        QStringLiteral("demo.%1UserId").arg(prefix), QStringLiteral("kestrane-demo-") + prefix);
+    a.password = config::setting(QStringLiteral("demo.%1Password").arg(prefix), QString());
+    if (a.password.isEmpty())
+        a.password = randomPassword();
+    return a;
+}
+
+// Creates the account or sets its password and name anew.
+QCoro::Task<> upsertAccount(CloudClient *cloud, SeedAccount account)
+{
+    QCoro::Task<QJsonObject> upserting = CloudClient::post(cloud,
+        http::HttpRequest::postJson(
+            cloud->url(QStringLiteral("/emulator/v1/projects/%1/accounts:upsert")
+                           .arg(cloud->options.projectId)),
+            { { QStringLiteral("localId"), account.uid },
+                { QStringLiteral("email"), account.email },
+                { QStringLiteral("password"), account.password },
+                { QStringLiteral("displayName"),
+                    account.firstName + QLatin1Char(' ') + account.lastName },
+                { QStringLiteral("emailVerified"), true } }));
+    co_await std::move(upserting);
+}
+
+// The accounts, one line each ("<role> <e-mail> <password>"), for the stack to print: a file of
+// the owner's only.
+void writeAccountsFile(const QString &path, const std::vector<SeedAccount> &accounts)
+{
+    QByteArray lines;
+    for (const SeedAccount &a : accounts)
+        lines
+            += QString(a.role + QLatin1Char(' ') + a.email + QLatin1Char(' ') + a.password).toUtf8()
+            + '\n';
+    QFileInfo info(path);
+    DataFolder(info.absolutePath()).write(info.fileName(), lines, true);
+}
+
+// A user record of the demo company with both consents given, so that the person signs in
+// straight to the projects.
+QVariantMap companyUserRecord(
+    const QVariantMap &profile, const QString &companyId, const QDateTime &now)
+{
+    QVariantMap user = profile;
+    user.insert(QStringLiteral("companyId"), companyId);
+    user.insert(QStringLiteral("newsletter"), false);
+    user.insert(QStringLiteral("crashReports"), false);
+    user.insert(QStringLiteral("analytics"), false);
+    user.insert(QStringLiteral("privacy"),
+        QVariantMap { { QStringLiteral("documentVersion"), QStringLiteral("2019-03-01") },
+            { QStringLiteral("dateOfConsent"), iso(now) } });
+    user.insert(QStringLiteral("terms"),
+        QVariantMap { { QStringLiteral("documentVersion"), QStringLiteral("2019-08-14") },
+            { QStringLiteral("dateOfConsent"), iso(now) } });
+    return user;
+}
+
+QVariantMap profileOf(const SeedAccount &a)
+{
+    return { { QStringLiteral("firstName"), a.firstName },
+        { QStringLiteral("lastName"), a.lastName }, { QStringLiteral("email"), a.email.toLower() },
+        { QStringLiteral("avatar"), QString() } };
+}
+
+// The permissions of a member: every one of `on`, the others off.
+QVariantMap permissionsWith(const std::function<bool(const QString &)> &on)
+{
+    QVariantMap permissions;
+    for (const QString &p : permissionNames())
+        permissions.insert(p, on(p));
+    return permissions;
+}
+
 } // namespace
 
 QCoro::Task<> seedDemoData(SeedOptions o)
@@ -299,15 +419,20 @@ QCoro::Task<> seedDemoData(SeedOptions o)
         = config::setting(QStringLiteral("demo.userId"), QStringLiteral("kestrane-demo-user"));
 
     CloudClient cloud { o, {} };
-    // The account, every time: its password follows the settings.
-    QCoro::Task<QJsonObject> account = CloudClient::post(&cloud,
-        http::HttpRequest::postJson(
-            cloud.url(QStringLiteral("/emulator/v1/projects/%1/accounts:upsert").arg(o.projectId)),
-            { { QStringLiteral("localId"), uid }, { QStringLiteral("email"), email },
-                { QStringLiteral("password"), password },
-                { QStringLiteral("displayName"), QStringLiteral("Demo User") },
-                { QStringLiteral("emailVerified"), true } }));
-    co_await std::move(account);
+    SeedAccount demo { QStringLiteral("demo"), email, password, uid, QStringLiteral("Demo"),
+        QStringLiteral("User") };
+    const SeedAccount admin = settingsAccount(QStringLiteral("admin"),
+        QStringLiteral("administrator"), QStringLiteral("Ada"), QStringLiteral("Admin"));
+    const SeedAccount member = settingsAccount(QStringLiteral("member"), QStringLiteral("member"),
+        QStringLiteral("Milo"), QStringLiteral("Member"));
+    const std::vector<SeedAccount> accounts { demo, admin, member };
+    // The accounts, every time: their passwords follow the settings.
+    for (const SeedAccount &account : accounts) {
+        QCoro::Task<> upserting = upsertAccount(&cloud, account);
+        co_await std::move(upserting);
+    }
+    if (!o.accountsFile.isEmpty())
+        writeAccountsFile(o.accountsFile, accounts);
 
     firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
     fo.projectId = o.projectId;
@@ -327,30 +452,36 @@ QCoro::Task<> seedDemoData(SeedOptions o)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QVariantMap company { { QStringLiteral("name"),
                                     QStringLiteral("Kestrane Demo Productions") },
-        { QStringLiteral("logo"), QString() }, { QStringLiteral("admins"), QVariantList { uid } },
-        { QStringLiteral("staff"), QVariantList { uid } } };
+        { QStringLiteral("logo"), QString() },
+        { QStringLiteral("admins"), QVariantList { uid, admin.uid } },
+        { QStringLiteral("staff"), QVariantList { uid, member.uid } } };
     const QVariantMap profile { { QStringLiteral("firstName"), QStringLiteral("Demo") },
         { QStringLiteral("lastName"), QStringLiteral("User") },
         { QStringLiteral("email"), email.toLower() }, { QStringLiteral("avatar"), QString() } };
-    QVariantMap user = profile;
-    user.insert(QStringLiteral("companyId"), kCompanyId);
-    user.insert(QStringLiteral("newsletter"), false);
-    user.insert(QStringLiteral("crashReports"), false);
-    user.insert(QStringLiteral("analytics"), false);
-    user.insert(QStringLiteral("privacy"),
-        QVariantMap { { QStringLiteral("documentVersion"), QStringLiteral("2019-03-01") },
-            { QStringLiteral("dateOfConsent"), iso(now) } });
-    user.insert(QStringLiteral("terms"),
-        QVariantMap { { QStringLiteral("documentVersion"), QStringLiteral("2019-08-14") },
-            { QStringLiteral("dateOfConsent"), iso(now) } });
-    QVariantMap member = profile;
-    QVariantMap permissions;
+    const QVariantMap user = companyUserRecord(profile, kCompanyId, now);
+    QVariantMap demoMember = profile;
     // Not "hideWatermark" either: the demo viewer sees the watermark the demo project asks for.
-    for (const QString &p : permissionNames())
-        permissions.insert(p,
-            p != QStringLiteral("admin") && p != QStringLiteral("transfers")
-                && p != QStringLiteral("download") && p != QStringLiteral("hideWatermark"));
-    member.insert(QStringLiteral("permissions"), permissions);
+    demoMember.insert(QStringLiteral("permissions"), permissionsWith([](const QString &p) {
+        return p != QStringLiteral("admin") && p != QStringLiteral("transfers")
+            && p != QStringLiteral("download") && p != QStringLiteral("hideWatermark");
+    }));
+    // The company's administrator holds every right of its projects; its member every one but
+    // "admin" and "hideWatermark": they see the watermark, and their machine transfers.
+    QVariantMap adminMember = profileOf(admin);
+    adminMember.insert(
+        QStringLiteral("permissions"), permissionsWith([](const QString &) { return true; }));
+    QVariantMap memberMember = profileOf(member);
+    memberMember.insert(QStringLiteral("permissions"), permissionsWith([](const QString &p) {
+        return p != QStringLiteral("admin") && p != QStringLiteral("hideWatermark");
+    }));
+    // The members' documents of one of the company's projects.
+    const auto addMembers = [&](firebase::WriteBatch &to, const firebase::DocumentReference &p) {
+        to.set(p.collection(QStringLiteral("users")).document(uid), demoMember);
+        to.set(p.collection(QStringLiteral("users")).document(admin.uid), adminMember);
+        to.set(p.collection(QStringLiteral("users")).document(member.uid), memberMember);
+    };
+    const QVariantList projectUsers { uid, admin.uid, member.uid };
+    const QVariantList projectAdmins { admin.uid };
 
     // The media, made here and stored under the demo user's id and the project's id.
     std::unique_ptr<QTemporaryDir> temporary;
@@ -393,6 +524,14 @@ QCoro::Task<> seedDemoData(SeedOptions o)
     batch.set(
         db.document(QStringLiteral("companies/%1/users/%2").arg(kCompanyId, uid)), companyUser);
     batch.set(db.document(QStringLiteral("users/") + uid), user, firebase::SetOption::Merge);
+    for (const SeedAccount *a : { &admin, &member }) {
+        QVariantMap companyMember = profileOf(*a);
+        companyMember.insert(QStringLiteral("companyId"), kCompanyId);
+        batch.set(db.document(QStringLiteral("companies/%1/users/%2").arg(kCompanyId, a->uid)),
+            companyMember);
+        batch.set(db.document(QStringLiteral("users/") + a->uid),
+            companyUserRecord(profileOf(*a), kCompanyId, now), firebase::SetOption::Merge);
+    }
     QVariantMap embedded = company;
     embedded.insert(QStringLiteral("id"), kCompanyId);
     batch.set(project,
@@ -402,13 +541,12 @@ QCoro::Task<> seedDemoData(SeedOptions o)
             { QStringLiteral("aspectRatioThumbnails"), 1.77778 },
             { QStringLiteral("createdOn"), iso(now.addDays(-3)) },
             { QStringLiteral("latestClipOn"), iso(now.addDays(-2)) },
-            { QStringLiteral("users"), QVariantList { uid } },
-            { QStringLiteral("admins"), QVariantList() },
+            { QStringLiteral("users"), projectUsers }, { QStringLiteral("admins"), projectAdmins },
             { QStringLiteral("permissions"), QVariantList() },
             { QStringLiteral("disabledDates"), QVariantList() },
             { QStringLiteral("addWatermark"), true }, { QStringLiteral("mfaRequired"), false },
             { QStringLiteral("company"), embedded } });
-    batch.set(project.collection(QStringLiteral("users")).document(uid), member);
+    addMembers(batch, project);
 
     int index = 0;
     for (const DemoClip &clip : kClips) {
@@ -526,13 +664,12 @@ QCoro::Task<> seedDemoData(SeedOptions o)
                 { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
                 { QStringLiteral("aspectRatio"), 1.77778 },
                 { QStringLiteral("createdOn"), iso(now.addDays(-4)) },
-                { QStringLiteral("users"), QVariantList { uid } },
-                { QStringLiteral("admins"), QVariantList() },
+                { QStringLiteral("users"), projectUsers },
+                { QStringLiteral("admins"), projectAdmins },
                 { QStringLiteral("permissions"), QVariantList() },
-                { QStringLiteral("addWatermark"), false },
-                { QStringLiteral("mfaRequired"), false },
+                { QStringLiteral("addWatermark"), false }, { QStringLiteral("mfaRequired"), false },
                 { QStringLiteral("company"), embedded } });
-        batch.set(other.collection(QStringLiteral("users")).document(uid), member);
+        addMembers(batch, other);
         for (int day = 0; day < layout.days; ++day) {
             for (int n = 0; n < layout.clipsPerDay; ++n) {
                 const QString name = QStringLiteral("C%1C%2")
@@ -543,7 +680,8 @@ QCoro::Task<> seedDemoData(SeedOptions o)
                     { QStringLiteral("scene"), QString() }, { QStringLiteral("shot"), QString() },
                     { QStringLiteral("take"), QString::number(n + 1) },
                     { QStringLiteral("thumb"), thumb }, { QStringLiteral("still"), thumb },
-                    { QStringLiteral("date"), QStringLiteral("202405%1").arg(3 + day, 2, 10, QLatin1Char('0')) },
+                    { QStringLiteral("date"),
+                        QStringLiteral("202405%1").arg(3 + day, 2, 10, QLatin1Char('0')) },
                     { QStringLiteral("camera"), n % 2 ? QStringLiteral("B") : QStringLiteral("A") },
                     { QStringLiteral("circled"), n % 3 != 2 }, { QStringLiteral("hidden"), false },
                     { QStringLiteral("timecode"),
@@ -557,9 +695,10 @@ QCoro::Task<> seedDemoData(SeedOptions o)
     }
     QCoro::Task<void> committing = batch.commit();
     co_await std::move(committing);
-    qInfo("kestrane-cloud seed: the demo account %s, company, project with %d clips and a bin, "
-          "and %d projects of the other layouts",
-        qPrintable(email), int(std::size(kClips)), int(std::size(kLayoutProjects)));
+    qInfo("kestrane-cloud seed: the demo account %s, company with its administrator %s and member "
+          "%s, project with %d clips and a bin, and %d projects of the other layouts",
+        qPrintable(email), qPrintable(admin.email), qPrintable(member.email),
+        int(std::size(kClips)), int(std::size(kLayoutProjects)));
     QCoro::Task<> big = seedBigProject(db, uid, o.bucket, o.bigProjectClips);
     co_await std::move(big);
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The demo data: the demo account (its e-mail, password and user id are the settings
-// "demo.email", "demo.password" and "demo.userId"), a company, and a demo project with two
+// "demo.email", "demo.password" and "demo.userId"), a company with its administrator
+// ("demo.adminEmail", default admin@kestrane.app) and a member who holds "transfers"
+// ("demo.memberEmail", default member@kestrane.app), both members of all the projects below
+// (their passwords: "demo.adminPassword" and "demo.memberPassword", else new random ones at every
+// seeding, written to the accounts file), and a demo project with two
 // shooting days, scenes and clips whose proxy videos (3 s of a moving test pattern under the
 // clip's running time code, H.264) and thumbnails ffmpeg makes at seed time, reached through each
 // clip's "h264" download address, a bin with its clips and comments; beside it a project of one
@@ -26,6 +30,9 @@ struct SeedOptions {
     // Clips of the large project "kestrane-demo-big" (40 days, 500 scenes) for the speed
     // checks; 0: none. Made once, like the demo project.
     int bigProjectClips = 0;
+    // Where the seeded accounts go, one line each: "<role> <e-mail> <password>" (mode 0600);
+    // none when empty.
+    QString accountsFile;
 };
 
 // Throws std::runtime_error with the reason when a step fails.

@@ -18,6 +18,15 @@ Response invalidName()
 
 } // namespace
 
+QString storageDownloadAddress(
+    const QUrl &base, const QString &bucket, const QString &name, const QString &downloadToken)
+{
+    return base.toString(QUrl::StripTrailingSlash) + QStringLiteral("/v0/b/")
+        + QString::fromLatin1(QUrl::toPercentEncoding(bucket)) + QStringLiteral("/o/")
+        + QString::fromLatin1(QUrl::toPercentEncoding(name)) + QStringLiteral("?alt=media&token=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(downloadToken));
+}
+
 StorageService::StorageService(
     const DataFolder &folder, const ServerClock &clock, IdentityToolkit &identity)
     : m_folder(folder)
@@ -150,7 +159,10 @@ QCoro::Task<Response> StorageService::upload(Request request)
     try {
         QCoro::Task<QJsonObject> storing = store(bucket, name, request.bodyFile,
             QString::fromUtf8(request.header(QByteArrayLiteral("content-type"))));
-        co_return Response::json(co_await std::move(storing));
+        const QJsonObject meta = co_await std::move(storing);
+        if (m_stored)
+            m_stored(bucket, name, meta.value(QStringLiteral("downloadTokens")).toString());
+        co_return Response::json(meta);
     } catch (const std::exception &e) {
         co_return googleError(500, QString::fromUtf8(e.what()));
     }

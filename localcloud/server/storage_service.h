@@ -27,18 +27,27 @@
 namespace kestrane::cloud
 {
 
+// The download address of a stored object: base ("http://127.0.0.1:<port>") + "/v0/b/<bucket>/o/
+// <name>?alt=media&token=<download token>", bucket and name percent-encoded.
+QString storageDownloadAddress(
+    const QUrl &base, const QString &bucket, const QString &name, const QString &downloadToken);
+
 class StorageService
 {
 public:
     // Whether the user (uid) is a member of the project (an id taken from an object's name, not
     // checked).
     using Membership = std::function<QCoro::Task<bool>(QString projectId, QString uid)>;
+    // Told of every object stored through an upload: its bucket, name and download token.
+    using Stored = std::function<void(
+        const QString &bucket, const QString &name, const QString &downloadToken)>;
 
     StorageService(const DataFolder &folder, const ServerClock &clock, IdentityToolkit &identity);
 
     void addRoutes(Router &router);
     // Without it only the owner of a name's first segment reads the object's metadata.
     void setMembership(Membership membership) { m_membership = std::move(membership); }
+    void setStoredListener(Stored stored) { m_stored = std::move(stored); }
 
     static bool isValidObjectName(const QString &name);
 
@@ -63,6 +72,7 @@ private:
     const ServerClock &m_clock;
     IdentityToolkit &m_identity;
     Membership m_membership;
+    Stored m_stored;
 };
 
 } // namespace kestrane::cloud

@@ -271,6 +271,28 @@ TEST_F(ClipsRepositoryTest, ClipWithDetailsAndMerge)
     ASSERT_TRUE(until([&] { return missing.last().has_value(); }));
 }
 
+TEST_F(ClipsRepositoryTest, ADetailOfTheWrongKindKeepsTheClipInTheListAndTheDetail)
+{
+    // As an earlier sync wrote it: the shutter as a text, the focal length as a number.
+    QVariantMap doc = clipDoc(QStringLiteral("A001C002"));
+    doc.insert(QStringLiteral("shutter"), QStringLiteral("180"));
+    doc.insert(QStringLiteral("focallength"), 35.0);
+    put(QStringLiteral("projects/p/clips/A001C002"), doc);
+    ClipsRepository repo(as(QStringLiteral("alice")), &clock);
+    CloudStreamRecorder<QList<browser::ClipWithDetails>> details;
+    details.listen(repo.clipsWithDetails(QStringLiteral("p")));
+    ASSERT_TRUE(until([&] { return !details.values.empty(); }));
+    ASSERT_EQ(details.last().size(), 1);
+    EXPECT_EQ(details.last().first().focalLength, 35.0);
+    EXPECT_EQ(details.last().first().shutter, 0.0);
+
+    CloudStreamRecorder<std::optional<browser::ClipWithDetails>> one;
+    one.listen(repo.clip(QStringLiteral("p"), QStringLiteral("A001C002")));
+    ASSERT_TRUE(until([&] { return !one.values.empty(); }));
+    ASSERT_TRUE(one.last().has_value());
+    EXPECT_EQ(one.last()->focalLength, 35.0);
+}
+
 TEST_F(ClipsRepositoryTest, DeleteClipsInBatchesOf498)
 {
     QList<ClipBasic> clips;

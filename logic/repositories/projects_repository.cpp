@@ -108,21 +108,29 @@ async::Stream<Project> ProjectsRepository::project(const QString &userId, const 
             });
     }
 
-    async::Stream<QList<users::Permission>> permissions;
-    if (userId.isEmpty() || projectId.isEmpty()) {
-        permissions = async::Stream<QList<users::Permission>>::value({});
-    } else {
-        permissions = documentStream(m_db.document(path + QStringLiteral("/users/") + userId))
-                          .map(&readMemberPermissions);
-    }
-
     return async::combineLatest(
         [](const Project &project, const QList<users::Permission> &permissions) {
             Project joined = project;
             joined.permissions = permissions;
             return joined;
         },
-        projectStream, permissions);
+        projectStream, memberPermissions(userId, projectId));
+}
+
+async::Stream<QList<users::Permission>> IProjectsRepository::memberPermissions(
+    const QString &userId, const QString &projectId)
+{
+    return project(userId, projectId).map([](const Project &p) { return p.permissions; });
+}
+
+async::Stream<QList<users::Permission>> ProjectsRepository::memberPermissions(
+    const QString &userId, const QString &projectId)
+{
+    if (userId.isEmpty() || projectId.isEmpty())
+        return async::Stream<QList<users::Permission>>::value({});
+    return documentStream(
+        m_db.document(QStringLiteral("projects/%1/users/%2").arg(projectId, userId)))
+        .map(&readMemberPermissions);
 }
 
 async::Stream<QList<Project>> ProjectsRepository::projectsOfCompany(const QString &companyId)

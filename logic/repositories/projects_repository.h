@@ -31,6 +31,11 @@ public:
     virtual async::Stream<projects::Project> project(
         const QString &userId, const QString &projectId)
         = 0;
+    // The user's own rights in the project (the member document's "permissions"), live: no member
+    // document gives no rights; a member document without a map of rights is an error event.
+    // By default the rights of project().
+    virtual async::Stream<QList<users::Permission>> memberPermissions(
+        const QString &userId, const QString &projectId);
     virtual async::Stream<QList<projects::Project>> projectsOfCompany(const QString &companyId) = 0;
     virtual QCoro::Task<void> createProject(
         const silverstack::SilverstackProjectBase &project, QString companyId)
@@ -53,6 +58,8 @@ public:
 
     async::Stream<QList<projects::Project>> projectsOfUser(const QString &userId) override;
     async::Stream<projects::Project> project(
+        const QString &userId, const QString &projectId) override;
+    async::Stream<QList<users::Permission>> memberPermissions(
         const QString &userId, const QString &projectId) override;
     async::Stream<QList<projects::Project>> projectsOfCompany(const QString &companyId) override;
     QCoro::Task<void> createProject(

@@ -17,6 +17,7 @@ inline constexpr const char *kAppLogger = "App";
 inline constexpr const char *kBinsCubitLogger = "BinsCubit";
 inline constexpr const char *kChangePasswordLogger = "ChangePassword";
 inline constexpr const char *kClipDetailLogger = "ClipDetail";
+inline constexpr const char *kClipWithDetailsLogger = "ClipWithDetails";
 inline constexpr const char *kClipsCubitLogger = "ClipsCubit";
 inline constexpr const char *kClipsPageLogger = "ClipsPage";
 inline constexpr const char *kClipsRepositoryLogger = "ClipsRepository";

@@ -207,6 +207,31 @@ void readFields(const RecordReader &reader, Record &record, const Fields &fields
     });
 }
 
+// readFields, except that a field whose present value cannot be read keeps the value it had (its
+// default); a missing required value still fails the record. Returns the failures of the fields
+// so kept, in the order of the table.
+template <typename Record, typename Fields>
+QList<RecordReadError> readFieldsKeepingDefaults(
+    const RecordReader &reader, Record &record, const Fields &fields)
+{
+    QList<RecordReadError> failures;
+    detail::forEachField(fields, [&](const auto &f) {
+        const QString key = detail::fieldKey(f.key);
+        if (reader.isAbsent(key)) {
+            if (f.has(Required))
+                reader.fail(key, QStringLiteral("a required value is missing"));
+            return;
+        }
+        try {
+            record.*f.member
+                = reader.convert(key, [&](const QVariant &value) { return f.codec.read(value); });
+        } catch (const RecordReadError &failure) {
+            failures.append(failure);
+        }
+    });
+    return failures;
+}
+
 // A record read from map under the name record, starting from its default value.
 template <typename Record, typename Fields>
 Record readRecord(const char *record, const QVariantMap &map, const Fields &fields)

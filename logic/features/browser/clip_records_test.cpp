@@ -2,6 +2,7 @@
 #include "features/browser/clip_with_details.h"
 #include "features/browser/comment.h"
 
+#include "features/projects/testing/project_samples.h"
 #include "firebase/firestore/value_types.h"
 #include "utils/testing/record_testing.h"
 
@@ -108,23 +109,65 @@ TEST(ClipRecordsTest, EachFailingKeyIsNamed)
         });
     test_support::expectEachFails(ClipWithDetails::fromJson,
         {
-            { "text as fps", with(detailMap(), "fps", QStringLiteral("24")), "ClipWithDetails",
-                "fps" },
-            { "double as rating", with(detailMap(), "rating", 3.0), "ClipWithDetails", "rating" },
-            { "double as file size", with(detailMap(), "filesize", 1.5), "ClipWithDetails",
-                "filesize" },
-            { "number among speech segments",
-                with(detailMap(), "speechSegments", QVariantList { 1 }), "ClipWithDetails",
-                "speechSegments" },
-            { "timestamp as update time",
-                with(detailMap(), "updated", QVariant::fromValue(firebase::Timestamp { 1, 0 })),
-                "ClipWithDetails", "updated" },
-            { "grade without cdl",
-                with(detailMap(), "lastUpdatedColorCorrection", without(gradeMap(), "cdl")),
-                "ColorCorrection", "cdl" },
             { "list-item key of a detail record", with(detailMap(), "take", 3), "ClipWithDetails",
                 "take" },
         });
+}
+
+TEST(ClipRecordsTest, ADetailOfTheWrongKindTakesItsDefaultAndTheClipIsLoggedOnce)
+{
+    struct Case {
+        const char *name;
+        QVariantMap map;
+        const char *key;
+        bool (*isDefault)(const ClipWithDetails &);
+    } const cases[] = {
+        { "text as shutter", with(detailMap(), "shutter", QStringLiteral("180")), "shutter",
+            [](const ClipWithDetails &c) { return c.shutter == 0.0; } },
+        { "text as fps", with(detailMap(), "fps", QStringLiteral("24")), "fps",
+            [](const ClipWithDetails &c) { return c.fps == 25.0; } },
+        { "double as rating", with(detailMap(), "rating", 3.0), "rating",
+            [](const ClipWithDetails &c) { return !c.rating.has_value(); } },
+        { "double as file size", with(detailMap(), "filesize", 1.5), "filesize",
+            [](const ClipWithDetails &c) { return c.fileSize == 0; } },
+        { "number among speech segments", with(detailMap(), "speechSegments", QVariantList { 1 }),
+            "speechSegments", [](const ClipWithDetails &c) { return c.speechSegments.isEmpty(); } },
+        { "timestamp as update time",
+            with(detailMap(), "updated", QVariant::fromValue(firebase::Timestamp { 1, 0 })),
+            "updated", [](const ClipWithDetails &c) { return !c.updated.has_value(); } },
+        { "grade without cdl",
+            with(detailMap(), "lastUpdatedColorCorrection", without(gradeMap(), "cdl")), "cdl",
+            [](const ClipWithDetails &c) { return !c.lastUpdatedColorCorrection.has_value(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::ScopedLogRecorder logs;
+        const ClipWithDetails clip = ClipWithDetails::fromJson(c.map);
+        EXPECT_TRUE(c.isDefault(clip));
+        // The other fields are read.
+        EXPECT_EQ(clip.name, u"A001C003");
+        EXPECT_EQ(clip.h264, u"https://p/a.mp4");
+        EXPECT_EQ(clip.iso, 800.0);
+        const QStringList lines = logs->messages(u"ClipWithDetails"_qs, logging::Level::Warning);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().contains(u"A001C003"_qs)) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.key))))
+            << lines.first().toStdString();
+    }
+
+    // Several wrong details: one line for the clip, naming each.
+    test_support::ScopedLogRecorder logs;
+    const ClipWithDetails clip
+        = ClipWithDetails::fromJson(with(with(detailMap(), "shutter", QStringLiteral("180")),
+            "focallength", QStringLiteral("35mm")));
+    EXPECT_EQ(clip.focalLength, 0.0);
+    const QStringList lines = logs->messages(u"ClipWithDetails"_qs, logging::Level::Warning);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(u"\"shutter\""_qs));
+    EXPECT_TRUE(lines.first().contains(u"\"focallength\""_qs));
+    // A readable clip logs nothing.
+    ClipWithDetails::fromJson(detailMap());
+    EXPECT_EQ(logs->messages(u"ClipWithDetails"_qs, logging::Level::Warning).size(), 1);
 }
 
 TEST(ClipRecordsTest, AListItemWrittenReadsAsAProvisionalDetailRecord)

@@ -1,5 +1,7 @@
 #include "features/browser/clip_with_details.h"
 
+#include "logging/logger.h"
+#include "utils/loggers.h"
 #include "utils/record_fields.h"
 
 namespace kestrane::browser
@@ -32,8 +34,18 @@ ClipWithDetails ClipWithDetails::fromJson(const QVariantMap &map)
 {
     const utils::RecordReader r(QStringLiteral("ClipWithDetails"), map);
     ClipWithDetails c;
-    utils::readFields(r, c, kDetailFields);
+    const QList<utils::RecordReadError> unread
+        = utils::readFieldsKeepingDefaults(r, c, kDetailFields);
     c.readBasic(map, "ClipWithDetails");
+    if (!unread.isEmpty()) {
+        QStringList reasons;
+        for (const utils::RecordReadError &failure : unread)
+            reasons.append(failure.message());
+        utils::logger(utils::kClipWithDetailsLogger)
+            .warning(QStringLiteral("Clip ") + c.name
+                + QStringLiteral(" read with defaults for the fields that cannot be read: ")
+                + reasons.join(QStringLiteral("; ")));
+    }
     return c;
 }
 

@@ -45,7 +45,9 @@ public:
     qint64 fileSize = 0; // "filesize", bytes
     std::optional<colourlab::ColorCorrection> lastUpdatedColorCorrection;
 
-    // Throws utils::RecordReadError naming "ClipWithDetails" (or the grade's record) and the key.
+    // A detail whose value cannot be read (a text where a number belongs, a grade without "cdl")
+    // keeps its default, and the clip is logged once on "ClipWithDetails" with every such key.
+    // Throws utils::RecordReadError naming "ClipWithDetails" and the key for a list-item key.
     static ClipWithDetails fromJson(const QVariantMap &map);
     // The thirteen list-item keys followed by the detail keys; the grade as its field map.
     QVariantMap toJson() const;

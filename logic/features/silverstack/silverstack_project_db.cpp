@@ -198,7 +198,11 @@ QStringList collisionWarnings(const sqlite::Rows &rows)
 // The clip query's rows on their way to documents: translated chunk by chunk while the statement
 // still steps; the warnings are logged once the query has run, the collisions first.
 struct ClipRead {
-    ClipTranslation translation { QSet<QString> { kCollisionColumn } };
+    explicit ClipRead(std::shared_ptr<NonNumberWarnings> warnings)
+        : translation(QSet<QString> { kCollisionColumn }, std::move(warnings))
+    {
+    }
+    ClipTranslation translation;
     QStringList collisions;
 };
 
@@ -230,8 +234,10 @@ bool deepEqualsUnordered(const QVariant &a, const QVariant &b)
         if (left.size() != right.size())
             return false;
         for (const QVariant &item : left) {
-            const auto match = std::find_if(right.begin(), right.end(),
-                [&item](const QVariant &candidate) { return deepEqualsUnordered(item, candidate); });
+            const auto match
+                = std::find_if(right.begin(), right.end(), [&item](const QVariant &candidate) {
+                      return deepEqualsUnordered(item, candidate);
+                  });
             if (match == right.end())
                 return false;
             right.erase(match);
@@ -252,6 +258,9 @@ struct SilverstackProjectDb::State {
     }
 
     SilverstackProject project;
+    // Numeric columns that hold other values are reported once for the project.
+    std::shared_ptr<NonNumberWarnings> nonNumbers
+        = std::make_shared<NonNumberWarnings>(project.name);
     Options options;
     async::Clock *clock = nullptr;
     Phase phase = Phase::Opening;
@@ -285,8 +294,8 @@ struct SilverstackProjectDb::State {
             ++queries;
             return db;
         case Phase::Opening:
-            throw std::runtime_error("The database " + project.dbPath().toStdString()
-                + " is not open yet");
+            throw std::runtime_error(
+                "The database " + project.dbPath().toStdString() + " is not open yet");
         case Phase::Failed:
             std::rethrow_exception(openError);
         case Phase::Closed:
@@ -313,8 +322,8 @@ struct SilverstackProjectDb::State {
             co_return;
         QSet<QString> names;
         for (const char *table : { "ZVERSION", "ZUSERINFO", "ZRESOURCEOWNER" }) {
-            auto reading = db.query(
-                QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+            auto reading
+                = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
             const sqlite::Rows rows = co_await reading;
             ++s->queries;
             for (const sqlite::Row &row : rows)
@@ -332,8 +341,9 @@ struct SilverstackProjectDb::State {
         QStringList additional;
         for (const Column &column : kOptionalColumns)
             if (names.contains(QLatin1String(column.source)))
-                additional.append(QStringLiteral("%1 AS %2")
-                                      .arg(QLatin1String(column.source), QLatin1String(column.name)));
+                additional.append(
+                    QStringLiteral("%1 AS %2")
+                        .arg(QLatin1String(column.source), QLatin1String(column.name)));
         s->additionalColumns = additional;
     }
 
@@ -354,8 +364,8 @@ struct SilverstackProjectDb::State {
         for (const Column &column : kTrailingColumns)
             add(column);
         names.append(kCollisionColumn);
-        return QLatin1String(kFolderPaths)
-            + QStringLiteral(", candidates AS (SELECT DISTINCT ") + selected.join(QStringLiteral(", "))
+        return QLatin1String(kFolderPaths) + QStringLiteral(", candidates AS (SELECT DISTINCT ")
+            + selected.join(QStringLiteral(", "))
             + QStringLiteral(", ZRESOURCEOWNER.Z_PK AS k_owner, ZVERSION.Z_PK AS k_version, "
                              "ZFILERESOURCE.Z_PK AS k_file ")
             + QLatin1String(kClipJoins) + QStringLiteral("WHERE Z_NAME = 'VideoClip' ")
@@ -392,7 +402,7 @@ struct SilverstackProjectDb::State {
         ++s->queries;
         s->clipStatement = s->clipQuery();
         // Neither the rows nor the documents of a chunk pass through the event loop.
-        auto read = std::make_shared<ClipRead>();
+        auto read = std::make_shared<ClipRead>(s->nonNumbers);
         auto querying = db.queryInChunks(
             s->clipStatement, { s->lastUpdate }, kClipChunkRows, [read](sqlite::Rows chunk) {
                 read->collisions += collisionWarnings(chunk);
@@ -453,8 +463,8 @@ struct SilverstackProjectDb::State {
             const QVariant progress = job.value(QStringLiteral("progress"));
             const QVariant elapsed = job.value(QStringLiteral("timeelapsed"));
             if (!isNumber(progress) || !isNumber(elapsed)) {
-                log().warning(QStringLiteral("Job %1 is started without progress or elapsed time")
-                                  .arg(id));
+                log().warning(
+                    QStringLiteral("Job %1 is started without progress or elapsed time").arg(id));
             } else {
                 const double p = progress.toDouble();
                 const double seconds = std::floor((1.0 - p) / (p / elapsed.toDouble()));
@@ -535,48 +545,49 @@ async::Stream<ChangeTime> changeTimes(std::weak_ptr<State> weak)
 template <typename T>
 async::Stream<T> queried(std::weak_ptr<State> weak, QCoro::Task<T> (*query)(std::shared_ptr<State>))
 {
-    return async::Stream<T>::create([weak, query](async::StreamSink<T> sink) -> std::function<void()> {
-        const auto s = weak.lock();
-        if (!s)
-            return {};
-        struct Runs {
-            bool running = false;
-            bool pending = false;
-        };
-        auto runs = std::make_shared<Runs>();
-        auto changes = std::make_shared<async::Subscription>();
-        *changes = s->changes.listen([weak, query, sink, runs](const ChangeTime &) {
-            runs->pending = true;
-            if (runs->running)
-                return;
-            runs->running = true;
-            async::startDetached([weak, query, sink, runs]() -> QCoro::Task<> {
-                while (runs->pending && sink.isActive()) {
-                    runs->pending = false;
-                    std::shared_ptr<State> s = weak.lock();
-                    if (!s)
-                        break;
-                    std::optional<T> value;
-                    std::exception_ptr error;
-                    try {
-                        auto running = query(s);
-                        value = co_await running;
-                    } catch (...) {
-                        error = std::current_exception();
+    return async::Stream<T>::create(
+        [weak, query](async::StreamSink<T> sink) -> std::function<void()> {
+            const auto s = weak.lock();
+            if (!s)
+                return {};
+            struct Runs {
+                bool running = false;
+                bool pending = false;
+            };
+            auto runs = std::make_shared<Runs>();
+            auto changes = std::make_shared<async::Subscription>();
+            *changes = s->changes.listen([weak, query, sink, runs](const ChangeTime &) {
+                runs->pending = true;
+                if (runs->running)
+                    return;
+                runs->running = true;
+                async::startDetached([weak, query, sink, runs]() -> QCoro::Task<> {
+                    while (runs->pending && sink.isActive()) {
+                        runs->pending = false;
+                        std::shared_ptr<State> s = weak.lock();
+                        if (!s)
+                            break;
+                        std::optional<T> value;
+                        std::exception_ptr error;
+                        try {
+                            auto running = query(s);
+                            value = co_await running;
+                        } catch (...) {
+                            error = std::current_exception();
+                        }
+                        s.reset();
+                        if (!sink.isActive())
+                            break;
+                        if (error)
+                            sink.addError(error);
+                        else
+                            sink.add(*value);
                     }
-                    s.reset();
-                    if (!sink.isActive())
-                        break;
-                    if (error)
-                        sink.addError(error);
-                    else
-                        sink.add(*value);
-                }
-                runs->running = false;
+                    runs->running = false;
+                });
             });
+            return [changes] { changes->cancel(); };
         });
-        return [changes] { changes->cancel(); };
-    });
 }
 
 // Passes a value on only when it differs from the one kept in `latest`, which it then becomes.
@@ -610,8 +621,8 @@ SilverstackProjectDb::SilverstackProjectDb(SilverstackProject project, Options o
 
     const std::weak_ptr<State> weak = state_;
     s.changes = changeTimes(weak).shareReplayLatest();
-    s.clipsStream = keptLatest(queried<ClipDocuments>(weak, &State::readClips), weak,
-        &State::clips, equalDocuments);
+    s.clipsStream = keptLatest(
+        queried<ClipDocuments>(weak, &State::readClips), weak, &State::clips, equalDocuments);
     s.clipNamesStream = keptLatest(queried<QStringList>(weak, &State::readClipNames), weak,
         &State::clipNames, [](const QStringList &a, const QStringList &b) { return a == b; });
     s.jobsStream = keptLatest(queried<SilverstackJobs>(weak, &State::readJobs), weak, &State::jobs,

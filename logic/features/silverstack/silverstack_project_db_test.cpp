@@ -131,9 +131,8 @@ TEST_F(SilverstackProjectDbTest, WithoutOptionalOrTranscodingColumns)
 
 TEST_F(SilverstackProjectDbTest, TranscodedCopiesAreLeftOutByEitherColumn)
 {
-    for (const TranscodingColumn column :
-        { TranscodingColumn::TranscodedFromVideoVersion,
-            TranscodingColumn::UsedAsTargetByTranscodingInfo }) {
+    for (const TranscodingColumn column : { TranscodingColumn::TranscodedFromVideoVersion,
+             TranscodingColumn::UsedAsTargetByTranscodingInfo }) {
         SCOPED_TRACE(int(column));
         reader.reset();
         db.reset();
@@ -154,13 +153,10 @@ TEST_F(SilverstackProjectDbTest, ExcludedFoldersAndOnlyThem)
 {
     makeDb();
     const std::pair<const char *, bool> folders[] = {
-        { "_exclude_old", false },
-        { "_ignore_tests", false },
-        { "Transcoded Clips", false },
+        { "_exclude_old", false }, { "_ignore_tests", false }, { "Transcoded Clips", false },
         { "Transcoded Clips 2", false },
         // "_" is no wildcard: these folders are synced.
-        { "Signorelli Interview", true },
-        { "Xexclude_Y", true },
+        { "Signorelli Interview", true }, { "Xexclude_Y", true },
         { "Day 2/_exclude_", true }, // only folders right below the library are excluded
     };
     int number = 0;
@@ -200,6 +196,37 @@ TEST_F(SilverstackProjectDbTest, ABadRowIsLeftOutAndLogged)
     EXPECT_TRUE(logs->messages(u"Silverstack Translate"_qs, logging::Level::Warning)
                     .first()
                     .contains(u"name: B001.mov"_qs));
+}
+
+TEST_F(SilverstackProjectDbTest, NumbersHeldAsTextsReachTheDocumentsAsNumbers)
+{
+    // The generator holds shutter "180", focal length "35" and focus distance "2.5m" as texts.
+    ScopedLogRecorder logs;
+    makeDb().addClips(3);
+    makeReader();
+    Listener<ClipDocuments> clips;
+    clips.listenTo(reader->clips());
+    poll(clips);
+    ASSERT_EQ(clips.values.size(), 1u);
+    ASSERT_EQ(clips.values.back().size(), 3);
+    for (const ClipDocument &clip : clips.values.back()) {
+        EXPECT_EQ(clip.value(u"shutter"_qs), QVariant(180.0));
+        EXPECT_EQ(clip.value(u"focallength"_qs), QVariant(35.0));
+        EXPECT_EQ(clip.value(u"asa"_qs).toDouble(), 800.0);
+        EXPECT_EQ(clip.value(u"sensorFps"_qs), QVariant(25.0));
+        EXPECT_FALSE(clip.contains(u"focusdistance"_qs));
+    }
+    // A later query of the same project warns no more.
+    db->setClipValues(db->clipKey(u"A001C00002_240103_R1AB.mov"_qs),
+        { { u"ZUPDATEDAT"_qs, 726'200'000.0 }, { u"ZRATING"_qs, 5 } });
+    clock.advance(1s);
+    if (!processEventsUntil([&] { return clips.events() > 1; }, 5s))
+        clock.advance(1s);
+    ASSERT_TRUE(processEventsUntil([&] { return clips.events() > 1; }));
+    const QStringList warnings
+        = logs->messages(u"Silverstack Translate"_qs, logging::Level::Warning);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings.first().contains(u"focusdistance"_qs)) << warnings.first().toStdString();
 }
 
 TEST_F(SilverstackProjectDbTest, NamesInTwoFoldersGiveTheNewestClipEveryTime)
@@ -310,11 +337,12 @@ TEST_F(SilverstackProjectDbTest, JobsWithTheirRemainingTime)
     const double now = macNow();
     const QString started = QStringLiteral("com.pomfort.workState.started");
     db->addJob(u"half"_qs,
-        { { u"ZPROGRESS"_qs, 0.5 }, { u"ZTIMEELAPSED"_qs, 60.0 }, { u"ZSTATEIDENTIFIER"_qs, started },
-            { u"ZCREATIONDATE"_qs, now - 60 }, { u"ZFINISHDATE"_qs, QVariant() } });
+        { { u"ZPROGRESS"_qs, 0.5 }, { u"ZTIMEELAPSED"_qs, 60.0 },
+            { u"ZSTATEIDENTIFIER"_qs, started }, { u"ZCREATIONDATE"_qs, now - 60 },
+            { u"ZFINISHDATE"_qs, QVariant() } });
     db->addJob(u"nothing yet"_qs,
-        { { u"ZPROGRESS"_qs, 0.0 }, { u"ZTIMEELAPSED"_qs, 3.0 }, { u"ZSTATEIDENTIFIER"_qs, started },
-            { u"ZCREATIONDATE"_qs, now - 10 } });
+        { { u"ZPROGRESS"_qs, 0.0 }, { u"ZTIMEELAPSED"_qs, 3.0 },
+            { u"ZSTATEIDENTIFIER"_qs, started }, { u"ZCREATIONDATE"_qs, now - 10 } });
     db->addJob(u"no progress"_qs,
         { { u"ZPROGRESS"_qs, QVariant() }, { u"ZSTATEIDENTIFIER"_qs, started },
             { u"ZCREATIONDATE"_qs, now - 10 } });
@@ -335,7 +363,8 @@ TEST_F(SilverstackProjectDbTest, JobsWithTheirRemainingTime)
     EXPECT_EQ(half.value(u"type"_qs), u"CopyJob"_qs);
     EXPECT_EQ(half.value(u"timeelapsed"_qs), QVariant(60.0));
     EXPECT_FALSE(half.contains(u"publicuid"_qs));
-    EXPECT_EQ(half.value(u"creationdate"_qs).value<firebase::Timestamp>(), parseTimeStamp(now - 60));
+    EXPECT_EQ(
+        half.value(u"creationdate"_qs).value<firebase::Timestamp>(), parseTimeStamp(now - 60));
     EXPECT_TRUE(half.value(u"finishdate"_qs).isNull());
     for (const char *id : { "nothing yet", "no progress", "done" }) {
         EXPECT_EQ(value.value(QLatin1String(id)).value(u"remaining"_qs), QString()) << id;
@@ -365,7 +394,8 @@ TEST_F(SilverstackProjectDbTest, ProjectInformationAndNoProjectRow)
         ASSERT_EQ(info.values.size(), 1u);
         EXPECT_EQ(info.values.front(),
             (QVariantMap { { u"name"_qs, u"Feature"_qs }, { u"client"_qs, u"Studio"_qs },
-                { u"director"_qs, u"Director"_qs }, { u"cinematographer"_qs, u"Cinematographer"_qs },
+                { u"director"_qs, u"Director"_qs },
+                { u"cinematographer"_qs, u"Cinematographer"_qs },
                 { u"cameraassistent"_qs, u"Assistant"_qs },
                 { u"digitalimagetechnician"_qs, u"DIT"_qs }, { u"datawrangler"_qs, QVariant() },
                 { u"location"_qs, u"Berlin"_qs } }));

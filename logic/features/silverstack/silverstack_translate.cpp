@@ -36,6 +36,8 @@ enum class Kind {
     Custom,
     UpdatedAt,
     LibraryPath,
+    Real, // a number that Silverstack may hold as a text
+    Whole, // a whole number that Silverstack may hold as a text
 };
 
 // Where a document's value comes from: a column of the row, or one of the keys worked out from
@@ -68,11 +70,21 @@ bool isText(const QVariant &value)
     throw ClipRowError(QString::fromLatin1(what));
 }
 
+QString valueText(const QVariant &value)
+{
+    if (isNull(value))
+        return QStringLiteral("null");
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
+    return value.toString();
+}
+
 // The translation of one query's rows: worked out once per column list.
 class Plan
 {
 public:
     explicit Plan(const QStringList &columns, const QSet<QString> &leaveOut = {})
+        : columns_(columns)
     {
         static const std::map<QString, Kind> kinds = {
             { QStringLiteral("name"), Kind::Name },
@@ -86,6 +98,16 @@ public:
             { QStringLiteral("custom3"), Kind::Custom },
             { QStringLiteral("updatedAt"), Kind::UpdatedAt },
             { QStringLiteral("librarypath"), Kind::LibraryPath },
+            { QStringLiteral("shutter"), Kind::Real },
+            { QStringLiteral("focallength"), Kind::Real },
+            { QStringLiteral("focusdistance"), Kind::Real },
+            { QStringLiteral("asa"), Kind::Real },
+            { QStringLiteral("sensorFps"), Kind::Real },
+            { QStringLiteral("ndfilter"), Kind::Real },
+            { QStringLiteral("whitepointkelvin"), Kind::Real },
+            { QStringLiteral("whitepointccshift"), Kind::Real },
+            { QStringLiteral("filesize"), Kind::Whole },
+            { QStringLiteral("ratingImported"), Kind::Whole },
         };
         std::map<QString, int> sources;
         kinds_.reserve(columns.size());
@@ -106,6 +128,8 @@ public:
                 startFrame_ = i;
             else if (column == u"dropflag")
                 dropFlag_ = i;
+            else if (column == u"name")
+                name_ = i;
         }
         duration_ = int(columns.indexOf(QStringLiteral("duration")));
         sources[QStringLiteral("duration")] = kDuration;
@@ -115,12 +139,24 @@ public:
         order_.assign(sources.begin(), sources.end());
     }
 
-    ClipDocument translate(const QVariantList &values) const
+    // Numeric columns whose value is no number are left out of the document and named in
+    // nonNumbers (the column and the first such value) when given.
+    ClipDocument translate(const QVariantList &values, NonNumbers *nonNumbers = nullptr) const
     {
-        const auto value = [&values](int column) {
-            return column < 0 ? QVariant() : values.value(column);
-        };
+        const auto value
+            = [&values](int column) { return column < 0 ? QVariant() : values.value(column); };
         std::vector<QVariant> out(values.size());
+        std::vector<bool> omitted;
+        const auto omit = [&](qsizetype i) {
+            if (omitted.empty())
+                omitted.resize(values.size());
+            omitted[i] = true;
+            const QString &column = columns_.at(i);
+            if (nonNumbers && !nonNumbers->contains(column))
+                nonNumbers->insert(column,
+                    QStringLiteral("\"%1\" (clip %2)")
+                        .arg(valueText(values.at(i)), valueText(value(name_))));
+        };
         QStringList tags;
         for (qsizetype i = 0; i < values.size(); ++i) {
             const QVariant &v = values.at(i);
@@ -167,6 +203,13 @@ public:
                     bad("librarypath is not a text");
                 out[i] = v;
                 break;
+            case Kind::Real:
+            case Kind::Whole:
+                if (std::optional<QVariant> number = numberOf(v, kinds_[i] == Kind::Whole))
+                    out[i] = std::move(*number);
+                else
+                    omit(i);
+                break;
             }
         }
 
@@ -200,6 +243,8 @@ public:
                 v = std::isfinite(quotient) ? quotient : 0.0;
                 break;
             default:
+                if (!omitted.empty() && omitted[source])
+                    continue;
                 v = std::move(out[source]);
             }
             document.emplace_hint(document.end(), key, std::move(v));
@@ -208,6 +253,28 @@ public:
     }
 
 private:
+    // A number as read, null for null or a blank text, the number a text holds; none for any
+    // other value.
+    static std::optional<QVariant> numberOf(const QVariant &v, bool whole)
+    {
+        if (isNull(v) || isInteger(v) || (!whole && isNumber(v)))
+            return v;
+        if (!isText(v))
+            return std::nullopt;
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty())
+            return QVariant();
+        bool ok = false;
+        if (whole) {
+            const qlonglong number = text.toLongLong(&ok);
+            return ok ? std::optional<QVariant>(QVariant(qint64(number))) : std::nullopt;
+        }
+        const double number = text.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return std::nullopt;
+        return QVariant(number);
+    }
+
     static QString withoutExtension(const QString &name)
     {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -250,23 +317,16 @@ private:
         bad("updatedAt is not a number");
     }
 
+    QStringList columns_;
     std::vector<Kind> kinds_;
     std::vector<std::pair<QString, int>> order_;
+    int name_ = -1;
     int duration_ = -1;
     int fps_ = -1;
     int startFrame_ = -1;
     int dropFlag_ = -1;
     mutable std::unordered_map<qint64, QString> dates_;
 };
-
-QString valueText(const QVariant &value)
-{
-    if (isNull(value))
-        return QStringLiteral("null");
-    if (value.metaType().id() == QMetaType::QByteArray)
-        return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
-    return value.toString();
-}
 
 // A row's text form: "{name: A001.mov, label: null, ...}".
 QString rowText(const QStringList &columns, const QVariantList &values)
@@ -286,10 +346,10 @@ void logWarning(const QString &warning)
 // The row guard: a row that fails is left out and its warning logged, or kept in `warnings` when
 // given (the parts of a list translated side by side log theirs in row order when joined).
 void addRow(ClipDocuments &documents, const Plan &plan, const QStringList &columns,
-    const QVariantList &values, QStringList *warnings = nullptr)
+    const QVariantList &values, NonNumbers &nonNumbers, QStringList *warnings = nullptr)
 {
     try {
-        ClipDocument document = plan.translate(values);
+        ClipDocument document = plan.translate(values, &nonNumbers);
         const QString name = document.value(QStringLiteral("name")).toString();
         documents.insert(name, std::move(document));
     } catch (...) {
@@ -326,18 +386,20 @@ ClipDocument translateFromSilverstack(const QVariantMap &row)
 ClipDocuments processRawClips(const QList<QVariantMap> &rows)
 {
     ClipDocuments documents;
+    NonNumbers nonNumbers;
     for (const QVariantMap &row : rows) {
         const QStringList columns = row.keys();
-        addRow(documents, Plan(columns), columns, row.values());
+        addRow(documents, Plan(columns), columns, row.values(), nonNumbers);
     }
+    NonNumberWarnings(QString()).report(nonNumbers);
     return documents;
 }
 
 namespace
 {
 
-TranslatedRows translateRange(const sqlite::Rows &rows, qsizetype begin, qsizetype end,
-    const QSet<QString> &leaveOut)
+TranslatedRows translateRange(
+    const sqlite::Rows &rows, qsizetype begin, qsizetype end, const QSet<QString> &leaveOut)
 {
     TranslatedRows part;
     const QStringList *planned = nullptr;
@@ -348,17 +410,21 @@ TranslatedRows translateRange(const sqlite::Rows &rows, qsizetype begin, qsizety
             planned = &row.columns();
             plan.emplace(*planned, leaveOut);
         }
-        addRow(part.documents, *plan, row.columns(), row.values(), &part.warnings);
+        addRow(part.documents, *plan, row.columns(), row.values(), part.nonNumbers, &part.warnings);
     }
     return part;
 }
 
 // Adds the next part of a list of rows: its warnings are logged, and of two rows of one name the
 // later still wins.
-void append(ClipDocuments &documents, TranslatedRows part)
+void append(ClipDocuments &documents, NonNumbers &nonNumbers, TranslatedRows part)
 {
     for (const QString &warning : std::as_const(part.warnings))
         logWarning(warning);
+    for (auto it = part.nonNumbers.cbegin(); it != part.nonNumbers.cend(); ++it) {
+        if (!nonNumbers.contains(it.key())) // a column's first value in row order
+            nonNumbers.insert(it.key(), it.value());
+    }
     if (documents.isEmpty()) {
         documents = std::move(part.documents);
         return;
@@ -367,11 +433,13 @@ void append(ClipDocuments &documents, TranslatedRows part)
         documents.insert(documents.cend(), it.key(), it.value());
 }
 
-ClipDocuments joined(std::vector<QFuture<TranslatedRows>> &parts)
+ClipDocuments joined(std::vector<QFuture<TranslatedRows>> &parts, NonNumberWarnings &warnings)
 {
     ClipDocuments documents;
+    NonNumbers nonNumbers;
     for (QFuture<TranslatedRows> &part : parts)
-        append(documents, part.takeResult());
+        append(documents, nonNumbers, part.takeResult());
+    warnings.report(nonNumbers);
     return documents;
 }
 
@@ -379,12 +447,15 @@ ClipDocuments joined(std::vector<QFuture<TranslatedRows>> &parts)
 
 ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &leaveOut)
 {
+    NonNumberWarnings warnings { QString() };
     constexpr qsizetype kPart = 4000;
     const qsizetype parts = std::min<qsizetype>(
         (rows.size() + kPart - 1) / kPart, utils::listWorkers().maxThreadCount());
     if (parts <= 1) {
         ClipDocuments documents;
-        append(documents, translateRange(rows, 0, rows.size(), leaveOut));
+        NonNumbers nonNumbers;
+        append(documents, nonNumbers, translateRange(rows, 0, rows.size(), leaveOut));
+        warnings.report(nonNumbers);
         return documents;
     }
     // Long lists in parts side by side.
@@ -395,19 +466,42 @@ ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &lea
         running.push_back(QtConcurrent::run(&utils::listWorkers(),
             [&rows, begin, end, &leaveOut] { return translateRange(rows, begin, end, leaveOut); }));
     }
-    return joined(running);
+    return joined(running, warnings);
 }
 
-ClipTranslation::ClipTranslation(QSet<QString> leaveOut)
+NonNumberWarnings::NonNumberWarnings(QString project)
+    : project_(std::move(project))
+{
+}
+
+void NonNumberWarnings::report(const NonNumbers &columns)
+{
+    const QMutexLocker lock(&mutex_);
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        if (reported_.contains(it.key()))
+            continue;
+        reported_.insert(it.key());
+        QString warning = QStringLiteral("The column %1 holds %2, which is no number; its clips "
+                                         "are written without \"%1\"")
+                              .arg(it.key(), it.value());
+        if (!project_.isEmpty())
+            warning = QStringLiteral("Project ") + project_ + QStringLiteral(": ") + warning;
+        logWarning(warning);
+    }
+}
+
+ClipTranslation::ClipTranslation(
+    QSet<QString> leaveOut, std::shared_ptr<NonNumberWarnings> warnings)
     : leaveOut_(std::move(leaveOut))
+    , warnings_(warnings ? std::move(warnings) : std::make_shared<NonNumberWarnings>(QString()))
 {
 }
 
 void ClipTranslation::add(sqlite::Rows chunk)
 {
     // The chunk goes with its translation and is freed on the worker thread.
-    chunks_.push_back(QtConcurrent::run(&utils::listWorkers(),
-        [chunk = std::move(chunk), leaveOut = leaveOut_]() mutable {
+    chunks_.push_back(QtConcurrent::run(
+        &utils::listWorkers(), [chunk = std::move(chunk), leaveOut = leaveOut_]() mutable {
             TranslatedRows part = translateRange(chunk, 0, chunk.size(), leaveOut);
             chunk = sqlite::Rows();
             return part;
@@ -417,7 +511,7 @@ void ClipTranslation::add(sqlite::Rows chunk)
 ClipDocuments ClipTranslation::documents()
 {
     std::vector<QFuture<TranslatedRows>> chunks = std::exchange(chunks_, {});
-    return joined(chunks);
+    return joined(chunks, *warnings_);
 }
 
 } // namespace kestrane::silverstack

@@ -12,7 +12,11 @@
 //   tags          the text split at every ",", an empty list when null
 //   custom1..3    "" when null
 //   updatedAt     the ISO 8601 text in UTC, "" when null
-// and three keys are added: "hidden" (the tags hold "hidden"), "timecode" (the start frame at the
+// The numeric columns (shutter, focallength, focusdistance, asa, sensorFps, ndfilter,
+// whitepointkelvin, whitepointccshift; filesize and ratingImported as whole numbers) are written as
+// numbers, also when Silverstack holds them as texts ("180"); a blank text is null, and a value
+// that is no number ("2.5m") leaves the key out, with one warning per column (NonNumberWarnings).
+// And three keys are added: "hidden" (the tags hold "hidden"), "timecode" (the start frame at the
 // frame rate, 25 when none, drop frame when "dropflag" is 1) and "shootingDay" ("").
 //
 // A row that cannot be translated (a name that is no text, a label that is null or out of range,
@@ -25,12 +29,14 @@
 #include <QFuture>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
 #include <vector>
 
 namespace kestrane::silverstack
@@ -39,6 +45,24 @@ namespace kestrane::silverstack
 using ClipDocument = QVariantMap;
 // Clip documents by their "name".
 using ClipDocuments = QMap<QString, ClipDocument>;
+// Numeric columns whose values were no numbers, each with the first such value and its clip.
+using NonNumbers = QMap<QString, QString>;
+
+// The warnings about numeric columns that hold other values: one per column for as long as it
+// lives (one per project's reader), from any thread.
+class NonNumberWarnings
+{
+public:
+    // The project's name goes into the warnings, unless empty.
+    explicit NonNumberWarnings(QString project);
+    // Logs a warning for each column not reported before.
+    void report(const NonNumbers &columns);
+
+private:
+    QString project_;
+    QMutex mutex_;
+    QSet<QString> reported_;
+};
 
 // One row; throws ClipRowError for a row that cannot be translated.
 ClipDocument translateFromSilverstack(const QVariantMap &row);
@@ -54,15 +78,18 @@ ClipDocuments processRawClips(const sqlite::Rows &rows, const QSet<QString> &lea
 struct TranslatedRows {
     ClipDocuments documents;
     QStringList warnings;
+    NonNumbers nonNumbers;
 };
 
 // processRawClips over the rows of a query that still runs: each chunk of rows is translated on
 // a worker thread as soon as it is added, and documents() joins the chunks in row order, so that
-// the result is the one of processRawClips over all the rows.
+// the result is the one of processRawClips over all the rows. The columns that held no numbers
+// are reported to warnings (a reporter of its own when none).
 class ClipTranslation
 {
 public:
-    explicit ClipTranslation(QSet<QString> leaveOut = {});
+    explicit ClipTranslation(
+        QSet<QString> leaveOut = {}, std::shared_ptr<NonNumberWarnings> warnings = {});
 
     // From one thread at a time, the chunks in row order.
     void add(sqlite::Rows chunk);
@@ -72,6 +99,7 @@ public:
 
 private:
     QSet<QString> leaveOut_;
+    std::shared_ptr<NonNumberWarnings> warnings_;
     std::vector<QFuture<TranslatedRows>> chunks_;
 };
 

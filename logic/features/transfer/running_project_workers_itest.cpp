@@ -9,13 +9,14 @@
 #include "features/authentication/auth_facade.h"
 #include "features/jobs/jobs_repository.h"
 #include "features/silverstack/testing/silverstack_generator.h"
-#include "features/transfer/testing/cloud_projects.h"
-#include "features/transfer/testing/fake_clock_drive.h"
 #include "features/transfer/running_project_workers.h"
 #include "features/transfer/silverstack_lock_repository.h"
+#include "features/transfer/testing/cloud_projects.h"
+#include "features/transfer/testing/fake_clock_drive.h"
 #include "features/transfer/testing/fake_project_workers.h"
-#include "features/transfer/transfer_manager.h"
+#include "features/transfer/testing/persons_machine.h"
 #include "features/transfer/testing/transfer_files.h"
+#include "features/transfer/transfer_manager.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfers_repository.h"
 #include "repositories/cloud_function_repository.h"
@@ -47,105 +48,6 @@ using test_support::LocalStack;
 
 const QString kPassword = QStringLiteral("secret-1");
 
-// The stack's Firestore emulator, named (never the production host).
-firebase::FirestoreOptions emulator()
-{
-    return test_support::emulatorOptions(LocalStack::get().projectId(),
-        LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")));
-}
-
-// No push service: the sign-in of an account without a second factor needs none.
-class NoPushMessaging : public authentication::IMessagingClient
-{
-public:
-    QCoro::Task<authentication::AuthorizationStatus> requestPermission() override
-    {
-        co_return authentication::AuthorizationStatus::Denied;
-    }
-    QCoro::Task<std::optional<QString>> getToken() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> getAPNSToken() override { co_return std::nullopt; }
-    async::Stream<QString> onTokenRefresh() override { return async::Stream<QString>::never(); }
-    async::Stream<authentication::RemoteMessage> onMessage() override
-    {
-        return async::Stream<authentication::RemoteMessage>::never();
-    }
-};
-
-// One machine of the data manager: its own session and sign-in, its document store, the
-// repositories and the transfer manager with the program's workers over them, its Silverstack
-// home and its two root folders.
-struct Machine {
-    Machine(const QString &machineId, const QString &silverstackHome,
-        const company::Company &company, async::Clock &clock)
-        : id(machineId)
-        , currentCompany(company)
-    {
-        db.emplace(emulator(), cloud.auth->tokenProvider());
-        storage = test_support::sessionStorage(cloud);
-        functions = std::make_shared<repositories::FirebaseMobileCloudFunctionRepository>(
-            *cloud.functions);
-        projects.emplace(*db, functions, machineId);
-        jobs.emplace(*db, functions);
-        TransfersRepository::Dependencies d;
-        d.db = *db;
-        d.functions = cloud.functions.get();
-        d.storage = storage.get();
-        transfers.emplace(std::move(d));
-
-        authentication::FirebaseAuthFacade::Dependencies a;
-        a.auth = cloud.auth.get();
-        authentication::GcloudApiOptions g = authentication::GcloudApiOptions::fromSettings();
-        g.apiKey = QStringLiteral("test");
-        a.gcloud = g;
-        a.messaging = &messaging;
-        a.callFunction = authentication::callFunctionsOf(*cloud.functions);
-        a.clock = &clock;
-        a.platform = app::TargetPlatform::MacOS;
-        facade = std::make_unique<authentication::FirebaseAuthFacade>(std::move(a));
-
-        RunningProjectWorkers::Options w;
-        w.db = &*db;
-        w.storage = storage.get();
-        w.machineId = machineId;
-        auto settings = std::make_unique<test_support::MemoryLocalSettings>();
-        settings->upload = uploads.path();
-        settings->download = downloads.path();
-        silverstack::SilverstackRepository::Options found;
-        found.home = silverstackHome;
-        found.clock = &clock;
-        TransferManager::Options m;
-        m.clock = &clock;
-        m.systemUuid = machineId;
-        m.demoUserId = QStringLiteral("demo-user");
-        manager = std::make_unique<TransferManager>(*facade, *projects,
-            std::make_unique<silverstack::SilverstackRepository>(found), nullptr,
-            std::move(settings), currentCompany,
-            std::make_unique<RunningProjectWorkers>(*facade, *jobs, *transfers,
-                http::HttpClient(), std::move(w)),
-            std::make_unique<SilverstackLockRepository>(*db), m);
-    }
-    ~Machine()
-    {
-        manager->dispose();
-        manager.reset();
-    }
-
-    QString id;
-    test_support::CloudSession cloud;
-    NoPushMessaging messaging;
-    change_notifiers::CurrentCompany currentCompany;
-    std::optional<firebase::Firestore> db;
-    std::unique_ptr<firebase::FirebaseStorage> storage;
-    std::shared_ptr<repositories::FirebaseMobileCloudFunctionRepository> functions;
-    std::optional<repositories::ProjectsRepository> projects;
-    std::optional<jobs::JobsRepository> jobs;
-    std::optional<TransfersRepository> transfers;
-    std::unique_ptr<authentication::FirebaseAuthFacade> facade;
-    QTemporaryDir uploads;
-    QTemporaryDir downloads;
-    std::unique_ptr<TransferManager> manager;
-};
-
 using test_support::randomBytes;
 using test_support::readFile;
 using test_support::writeFile;
@@ -156,37 +58,9 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-class RunningWorkersItest : public ::testing::Test
+class RunningWorkersItest : public test_support::TwoMachinesTest
 {
 protected:
-    void SetUp() override
-    {
-        KESTRANE_REQUIRE_LOCAL_STACK();
-        ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(emptyHome.isValid());
-        admin.emplace(emulator(), firebase::fixedToken(QStringLiteral("owner")));
-    }
-    void TearDown() override
-    {
-        b.reset();
-        a.reset();
-    }
-
-    template <typename T> T wait(QCoro::Task<T> task)
-    {
-        return test_support::wait(std::move(task));
-    }
-    void wait(QCoro::Task<void> task) { test_support::wait(std::move(task)); }
-
-    bool drive(const std::function<bool()> &done)
-    {
-        return test_support::driveFakeClock(clock, done);
-    }
-
-    QVariantMap read(const QString &path)
-    {
-        return wait(admin->document(path).get()).data();
-    }
     QStringList projectsNaming(const QString &silverstackId)
     {
         return test_support::projectsNaming(*admin, silverstackId);
@@ -195,16 +69,6 @@ protected:
     {
         return int(wait(admin->collection(collection).get()).documents.size());
     }
-
-    QTemporaryDir home;
-    QTemporaryDir emptyHome;
-    async::FakeClock clock;
-    // The workers' own timers (the uploader's settling and listing, the downloader's folder
-    // listing, the syncer's polls) run on the test's clock too.
-    async::ScopedDefaultClock defaultClock { clock };
-    std::optional<firebase::Firestore> admin;
-    std::optional<Machine> a;
-    std::optional<Machine> b;
 };
 
 TEST_F(RunningWorkersItest, ADataManagersProjectIsCreatedSyncedUploadedAndFetchedOnASecondMachine)
@@ -219,14 +83,9 @@ TEST_F(RunningWorkersItest, ADataManagersProjectIsCreatedSyncedUploadedAndFetche
                  { QStringLiteral("admins"), QStringList { uid } },
                  { QStringLiteral("staff"), QStringList() } }));
     const QString silverstackId = QStringLiteral("SS-") + uid;
-    test_support::SilverstackHome silverstackHome(home.path());
-    test_support::GeneratorOptions generated;
-    generated.publicUid = silverstackId;
-    generated.projectName = QStringLiteral("Feature ") + uid.left(6);
-    test_support::SilverstackDb db
-        = silverstackHome.createProject(QStringLiteral("Silverstack8"), silverstackId, generated);
-    db.addClips(5);
-    test_support::SilverstackHome::lock(db.path());
+    const test_support::SilverstackDb db
+        = openSilverstackProject(silverstackId, QStringLiteral("Feature ") + uid.left(6), 5);
+    const test_support::GeneratorOptions &generated = db.options();
     test_support::SilverstackHome(emptyHome.path()).makeRoot();
 
     const QString machineA = QStringLiteral("MAC-A-") + uid;
@@ -256,13 +115,16 @@ TEST_F(RunningWorkersItest, ADataManagersProjectIsCreatedSyncedUploadedAndFetche
     EXPECT_EQ(projectsNaming(silverstackId).size(), 1) << "one project for one Silverstack project";
 
     // B: the same user on a second machine, switched on for the project by an administrator.
-    wait(admin->document(QStringLiteral("projects/%1/transfers/%2@%3").arg(projectId, uid, machineB))
-             .set({ { QStringLiteral("userId"), uid }, { QStringLiteral("userName"), QStringLiteral("Dana") },
-                 { QStringLiteral("machineId"), machineB },
-                 { QStringLiteral("machineName"), QStringLiteral("Edit Bay") },
-                 { QStringLiteral("enabled"), true } }));
+    wait(
+        admin->document(QStringLiteral("projects/%1/transfers/%2@%3").arg(projectId, uid, machineB))
+            .set({ { QStringLiteral("userId"), uid },
+                { QStringLiteral("userName"), QStringLiteral("Dana") },
+                { QStringLiteral("machineId"), machineB },
+                { QStringLiteral("machineName"), QStringLiteral("Edit Bay") },
+                { QStringLiteral("enabled"), true } }));
     wait(b->facade->signInWithEmailAndPassword(email, kPassword));
-    ASSERT_TRUE(drive([&] { return b->manager->downloaderProjectIds() == QStringList { projectId }; }));
+    ASSERT_TRUE(
+        drive([&] { return b->manager->downloaderProjectIds() == QStringList { projectId }; }));
     EXPECT_TRUE(b->manager->syncerProjectIds().isEmpty()) << "the project is locked to A";
 
     // Files put into A's upload folder go up; B fetches the proxy.
@@ -282,17 +144,20 @@ TEST_F(RunningWorkersItest, ADataManagersProjectIsCreatedSyncedUploadedAndFetche
     // Signing out on A stops its syncer, uploader and downloader: a later file stays put.
     wait(a->facade->signOut());
     ASSERT_TRUE(drive([&] {
-        return a->manager->syncerProjectIds().isEmpty() && a->manager->uploaderProjectIds().isEmpty()
+        return a->manager->syncerProjectIds().isEmpty()
+            && a->manager->uploaderProjectIds().isEmpty()
             && a->manager->downloaderProjectIds().isEmpty() && a->manager->stopsInFlight() == 0;
     }));
     writeFile(folder + QStringLiteral("/_proxy/Day 1/A001C002.mov"), randomBytes(1000));
-    const int listed = documentsIn(QStringLiteral("projects/%1/transfers/all/files").arg(projectId));
+    const int listed
+        = documentsIn(QStringLiteral("projects/%1/transfers/all/files").arg(projectId));
     for (int i = 0; i < 100; ++i) {
         test_support::processEventsUntil([] { return false; }, 20ms);
         clock.advance(1s);
     }
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/_proxy/Day 1/A001C002.mov")));
-    EXPECT_EQ(documentsIn(QStringLiteral("projects/%1/transfers/all/files").arg(projectId)), listed);
+    EXPECT_EQ(
+        documentsIn(QStringLiteral("projects/%1/transfers/all/files").arg(projectId)), listed);
 
     // Two quick changes of B's list: the project is taken away and, as soon as B's workers of it
     // are on their way out, given back. B ends with one uploader and one downloader for it, and
@@ -303,10 +168,10 @@ TEST_F(RunningWorkersItest, ADataManagersProjectIsCreatedSyncedUploadedAndFetche
     wait(admin->document(projectPath).update({ { QStringLiteral("users"), QStringList { uid } } }));
     ASSERT_TRUE(drive([&] {
         return b->manager->uploaderProjectIds() == QStringList { projectId }
-            && b->manager->downloaderProjectIds() == QStringList { projectId }
-            && b->manager->stopsInFlight() == 0;
-    })) << b->manager->uploaderProjectIds().join(u',').toStdString() << " / "
-        << b->manager->downloaderProjectIds().join(u',').toStdString();
+        && b->manager->downloaderProjectIds() == QStringList { projectId }
+        && b->manager->stopsInFlight() == 0;
+    })) << b->manager->uploaderProjectIds().join(u',').toStdString()
+        << " / " << b->manager->downloaderProjectIds().join(u',').toStdString();
     for (int i = 0; i < 20; ++i) {
         test_support::processEventsUntil([] { return false; }, 20ms);
         clock.advance(500ms);

@@ -2,9 +2,10 @@
 
 #include "app/demo_account.h"
 #include "app/placeholder.h"
+#include "async/error_text.h"
 #include "async/tasks.h"
-#include "firebase/core/remote_error.h"
 #include "features/transfer/root_folder_check.h"
+#include "firebase/core/remote_error.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
 #include "utils/size.h"
@@ -54,8 +55,8 @@ template <typename W> QStringList idsOf(const std::vector<W> &running)
 
 template <typename W> bool runs(const std::vector<W> &running, const QString &projectId)
 {
-    return std::any_of(running.begin(), running.end(),
-        [&](const auto &r) { return r.projectId == projectId; });
+    return std::any_of(
+        running.begin(), running.end(), [&](const auto &r) { return r.projectId == projectId; });
 }
 
 // Takes out of `running` the workers whose project `leaves` says so.
@@ -73,6 +74,47 @@ template <typename W, typename P> std::vector<W> takeOut(std::vector<W> &running
     return out;
 }
 
+// The user's rights in one project, live; a member document that cannot be read counts as no
+// rights (and is logged), so that the other projects still get their workers.
+async::Stream<QList<users::Permission>> rightsIn(
+    repositories::IProjectsRepository &projects, const QString &userId, const Project &project)
+{
+    return async::Stream<QList<users::Permission>>::create(
+        [source = projects.memberPermissions(userId, project.id), name = project.name](
+            async::StreamSink<QList<users::Permission>> sink) -> std::function<void()> {
+            auto subscription = std::make_shared<async::Subscription>(
+                source.subscribe(async::Observer<QList<users::Permission>> {
+                    [sink](const QList<users::Permission> &rights) { sink.add(rights); },
+                    [sink, name](std::exception_ptr error) {
+                        log().warning(QStringLiteral("The rights in ") + name
+                            + QStringLiteral(" cannot be read: ") + async::errorMessage(error));
+                        sink.add({});
+                    },
+                    [sink] { sink.close(); } }));
+            return [subscription] { subscription->cancel(); };
+        });
+}
+
+// The projects, each with the user's own rights in it in place of the project document's field.
+async::Stream<QList<Project>> withOwnRights(
+    repositories::IProjectsRepository &projects, const QString &userId, const QList<Project> &list)
+{
+    if (list.isEmpty())
+        return async::Stream<QList<Project>>::value(list);
+    std::vector<async::Stream<QList<users::Permission>>> rights;
+    rights.reserve(size_t(list.size()));
+    for (const Project &project : list)
+        rights.push_back(rightsIn(projects, userId, project));
+    return async::combineLatestList(std::move(rights))
+        .map([list](const std::vector<QList<users::Permission>> &each) {
+            QList<Project> joined = list;
+            for (qsizetype i = 0; i < joined.size(); ++i)
+                joined[i].permissions = each.at(size_t(i));
+            return joined;
+        })
+        .distinct();
+}
+
 } // namespace
 
 TransferManager::TransferManager(authentication::IAuthFacade &authFacade,
@@ -80,9 +122,8 @@ TransferManager::TransferManager(authentication::IAuthFacade &authFacade,
     std::unique_ptr<silverstack::SilverstackRepository> silverstack,
     std::unique_ptr<repositories::FireStoreSyncRepository> sync,
     std::unique_ptr<settings::ILocalSettingsRepository> localSettings,
-    change_notifiers::CurrentCompany &currentCompany,
-    std::unique_ptr<ProjectWorkerFactory> workers, std::unique_ptr<ISilverstackLocks> locks,
-    Options options)
+    change_notifiers::CurrentCompany &currentCompany, std::unique_ptr<ProjectWorkerFactory> workers,
+    std::unique_ptr<ISilverstackLocks> locks, Options options)
     : m_authFacade(authFacade)
     , m_projects(projects)
     , m_silverstack(std::move(silverstack))
@@ -229,7 +270,8 @@ QCoro::Task<void> stopThenDispose(
     try {
         co_await worker->stop();
     } catch (const std::exception &e) {
-        log().severe(QStringLiteral("A transfer did not stop cleanly: ") + QString::fromUtf8(e.what()));
+        log().severe(
+            QStringLiteral("A transfer did not stop cleanly: ") + QString::fromUtf8(e.what()));
     }
     worker->dispose();
     worker.reset();
@@ -283,7 +325,10 @@ async::Stream<QList<SyncProject>> TransferManager::getSyncProjects()
         [self](const QList<Project> &projects, const SilverstackProjects &local, const QString &) {
             return self ? self->projectCombiner(projects, local) : QList<SyncProject>();
         },
-        m_projects.projectsOfUser(userId).distinct(), silverstack, companyIds);
+        m_projects.projectsOfUser(userId).distinct().switchMap(
+            [&projects = m_projects, userId](
+                const QList<Project> &list) { return withOwnRights(projects, userId, list); }),
+        silverstack, companyIds);
 }
 
 QList<SyncProject> TransferManager::projectCombiner(
@@ -433,9 +478,8 @@ QCoro::Task<void> TransferManager::run(QList<SyncProject> syncProjects, quint64 
             syncEntry.insert(id, i);
     }
     const auto gone = [&listed](const QString &id) { return !listed.contains(id); };
-    for (auto &s : takeOut(m_syncers, [&](const QString &id) {
-             return gone(id) || !syncEntry.contains(id);
-         }))
+    for (auto &s :
+        takeOut(m_syncers, [&](const QString &id) { return gone(id) || !syncEntry.contains(id); }))
         s.worker->dispose();
     for (auto &u : takeOut(m_uploaders, gone))
         stopUpload(std::move(u.worker));

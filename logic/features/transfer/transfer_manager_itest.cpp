@@ -1,7 +1,8 @@
 // The transfer manager against the local stack: a signed-in user's projects paired with
 // Silverstack projects generated in a temporary home, the claim of a free lock (and the refusal
 // of one that another machine holds) and the one project that a missing Silverstack project gets,
-// also when the current company becomes known only after the sign-in.
+// also when the current company becomes known only after the sign-in; a member's own rights
+// decide whether a project they do not administer transfers.
 
 #include "features/authentication/testing/session_fakes.h"
 #include "features/silverstack/testing/silverstack_generator.h"
@@ -80,6 +81,27 @@ protected:
                  .set({ { QStringLiteral("permissions"),
                      QVariantMap { { QStringLiteral("admin"), true } } } }));
         return id;
+    }
+    // A project the user is a member of, not an administrator, with these rights of their own;
+    // the project document carries no rights.
+    QString addMembership(const QString &name, const QVariantMap &rights)
+    {
+        const QString id = name + QLatin1Char('-') + uid;
+        wait(admin->document(QStringLiteral("projects/") + id)
+                 .set({ { QStringLiteral("name"), name },
+                     { QStringLiteral("client"), QStringLiteral("C") },
+                     { QStringLiteral("createdOn"), QStringLiteral("2024-01-10T10:00:00.000Z") },
+                     { QStringLiteral("users"), QStringList { uid } },
+                     { QStringLiteral("admins"), QStringList { QStringLiteral("someone-else") } },
+                     { QStringLiteral("company"),
+                         QVariantMap { { QStringLiteral("id"), companyId } } } }));
+        setRights(id, rights);
+        return id;
+    }
+    void setRights(const QString &projectId, const QVariantMap &rights)
+    {
+        wait(admin->document(QStringLiteral("projects/%1/users/%2").arg(projectId, uid))
+                 .set({ { QStringLiteral("permissions"), rights } }));
     }
     QVariant lockOf(const QString &projectId)
     {
@@ -197,6 +219,31 @@ TEST_F(TransferManagerItest, AMissingProjectAskedForTwiceAtOnceIsCreatedOnce)
     // Once it exists, it is not made again either.
     EXPECT_THROW(wait(projects->createProject(local, companyId)), repositories::CloudFunctionError);
     EXPECT_EQ(projectsNaming(local.id).size(), 1);
+}
+
+TEST_F(TransferManagerItest, AMemberWithOnlyTransfersGetsAnUploaderAndADownloader)
+{
+    const QString transfers
+        = addMembership(QStringLiteral("transfers"), { { QStringLiteral("transfers"), true } });
+    const QString reviewing
+        = addMembership(QStringLiteral("reviewing"), { { QStringLiteral("user"), true } });
+    company.setValue(ours());
+    startManager();
+    ASSERT_TRUE(until([&] {
+        return manager->uploaderProjectIds().contains(transfers)
+            && manager->downloaderProjectIds().contains(transfers);
+    })) << workers->events().join(u", "_qs).toStdString();
+    EXPECT_FALSE(manager->uploaderProjectIds().contains(reviewing));
+    EXPECT_TRUE(manager->syncerProjectIds().isEmpty());
+
+    // The right given later, while the manager runs, is seen without a restart.
+    setRights(
+        reviewing, { { QStringLiteral("user"), true }, { QStringLiteral("transfers"), true } });
+    ASSERT_TRUE(until([&] {
+        return manager->uploaderProjectIds().contains(reviewing)
+            && manager->downloaderProjectIds().contains(reviewing);
+    })) << workers->events().join(u", "_qs).toStdString();
+    EXPECT_EQ(manager->uploaderProjectIds().size(), 2);
 }
 
 TEST_F(TransferManagerItest, ASignedInUsersProjectsAreClaimedPairedAndCreated)

@@ -22,13 +22,13 @@ namespace
 using namespace std::chrono_literals;
 using authentication::AuthUserInfo;
 using projects::Project;
-using test_support::ProjectsGate;
-using test_support::ScopedLogRecorder;
 using silverstack::SilverstackProject;
 using silverstack::SilverstackProjects;
 using test_support::ClaimRecordingProjects;
 using test_support::MemoryLocalSettings;
+using test_support::ProjectsGate;
 using test_support::RecordingProjectWorkers;
+using test_support::ScopedLogRecorder;
 
 const QString kUuid = QStringLiteral("UUID-HERE");
 const QString kUser = QStringLiteral("uid-1");
@@ -36,8 +36,8 @@ const QString kDemo = QStringLiteral("demo-uid");
 
 SilverstackProject local(const QString &id, bool opened = true, const QString &dbPath = {})
 {
-    SilverstackProject p(dbPath.isEmpty() ? QStringLiteral("/ss/Project-%1/Project.psdb").arg(id)
-                                          : dbPath);
+    SilverstackProject p(
+        dbPath.isEmpty() ? QStringLiteral("/ss/Project-%1/Project.psdb").arg(id) : dbPath);
     p.id = id;
     p.name = QStringLiteral("SS ") + id;
     p.production = QStringLiteral("Prod");
@@ -63,9 +63,9 @@ company::Company companyWithId(const QString &id)
 
 Project cloud(const CloudSpec &spec)
 {
-    Project p = test_support::sampleProject(
-        spec.id, QStringLiteral("Name ") + spec.id, spec.admin ? QStringList { kUser } : QStringList {},
-        { kUser }, spec.archived ? std::optional(utils::DateTime::utc(2024, 1, 1)) : std::nullopt);
+    Project p = test_support::sampleProject(spec.id, QStringLiteral("Name ") + spec.id,
+        spec.admin ? QStringList { kUser } : QStringList {}, { kUser },
+        spec.archived ? std::optional(utils::DateTime::utc(2024, 1, 1)) : std::nullopt);
     p.silverstackProjectId = spec.silverstackId;
     p.silverstackLockToUuid = spec.lock;
     if (spec.transfers)
@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(TransferManager, ProjectCombinerTable,
             { { u"p1"_qs, true, false, u"S1"_qs, kUuid } }, { local(u"S1"_qs, false) },
             { u"p1+S1@"_qs + kS1Path }, {} },
         CombinerCase { "LockedElsewhereIsNotPaired",
-            { { u"p1"_qs, true, false, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) },
-            { u"p1"_qs }, {} },
+            { { u"p1"_qs, true, false, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) }, { u"p1"_qs },
+            {} },
         CombinerCase { "UnlockedIsClaimedAndNotYetPaired",
             { { u"p1"_qs, true, false, u"S1"_qs, std::nullopt } }, { local(u"S1"_qs) },
             { u"p1"_qs }, { u"claim p1 "_qs + kUuid } },
@@ -206,25 +206,25 @@ INSTANTIATE_TEST_SUITE_P(TransferManager, ProjectCombinerTable,
         CombinerCase { "NotAnAdminWithoutTransfersIsLeftOut",
             { { u"p1"_qs, false, false, u"S1"_qs, kUuid } }, { local(u"S1"_qs) }, {}, {} },
         CombinerCase { "TransfersAloneGiveAnUnpairedEntry",
-            { { u"p1"_qs, false, true, u"S1"_qs, kUuid } }, { local(u"S1"_qs) }, { u"p1"_qs },
-            {} },
+            { { u"p1"_qs, false, true, u"S1"_qs, kUuid } }, { local(u"S1"_qs) }, { u"p1"_qs }, {} },
         CombinerCase { "AnAdminWithTransfersLockedHereStandsTwice",
             { { u"p1"_qs, true, true, u"S1"_qs, kUuid } }, { local(u"S1"_qs) },
             { u"p1+S1@"_qs + kS1Path, u"p1"_qs }, {} },
         CombinerCase { "AnAdminWithTransfersUnpairedStandsOnce",
-            { { u"p1"_qs, true, true, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) },
-            { u"p1"_qs }, {} },
+            { { u"p1"_qs, true, true, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) }, { u"p1"_qs },
+            {} },
         CombinerCase { "OfTwoSilverstackProjectsWithOneIdTheFirstIsPaired",
             { { u"p1"_qs, true, false, u"S1"_qs, kUuid } },
-            { local(u"S1"_qs, true, u"/a/first.psdb"_qs), local(u"S1"_qs, true, u"/b/second.psdb"_qs) },
+            { local(u"S1"_qs, true, u"/a/first.psdb"_qs),
+                local(u"S1"_qs, true, u"/b/second.psdb"_qs) },
             { u"p1+S1@/a/first.psdb"_qs }, {} },
         CombinerCase { "AnOpenSilverstackProjectThatNoCloudProjectNamesIsAskedFor",
             { { u"p1"_qs, true, false, u"S1"_qs, kUuid } },
             { local(u"S1"_qs), local(u"S2"_qs), local(u"S3"_qs, false) },
             { u"p1+S1@"_qs + kS1Path }, { u"create S2 co-1"_qs } },
         CombinerCase { "AnArchivedProjectNamesItsSilverstackProjectToo",
-            { { u"p1"_qs, false, false, u"S2"_qs, std::nullopt, true } }, { local(u"S2"_qs) },
-            {}, {} }),
+            { { u"p1"_qs, false, false, u"S2"_qs, std::nullopt, true } }, { local(u"S2"_qs) }, {},
+            {} }),
     test_support::CaseName());
 
 TEST_F(TransferManagerTest, AMissingProjectIsAskedForOnceAndNotWhileTheCompanyIsUnknown)
@@ -277,14 +277,14 @@ TEST_F(TransferManagerTest, TheCompanyBecomingKnownPairsTheNewestListsAgain)
             u"download p1 /tmp/KestraneDownload uid-1"_qs }));
 }
 
-// --- following the user ---------------------------------------------------------------------------
+// --- following the user
+// ---------------------------------------------------------------------------
 
 TEST_F(TransferManagerTest, ASignedInUserGetsWorkersPerProjectAndASyncerForOpenPairedOnes)
 {
     make();
     signIn();
-    lists({ cloud({ u"p1"_qs, true, false, u"S1"_qs, kUuid }),
-              cloud({ u"p2"_qs, false, true }) },
+    lists({ cloud({ u"p1"_qs, true, false, u"S1"_qs, kUuid }), cloud({ u"p2"_qs, false, true }) },
         { local(u"S1"_qs) });
     EXPECT_EQ(created(),
         (QStringList { u"sync p1"_qs, u"upload p1 /tmp/KestraneUpload uid-1"_qs,
@@ -318,6 +318,37 @@ TEST_F(TransferManagerTest, AnAdminsPairedProjectWithTheTransfersRightKeepsItsSy
     EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p1"_qs });
 }
 
+TEST_F(TransferManagerTest, TransfersFollowTheMembersOwnRightsNotTheProjectsField)
+{
+    make();
+    signIn();
+    // p1: the member holds "transfers", the project document's own field says nothing. p2: the
+    // project document's field holds "transfers", the member does not.
+    projects.rights(u"p1"_qs).add({ users::Permission::transfers });
+    projects.rights(u"p2"_qs).add({ users::Permission::user });
+    lists({ cloud({ u"p1"_qs, false, false }), cloud({ u"p2"_qs, false, true }) }, {});
+    EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p1"_qs });
+    EXPECT_EQ(manager->downloaderProjectIds(), QStringList { u"p1"_qs });
+
+    // The member's rights are followed live: p2 gets its workers once its member holds the
+    // right, p1 loses them once its member no longer does; the list itself stays.
+    projects.rights(u"p2"_qs).add({ users::Permission::user, users::Permission::transfers });
+    settle();
+    EXPECT_EQ(manager->uploaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
+    EXPECT_EQ(manager->downloaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
+    projects.rights(u"p1"_qs).add({});
+    settle();
+    EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p2"_qs });
+    EXPECT_EQ(manager->downloaderProjectIds(), QStringList { u"p2"_qs });
+
+    // A member document that cannot be read counts as no rights; the other projects go on.
+    projects.rights(u"p1"_qs).addError(
+        std::make_exception_ptr(std::runtime_error("permissions is not a map")));
+    settle();
+    EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p2"_qs });
+    EXPECT_EQ(logs->messages(u"TransferManager"_qs, logging::Level::Warning).size(), 1);
+}
+
 TEST_F(TransferManagerTest, OneRunAtATimeAndTheNewestListWins)
 {
     make();
@@ -327,9 +358,11 @@ TEST_F(TransferManagerTest, OneRunAtATimeAndTheNewestListWins)
     lists({ cloud({ u"p1"_qs, false, true }) }, {});
     ASSERT_EQ(localSettings->reads, 1); // the first run waits for the roots
     // Two quick list changes while it waits: only the newest is taken up afterwards.
-    projects.lists(kUser).add({ cloud({ u"p1"_qs, false, true }), cloud({ u"p2"_qs, false, true }) });
+    projects.lists(kUser).add(
+        { cloud({ u"p1"_qs, false, true }), cloud({ u"p2"_qs, false, true }) });
     settle();
-    projects.lists(kUser).add({ cloud({ u"p1"_qs, false, true }), cloud({ u"p3"_qs, false, true }) });
+    projects.lists(kUser).add(
+        { cloud({ u"p1"_qs, false, true }), cloud({ u"p3"_qs, false, true }) });
     settle();
     EXPECT_EQ(localSettings->reads, 1); // no second run beside the first
     roots.open();
@@ -363,9 +396,8 @@ TEST_F(TransferManagerTest, ASecondReportOfTheUserRecreatesEveryWorkerAfterTheOl
     stops.open();
     settle();
     EXPECT_EQ(workers->events().mid(3),
-        (QStringList { u"stopped upload p1"_qs, u"dispose upload p1"_qs,
-            u"stopped download p1"_qs, u"dispose download p1"_qs, u"sync p1"_qs,
-            u"upload p1 /tmp/KestraneUpload uid-1"_qs,
+        (QStringList { u"stopped upload p1"_qs, u"dispose upload p1"_qs, u"stopped download p1"_qs,
+            u"dispose download p1"_qs, u"sync p1"_qs, u"upload p1 /tmp/KestraneUpload uid-1"_qs,
             u"download p1 /tmp/KestraneDownload uid-1"_qs }));
     workers->shared->stopGate = nullptr; // the gate ends with the test, the manager after it
 }
@@ -394,7 +426,8 @@ TEST_F(TransferManagerTest, SignOutAndTheDemoAccountStopEveryWorker)
     }
 }
 
-// --- the root folders -----------------------------------------------------------------------------
+// --- the root folders
+// -----------------------------------------------------------------------------
 
 TEST_F(TransferManagerTest, ARootFolderChangeRestartsWithTheNewFolderThenNotifies)
 {
@@ -402,14 +435,15 @@ TEST_F(TransferManagerTest, ARootFolderChangeRestartsWithTheNewFolderThenNotifie
     signIn();
     lists({ cloud({ u"p1"_qs, false, true }) }, {});
     int notifiedWith = -1;
-    QObject::connect(manager.get(), &TransferManager::changed,
-        [&] { notifiedWith = manager->stopsInFlight(); });
+    QObject::connect(
+        manager.get(), &TransferManager::changed, [&] { notifiedWith = manager->stopsInFlight(); });
     workers->events().clear();
     EXPECT_FALSE(test_support::runTask(manager->setUploadRootFolder(u"/data/up"_qs)).error);
     EXPECT_EQ(localSettings->upload, u"/data/up"_qs);
     EXPECT_EQ(notifiedWith, 0); // after the old workers were stopped
     settle();
-    EXPECT_TRUE(created().contains(u"upload p1 /data/up uid-1"_qs)) << created().join(u", "_qs).toStdString();
+    EXPECT_TRUE(created().contains(u"upload p1 /data/up uid-1"_qs))
+        << created().join(u", "_qs).toStdString();
     EXPECT_FALSE(test_support::runTask(manager->setDownloadRootFolder(u"/data/down"_qs)).error);
     settle();
     EXPECT_TRUE(created().contains(u"download p1 /data/down uid-1"_qs));
@@ -446,8 +480,8 @@ TEST_F(TransferManagerTest, NestedOrEqualRootsAreRefused)
         bool refused;
     };
     const std::vector<Case> cases { { base + u"/down"_qs, true }, { base + u"/down/"_qs, true },
-        { base + u"/down/inner"_qs, true }, { base + u"/down/new/deeper"_qs, true },
-        { base, true }, { u"/"_qs, true }, { base + u"/link"_qs, true }, { u""_qs, true },
+        { base + u"/down/inner"_qs, true }, { base + u"/down/new/deeper"_qs, true }, { base, true },
+        { u"/"_qs, true }, { base + u"/link"_qs, true }, { u""_qs, true },
         { base + u"/downloads"_qs, false }, { base + u"/up"_qs, false } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.upload.toStdString());
@@ -467,7 +501,8 @@ TEST_F(TransferManagerTest, NestedOrEqualRootsAreRefused)
         << error->message().toStdString();
 }
 
-// --- the speed figures ----------------------------------------------------------------------------
+// --- the speed figures
+// ----------------------------------------------------------------------------
 
 TEST_F(TransferManagerTest, TheSpeedTimerNotifiesAtTheFirstTickAndWhenTheTextChanges)
 {

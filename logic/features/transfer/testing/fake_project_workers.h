@@ -128,8 +128,31 @@ public:
         return endAsSet(createGate);
     }
 
+    // The member's own rights in a project, as the test sets them (a new listener first gets the
+    // latest); until the test sets any for a project, those the user's latest list gives it.
+    async::StreamController<QList<users::Permission>> &rights(const QString &projectId)
+    {
+        if (!m_rightsReplaying.contains(projectId))
+            m_rightsReplaying.emplace(projectId, m_rights[projectId].stream().shareKeepLatest());
+        return m_rights[projectId];
+    }
+    async::Stream<QList<users::Permission>> memberPermissions(
+        const QString &userId, const QString &projectId) override
+    {
+        if (const auto set = m_rightsReplaying.find(projectId); set != m_rightsReplaying.end())
+            return set->second;
+        return projectsOfUser(userId).map([projectId](const QList<projects::Project> &list) {
+            for (const projects::Project &project : list)
+                if (project.id == projectId)
+                    return project.permissions;
+            return QList<users::Permission>();
+        });
+    }
+
 private:
     std::map<QString, async::Stream<QList<projects::Project>>> m_replaying;
+    std::map<QString, async::StreamController<QList<users::Permission>>> m_rights;
+    std::map<QString, async::Stream<QList<users::Permission>>> m_rightsReplaying;
 };
 
 // Records "claim <project id> <uuid>" into `asked` and grants every claim.

@@ -133,6 +133,18 @@ Item {
             compare(fake.events, ["go:/login", "logout"])
         }
 
+        function test_theTitlesFollowAChangeOfLanguage() {
+            compare(entry("settings").text, "Settings")
+            try {
+                S.load("de")
+                compare(entry("settings").text, "Einstellungen")
+                compare(entry("logout").text, "Abmelden")
+            } finally {
+                S.load("en")
+            }
+            compare(entry("settings").text, "Settings")
+        }
+
         function test_aboutDialogsCloseButtonInGerman() {
             const about = findChild(drawer, "aboutDialog")
             about.enter = null

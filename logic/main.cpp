@@ -7,13 +7,14 @@
 #include "async/tasks.h"
 #include "async/uncaught_error.h"
 #include "embedding/platform_services.h"
-#include "features/settings/local_settings_repository.h"
 #include "features/player/decoder_memory.h"
+#include "features/settings/local_settings_repository.h"
 #include "firebase/core/firebase_app.h"
 #include "firebase/crashlytics/firebase_crashlytics.h"
 #include "firebase_options.h"
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
+#include "generated/l10n/system_locale_follower.h"
 #include "intl/locale_id.h"
 #include "intl/message_lookup.h"
 #include "kestrane_version.h"
@@ -96,6 +97,8 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
     // The texts of the offered locale nearest to the system's, before the first page reads them.
     auto loadTexts = l10n::S::load(l10n::AppLocalizationDelegate::resolveSystemLocale());
     co_await std::move(loadTexts);
+    // And again whenever the system's language changes while the program runs.
+    new l10n::SystemLocaleFollower({}, &view);
 
     g_appState = std::make_unique<AppState>();
     // The application lives as long as its view; the document store's connection closes with it,

@@ -19,6 +19,9 @@ public Q_SLOTS:
         // nothing listens.
         if (!qEnvironmentVariableIsSet("KESTRANE_AVATAR_SERVICE_URL"))
             qputenv("KESTRANE_AVATAR_SERVICE_URL", QByteArrayLiteral("http://127.0.0.1:9/avatar/"));
+        // Players use the program's media backend (chosen when the first player is made).
+        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", QByteArrayLiteral("ffmpeg"));
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {

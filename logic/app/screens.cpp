@@ -12,13 +12,13 @@
 #include "features/authentication/login/login_page_model.h"
 #include "features/authentication/login_cubit.h"
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
+#include "features/bins/bin_edit_repository.h"
+#include "features/bins/bin_page_model.h"
+#include "features/bins/comments_repository.h"
 #include "features/browser/clip_detail_page_model.h"
 #include "features/browser/clips_cubit.h"
 #include "features/browser/clips_page_model.h"
 #include "features/browser/dailies_search_delegate.h"
-#include "features/bins/bin_edit_repository.h"
-#include "features/bins/bin_page_model.h"
-#include "features/bins/comments_repository.h"
 #include "features/browser/home_page_model.h"
 #include "features/browser/zen_mode.h"
 #include "features/demo/sign_up_badge.h"
@@ -29,24 +29,24 @@
 #include "features/navigation/navigation_drawer_model.h"
 #include "features/navigation/navigator.h"
 #include "features/onboarding/onboarding_model.h"
-#include "features/player/full_screen_notifier.h"
 #include "features/onboarding/user_document_writer.h"
 #include "features/player/full_screen_notifier.h"
+#include "features/player/player_settings.h"
 #include "features/projects/add_project_page_model.h"
 #include "features/projects/projects_cubit.h"
 #include "features/projects/projects_page_model.h"
-#include "features/transfer/transfers_page_model.h"
 #include "features/reports/reports_page_model.h"
-#include "features/statistics/project_statistics_model.h"
-#include "features/vellix/vellix_dashboard_page_model.h"
-#include "features/vellix/vellix_missing_files_page_model.h"
-#include "features/users/users_cubit.h"
-#include "features/users/users_page_model.h"
-#include "features/settings/user_settings.h"
 #include "features/settings/api_settings_model.h"
 #include "features/settings/settings_cubit.h"
 #include "features/settings/settings_page_model.h"
+#include "features/settings/user_settings.h"
+#include "features/statistics/project_statistics_model.h"
+#include "features/transfer/transfers_page_model.h"
 #include "features/users/invite_user_model.h"
+#include "features/users/users_cubit.h"
+#include "features/users/users_page_model.h"
+#include "features/vellix/vellix_dashboard_page_model.h"
+#include "features/vellix/vellix_missing_files_page_model.h"
 #include "repositories/cloud_function_repository.h"
 #include "router/router.h"
 #include "utils/date_time.h"
@@ -134,6 +134,22 @@ browser::OpenClipsPage clipsPageOpener(router::Router *router)
     };
 }
 
+// The players' settings over the user's settings (none: kept in memory only).
+player::PlayerSettings::Sources playerSettingsOf(settings::UserSettings *userSettings)
+{
+    player::PlayerSettings::Sources sources;
+    if (!userSettings)
+        return sources;
+    QPointer<settings::UserSettings> settings = userSettings;
+    sources.showTimecode = [settings] { return !settings || settings->showTimecode(); };
+    sources.setShowTimecode = [settings](bool show) {
+        if (settings)
+            settings->setShowTimecode(show);
+    };
+    sources.changes = userSettings;
+    return sources;
+}
+
 } // namespace
 
 // The services the screens share, made once from what the composition root lends.
@@ -146,10 +162,13 @@ struct Screens::Wiring {
     std::shared_ptr<help::ISupportTicketSender> supportTickets;
     std::shared_ptr<onboarding::ISignedInUser> signedInUser;
     std::shared_ptr<onboarding::IUserDocumentWriter> userDocuments;
+    std::unique_ptr<player::PlayerSettings> playerSettings;
 
     explicit Wiring(Services services)
         : lent(std::move(services))
     {
+        playerSettings
+            = std::make_unique<player::PlayerSettings>(playerSettingsOf(lent.userSettings));
         if (lent.router)
             navigator = std::make_shared<navigation::RouterNavigator>(*lent.router);
         if (lent.loginCubit) {
@@ -206,6 +225,7 @@ bins::BinPageModel *Screens::binPage(QObject *owner, QObject *pageHolder)
     bins::BinPageModel::Sources sources;
     sources.cubit = qobject_cast<bins::BinCubit *>(pageHolder);
     sources.fullScreen = lentService(m_wiring->lent.fullScreenNotifier);
+    sources.playerSettings = m_wiring->playerSettings.get();
     if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject) {
         sources.project = [current] { return current->project(); };
         sources.projectChanges = current;
@@ -255,6 +275,11 @@ browser::ZenMode *Screens::zenModeService()
     if (!m_ownZenMode)
         m_ownZenMode = new browser::ZenMode(this);
     return m_ownZenMode;
+}
+
+player::PlayerSettings *Screens::playerSettings() const
+{
+    return m_wiring->playerSettings.get();
 }
 
 browser::HomePageModel *Screens::homePage(QObject *owner)
@@ -321,6 +346,7 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
             &settings::UserSettings::commentsOpen, &settings::UserSettings::setCommentsOpen);
     }
     sources.fullScreen = lentService(lent.fullScreenNotifier);
+    sources.playerSettings = m_wiring->playerSettings.get();
     sources.keepDisplayAwake = []() -> std::shared_ptr<void> {
         channels::PluginRegistry *registry = channels::PluginRegistry::current();
         auto wakeLock = registry ? registry->lookup<embedding::IDisplayWakeLock>() : nullptr;
@@ -375,7 +401,8 @@ browser::DailiesSearchDelegate *Screens::dailiesSearch(QObject *owner)
     sources.filter = clips.filter;
     if (QPointer<settings::UserSettings> settings = m_wiring->lent.userSettings) {
         sources.showUncircled = [settings] { return !settings || settings->showUncircled(); };
-        sources.searchHistory = [settings] { return settings ? settings->searchHistory() : QStringList(); };
+        sources.searchHistory
+            = [settings] { return settings ? settings->searchHistory() : QStringList(); };
         sources.addSearchHistoryEntry = [settings](const QString &entry) {
             if (settings)
                 settings->addSearchHistoryEntry(entry);

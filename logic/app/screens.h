@@ -75,7 +75,8 @@ class UserSettings;
 namespace kestrane::player
 {
 class FullScreenNotifier;
-}
+class PlayerSettings;
+} // namespace kestrane::player
 namespace kestrane::bins
 {
 class BinPageModel;
@@ -273,6 +274,8 @@ public:
     // forward-declared class to QML as a JS value that a ZenMode property refuses.)
     Q_INVOKABLE QObject *zenMode();
     browser::ZenMode *zenModeService();
+    // The settings that every player follows, over the lent user settings.
+    player::PlayerSettings *playerSettings() const;
 
 private:
     struct Wiring;

@@ -86,6 +86,7 @@ Item {
             anchors.fill: parent
             controller: player.controller
             fullScreenNotifier: player.model ? player.model.fullScreenNotifier : null
+            settings: player.model ? player.model.playerSettings : null
             timeCode: player.timecode
             frameRate: player.frameRate
             speechSegments: player.speechSegments

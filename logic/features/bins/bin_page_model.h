@@ -5,10 +5,11 @@
 // clip's own edit), with the faces of the editor, the comments and the invitation.
 
 #include "features/bins/bin_clips_model.h"
+#include "features/bins/bin_comments_model.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/bin_edit_model.h"
-#include "features/bins/bin_comments_model.h"
 #include "features/navigation/navigator.h"
+#include "features/player/player_settings.h"
 #include "features/projects/project.h"
 #include "features/users/invite_user_model.h"
 
@@ -50,17 +51,21 @@ class BinPageModel : public QObject
     Q_PROPERTY(QString binName READ binName NOTIFY stateChanged)
     Q_PROPERTY(QString binDescription READ binDescription NOTIFY stateChanged)
     Q_PROPERTY(kestrane::bins::BinClipsModel *clips READ clips CONSTANT)
-    Q_PROPERTY(kestrane::bins::PageController *pageController READ pageController NOTIFY stateChanged)
+    Q_PROPERTY(
+        kestrane::bins::PageController *pageController READ pageController NOTIFY stateChanged)
     Q_PROPERTY(bool admin READ admin NOTIFY projectChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY projectChanged)
     Q_PROPERTY(double cellAspectRatio READ cellAspectRatio NOTIFY projectChanged)
     Q_PROPERTY(bool showWatermark READ showWatermark NOTIFY projectChanged)
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY userChanged)
     Q_PROPERTY(QObject *fullScreenNotifier READ fullScreenNotifier CONSTANT)
+    Q_PROPERTY(QObject *playerSettings READ playerSettings CONSTANT)
 public:
     struct Sources {
         BinCubit *cubit = nullptr;
         player::FullScreenNotifier *fullScreen = nullptr;
+        // The settings that every player follows.
+        player::PlayerSettings *playerSettings = nullptr;
         std::function<projects::Project()> project;
         state::ChangeNotifier *projectChanges = nullptr;
         std::function<users::UserInfo()> user;
@@ -85,6 +90,7 @@ public:
     bool showWatermark() const;
     QString userEmail() const { return m_user.email; }
     QObject *fullScreenNotifier() const { return m_sources.fullScreen; }
+    QObject *playerSettings() const { return m_sources.playerSettings; }
 
     Q_INVOKABLE static bool isWide(double width) { return BinPageLayout::isWide(width); }
     Q_INVOKABLE static int columnsFor(double width) { return BinPageLayout::columnsFor(width); }

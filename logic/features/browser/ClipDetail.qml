@@ -25,6 +25,13 @@ Item {
     objectName: "clipDetail"
     clip: true
 
+    // A key for this page's player when its controls do not hold the keyboard: true when the
+    // player took it.
+    function playerKey(key) {
+        const face = playerLoader.item ? playerLoader.item.controls : null
+        return face !== null && !face.activeFocus && face.handleKey(key)
+    }
+
     // The player area, moved between the full page and the card; one instance, so that a change
     // of layout keeps the player.
     Watermark {
@@ -68,6 +75,7 @@ Item {
                 delegate: Item {
                     id: playerItem
                     readonly property bool showsFrame: controller.frameShown
+                    readonly property Item controls: face
                     anchors.fill: parent
 
                     // The player comes from the pager's pool and goes back to it with the page.
@@ -83,9 +91,12 @@ Item {
                         anchors.fill: parent
                     }
                     KestraneControls {
+                        id: face
+                        objectName: "clipControls"
                         anchors.fill: parent
                         controller: controller
                         fullScreenNotifier: root.pageModel.fullScreenNotifier
+                        settings: root.pageModel.playerSettings
                         timeCode: root.detail.timecode
                         frameRate: root.detail.fps
                         speechSegments: root.detail.speechSegments

@@ -55,6 +55,38 @@ Page {
         function onPopRequested(index) { page.popRequested(index) }
     }
 
+    // Whether the keyboard is somewhere in the page, but not in a text field.
+    readonly property bool keysInPage: {
+        const item = Window.activeFocusItem
+        return page.activeFocus && item !== null
+            && !(item instanceof TextInput || item instanceof TextEdit)
+    }
+
+    // Arrow up and down page wherever the keyboard is in the page but in a text field, before
+    // the scrolling detail or the player's controls see them.
+    function arrowKey(key) {
+        const target = page.model.pageForKey(key)
+        if (target >= 0)
+            pager.currentIndex = target
+    }
+    Shortcut {
+        sequence: "Up"
+        enabled: page.keysInPage
+        onActivated: page.arrowKey(Qt.Key_Up)
+    }
+    Shortcut {
+        sequence: "Down"
+        enabled: page.keysInPage
+        onActivated: page.arrowKey(Qt.Key_Down)
+    }
+
+    // The player's keys reach the shown clip's player from anywhere in the page too: a change of
+    // layout, such as full screen, moves the player, and its controls lose the keyboard.
+    Keys.onPressed: event => {
+        if (page.keysInPage && pager.currentItem && pager.currentItem.playerKey(event.key))
+            event.accepted = true
+    }
+
     header: ToolBar {
         visible: !page.landscape
         height: visible ? 56 : 0
@@ -93,15 +125,6 @@ Page {
             focus: true
             model: page.model.count
             onCurrentIndexChanged: if (currentIndex >= 0) page.model.currentPage = currentIndex
-
-            // Arrow up and down page; every other key is left to the player's controls.
-            Keys.onPressed: event => {
-                const target = page.model.pageForKey(event.key)
-                if (target < 0)
-                    return
-                event.accepted = true
-                pager.currentIndex = target
-            }
 
             delegate: ClipDetail {
                 required property int index

@@ -28,7 +28,7 @@ ToolButton {
         MenuItem { text: "Show"; enabled: false; height: 48 }
         MenuItem {
             objectName: "filterUncircled"
-            text: "Uncircled"
+            text: S.permission_uncircled
             visible: button.model.uncircledOffered
             height: visible ? 48 : 0
             checkable: true

@@ -8,6 +8,7 @@
 #include "features/browser/clip_metadata.h"
 #include "features/player/watermark.h"
 #include "generated/l10n/l10n.h"
+#include "intl/message_lookup.h"
 #include "logging/logger.h"
 #include "repositories/clips_repository.h"
 #include "repositories/database_repository.h"
@@ -144,6 +145,9 @@ ClipDetailModel::ClipDetailModel(Sources sources, int index, ClipWithDetails cli
         connect(m_sources.projectChanges, &state::ChangeNotifier::changed, this,
             &ClipDetailModel::readProject);
     readProject();
+    connect(this, &ClipDetailModel::clipChanged, this, &ClipDetailModel::metadataRowsChanged);
+    connect(intl::LocaleNotifier::instance(), &intl::LocaleNotifier::defaultLocaleChanged, this,
+        &ClipDetailModel::metadataRowsChanged);
     m_source = chooseVideoSource(m_clip, m_waveformMode, m_sources.gradesApplied);
     m_viewTimer = clock.periodic(kViewInterval, [this] { logView(); });
 }

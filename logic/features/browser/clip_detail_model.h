@@ -91,7 +91,7 @@ class ClipDetailModel : public QObject
     Q_PROPERTY(QVariantList speechSegments READ speechSegments NOTIFY clipChanged)
     Q_PROPERTY(int rating READ rating NOTIFY clipChanged)
     // The metadata panel's rows: {label, value} maps.
-    Q_PROPERTY(QVariantList metadataRows READ metadataRows NOTIFY clipChanged)
+    Q_PROPERTY(QVariantList metadataRows READ metadataRows NOTIFY metadataRowsChanged)
     // The record is a real one (not the stand-in) and has no proxy: "Video not available".
     Q_PROPERTY(bool videoNotAvailable READ videoNotAvailable NOTIFY clipChanged)
     Q_PROPERTY(bool hasPlayer READ hasPlayer NOTIFY clipChanged)
@@ -191,6 +191,8 @@ public:
 Q_SIGNALS:
     void currentChanged();
     void clipChanged();
+    // The clip changed, or the texts' locale did.
+    void metadataRowsChanged();
     void sourceChanged();
     void projectChanged();
     void downloadingChanged();

@@ -3,6 +3,7 @@
 #include "features/browser/clip_detail_model.h"
 #include "features/browser/comments_model.h"
 #include "features/player/full_screen_notifier.h"
+#include "features/player/player_settings.h"
 #include "generated/l10n/l10n.h"
 #include "logging/logger.h"
 #include "repositories/clips_repository.h"
@@ -213,6 +214,11 @@ void ClipDetailPageModel::setCommentsOpen(bool open)
 QObject *ClipDetailPageModel::fullScreenObject() const
 {
     return m_fullScreen;
+}
+
+QObject *ClipDetailPageModel::playerSettingsObject() const
+{
+    return m_sources.playerSettings;
 }
 
 } // namespace kestrane::browser

@@ -42,7 +42,8 @@ class IDatabaseRepository;
 namespace kestrane::player
 {
 class FullScreenNotifier;
-}
+class PlayerSettings;
+} // namespace kestrane::player
 
 namespace kestrane::browser
 {
@@ -62,6 +63,8 @@ class ClipDetailPageModel : public QObject
     Q_PROPERTY(bool metadataOpen READ metadataOpen WRITE setMetadataOpen NOTIFY sectionsChanged)
     Q_PROPERTY(bool commentsOpen READ commentsOpen WRITE setCommentsOpen NOTIFY sectionsChanged)
     Q_PROPERTY(QObject *fullScreenNotifier READ fullScreenObject CONSTANT)
+    // The settings that every player follows.
+    Q_PROPERTY(QObject *playerSettings READ playerSettingsObject CONSTANT)
     Q_PROPERTY(bool keepsDisplayAwake READ keepsDisplayAwake CONSTANT)
     // The players of the pages that keep one, handed from page to page.
     Q_PROPERTY(kestrane::player::PlayerPool *playerPool READ playerPool CONSTANT)
@@ -88,6 +91,7 @@ public:
         Setting metadataOpen;
         Setting commentsOpen;
         player::FullScreenNotifier *fullScreen = nullptr;
+        player::PlayerSettings *playerSettings = nullptr;
         // A token that keeps the display awake while it lives (null: none).
         std::function<std::shared_ptr<void>()> keepDisplayAwake;
         QNetworkAccessManager *network = nullptr;
@@ -142,6 +146,7 @@ Q_SIGNALS:
 
 private:
     QObject *fullScreenObject() const;
+    QObject *playerSettingsObject() const;
     void fullScreenChanged();
     static bool valueOf(const Setting &setting);
     static void keep(const Setting &setting, bool value);

@@ -31,6 +31,8 @@ QString fixedNumber(double value, int decimals);
 // when either is 0.
 QString shutterText(double shutterSeconds, double sensorFps);
 
+// The rows shown; numbers in the forms above, with the decimal separator of the texts' locale
+// ("35,0 mm" in German).
 QList<MetadataRow> clipMetadataRows(const ClipWithDetails &clip, const l10n::S &texts);
 // The rows as a list of {label, value} maps.
 QVariantList metadataRowsToVariant(const QList<MetadataRow> &rows);

@@ -136,5 +136,49 @@ TEST_F(ClipMetadataTest, EdgeCases)
     EXPECT_EQ(value(clip, "ND Filter"), QStringLiteral("0.0"));
 }
 
+TEST_F(ClipMetadataTest, NumbersTakeTheDecimalSeparatorOfTheTextsLocale)
+{
+    ClipWithDetails clip;
+    clip.lens = QStringLiteral("Prime 1.4");
+    clip.focalLength = 35;
+    clip.focusDistance = 2.5;
+    clip.shutter = 1.0 / 48;
+    clip.sensorFps = 23.976;
+    clip.fileSize = 1500000;
+    struct Case {
+        const char *locale;
+        const char *focal;
+        const char *focus;
+        const char *fps;
+        const char *shutter;
+        const char *size;
+    };
+    const Case cases[] = {
+        { "de", "35,0 mm", "2,50 m", "23,976", "179,8° | 1/48s", "1,50 MB" },
+        { "de_CH", "35.0 mm", "2.50 m", "23.976", "179.8° | 1/48s", "1.50 MB" },
+        { "fr", "35,0 mm", "2,50 m", "23,976", "179,8° | 1/48s", "1,50 MB" },
+        { "en", "35.0 mm", "2.50 m", "23.976", "179.8° | 1/48s", "1.50 MB" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        auto loading = l10n::S::load(intl::LocaleId::fromName(QString::fromLatin1(c.locale)));
+        while (!loading.isReady())
+            QCoreApplication::processEvents();
+        const l10n::S &s = *l10n::S::current();
+        const auto shown = [&](const QString &label) {
+            for (const MetadataRow &row : rows(clip))
+                if (row.label == label)
+                    return row.value;
+            return QStringLiteral("-");
+        };
+        EXPECT_EQ(shown(s.metadata_focal_length()), QString::fromUtf8(c.focal));
+        EXPECT_EQ(shown(s.metadata_focus_distance()), QString::fromUtf8(c.focus));
+        EXPECT_EQ(shown(s.metadata_sensor_fps()), QString::fromUtf8(c.fps));
+        EXPECT_EQ(shown(s.metadata_shutter()), QString::fromUtf8(c.shutter));
+        EXPECT_EQ(shown(s.metadata_file_size()), QString::fromUtf8(c.size));
+        EXPECT_EQ(shown(s.metadata_lens()), QStringLiteral("Prime 1.4")) << "a text of the record";
+    }
+}
+
 } // namespace
 } // namespace kestrane::browser

@@ -61,6 +61,19 @@ Item {
             verify(findChild(page, "not-selecting").visible)
         }
 
+        function test_theFilterMenusUncircledEntryInGerman() {
+            const entry = findChild(page, "filterUncircled")
+            verify(entry)
+            compare(entry.text, "Uncircled")
+            try {
+                S.load("de")
+                compare(entry.text, "Nicht gekreist")
+            } finally {
+                S.load("en")
+            }
+            compare(entry.text, "Uncircled")
+        }
+
         function test_aMouseDragSelectsTheCardsPassed() {
             const from = centre(card(0))
             const to = centre(card(2))

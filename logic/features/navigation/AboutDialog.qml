@@ -78,7 +78,7 @@ Dialog {
                 Button {
                     objectName: "aboutClose"
                     flat: true
-                    text: "CLOSE"
+                    text: S.button_close.toUpperCase()
                     onClicked: dialog.close()
                 }
             }

@@ -4,6 +4,7 @@
 #include "change_notifiers/current_project.h"
 #include "change_notifiers/current_user.h"
 #include "config/settings.h"
+#include "intl/message_lookup.h"
 #include "state/set_if_changed.h"
 
 #include <QDate>
@@ -62,6 +63,9 @@ NavigationDrawerModel::~NavigationDrawerModel()
 void NavigationDrawerModel::start()
 {
     rebuildEntries();
+    // The titles are texts of the current locale.
+    connect(intl::LocaleNotifier::instance(), &intl::LocaleNotifier::defaultLocaleChanged, this,
+        &NavigationDrawerModel::rebuildEntries);
     if (m_sources.currentUser)
         connect(m_sources.currentUser, &state::ChangeNotifier::changed, this,
             &NavigationDrawerModel::userChanged);

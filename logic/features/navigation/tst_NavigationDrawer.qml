@@ -133,6 +133,34 @@ Item {
             compare(fake.events, ["go:/login", "logout"])
         }
 
+        function test_theTitlesFollowAChangeOfLanguage() {
+            compare(entry("settings").text, "Settings")
+            try {
+                S.load("de")
+                compare(entry("settings").text, "Einstellungen")
+                compare(entry("logout").text, "Abmelden")
+            } finally {
+                S.load("en")
+            }
+            compare(entry("settings").text, "Settings")
+        }
+
+        function test_aboutDialogsCloseButtonInGerman() {
+            const about = findChild(drawer, "aboutDialog")
+            about.enter = null
+            mouseClick(entry("about"))
+            tryCompare(about, "opened", true)
+            const close = findChild(about.contentItem, "aboutClose")
+            compare(close.text, "CLOSE")
+            try {
+                S.load("de")
+                compare(close.text, "SCHLIESSEN")
+            } finally {
+                S.load("en")
+                about.close()
+            }
+        }
+
         function test_aboutDialogShowsTheVersion() {
             const about = findChild(drawer, "aboutDialog")
             about.enter = null

@@ -14,29 +14,51 @@ FocusScope {
     property alias frameRate: controls.frameRate
     property alias speechSegments: controls.speechSegments
     property alias showTimecode: controls.showTimecode
+    // The settings that every player follows: the display's "showTimecode".
+    property alias settings: controls.settings
     property alias forceFullScreen: controls.forceFullScreen
     // Switches the player to or from the waveform video; null hides the waveform button.
     property var waveformCallback: null
     readonly property alias model: controls
 
-    // The user setting "showTimecode" is to be written with `show`.
+    // A tap on the display flipped the choice of time code (stored in the settings, when given).
     signal showTimecodeToggled(bool show)
+
+    // The controls take the keyboard when they are first shown, unless someone is typing, and
+    // whenever they are tapped; showing them again on a hover leaves it where it is.
+    property bool keysTaken: false
+    function editingText() {
+        const item = root.Window.activeFocusItem
+        return item !== null && (item instanceof TextInput || item instanceof TextEdit)
+    }
+    function takeKeys() {
+        keysTaken = true
+        root.forceActiveFocus()
+    }
+
+    // A key press that reached the controls or was handed to them; true when it was handled.
+    function handleKey(key) {
+        return controls.handleKeyPress(key)
+    }
 
     KestraneControlsModel {
         id: controls
         onShowTimecodeToggled: show => root.showTimecodeToggled(show)
         onWaveformRequested: if (root.waveformCallback) root.waveformCallback()
-        onHiddenChanged: if (!hidden && !root.activeFocus) root.forceActiveFocus()
+        onHiddenChanged: if (!hidden && !root.keysTaken && !root.editingText()) root.takeKeys()
     }
 
-    Keys.onPressed: event => { event.accepted = controls.handleKeyPress(event.key) }
+    Keys.onPressed: event => { event.accepted = root.handleKey(event.key) }
 
     HoverHandler {
         acceptedDevices: PointerDevice.Mouse | PointerDevice.Stylus
         onHoveredChanged: hovered ? controls.pointerEntered() : controls.pointerExited()
     }
     TapHandler {
-        onTapped: controls.tapped()
+        onTapped: {
+            controls.tapped()
+            root.takeKeys()
+        }
     }
 
     ColumnLayout {

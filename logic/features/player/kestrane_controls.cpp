@@ -161,6 +161,26 @@ void KestraneControls::setShowTimecode(bool show)
         Q_EMIT displayChanged();
 }
 
+void KestraneControls::setSettingsObject(QObject *settings)
+{
+    setSettings(qobject_cast<PlayerSettings *>(settings));
+}
+
+void KestraneControls::setSettings(PlayerSettings *settings)
+{
+    if (settings == m_settings)
+        return;
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = settings;
+    if (m_settings) {
+        connect(m_settings, &PlayerSettings::showTimecodeChanged, this,
+            [this] { setShowTimecode(m_settings->showTimecode()); });
+        setShowTimecode(m_settings->showTimecode());
+    }
+    Q_EMIT settingsChanged();
+}
+
 void KestraneControls::start()
 {
     if (m_controller != m_listened || !m_initialised) {
@@ -200,9 +220,8 @@ void KestraneControls::updatePositionTimer()
 {
     // The position is polled once per frame period while the controls are shown, and not at all
     // while they are hidden; a frame rate of 0 or less gives no period and no polling.
-    const double period = m_frameRate > 0.0 && std::isfinite(m_frameRate)
-        ? std::floor(1000.0 / m_frameRate)
-        : 0.0;
+    const double period
+        = m_frameRate > 0.0 && std::isfinite(m_frameRate) ? std::floor(1000.0 / m_frameRate) : 0.0;
     if (!m_initialised || m_hidden || period < 1.0) {
         m_positionTimer.cancel();
         return;
@@ -216,9 +235,22 @@ void KestraneControls::pollPosition()
 {
     if (m_hidden || !m_controller)
         return;
+    readPosition();
+}
+
+void KestraneControls::readPosition()
+{
     if (m_controller->value().initialised)
         m_position = m_controller->currentPosition();
     Q_EMIT displayChanged();
+}
+
+void KestraneControls::catchUpPosition()
+{
+    // While the position is polled it is at most one frame period old, and it is what the
+    // display shows; while it is not (hidden controls, no frame period), the player has moved on.
+    if (m_controller && !m_positionTimer.isActive())
+        readPosition();
 }
 
 void KestraneControls::setHidden(bool hidden)
@@ -274,6 +306,7 @@ void KestraneControls::playPause()
 {
     if (!m_controller)
         return;
+    catchUpPosition();
     if (m_latest.playing) {
         m_hideTimer.cancel();
         setHidden(false);
@@ -290,6 +323,7 @@ void KestraneControls::playPause()
 
 void KestraneControls::skipForward()
 {
+    catchUpPosition();
     restartHideTimer();
     if (!m_controller)
         return;
@@ -307,6 +341,7 @@ void KestraneControls::skipForward()
 
 void KestraneControls::skipBack()
 {
+    catchUpPosition();
     restartHideTimer();
     if (!m_controller || !m_controller->value().initialised)
         return;
@@ -371,6 +406,7 @@ void KestraneControls::tapped()
 
 void KestraneControls::backTapped()
 {
+    catchUpPosition();
     restartHideTimer();
     if (m_initialised)
         skipBack();
@@ -378,6 +414,7 @@ void KestraneControls::backTapped()
 
 void KestraneControls::playTapped()
 {
+    catchUpPosition();
     restartHideTimer();
     if (m_initialised)
         playPause();
@@ -385,6 +422,7 @@ void KestraneControls::playTapped()
 
 void KestraneControls::forwardTapped()
 {
+    catchUpPosition();
     restartHideTimer();
     if (m_initialised)
         skipForward();
@@ -394,6 +432,8 @@ void KestraneControls::positionTapped()
 {
     restartHideTimer();
     setShowTimecode(!m_showTimecode);
+    if (m_settings)
+        m_settings->setShowTimecode(m_showTimecode);
     Q_EMIT showTimecodeToggled(m_showTimecode);
 }
 

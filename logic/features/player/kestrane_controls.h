@@ -8,6 +8,7 @@
 
 #include "async/clock.h"
 #include "features/player/full_screen_notifier.h"
+#include "features/player/player_settings.h"
 #include "features/player/video_controller.h"
 
 #include <QList>
@@ -43,9 +44,13 @@ class KestraneControls : public QObject
             fullScreenChanged)
     Q_PROPERTY(QString timeCode READ timeCode WRITE setTimeCode NOTIFY displayChanged)
     Q_PROPERTY(double frameRate READ frameRate WRITE setFrameRate NOTIFY frameRateChanged)
-    Q_PROPERTY(QVariantList speechSegments READ speechSegmentsVariant WRITE
-            setSpeechSegmentsVariant NOTIFY speechSegmentsChanged)
-    // The user setting "showTimecode"; a tap on the display asks to flip it (showTimecodeToggled).
+    Q_PROPERTY(QVariantList speechSegments READ speechSegmentsVariant WRITE setSpeechSegmentsVariant
+            NOTIFY speechSegmentsChanged)
+    // The user settings of the players: the controls read "showTimecode" from them, follow its
+    // changes and write it when the display is tapped.
+    Q_PROPERTY(QObject *settings READ settingsObject WRITE setSettingsObject NOTIFY settingsChanged)
+    // Whether the display shows the time code; a tap on the display flips it
+    // (showTimecodeToggled) and stores it in the settings.
     Q_PROPERTY(bool showTimecode READ showTimecode WRITE setShowTimecode NOTIFY displayChanged)
     Q_PROPERTY(bool forceFullScreen MEMBER m_forceFullScreen NOTIFY fullScreenChanged)
     Q_PROPERTY(bool showFullScreenButton READ showFullScreenButton NOTIFY fullScreenChanged)
@@ -76,6 +81,8 @@ public:
     void setSpeechSegments(QList<std::pair<double, double>> segments);
     bool showTimecode() const { return m_showTimecode; }
     void setShowTimecode(bool show);
+    PlayerSettings *settings() const { return m_settings; }
+    void setSettings(PlayerSettings *settings);
 
     bool hidden() const { return m_hidden; }
     bool dragging() const { return m_dragging; }
@@ -114,6 +121,7 @@ public:
 
 Q_SIGNALS:
     void controllerChanged();
+    void settingsChanged();
     void fullScreenChanged();
     void frameRateChanged();
     void speechSegmentsChanged();
@@ -126,6 +134,8 @@ Q_SIGNALS:
 private:
     QObject *controllerObject() const { return m_controller; }
     void setControllerObject(QObject *controller);
+    QObject *settingsObject() const { return m_settings; }
+    void setSettingsObject(QObject *settings);
     QObject *fullScreenObject() const;
     void setFullScreenObject(QObject *notifier);
     QVariantList speechSegmentsVariant() const;
@@ -137,6 +147,11 @@ private:
     void startHideTimer();
     void updatePositionTimer();
     void pollPosition();
+    // The controller's position now, for the display.
+    void readPosition();
+    // Reads the position when it is not being polled, so that an action starts where the player
+    // is rather than where the controls last looked.
+    void catchUpPosition();
     // One frame in whole milliseconds, 0 when the frame rate gives none.
     qint64 frameStep() const;
 
@@ -144,6 +159,7 @@ private:
     QPointer<VideoController> m_controller;
     QPointer<VideoController> m_listened;
     QPointer<FullScreenNotifier> m_fullScreen;
+    QPointer<PlayerSettings> m_settings;
     QMetaObject::Connection m_valueConnection;
     QString m_timeCode;
     double m_frameRate = 25.0;

@@ -1,5 +1,6 @@
 #include "features/player/full_screen_notifier.h"
 #include "features/player/kestrane_controls.h"
+#include "features/player/player_settings.h"
 #include "features/player/testing/fake_video_controller.h"
 
 #include "async/clock.h"
@@ -77,15 +78,16 @@ TEST_F(ControlsTest, FrameStepsWhilePausedMoveOneRoundedFrame)
         qint64 forward;
         qint64 back;
     };
-    for (const Case &c : { Case { 25, 10040, 9960 }, Case { 23.976, 10042, 9958 },
-             Case { 60, 10017, 9983 } }) {
+    for (const Case &c :
+        { Case { 25, 10040, 9960 }, Case { 23.976, 10042, 9958 }, Case { 60, 10017, 9983 } }) {
         SCOPED_TRACE(c.fps);
         controls.setFrameRate(c.fps);
         start();
         at(10s, false);
         controls.skipForward();
         controls.skipBack();
-        EXPECT_EQ(controller.seeks, (QList<Milliseconds> { Milliseconds(c.forward), Milliseconds(c.back) }));
+        EXPECT_EQ(controller.seeks,
+            (QList<Milliseconds> { Milliseconds(c.forward), Milliseconds(c.back) }));
     }
 }
 
@@ -101,11 +103,11 @@ TEST_F(ControlsTest, SpeechSkipsWhilePlayingKeepTheGapOf800Milliseconds)
     };
     const Case cases[] = {
         { 12300, 20000, 10000 }, // in the second block: forward to the next, back to the one before
-        { 11500, 20000, 0 },     // the next start only 500 ms ahead is passed over
-        { 11100, 12000, 0 },     // the next start 900 ms ahead is taken
-        { 12000, 20000, 0 },     // at a start exactly
+        { 11500, 20000, 0 }, // the next start only 500 ms ahead is passed over
+        { 11100, 12000, 0 }, // the next start 900 ms ahead is taken
+        { 12000, 20000, 0 }, // at a start exactly
         { 20500, 21300, 12000 }, // past the last start: 800 ms ahead
-        { 300, 10000, 0 },       // near the beginning
+        { 300, 10000, 0 }, // near the beginning
         { 0, 10000, 0 },
     };
     start(segments);
@@ -159,6 +161,37 @@ TEST_F(ControlsTest, KeyTable)
     }
 }
 
+TEST_F(ControlsTest, AKeyOnHiddenControlsActsWhereThePlayerIsNow)
+{
+    // Speech starts at 10, 30 and 40 s. The controls hid at 39 s; the clip played on to 41.5 s.
+    start({ { 10.0, 12.0 }, { 30.0, 35.0 }, { 40.0, 45.0 } });
+    const QStringList pauseThere { QStringLiteral("pause"), QStringLiteral("seek 41500") };
+    struct Case {
+        int key;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        { Qt::Key_Space, pauseThere },
+        { Qt::Key_K, pauseThere },
+        { Qt::Key_L, { QStringLiteral("seek 42300") } }, // no start after 41.5 s: 800 ms on
+        { Qt::Key_Right, { QStringLiteral("seek 42300") } },
+        { Qt::Key_J, { QStringLiteral("seek 30000") } }, // the start before the block playing
+        { Qt::Key_Left, { QStringLiteral("seek 30000") } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        controls.restartHideTimer();
+        at(39s, true);
+        clock.advance(2s);
+        ASSERT_TRUE(controls.hidden());
+        controller.update([](VideoValue &v) { v.position = 41500ms; });
+        clock.advance(1s);
+        EXPECT_TRUE(controls.handleKeyPress(c.key));
+        EXPECT_EQ(controller.calls, c.calls);
+        EXPECT_FALSE(controls.hidden());
+    }
+}
+
 TEST_F(ControlsTest, EscapeTurnsTheSwitchOffAndLeavesTheWindowAlone)
 {
     start();
@@ -177,7 +210,8 @@ TEST_F(ControlsTest, PlayPausePausesOnThePolledFrameAndStaysShown)
     at(7000ms, true);
     controller.update([](VideoValue &v) { v.position = 7013ms; }); // not polled yet
     controls.playPause();
-    EXPECT_EQ(controller.calls, (QStringList { QStringLiteral("pause"), QStringLiteral("seek 7000") }));
+    EXPECT_EQ(
+        controller.calls, (QStringList { QStringLiteral("pause"), QStringLiteral("seek 7000") }));
     EXPECT_FALSE(controls.hidden());
     clock.advance(10s);
     EXPECT_FALSE(controls.hidden());
@@ -194,7 +228,8 @@ TEST_F(ControlsTest, PlayOnAPlayerNotYetInitialisedInitialisesFirst)
     controller.update([](VideoValue &v) { v.initialised = false; });
     start();
     controls.playPause();
-    EXPECT_EQ(controller.calls, (QStringList { QStringLiteral("initialise"), QStringLiteral("play") }));
+    EXPECT_EQ(
+        controller.calls, (QStringList { QStringLiteral("initialise"), QStringLiteral("play") }));
 }
 
 TEST_F(ControlsTest, HidesTwoSecondsAfterTheLastRestartAndPollsOnlyWhileShown)
@@ -308,6 +343,43 @@ TEST_F(ControlsTest, ATapOnThePositionFlipsTheSetting)
     controls.positionTapped();
     controls.positionTapped();
     EXPECT_EQ(written, (QList<bool> { false, true }));
+}
+
+TEST_F(ControlsTest, TheDisplayReadsWritesAndFollowsTheStoredSetting)
+{
+    // The stored setting, off, and what was written to it.
+    bool stored = false;
+    QList<bool> writes;
+    state::ChangeNotifier storedChanges;
+    PlayerSettings settings({ [&] { return stored; },
+        [&](bool show) {
+            stored = show;
+            writes.append(show);
+        },
+        &storedChanges });
+    KestraneControls other(&clock);
+    other.setTimeCode(QStringLiteral("10:00:00:00"));
+    other.setSettings(&settings);
+    controls.setTimeCode(QStringLiteral("10:00:00:00"));
+    controls.setSettings(&settings);
+    start();
+    at(1040ms, false);
+    EXPECT_FALSE(controls.showTimecode()) << "read from the settings";
+    EXPECT_EQ(controls.positionText(), QStringLiteral("00:01 / 01:00"));
+
+    controls.positionTapped();
+    EXPECT_EQ(writes, QList<bool> { true });
+    EXPECT_EQ(controls.positionText(), QStringLiteral("10:00:01:01"));
+    EXPECT_TRUE(other.showTimecode()) << "another player follows at once";
+
+    // Stored elsewhere (another user's settings loaded): every player follows.
+    stored = false;
+    storedChanges.notifyListeners();
+    EXPECT_FALSE(controls.showTimecode());
+    EXPECT_FALSE(other.showTimecode());
+    other.positionTapped();
+    EXPECT_EQ(writes, (QList<bool> { true, true }));
+    EXPECT_TRUE(controls.showTimecode());
 }
 
 TEST(FormatDuration, WritesHoursOnlyWhenThereAreAny)

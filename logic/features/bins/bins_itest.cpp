@@ -3,7 +3,7 @@
 // rules that keep it to its readers, and its deletion, after which the server removes its clips
 // and comments.
 
-#include "async/uncaught_error.h"
+#include "async/testing/recorder.h"
 #include "features/bins/bin_comments_model.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/bin_edit_cubit.h"
@@ -230,9 +230,7 @@ TEST_F(BinsItest, OnlyReadersAndAdministratorsReadTheBinItsClipsAndComments)
 // of uncaught errors.
 TEST_F(BinsItest, ACommentAfterTheBinIsNoLongerSharedIsToldAndTheTextStays)
 {
-    std::vector<std::exception_ptr> uncaught;
-    const auto previous = async::setUncaughtErrorHandler(
-        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    test_support::UncaughtErrors uncaught;
     async::FakeClock clock;
     authentication::ScaffoldMessenger messenger(&clock);
     BinCommentsModel::Settings settings;
@@ -253,8 +251,7 @@ TEST_F(BinsItest, ACommentAfterTheBinIsNoLongerSharedIsToldAndTheTextStays)
     EXPECT_EQ(messenger.text(), refused);
     EXPECT_TRUE(sent.isEmpty());
     settle();
-    async::setUncaughtErrorHandler(previous);
-    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(uncaught.texts().empty());
 }
 
 TEST_F(BinsItest, CommentsRoundTripToASecondClient)

@@ -3,7 +3,7 @@
 // member, the rules refusing other users' comments, other users' viewing records and members of
 // other projects; and a download of a stored proxy, byte for byte.
 
-#include "async/uncaught_error.h"
+#include "async/testing/recorder.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/browser/clip_detail_model.h"
 #include "features/browser/clip_download.h"
@@ -77,6 +77,18 @@ protected:
         p.permissions = { users::Permission::comments };
         return p;
     }
+    // The clip detail's services as Ann's, on the given clock.
+    ClipDetailModel::Sources annsSources(repositories::DatabaseRepository &database,
+        repositories::ClipsRepository &clips, async::FakeClock &clock)
+    {
+        ClipDetailModel::Sources sources;
+        sources.project = [this] { return project(); };
+        sources.user = [this] { return user("ann"); };
+        sources.database = &database;
+        sources.clips = &clips;
+        sources.clock = &clock;
+        return sources;
+    }
     QList<firebase::DocumentSnapshot> views()
     {
         return wait(admin->collection(QStringLiteral("projects/p/clipViews")).get()).documents;
@@ -88,12 +100,7 @@ TEST_F(ClipDetailItest, PlayingWritesViewingRecordsAndRatingIsStored)
     repositories::DatabaseRepository database(as(QStringLiteral("ann")));
     repositories::ClipsRepository clips(as(QStringLiteral("ann")));
     async::FakeClock clock;
-    ClipDetailModel::Sources sources;
-    sources.project = [this] { return project(); };
-    sources.user = [this] { return user("ann"); };
-    sources.database = &database;
-    sources.clips = &clips;
-    sources.clock = &clock;
+    const ClipDetailModel::Sources sources = annsSources(database, clips, clock);
     CloudStreamRecorder<std::optional<ClipWithDetails>> record;
     record.listen(clips.clip(QStringLiteral("p"), QStringLiteral("A001C003")));
     ASSERT_TRUE(until([&] { return !record.values.empty() && record.last(); }));
@@ -219,9 +226,7 @@ TEST_F(ClipDetailItest, CommentsArriveInASecondClientAndOnlyTheAuthorChangesThem
 // nothing reaches the handler of uncaught errors.
 TEST_F(ClipDetailItest, ARightTakenWhileThePageIsOpenIsToldAndTheTextStays)
 {
-    std::vector<std::exception_ptr> uncaught;
-    const auto previous = async::setUncaughtErrorHandler(
-        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    test_support::UncaughtErrors uncaught;
     async::FakeClock clock;
     authentication::ScaffoldMessenger messenger(&clock);
     QStringList notices;
@@ -240,12 +245,7 @@ TEST_F(ClipDetailItest, ARightTakenWhileThePageIsOpenIsToldAndTheTextStays)
     commentSources.user = [this] { return user("ann"); };
     commentSources.messenger = &messenger;
     CommentsModel comments(commentSources, clip);
-    ClipDetailModel::Sources sources;
-    sources.project = [this] { return project(); };
-    sources.user = [this] { return user("ann"); };
-    sources.database = &database;
-    sources.clips = &clips;
-    sources.clock = &clock;
+    ClipDetailModel::Sources sources = annsSources(database, clips, clock);
     sources.messenger = &messenger;
     ClipDetailModel detail(sources, 0, clip);
 
@@ -274,8 +274,7 @@ TEST_F(ClipDetailItest, ARightTakenWhileThePageIsOpenIsToldAndTheTextStays)
     EXPECT_TRUE(
         read(QStringLiteral("projects/p/clips/A001C003")).value(QStringLiteral("rating")).isNull());
     settle();
-    async::setUncaughtErrorHandler(previous);
-    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(uncaught.texts().empty());
 }
 
 TEST_F(ClipDetailItest, AMemberOfAnotherProjectIsRefused)

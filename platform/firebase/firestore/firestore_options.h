@@ -28,7 +28,7 @@ TokenProvider immediateToken(std::function<QString()> provider);
 // times the one before, up to maxDelay. Each wait is spread by +-jitter; an answer on a reopened
 // stream starts over from firstDelay.
 struct ListenRetryPolicy {
-    std::chrono::milliseconds firstDelay { 100 };
+    std::chrono::milliseconds firstDelay { 25 };
     std::chrono::milliseconds initialDelay { 1000 };
     double factor = 1.5;
     std::chrono::milliseconds maxDelay { 60000 };

@@ -696,16 +696,24 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     for (auto &l : churning)
         live.push_back(l.get());
     live.push_back(latecomer.get());
-    ASSERT_TRUE(test_support::processEventsUntil(
+    // The emulator now and then leaves a target unanswered, for good: the guard opens the stream
+    // again once the target has waited its bound, which the program's settings make a minute.
+    const auto answerLimit = GetParam().programSettings
+        ? 2 * ListenGuard {}.answerTimeout + std::chrono::seconds(30)
+        : std::chrono::milliseconds(std::chrono::seconds(60));
+    const bool answered = test_support::processEventsUntil(
         [&] {
             return latecomer->checker.snapshots() > 0
                 && std::none_of(live.begin(), live.end(),
                     [](const LoadListener *l) { return l->registration.listener()->waiting(); });
         },
-        std::chrono::seconds(60)))
-        << "the stream left a listener waiting";
+        answerLimit);
     const qint64 answeredAfter = sinceLastWrite.elapsed();
     sampler.stop();
+    std::cout << "largest lag " << meter->largestLag()
+              << " ms, some listener more than 5 s behind for " << meter->behindMoreThan5s()
+              << " ms of " << meter->now() << " ms" << std::endl;
+    ASSERT_TRUE(answered) << "the stream left a listener waiting";
     for (int i = 0; i < static_cast<int>(live.size()); ++i)
         EXPECT_TRUE(caughtUp(*live[i])) << "listener " << i << " is behind after "
                                         << live[i]->checker.snapshots() << " snapshots";
@@ -732,9 +740,7 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
               << stats.streamsOpened << ", broken " << stats.brokenStreams << " (stuck "
               << stats.stuckStreams << "), all answered " << answeredAfter
               << " ms after the last write, " << missedInSetUp
-              << " without a last write made while they were set up; largest lag "
-              << meter->largestLag() << " ms, some listener more than 5 s behind for "
-              << meter->behindMoreThan5s() << " ms of " << meter->now() << " ms" << std::endl;
+              << " without a last write made while they were set up" << std::endl;
     for (auto *l : live)
         checkFirst(*l, QStringLiteral("listener"));
     for (auto &l : retired)

@@ -72,7 +72,8 @@ TEST_F(SyncedClipsReviewItest, ADataManagersClipsReachTheReviewerWithPicturesDet
     test_support::SilverstackHome(emptyHome.path()).makeRoot();
 
     // The cloud project, linked to the Silverstack project and locked to A, as its administrator
-    // set it up: the data manager holds "transfers" only.
+    // set it up: the data manager is listed among the project's administrators (which pairs the
+    // project with the Silverstack project on their machine) and holds no right but "transfers".
     const QString machineA = QStringLiteral("MAC-A-") + dm;
     const QString machineB = QStringLiteral("MAC-B-") + third;
     company::Company company;
@@ -88,7 +89,7 @@ TEST_F(SyncedClipsReviewItest, ADataManagersClipsReachTheReviewerWithPicturesDet
             { QStringLiteral("client"), generated.production },
             { QStringLiteral("createdOn"), QStringLiteral("2024-05-03T10:00:00.000Z") },
             { QStringLiteral("users"), QStringList { dm, reviewer, third } },
-            { QStringLiteral("admins"), QStringList() },
+            { QStringLiteral("admins"), QStringList { dm } },
             { QStringLiteral("silverstackProjectId"), silverstackId },
             { QStringLiteral("silverstackLockToUuid"), machineA },
             { QStringLiteral("company"), QVariantMap { { QStringLiteral("id"), company.id } } } });

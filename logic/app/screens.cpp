@@ -12,13 +12,13 @@
 #include "features/authentication/login/login_page_model.h"
 #include "features/authentication/login_cubit.h"
 #include "features/authentication/mfa_settings/mfa_settings_model.h"
+#include "features/bins/bin_edit_repository.h"
+#include "features/bins/bin_page_model.h"
+#include "features/bins/comments_repository.h"
 #include "features/browser/clip_detail_page_model.h"
 #include "features/browser/clips_cubit.h"
 #include "features/browser/clips_page_model.h"
 #include "features/browser/dailies_search_delegate.h"
-#include "features/bins/bin_edit_repository.h"
-#include "features/bins/bin_page_model.h"
-#include "features/bins/comments_repository.h"
 #include "features/browser/home_page_model.h"
 #include "features/browser/zen_mode.h"
 #include "features/demo/sign_up_badge.h"
@@ -29,24 +29,23 @@
 #include "features/navigation/navigation_drawer_model.h"
 #include "features/navigation/navigator.h"
 #include "features/onboarding/onboarding_model.h"
-#include "features/player/full_screen_notifier.h"
 #include "features/onboarding/user_document_writer.h"
 #include "features/player/full_screen_notifier.h"
 #include "features/projects/add_project_page_model.h"
 #include "features/projects/projects_cubit.h"
 #include "features/projects/projects_page_model.h"
-#include "features/transfer/transfers_page_model.h"
 #include "features/reports/reports_page_model.h"
-#include "features/statistics/project_statistics_model.h"
-#include "features/vellix/vellix_dashboard_page_model.h"
-#include "features/vellix/vellix_missing_files_page_model.h"
-#include "features/users/users_cubit.h"
-#include "features/users/users_page_model.h"
-#include "features/settings/user_settings.h"
 #include "features/settings/api_settings_model.h"
 #include "features/settings/settings_cubit.h"
 #include "features/settings/settings_page_model.h"
+#include "features/settings/user_settings.h"
+#include "features/statistics/project_statistics_model.h"
+#include "features/transfer/transfers_page_model.h"
 #include "features/users/invite_user_model.h"
+#include "features/users/users_cubit.h"
+#include "features/users/users_page_model.h"
+#include "features/vellix/vellix_dashboard_page_model.h"
+#include "features/vellix/vellix_missing_files_page_model.h"
 #include "repositories/cloud_function_repository.h"
 #include "router/router.h"
 #include "utils/date_time.h"
@@ -330,7 +329,7 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
 }
 
 browser::ClipsPageModel *Screens::clipsPage(
-    QObject *owner, const QString &scene, const QString &date, const QStringList &cameras)
+    QObject *owner, const QString &scene, const QVariant &date, const QStringList &cameras)
 {
     browser::ClipsPageModel::Sources sources;
     const ClipsControls clips = clipsControls(m_wiring->lent.clipsCubit);
@@ -350,9 +349,12 @@ browser::ClipsPageModel *Screens::clipsPage(
     }
     sources.repository = m_wiring->lent.clipsRepository;
     if (QPointer<router::Router> router = m_wiring->lent.router)
-        sources.openClipDetail = [router](const QList<browser::ClipBasic> &clips, int row) {
-            if (router)
-                router->push(clipDetailPageOf(clips, row), QStringLiteral("/clipDetail"));
+        sources.openClipDetail
+            = [router](const QList<browser::ClipBasic> &clips, int row) -> QCoro::Task<QVariant> {
+            router::Page page = clipDetailPageOf(clips, row);
+            if (!router)
+                co_return QVariant();
+            co_return co_await pushAndWait(*router, std::move(page), Routes::clipDetail);
         };
     if (m_wiring->lent.fullScreenNotifier) {
         QPointer<player::FullScreenNotifier> fullScreen = &m_wiring->lent.fullScreenNotifier();
@@ -375,7 +377,8 @@ browser::DailiesSearchDelegate *Screens::dailiesSearch(QObject *owner)
     sources.filter = clips.filter;
     if (QPointer<settings::UserSettings> settings = m_wiring->lent.userSettings) {
         sources.showUncircled = [settings] { return !settings || settings->showUncircled(); };
-        sources.searchHistory = [settings] { return settings ? settings->searchHistory() : QStringList(); };
+        sources.searchHistory
+            = [settings] { return settings ? settings->searchHistory() : QStringList(); };
         sources.addSearchHistoryEntry = [settings](const QString &entry) {
             if (settings)
                 settings->addSearchHistoryEntry(entry);
@@ -417,8 +420,9 @@ help::HelpPageModel *Screens::helpPage(QObject *owner)
 
 onboarding::OnBoardingModel *Screens::onBoarding(QObject *owner)
 {
-    return new onboarding::OnBoardingModel({ m_wiring->signedInUser, m_wiring->userDocuments,
-                                               m_wiring->navigator, &utils::DateTime::nowUtc },
+    return new onboarding::OnBoardingModel(
+        { m_wiring->signedInUser, m_wiring->userDocuments, m_wiring->navigator,
+            &utils::DateTime::nowUtc, m_wiring->lent.currentUser },
         owner);
 }
 
@@ -522,8 +526,12 @@ users::UsersPageModel *Screens::usersPage(QObject *owner, QObject *pageHolder)
     users::UsersPageModel::Sources sources;
     sources.cubit = qobject_cast<users::UsersCubit *>(pageHolder);
     sources.currentUser = m_wiring->lent.currentUser;
-    if (std::shared_ptr<navigation::INavigator> navigator = m_wiring->navigator)
-        sources.openInvitation = [navigator] { navigator->go(QStringLiteral("/inviteUser")); };
+    // Over the users panel, which stays with its live list: the new member shows up there.
+    if (QPointer<router::Router> router = m_wiring->lent.router)
+        sources.openInvitation = [router] {
+            if (router)
+                router->push(inviteUserPage(), QStringLiteral("/") + Routes::inviteUser);
+        };
     return new users::UsersPageModel(std::move(sources), owner);
 }
 

@@ -5,9 +5,9 @@
 // clip's own edit), with the faces of the editor, the comments and the invitation.
 
 #include "features/bins/bin_clips_model.h"
+#include "features/bins/bin_comments_model.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/bin_edit_model.h"
-#include "features/bins/bin_comments_model.h"
 #include "features/navigation/navigator.h"
 #include "features/projects/project.h"
 #include "features/users/invite_user_model.h"
@@ -50,7 +50,8 @@ class BinPageModel : public QObject
     Q_PROPERTY(QString binName READ binName NOTIFY stateChanged)
     Q_PROPERTY(QString binDescription READ binDescription NOTIFY stateChanged)
     Q_PROPERTY(kestrane::bins::BinClipsModel *clips READ clips CONSTANT)
-    Q_PROPERTY(kestrane::bins::PageController *pageController READ pageController NOTIFY stateChanged)
+    Q_PROPERTY(
+        kestrane::bins::PageController *pageController READ pageController NOTIFY stateChanged)
     Q_PROPERTY(bool admin READ admin NOTIFY projectChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY projectChanged)
     Q_PROPERTY(double cellAspectRatio READ cellAspectRatio NOTIFY projectChanged)
@@ -109,8 +110,9 @@ public:
     Q_INVOKABLE kestrane::bins::BinCommentsModel *comments(QObject *owner, const QString &clipId);
     Q_INVOKABLE kestrane::bins::BinEditModel *binEditor(QObject *owner);
     Q_INVOKABLE kestrane::users::InviteUserModel *inviteUser(QObject *owner);
-    // After the bin was deleted: back to the page below.
-    Q_INVOKABLE void leave();
+    // Back: to the bin's grid from the page of one of its clips, else (and after the bin was
+    // deleted) home.
+    Q_INVOKABLE void leave(bool toGrid = false);
 
 Q_SIGNALS:
     void stateChanged();
@@ -120,6 +122,8 @@ Q_SIGNALS:
     void clipsDeleted();
 
 private:
+    // The bin's location (its grid); only with a state holder.
+    QString binLocation() const;
     void onState();
     const MovieClip *clipAt(int row) const;
 

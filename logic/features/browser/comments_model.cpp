@@ -1,5 +1,7 @@
 #include "features/browser/comments_model.h"
 
+#include "features/authentication/scaffold_messenger.h"
+
 #include "async/error_text.h"
 #include "async/tasks.h"
 #include "logging/logger.h"
@@ -20,6 +22,8 @@ logging::Logger &log()
 {
     return utils::logger(utils::kClipDetailLogger);
 }
+
+constexpr std::chrono::seconds kNoticeTime { 4 };
 
 // A failed deletion is logged, not shown.
 QCoro::Task<void> removeComment(
@@ -219,7 +223,13 @@ QCoro::Task<void> CommentsModel::write(Comment comment, std::optional<QString> e
             m_editedId.reset();
             Q_EMIT editedIdChanged();
         }
-        Q_EMIT saveFailed(gone ? QStringLiteral("The comment was deleted meanwhile") : failure);
+        const QString message = gone ? QStringLiteral("The comment was deleted meanwhile")
+                                     : QStringLiteral("Could not save the comment: ") + failure;
+        authentication::ScaffoldMessenger &messenger = m_sources.messenger
+            ? *m_sources.messenger
+            : authentication::rootScaffoldMessengerKey();
+        messenger.showSnackBar(message, kNoticeTime);
+        Q_EMIT saveFailed(message);
         co_return;
     }
     if (m_editedId == editedId && editedId) {

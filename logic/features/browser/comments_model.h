@@ -22,6 +22,10 @@ namespace kestrane::repositories
 {
 class IDatabaseRepository;
 }
+namespace kestrane::authentication
+{
+class ScaffoldMessenger;
+}
 
 namespace kestrane::browser
 {
@@ -58,6 +62,8 @@ public:
         // The texts of the two notes' authors.
         QString scriptSupervisor = QStringLiteral("Script Supervisor");
         QString videoAssistant = QStringLiteral("Video Assistant");
+        // Where a failed save is told (the application's notices when null).
+        authentication::ScaffoldMessenger *messenger = nullptr;
     };
 
     CommentsModel(Sources sources, ClipWithDetails clip, QObject *parent = nullptr);
@@ -75,7 +81,8 @@ public:
     Q_INVOKABLE QString startEdit(const QString &commentId);
     Q_INVOKABLE void cancelEdit();
     // Saves the trimmed text as a new comment or as the edited one; nothing for blanks.
-    // saved() follows a finished write, saveFailed() a failed one (the text stays).
+    // saved() follows a finished write; a failed one is told in a notice and followed by
+    // saveFailed() (the text stays for another try).
     Q_INVOKABLE void save(const QString &text);
     Q_INVOKABLE void remove(const QString &commentId);
 

@@ -3,8 +3,8 @@
 #include "app/demo_account.h"
 #include "app/placeholder.h"
 #include "async/tasks.h"
-#include "firebase/core/remote_error.h"
 #include "features/transfer/root_folder_check.h"
+#include "firebase/core/remote_error.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
 #include "utils/size.h"
@@ -54,8 +54,8 @@ template <typename W> QStringList idsOf(const std::vector<W> &running)
 
 template <typename W> bool runs(const std::vector<W> &running, const QString &projectId)
 {
-    return std::any_of(running.begin(), running.end(),
-        [&](const auto &r) { return r.projectId == projectId; });
+    return std::any_of(
+        running.begin(), running.end(), [&](const auto &r) { return r.projectId == projectId; });
 }
 
 // Takes out of `running` the workers whose project `leaves` says so.
@@ -80,9 +80,8 @@ TransferManager::TransferManager(authentication::IAuthFacade &authFacade,
     std::unique_ptr<silverstack::SilverstackRepository> silverstack,
     std::unique_ptr<repositories::FireStoreSyncRepository> sync,
     std::unique_ptr<settings::ILocalSettingsRepository> localSettings,
-    change_notifiers::CurrentCompany &currentCompany,
-    std::unique_ptr<ProjectWorkerFactory> workers, std::unique_ptr<ISilverstackLocks> locks,
-    Options options)
+    change_notifiers::CurrentCompany &currentCompany, std::unique_ptr<ProjectWorkerFactory> workers,
+    std::unique_ptr<ISilverstackLocks> locks, Options options)
     : m_authFacade(authFacade)
     , m_projects(projects)
     , m_silverstack(std::move(silverstack))
@@ -112,8 +111,9 @@ TransferManager::TransferManager(authentication::IAuthFacade &authFacade,
     }
     connect(&m_currentCompany, &state::ChangeNotifier::changed, this,
         [this] { m_companyIds.add(m_currentCompany.value().id); });
-    m_identities = m_authFacade.onAuthStateChanged().listen(
-        [this](const authentication::AuthUserInfo &identity) { follow(identity); });
+    m_identities
+        = options.identities.value_or(m_authFacade.onAuthStateChanged())
+              .listen([this](const authentication::AuthUserInfo &identity) { follow(identity); });
     m_speedTimer = m_clock.periodic(kSpeedInterval, [this] { tick(); });
 }
 
@@ -229,7 +229,8 @@ QCoro::Task<void> stopThenDispose(
     try {
         co_await worker->stop();
     } catch (const std::exception &e) {
-        log().severe(QStringLiteral("A transfer did not stop cleanly: ") + QString::fromUtf8(e.what()));
+        log().severe(
+            QStringLiteral("A transfer did not stop cleanly: ") + QString::fromUtf8(e.what()));
     }
     worker->dispose();
     worker.reset();
@@ -433,9 +434,8 @@ QCoro::Task<void> TransferManager::run(QList<SyncProject> syncProjects, quint64 
             syncEntry.insert(id, i);
     }
     const auto gone = [&listed](const QString &id) { return !listed.contains(id); };
-    for (auto &s : takeOut(m_syncers, [&](const QString &id) {
-             return gone(id) || !syncEntry.contains(id);
-         }))
+    for (auto &s :
+        takeOut(m_syncers, [&](const QString &id) { return gone(id) || !syncEntry.contains(id); }))
         s.worker->dispose();
     for (auto &u : takeOut(m_uploaders, gone))
         stopUpload(std::move(u.worker));

@@ -22,13 +22,13 @@ namespace
 using namespace std::chrono_literals;
 using authentication::AuthUserInfo;
 using projects::Project;
-using test_support::ProjectsGate;
-using test_support::ScopedLogRecorder;
 using silverstack::SilverstackProject;
 using silverstack::SilverstackProjects;
 using test_support::ClaimRecordingProjects;
 using test_support::MemoryLocalSettings;
+using test_support::ProjectsGate;
 using test_support::RecordingProjectWorkers;
+using test_support::ScopedLogRecorder;
 
 const QString kUuid = QStringLiteral("UUID-HERE");
 const QString kUser = QStringLiteral("uid-1");
@@ -36,8 +36,8 @@ const QString kDemo = QStringLiteral("demo-uid");
 
 SilverstackProject local(const QString &id, bool opened = true, const QString &dbPath = {})
 {
-    SilverstackProject p(dbPath.isEmpty() ? QStringLiteral("/ss/Project-%1/Project.psdb").arg(id)
-                                          : dbPath);
+    SilverstackProject p(
+        dbPath.isEmpty() ? QStringLiteral("/ss/Project-%1/Project.psdb").arg(id) : dbPath);
     p.id = id;
     p.name = QStringLiteral("SS ") + id;
     p.production = QStringLiteral("Prod");
@@ -63,9 +63,9 @@ company::Company companyWithId(const QString &id)
 
 Project cloud(const CloudSpec &spec)
 {
-    Project p = test_support::sampleProject(
-        spec.id, QStringLiteral("Name ") + spec.id, spec.admin ? QStringList { kUser } : QStringList {},
-        { kUser }, spec.archived ? std::optional(utils::DateTime::utc(2024, 1, 1)) : std::nullopt);
+    Project p = test_support::sampleProject(spec.id, QStringLiteral("Name ") + spec.id,
+        spec.admin ? QStringList { kUser } : QStringList {}, { kUser },
+        spec.archived ? std::optional(utils::DateTime::utc(2024, 1, 1)) : std::nullopt);
     p.silverstackProjectId = spec.silverstackId;
     p.silverstackLockToUuid = spec.lock;
     if (spec.transfers)
@@ -107,6 +107,7 @@ protected:
         options.platform = platform;
         // Like the repository, the stream hands a new listener the latest list.
         options.silverstackProjects = silverstackLists.stream().shareKeepLatest();
+        options.identities = identities;
         manager = std::make_unique<TransferManager>(auth, projects, nullptr, nullptr,
             std::move(settings), company, std::move(workerFactory),
             std::make_unique<test_support::RecordingLocks>(projects.asked), options);
@@ -144,6 +145,8 @@ protected:
     ClaimRecordingProjects projects;
     change_notifiers::CurrentCompany company { company::Company {} };
     async::StreamController<SilverstackProjects> silverstackLists;
+    // The identities to follow instead of the facade's (none: the facade's).
+    std::optional<async::Stream<AuthUserInfo>> identities;
     RecordingProjectWorkers *workers = nullptr;
     MemoryLocalSettings *localSettings = nullptr;
     std::unique_ptr<TransferManager> manager;
@@ -191,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(TransferManager, ProjectCombinerTable,
             { { u"p1"_qs, true, false, u"S1"_qs, kUuid } }, { local(u"S1"_qs, false) },
             { u"p1+S1@"_qs + kS1Path }, {} },
         CombinerCase { "LockedElsewhereIsNotPaired",
-            { { u"p1"_qs, true, false, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) },
-            { u"p1"_qs }, {} },
+            { { u"p1"_qs, true, false, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) }, { u"p1"_qs },
+            {} },
         CombinerCase { "UnlockedIsClaimedAndNotYetPaired",
             { { u"p1"_qs, true, false, u"S1"_qs, std::nullopt } }, { local(u"S1"_qs) },
             { u"p1"_qs }, { u"claim p1 "_qs + kUuid } },
@@ -206,25 +209,25 @@ INSTANTIATE_TEST_SUITE_P(TransferManager, ProjectCombinerTable,
         CombinerCase { "NotAnAdminWithoutTransfersIsLeftOut",
             { { u"p1"_qs, false, false, u"S1"_qs, kUuid } }, { local(u"S1"_qs) }, {}, {} },
         CombinerCase { "TransfersAloneGiveAnUnpairedEntry",
-            { { u"p1"_qs, false, true, u"S1"_qs, kUuid } }, { local(u"S1"_qs) }, { u"p1"_qs },
-            {} },
+            { { u"p1"_qs, false, true, u"S1"_qs, kUuid } }, { local(u"S1"_qs) }, { u"p1"_qs }, {} },
         CombinerCase { "AnAdminWithTransfersLockedHereStandsTwice",
             { { u"p1"_qs, true, true, u"S1"_qs, kUuid } }, { local(u"S1"_qs) },
             { u"p1+S1@"_qs + kS1Path, u"p1"_qs }, {} },
         CombinerCase { "AnAdminWithTransfersUnpairedStandsOnce",
-            { { u"p1"_qs, true, true, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) },
-            { u"p1"_qs }, {} },
+            { { u"p1"_qs, true, true, u"S1"_qs, u"OTHER"_qs } }, { local(u"S1"_qs) }, { u"p1"_qs },
+            {} },
         CombinerCase { "OfTwoSilverstackProjectsWithOneIdTheFirstIsPaired",
             { { u"p1"_qs, true, false, u"S1"_qs, kUuid } },
-            { local(u"S1"_qs, true, u"/a/first.psdb"_qs), local(u"S1"_qs, true, u"/b/second.psdb"_qs) },
+            { local(u"S1"_qs, true, u"/a/first.psdb"_qs),
+                local(u"S1"_qs, true, u"/b/second.psdb"_qs) },
             { u"p1+S1@/a/first.psdb"_qs }, {} },
         CombinerCase { "AnOpenSilverstackProjectThatNoCloudProjectNamesIsAskedFor",
             { { u"p1"_qs, true, false, u"S1"_qs, kUuid } },
             { local(u"S1"_qs), local(u"S2"_qs), local(u"S3"_qs, false) },
             { u"p1+S1@"_qs + kS1Path }, { u"create S2 co-1"_qs } },
         CombinerCase { "AnArchivedProjectNamesItsSilverstackProjectToo",
-            { { u"p1"_qs, false, false, u"S2"_qs, std::nullopt, true } }, { local(u"S2"_qs) },
-            {}, {} }),
+            { { u"p1"_qs, false, false, u"S2"_qs, std::nullopt, true } }, { local(u"S2"_qs) }, {},
+            {} }),
     test_support::CaseName());
 
 TEST_F(TransferManagerTest, AMissingProjectIsAskedForOnceAndNotWhileTheCompanyIsUnknown)
@@ -277,14 +280,14 @@ TEST_F(TransferManagerTest, TheCompanyBecomingKnownPairsTheNewestListsAgain)
             u"download p1 /tmp/KestraneDownload uid-1"_qs }));
 }
 
-// --- following the user ---------------------------------------------------------------------------
+// --- following the user
+// ---------------------------------------------------------------------------
 
 TEST_F(TransferManagerTest, ASignedInUserGetsWorkersPerProjectAndASyncerForOpenPairedOnes)
 {
     make();
     signIn();
-    lists({ cloud({ u"p1"_qs, true, false, u"S1"_qs, kUuid }),
-              cloud({ u"p2"_qs, false, true }) },
+    lists({ cloud({ u"p1"_qs, true, false, u"S1"_qs, kUuid }), cloud({ u"p2"_qs, false, true }) },
         { local(u"S1"_qs) });
     EXPECT_EQ(created(),
         (QStringList { u"sync p1"_qs, u"upload p1 /tmp/KestraneUpload uid-1"_qs,
@@ -304,6 +307,24 @@ TEST_F(TransferManagerTest, ASignedInUserGetsWorkersPerProjectAndASyncerForOpenP
         (QStringList { u"dispose sync p1"_qs, u"stop upload p2"_qs, u"stopped upload p2"_qs,
             u"dispose upload p2"_qs, u"stop download p2"_qs, u"stopped download p2"_qs,
             u"dispose download p2"_qs }));
+    EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p1"_qs });
+}
+
+// Given the session's consented identities, the manager follows those alone: a user who signed up
+// and has not given the consents yet gets no workers.
+TEST_F(TransferManagerTest, GivenIdentitiesItFollowsThoseAndNotTheFacades)
+{
+    async::StreamController<AuthUserInfo> consented;
+    identities = consented.stream();
+    make();
+    signIn();
+    lists({ cloud({ u"p1"_qs, false, true }) }, {});
+    EXPECT_TRUE(created().isEmpty());
+    EXPECT_FALSE(logs->messages(u"TransferManager"_qs, logging::Level::Info)
+                     .contains(u"Getting sync projects"_qs));
+
+    consented.add(AuthUserInfo { kUser, kUser + u"@x"_qs });
+    lists({ cloud({ u"p1"_qs, false, true }) }, {});
     EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p1"_qs });
 }
 
@@ -327,9 +348,11 @@ TEST_F(TransferManagerTest, OneRunAtATimeAndTheNewestListWins)
     lists({ cloud({ u"p1"_qs, false, true }) }, {});
     ASSERT_EQ(localSettings->reads, 1); // the first run waits for the roots
     // Two quick list changes while it waits: only the newest is taken up afterwards.
-    projects.lists(kUser).add({ cloud({ u"p1"_qs, false, true }), cloud({ u"p2"_qs, false, true }) });
+    projects.lists(kUser).add(
+        { cloud({ u"p1"_qs, false, true }), cloud({ u"p2"_qs, false, true }) });
     settle();
-    projects.lists(kUser).add({ cloud({ u"p1"_qs, false, true }), cloud({ u"p3"_qs, false, true }) });
+    projects.lists(kUser).add(
+        { cloud({ u"p1"_qs, false, true }), cloud({ u"p3"_qs, false, true }) });
     settle();
     EXPECT_EQ(localSettings->reads, 1); // no second run beside the first
     roots.open();
@@ -363,9 +386,8 @@ TEST_F(TransferManagerTest, ASecondReportOfTheUserRecreatesEveryWorkerAfterTheOl
     stops.open();
     settle();
     EXPECT_EQ(workers->events().mid(3),
-        (QStringList { u"stopped upload p1"_qs, u"dispose upload p1"_qs,
-            u"stopped download p1"_qs, u"dispose download p1"_qs, u"sync p1"_qs,
-            u"upload p1 /tmp/KestraneUpload uid-1"_qs,
+        (QStringList { u"stopped upload p1"_qs, u"dispose upload p1"_qs, u"stopped download p1"_qs,
+            u"dispose download p1"_qs, u"sync p1"_qs, u"upload p1 /tmp/KestraneUpload uid-1"_qs,
             u"download p1 /tmp/KestraneDownload uid-1"_qs }));
     workers->shared->stopGate = nullptr; // the gate ends with the test, the manager after it
 }
@@ -394,7 +416,8 @@ TEST_F(TransferManagerTest, SignOutAndTheDemoAccountStopEveryWorker)
     }
 }
 
-// --- the root folders -----------------------------------------------------------------------------
+// --- the root folders
+// -----------------------------------------------------------------------------
 
 TEST_F(TransferManagerTest, ARootFolderChangeRestartsWithTheNewFolderThenNotifies)
 {
@@ -402,14 +425,15 @@ TEST_F(TransferManagerTest, ARootFolderChangeRestartsWithTheNewFolderThenNotifie
     signIn();
     lists({ cloud({ u"p1"_qs, false, true }) }, {});
     int notifiedWith = -1;
-    QObject::connect(manager.get(), &TransferManager::changed,
-        [&] { notifiedWith = manager->stopsInFlight(); });
+    QObject::connect(
+        manager.get(), &TransferManager::changed, [&] { notifiedWith = manager->stopsInFlight(); });
     workers->events().clear();
     EXPECT_FALSE(test_support::runTask(manager->setUploadRootFolder(u"/data/up"_qs)).error);
     EXPECT_EQ(localSettings->upload, u"/data/up"_qs);
     EXPECT_EQ(notifiedWith, 0); // after the old workers were stopped
     settle();
-    EXPECT_TRUE(created().contains(u"upload p1 /data/up uid-1"_qs)) << created().join(u", "_qs).toStdString();
+    EXPECT_TRUE(created().contains(u"upload p1 /data/up uid-1"_qs))
+        << created().join(u", "_qs).toStdString();
     EXPECT_FALSE(test_support::runTask(manager->setDownloadRootFolder(u"/data/down"_qs)).error);
     settle();
     EXPECT_TRUE(created().contains(u"download p1 /data/down uid-1"_qs));
@@ -446,8 +470,8 @@ TEST_F(TransferManagerTest, NestedOrEqualRootsAreRefused)
         bool refused;
     };
     const std::vector<Case> cases { { base + u"/down"_qs, true }, { base + u"/down/"_qs, true },
-        { base + u"/down/inner"_qs, true }, { base + u"/down/new/deeper"_qs, true },
-        { base, true }, { u"/"_qs, true }, { base + u"/link"_qs, true }, { u""_qs, true },
+        { base + u"/down/inner"_qs, true }, { base + u"/down/new/deeper"_qs, true }, { base, true },
+        { u"/"_qs, true }, { base + u"/link"_qs, true }, { u""_qs, true },
         { base + u"/downloads"_qs, false }, { base + u"/up"_qs, false } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.upload.toStdString());
@@ -467,7 +491,8 @@ TEST_F(TransferManagerTest, NestedOrEqualRootsAreRefused)
         << error->message().toStdString();
 }
 
-// --- the speed figures ----------------------------------------------------------------------------
+// --- the speed figures
+// ----------------------------------------------------------------------------
 
 TEST_F(TransferManagerTest, TheSpeedTimerNotifiesAtTheFirstTickAndWhenTheTextChanges)
 {

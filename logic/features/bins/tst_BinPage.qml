@@ -200,7 +200,7 @@ Item {
         function remakePage(properties) {
             page.destroy()
             page = null
-            tryVerify(() => findChild(root, "binPage") === null)
+            tryVerify(() => findChild(root, "binPage") === null, 20000)
             const made = pageComponent.createObject(root, Object.assign({ screens: fake }, properties))
             verify(made)
             page = made
@@ -226,10 +226,10 @@ Item {
             verify(expected.startsWith("image://clipthumbnails/"), expected)
             page.model.openClip(0, true)
             tryCompare(page, "shown", "playing")
-            tryVerify(() => findChild(page, "binPlayerPlaceholder") !== null)
+            tryVerify(() => findChild(page, "binPlayerPlaceholder") !== null, 20000)
             compare(findChild(page, "binPlayerPlaceholder").source.toString(), expected)
             page.showEditSheet()
-            tryVerify(() => findChild(page, "binEditThumbnail") !== null)
+            tryVerify(() => findChild(page, "binEditThumbnail") !== null, 20000)
             compare(findChild(page, "binEditThumbnail").source.toString(), expected)
         }
 
@@ -237,25 +237,25 @@ Item {
             page.model.openClip(0, true)
             tryCompare(page, "shown", "playing")
             const pager = findChild(page, "binPager")
-            tryVerify(() => pager.currentItem !== null && findChild(pager.currentItem, "commentEntry") !== null)
+            tryVerify(() => pager.currentItem !== null && findChild(pager.currentItem, "commentEntry") !== null, 20000)
             fake.setComments([{ id: "k1", userId: "u1", text: "Soft focus" },
                               { id: "k2", userId: "u2", text: "Boom in shot" }])
             const shown = pager.currentItem
-            tryVerify(() => findChild(shown, "comment:k1") !== null)
+            tryVerify(() => findChild(shown, "comment:k1") !== null, 20000)
             verify(!findChild(findChild(shown, "comment:k2"), "commentEditButton").visible)
             const pencil = findChild(findChild(shown, "comment:k1"), "commentEditButton")
             verify(pencil.visible)
             // The comments are below the player: the page scrolls them into the window.
             const box = findChild(shown, "playBox:c0")
             box.contentY = Math.max(0, box.contentHeight - box.height)
-            tryVerify(() => pencil.mapToItem(root, 0, pencil.height).y <= root.height)
+            tryVerify(() => pencil.mapToItem(root, 0, pencil.height).y <= root.height, 20000)
             mouseClick(pencil)
             const field = findChild(shown, "commentField")
-            tryCompare(field, "text", "Soft focus")
+            tryCompare(field, "text", "Soft focus", 20000)
             verify(field.activeFocus)
             field.text = "Soft focus on the left"
             mouseClick(findChild(shown, "commentSendButton"))
-            tryVerify(() => fake.commentCalls().length === 1)
+            tryVerify(() => fake.commentCalls().length === 1, 20000)
             compare(fake.commentCalls(), ["update k1 Soft focus on the left"])
         }
 

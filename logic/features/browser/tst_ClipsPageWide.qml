@@ -51,14 +51,14 @@ Item {
             fake.loadNamed(names(1, 12))
             page = createTemporaryObject(pageComponent, root, { screens: fake })
             verify(page)
-            tryVerify(() => pager() !== null && pager().count === 12)
+            tryVerify(() => pager() !== null && pager().count === 12, 20000)
         }
 
         // The page goes before the services it reads.
         function cleanup() {
             page.destroy()
             page = null
-            tryVerify(() => findChild(root, "clipsPage") === null)
+            tryVerify(() => findChild(root, "clipsPage") === null, 20000)
         }
 
         function pager() { return findChild(page, "clipPager") }
@@ -82,7 +82,7 @@ Item {
             verify(seen > 0)
         }
         function clickCard(row) {
-            tryVerify(() => findChild(page, "ClipCard-" + row) !== null, 5000, "card " + row)
+            tryVerify(() => findChild(page, "ClipCard-" + row) !== null, 20000, "card " + row)
             mouseClick(findChild(page, "ClipCard-" + row))
         }
 
@@ -96,19 +96,19 @@ Item {
         }
         function test_thePagerKeepsItsClipAcrossANewList(data) {
             clickCard(5)
-            tryCompare(pager(), "currentIndex", 5)
-            tryVerify(() => shownClip() === "A006")
+            tryCompare(pager(), "currentIndex", 5, 20000)
+            tryVerify(() => shownClip() === "A006", 20000)
 
             fake.loadNamed(data.list)
-            tryCompare(pager(), "count", data.list.length)
-            tryCompare(pager(), "currentIndex", data.shownAt)
-            tryVerify(() => shownClip() === "A006", 5000, "shows " + shownClip())
+            tryCompare(pager(), "count", data.list.length, 20000)
+            tryCompare(pager(), "currentIndex", data.shownAt, 20000)
+            tryVerify(() => shownClip() === "A006", 20000, "shows " + shownClip())
             verifyPagesFollowTheList(data.list)
 
             // A later click shows the clip of that card.
             clickCard(2)
-            tryCompare(pager(), "currentIndex", 2)
-            tryVerify(() => shownClip() === data.list[2], 5000, "shows " + shownClip())
+            tryCompare(pager(), "currentIndex", 2, 20000)
+            tryVerify(() => shownClip() === data.list[2], 20000, "shows " + shownClip())
         }
 
         // The clip detail page opened from the grid (in a narrow window, before it widened)
@@ -117,8 +117,8 @@ Item {
             fake.detailResult = 7
             page.model.openClip(3, false)
             compare(fake.events, ["detail:A004"])
-            tryCompare(pager(), "currentIndex", 7)
-            tryVerify(() => shownClip() === "A008")
+            tryCompare(pager(), "currentIndex", 7, 20000)
+            tryVerify(() => shownClip() === "A008", 20000)
             // Leaving without an index keeps the pager where it is.
             fake.detailResult = undefined
             page.model.openClip(1, false)

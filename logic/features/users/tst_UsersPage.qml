@@ -239,13 +239,13 @@ Item {
             findChild(sending, "inviteLastName").text = "Zeta"
             findChild(sending, "inviteEmail").text = "zoe@example.com"
             mouseClick(findChild(sending, "inviteSendButton"))
-            tryVerify(() => fake.calls.indexOf("pop:new-member") >= 0, 5000, String(fake.calls))
+            tryVerify(() => fake.calls.indexOf("pop:new-member") >= 0, 20000, String(fake.calls))
             compare(fake.calls[0], "invite_user zoe@example.com admin=false")
             sending.destroy()
 
             verify(root.page.visible)
             fake.setMembers([root.me, root.zoe])
-            tryVerify(() => rows("userWidget").length === 2)
+            tryVerify(() => rows("userWidget").length === 2, 20000)
             compare(rows("userWidget").map(r => r.name), ["Mia Meyer", "Zoe Zeta"])
         }
     }

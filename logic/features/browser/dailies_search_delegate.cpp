@@ -89,17 +89,19 @@ QCoro::Task<void> DailiesSearchDelegate::open(QString scene)
     const QPointer<DailiesSearchDelegate> self(this);
     if (m_sources.addSearchHistoryEntry)
         m_sources.addSearchHistoryEntry(scene);
-    Filter filter;
-    filter.scene = scene;
-    filter.showUncircled = m_sources.showUncircled ? m_sources.showUncircled() : true;
-    if (m_sources.filter)
-        m_sources.filter(filter);
+    // The cameras of the clips remembered when the scene was chosen: the scene's filter below
+    // brings a new list at once.
     QStringList cameras;
     for (const ClipBasic &clip : std::as_const(m_clips)) {
         const QString camera = clip.camera.value_or(QString());
         if (clip.scene == scene && !cameras.contains(camera))
             cameras.append(camera);
     }
+    Filter filter;
+    filter.scene = scene;
+    filter.showUncircled = m_sources.showUncircled ? m_sources.showUncircled() : true;
+    if (m_sources.filter)
+        m_sources.filter(filter);
     QPointer<ZenMode> zen = m_sources.zenMode;
     if (zen)
         zen->disableWithTimer();

@@ -8,6 +8,7 @@
 #include "change_notifiers/current_user.h"
 #include "features/authentication/auth_facade.h"
 #include "features/authentication/auth_state_notifier.h"
+#include "features/authentication/consented_identities.h"
 #include "features/authentication/local_auth_facade.h"
 #include "features/authentication/login_cubit.h"
 #include "features/browser/clips_cubit.h"
@@ -167,13 +168,16 @@ void AppState::compose()
     interceptor::installRetryOnConnectionChange(*m_httpClient, *m_connectivityMonitor);
     next();
     if (isMacOS()) {
+        // The transfers start for a signed-in user who has given both consents, not before.
+        transfer::TransferManagerOptions transferOptions;
+        transferOptions.identities = authentication::consentedIdentities(*m_loginCubit);
         m_transferManager = std::make_shared<transfer::TransferManager>(*m_authFacade,
             *m_projectsRepository, std::make_unique<silverstack::SilverstackRepository>(),
             std::make_unique<repositories::FireStoreSyncRepository>(),
             std::make_unique<settings::LocalSettingsRepository>(), *m_currentCompany,
             std::make_unique<transfer::RunningProjectWorkers>(
                 *m_authFacade, *m_jobsRepository, *m_transfersRepository, *m_httpClient),
-            std::make_unique<transfer::SilverstackLockRepository>());
+            std::make_unique<transfer::SilverstackLockRepository>(), std::move(transferOptions));
         m_transferFigures = std::make_unique<transfer::ManagerTransferFigures>(*m_transferManager);
     }
     next();
@@ -270,7 +274,8 @@ bool AppState::build()
         // a manager the folder goes into the local settings alone.
         std::shared_ptr<transfer::IRootFolders> roots = m_transferManager;
         if (!roots)
-            roots = std::make_shared<settings::LocalSettingsRootFolders>(*m_localSettingsRepository);
+            roots
+                = std::make_shared<settings::LocalSettingsRootFolders>(*m_localSettingsRepository);
         return std::make_shared<settings::SettingsCubit>(
             std::move(roots), *m_currentCompany, *m_localSettingsRepository);
     });

@@ -140,6 +140,12 @@ QCoro::Task<QVariant> pushAndWait(router::Router &router, Page page, QString nam
     co_return QVariant();
 }
 
+Page inviteUserPage()
+{
+    return modulePage(QStringLiteral("features/users/InviteUserDialog.qml"),
+        { { QStringLiteral("external"), false }, { QStringLiteral("pushed"), true } }, kDialog);
+}
+
 Page usersPageOf(const RouteServices &services)
 {
     Page page = modulePage(QStringLiteral("features/users/UsersPage.qml"), {}, kDefault);
@@ -151,11 +157,12 @@ Page usersPageOf(const RouteServices &services)
 
 Page clipsPageOf(const browser::ClipsRoute &route)
 {
-    return modulePage(QStringLiteral("features/browser/ClipsPage.qml"),
-        { { QStringLiteral("scene"), route.scene.value_or(QString()) },
-            { QStringLiteral("date"), route.date.value_or(QString()) },
-            { QStringLiteral("cameras"), route.cameras } },
-        kDefault);
+    QVariantMap properties { { QStringLiteral("scene"), route.scene.value_or(QString()) },
+        { QStringLiteral("cameras"), route.cameras } };
+    // A day's page, also of a day whose date text is empty; no date at all is no property.
+    if (route.date)
+        properties.insert(QStringLiteral("date"), *route.date);
+    return modulePage(QStringLiteral("features/browser/ClipsPage.qml"), properties, kDefault);
 }
 
 Page clipDetailPageOf(const QList<browser::ClipBasic> &clips, int index)
@@ -198,9 +205,13 @@ std::vector<Route> Routes::table(const RouteServices &services)
     const char *loginPath = "features/authentication/login/LoginPage.qml";
     const char *homePath = "features/browser/HomePage.qml";
 
+    // One clip of the bin, over the bin's grid: its back returns to the grid.
     Route binClipRoute
         = route(QStringLiteral("clips/:clipId"), binClip, [services](const RouterState &s) {
-              return binPage(services, s, s.pathParameters.value(QStringLiteral("clipId")));
+              const QString clipId = s.pathParameters.value(QStringLiteral("clipId"));
+              Page page = binPage(services, s, clipId);
+              page.properties.insert(QStringLiteral("clipId"), clipId);
+              return page;
           });
     binClipRoute.redirect = binClipRedirect;
 

@@ -69,6 +69,11 @@ router::Page modulePage(
 // clip shown first, with a fade; it asks to be popped with its popRequested(result) signal.
 router::Page clipDetailPage(const QVariantList &clips, int index);
 
+// The invitation into the current project (not external) as a full-screen dialog pushed over the
+// page that opens it (the users panel of the settings), which stays below with its state; the
+// dialog pops itself when it ends.
+router::Page inviteUserPage();
+
 // The users page of the current project, pushed by the settings page, with a members' state
 // holder of its own that closes when the page goes.
 router::Page usersPageOf(const RouteServices &services);

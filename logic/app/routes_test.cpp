@@ -4,6 +4,7 @@
 
 #include "features/bins/bin_cubit.h"
 #include "features/bins/testing/fake_bins_repository.h"
+#include "features/browser/clips_route.h"
 #include "features/player/full_screen_notifier.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
 
@@ -72,8 +73,7 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
         std::vector<ExpectedPage> pages;
         TransitionKind topTransition;
     } cases[] = {
-        { "/splashScreen",
-            { { "SplashScreen", "features/splash_screen/SplashScreen.qml", none } },
+        { "/splashScreen", { { "SplashScreen", "features/splash_screen/SplashScreen.qml", none } },
             TransitionKind::None },
         { "/", { home }, TransitionKind::Fade },
         { "/login",
@@ -97,8 +97,7 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
             TransitionKind::Platform },
         { "/projects", { home, projects }, TransitionKind::SlideFromTop },
         { "/projects/createNewProject",
-            { home, projects,
-                { "AddProjectPage", "features/projects/AddProjectPage.qml", none } },
+            { home, projects, { "AddProjectPage", "features/projects/AddProjectPage.qml", none } },
             TransitionKind::Dialog },
         { "/VELLIX/p1/missingFiles",
             { home, child("VellixDashboardPage", "features/vellix/VellixDashboardPage.qml"),
@@ -161,6 +160,10 @@ TEST(Routes, BinClipPlaysInTheBinOnWideWindows)
         EXPECT_EQ(narrow.router->location(), QStringLiteral("/projects/p1/bins/b1/clips/c1"));
         ASSERT_EQ(narrow.router->pages().size(), 3u); // home, bin, bin clip
         EXPECT_EQ(narrow.binCubit()->playClipId(), std::optional<QString>(QStringLiteral("c1")));
+        // The clip's page knows its clip, so that its back returns to the bin's grid below.
+        EXPECT_EQ(narrow.router->pages().back().properties.value(QStringLiteral("clipId")),
+            QVariant(QStringLiteral("c1")));
+        EXPECT_FALSE(narrow.router->pages()[1].properties.contains(QStringLiteral("clipId")));
     }
     {
         RouteFixture plain({ 800, 400 });
@@ -246,4 +249,18 @@ TEST(Routes, TheBinPageAndItsHolderAreMadeOncePerBin)
     f.router->go(QStringLiteral("/projects/p1/bins/b2"));
     EXPECT_EQ(closes, 1);
     EXPECT_NE(f.binCubit(), nullptr);
+}
+
+// The clips page of a day names the day's date text also when it is empty (a day whose clips
+// carry no date); a scene's page names no date at all.
+TEST(Routes, TheClipsPageOfADayNamesItsDateAlsoWhenItIsEmpty)
+{
+    const router::Page day = app::clipsPageOf({ std::nullopt, QString(), { QStringLiteral("A") } });
+    ASSERT_TRUE(day.properties.contains(QStringLiteral("date")));
+    EXPECT_EQ(day.properties.value(QStringLiteral("date")).typeId(), QMetaType::QString);
+    EXPECT_EQ(day.properties.value(QStringLiteral("date")).toString(), QString());
+    const router::Page scene
+        = app::clipsPageOf({ QStringLiteral("12"), std::nullopt, { QStringLiteral("A") } });
+    EXPECT_FALSE(scene.properties.contains(QStringLiteral("date")));
+    EXPECT_EQ(scene.properties.value(QStringLiteral("scene")), QVariant(QStringLiteral("12")));
 }

@@ -356,7 +356,7 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
 }
 
 browser::ClipsPageModel *Screens::clipsPage(
-    QObject *owner, const QString &scene, const QString &date, const QStringList &cameras)
+    QObject *owner, const QString &scene, const QVariant &date, const QStringList &cameras)
 {
     browser::ClipsPageModel::Sources sources;
     const ClipsControls clips = clipsControls(m_wiring->lent.clipsCubit);
@@ -376,9 +376,12 @@ browser::ClipsPageModel *Screens::clipsPage(
     }
     sources.repository = m_wiring->lent.clipsRepository;
     if (QPointer<router::Router> router = m_wiring->lent.router)
-        sources.openClipDetail = [router](const QList<browser::ClipBasic> &clips, int row) {
-            if (router)
-                router->push(clipDetailPageOf(clips, row), QStringLiteral("/clipDetail"));
+        sources.openClipDetail
+            = [router](const QList<browser::ClipBasic> &clips, int row) -> QCoro::Task<QVariant> {
+            router::Page page = clipDetailPageOf(clips, row);
+            if (!router)
+                co_return QVariant();
+            co_return co_await pushAndWait(*router, std::move(page), Routes::clipDetail);
         };
     if (m_wiring->lent.fullScreenNotifier) {
         QPointer<player::FullScreenNotifier> fullScreen = &m_wiring->lent.fullScreenNotifier();
@@ -444,8 +447,9 @@ help::HelpPageModel *Screens::helpPage(QObject *owner)
 
 onboarding::OnBoardingModel *Screens::onBoarding(QObject *owner)
 {
-    return new onboarding::OnBoardingModel({ m_wiring->signedInUser, m_wiring->userDocuments,
-                                               m_wiring->navigator, &utils::DateTime::nowUtc },
+    return new onboarding::OnBoardingModel(
+        { m_wiring->signedInUser, m_wiring->userDocuments, m_wiring->navigator,
+            &utils::DateTime::nowUtc, m_wiring->lent.currentUser },
         owner);
 }
 
@@ -549,8 +553,12 @@ users::UsersPageModel *Screens::usersPage(QObject *owner, QObject *pageHolder)
     users::UsersPageModel::Sources sources;
     sources.cubit = qobject_cast<users::UsersCubit *>(pageHolder);
     sources.currentUser = m_wiring->lent.currentUser;
-    if (std::shared_ptr<navigation::INavigator> navigator = m_wiring->navigator)
-        sources.openInvitation = [navigator] { navigator->go(QStringLiteral("/inviteUser")); };
+    // Over the users panel, which stays with its live list: the new member shows up there.
+    if (QPointer<router::Router> router = m_wiring->lent.router)
+        sources.openInvitation = [router] {
+            if (router)
+                router->push(inviteUserPage(), QStringLiteral("/") + Routes::inviteUser);
+        };
     return new users::UsersPageModel(std::move(sources), owner);
 }
 

@@ -227,9 +227,10 @@ public:
     Q_INVOKABLE virtual kestrane::authentication::MfaSettingsModel *mfaSettings(QObject *owner);
     Q_INVOKABLE virtual kestrane::browser::HomePageModel *homePage(QObject *owner);
     Q_INVOKABLE virtual kestrane::browser::ClipDetailPageModel *clipDetailPage(QObject *owner);
-    // The clips page of a scene or a day (an empty text for none) with its cameras.
+    // The clips page of a scene (an empty text for none) or a day (a date text, also an empty
+    // one; anything else for none) with its cameras.
     Q_INVOKABLE virtual kestrane::browser::ClipsPageModel *clipsPage(
-        QObject *owner, const QString &scene, const QString &date, const QStringList &cameras);
+        QObject *owner, const QString &scene, const QVariant &date, const QStringList &cameras);
     // The scene search of the home page.
     Q_INVOKABLE virtual kestrane::browser::DailiesSearchDelegate *dailiesSearch(QObject *owner);
     // Takes the top page off the page stack (back), handing the result to whoever pushed it.

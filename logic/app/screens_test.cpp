@@ -1,9 +1,12 @@
 // The objects that Screens hands QML and that the C++ side owns outlive the script engine that
-// took them: the engine's garbage collector and its destruction leave them alone.
+// took them: the engine's garbage collector and its destruction leave them alone. The screens'
+// navigation between pages.
 
 #include "app/screens.h"
 
+#include "app/routes.h"
 #include "features/browser/zen_mode.h"
+#include "features/users/users_page_model.h"
 
 #include <QCoreApplication>
 #include <QJSValue>
@@ -62,6 +65,41 @@ TEST(ScreensOwnership, TheZenModeOutlivesTheEngineThatTookIt)
         EXPECT_EQ(handed.data(), screens.zenModeService());
         EXPECT_TRUE(handed);
     }
+}
+
+// "+" on the users page in the settings pushes the invitation over the settings: the location
+// and the page below (with its users panel) stay, and the dialog's end pops back to them.
+TEST(ScreensNavigation, TheInvitationReturnsToTheUsersPanel)
+{
+    router::Router::Options options;
+    options.routes = app::Routes::table({});
+    options.errorBuilder = &app::Routes::errorPage;
+    options.initialLocation = QStringLiteral("/settings");
+    router::Router router(std::move(options));
+    app::Screens::Services services;
+    services.router = &router;
+    app::Screens screens(std::move(services));
+    const std::vector<router::Page> below = router.pages();
+    ASSERT_EQ(below.size(), 2u); // home, settings
+
+    QObject panel;
+    users::UsersPageModel *users = screens.usersPage(&panel, nullptr);
+    ASSERT_NE(users, nullptr);
+    users->invite();
+    EXPECT_EQ(router.location(), QStringLiteral("/settings"));
+    ASSERT_EQ(router.pages().size(), 3u);
+    EXPECT_EQ(router.pages()[1].component, below[1].component);
+    const router::Page &dialog = router.pages().back();
+    EXPECT_EQ(dialog.component,
+        QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/features/users/InviteUserDialog.qml")));
+    EXPECT_EQ(dialog.properties.value(QStringLiteral("pushed")), QVariant(true));
+    EXPECT_EQ(dialog.properties.value(QStringLiteral("external")), QVariant(false));
+
+    // SEND or close: the dialog pops itself.
+    screens.popPage(QStringLiteral("new-member"));
+    EXPECT_EQ(router.location(), QStringLiteral("/settings"));
+    ASSERT_EQ(router.pages().size(), 2u);
+    EXPECT_EQ(router.pages()[1].component, below[1].component);
 }
 
 } // namespace

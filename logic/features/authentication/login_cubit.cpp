@@ -135,9 +135,11 @@ QCoro::Task<void> LoginCubit::onAuthStateChanged(AuthUserInfo identity)
         co_await std::move(t);
         co_return;
     }
-    // Signed out (also when not through logout()): a user record still on its way is out of date.
+    // Signed out (also when not through logout()): a user record still on its way is out of date,
+    // and the company of that record is nobody's to read any more.
     ++m_session;
     m_userRecord.cancel();
+    m_company.cancel();
     emit(LoginState::loggedOut());
     auto t = checkSavedCredentials();
     co_await std::move(t);
@@ -229,6 +231,8 @@ QCoro::Task<void> LoginCubit::postLogin(QString uid)
 {
     const quint64 session = ++m_session;
     m_userRecord.cancel();
+    // The new session follows the company of its own record, once that arrives.
+    m_company.cancel();
     m_userRecord
         = m_databaseRepository.userInfo(uid).listen([this, session](const users::UserInfo &user) {
               async::startDetached(onUserRecord(user, session));
@@ -337,6 +341,7 @@ QCoro::Task<void> LoginCubit::logout()
     m_skipSavedCredentials = true;
     ++m_session;
     m_userRecord.cancel();
+    m_company.cancel();
     auto signingOut = m_authFacade.signOut();
     co_await std::move(signingOut);
     m_currentUser.setValue(users::UserInfo {});

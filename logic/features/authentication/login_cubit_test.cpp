@@ -155,6 +155,14 @@ void needsMfa(Session &s)
     s.facade.onSignIn = [](const QString &, const QString &) -> AuthUserInfo { throw kPending; };
 }
 
+// The errors that nobody caught while it lives.
+struct UncaughtErrors {
+    std::vector<std::exception_ptr> errors;
+    async::UncaughtErrorHandler previous
+        = async::setUncaughtErrorHandler([this](std::exception_ptr e) { errors.push_back(e); });
+    ~UncaughtErrors() { async::setUncaughtErrorHandler(previous); }
+};
+
 void signIn(Session &s, bool retry = false)
 {
     try {
@@ -456,20 +464,42 @@ TEST(LoginCubit, RecordArrivingAfterLogoutDoesNotSignBackIn)
     EXPECT_TRUE(s.cubit->state().is<LoginState::LoggedOut>());
 }
 
+// The demo account's record names a company, whose document only its people may read. Signing
+// out (the sign-up badge does, before the sign-up) ends the company's subscription with the
+// session: the document store's later refusal of that read reaches nobody, and the next session
+// follows its own record's company alone.
+TEST(LoginCubit, SigningOutEndsTheCompanysSubscription)
+{
+    Session s;
+    UncaughtErrors uncaught;
+    signIn(s);
+    s.database.push(
+        QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1"), QStringLiteral("c1")));
+    ASSERT_TRUE(s.companies.companies[QStringLiteral("c1")].hasListener());
+    s.run(s.cubit->logout());
+    s.facade.report({});
+    EXPECT_FALSE(s.companies.companies[QStringLiteral("c1")].hasListener());
+    s.companies.companies[QStringLiteral("c1")].addError(
+        std::runtime_error("PERMISSION_DENIED: Missing or insufficient permissions."));
+    // A new account signs in: until its record arrives nothing of the old session runs.
+    signIn(s);
+    EXPECT_FALSE(s.companies.companies[QStringLiteral("c1")].hasListener());
+    s.database.push(QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1")));
+    EXPECT_TRUE(uncaught.errors.empty());
+    EXPECT_TRUE(s.cubit->state().is<LoginState::LoggedIn>());
+}
+
 TEST(LoginCubit, RecordOfAUserSignedOutElsewhereIsDroppedQuietly)
 {
     Session s;
-    std::vector<std::exception_ptr> uncaught;
-    auto previous = async::setUncaughtErrorHandler(
-        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    UncaughtErrors uncaught;
     signIn(s);
     // The session ends outside logout() while the record is on its way.
     s.facade.noCurrentUser = true;
     s.database.push(QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1")));
     s.facade.report({});
     s.database.push(QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1")));
-    async::setUncaughtErrorHandler(previous);
-    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(uncaught.errors.empty());
     EXPECT_TRUE(s.cubit->state().is<LoginState::LoggedOut>());
     EXPECT_TRUE(s.currentUser.value().id.isEmpty());
 }

@@ -39,7 +39,8 @@ Item {
                 objectName: "binEditThumbnail"
                 Layout.fillWidth: true
                 Layout.preferredHeight: width * 9 / 16
-                source: dialog.model ? dialog.model.thumbnailUrl : ""
+                // Through the cards' resolver: object-storage addresses load too.
+                source: ClipThumbnails.source(dialog.model ? dialog.model.thumbnailUrl : "")
                 fillMode: Image.PreserveAspectCrop
                 clip: true
                 opacity: status === Image.Ready ? 1 : 0

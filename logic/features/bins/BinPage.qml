@@ -12,6 +12,8 @@ Page {
 
     property string projectId
     property string binId
+    // On the page of one clip of the bin (narrow windows): back returns to the bin's grid.
+    property string clipId: ""
     // The bin's state holder, which the route makes once for the page.
     property QtObject pageHolder: null
     property Screens screens: AppRoot.screens
@@ -56,7 +58,7 @@ Page {
         title: page.shown !== "initial" ? page.model.binName : ""
         subtitle: page.shown !== "initial" ? page.model.binDescription : ""
         selectedCount: selectionController.count
-        onCloseRequested: page.model.leave()
+        onCloseRequested: page.model.leave(page.clipId !== "")
         actions: [
             ToolButton {
                 objectName: "binEditButton"

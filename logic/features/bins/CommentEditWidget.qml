@@ -23,7 +23,8 @@ RowLayout {
 
     onEditingIdChanged: {
         if (editingId !== "") {
-            field.text = editingText
+            // The model's text: the binding of editingText may not have caught up yet.
+            field.text = entry.model ? entry.model.editingText : editingText
             field.forceActiveFocus()
         }
     }

@@ -73,7 +73,8 @@ Item {
             Image {
                 objectName: "binPlayerPlaceholder"
                 anchors.fill: parent
-                source: player.thumbnailUrl
+                // Through the cards' resolver: object-storage addresses load too.
+                source: ClipThumbnails.source(player.thumbnailUrl)
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
             }

@@ -125,6 +125,12 @@ QObject *BinPageModel::videoController(const QString &clipId)
     return controller;
 }
 
+QString BinPageModel::binLocation() const
+{
+    return QStringLiteral("/projects/%1/bins/%2")
+        .arg(m_sources.cubit->projectId, m_sources.cubit->binId);
+}
+
 void BinPageModel::setCurrentRow(int row)
 {
     if (const MovieClip *clip = clipAt(row); clip && m_sources.cubit) {
@@ -139,8 +145,7 @@ void BinPageModel::openClip(int row, bool wide)
     const MovieClip *clip = clipAt(row);
     if (!clip || !m_sources.cubit)
         return;
-    const QString base = QStringLiteral("/projects/%1/bins/%2")
-                             .arg(m_sources.cubit->projectId, m_sources.cubit->binId);
+    const QString base = binLocation();
     const QString clipId = clip->id;
     if (wide) {
         async::startDetached(m_sources.cubit->playClip(clipId));
@@ -217,9 +222,13 @@ users::InviteUserModel *BinPageModel::inviteUser(QObject *owner)
         m_project.id, m_project.name, true, m_sources.functions, nullptr, owner);
 }
 
-void BinPageModel::leave()
+void BinPageModel::leave(bool toGrid)
 {
-    if (m_sources.navigator)
+    if (!m_sources.navigator)
+        return;
+    if (toGrid && m_sources.cubit)
+        m_sources.navigator->go(binLocation());
+    else
         m_sources.navigator->go(QStringLiteral("/"));
 }
 

@@ -115,8 +115,9 @@ public:
     Q_INVOKABLE kestrane::bins::BinCommentsModel *comments(QObject *owner, const QString &clipId);
     Q_INVOKABLE kestrane::bins::BinEditModel *binEditor(QObject *owner);
     Q_INVOKABLE kestrane::users::InviteUserModel *inviteUser(QObject *owner);
-    // After the bin was deleted: back to the page below.
-    Q_INVOKABLE void leave();
+    // Back: to the bin's grid from the page of one of its clips, else (and after the bin was
+    // deleted) home.
+    Q_INVOKABLE void leave(bool toGrid = false);
 
 Q_SIGNALS:
     void stateChanged();
@@ -126,6 +127,8 @@ Q_SIGNALS:
     void clipsDeleted();
 
 private:
+    // The bin's location (its grid); only with a state holder.
+    QString binLocation() const;
     void onState();
     const MovieClip *clipAt(int row) const;
 

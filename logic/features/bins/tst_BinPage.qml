@@ -9,7 +9,9 @@ import KestraneTesting
 // reader who is no administrator selects without a delete control; in the pager a clip shown for
 // the first time plays, and one paused, paged away from and back to stays paused, only the page
 // shown holding a video output; the pager makes a controller only for the clip it is shown on:
-// none while it is hidden, one without width.
+// none while it is hidden, one without width. Back from the page of one clip returns to the
+// bin's grid; the pencil on one's own comment edits it; the placeholder picture and the editor's
+// thumbnail resolve object-storage addresses like the cards.
 Item {
     id: root
     width: 1000
@@ -192,6 +194,69 @@ Item {
             shownWithController("c3")
             compare(findChild(page, "binPager").currentIndex, 3)
             compare(fake.controllerCount(), 1)
+        }
+
+        // A new page over the fake's services, once the page of init is gone.
+        function remakePage(properties) {
+            page.destroy()
+            page = null
+            tryVerify(() => findChild(root, "binPage") === null, 20000)
+            const made = pageComponent.createObject(root, Object.assign({ screens: fake }, properties))
+            verify(made)
+            page = made
+            tryCompare(page, "shown", "loaded")
+            return made
+        }
+
+        function test_backFromAClipsPageReturnsToTheBinsGrid() {
+            remakePage({ clipId: "c3" })
+            mouseClick(findChild(findChild(page, "binTitleBar"), "clipsBackButton"))
+            compare(fake.calls, ["go:/projects/p1/bins/b1"])
+        }
+
+        function test_backFromTheGridGoesHome() {
+            mouseClick(findChild(findChild(page, "binTitleBar"), "clipsBackButton"))
+            compare(fake.calls, ["go:/"])
+        }
+
+        function test_objectStorageThumbnailsGoThroughTheCardsResolver() {
+            fake.setThumbnails("gs://bucket/thumbs/c0.jpg")
+            remakePage({})
+            const expected = ClipThumbnails.source("gs://bucket/thumbs/c0.jpg").toString()
+            verify(expected.startsWith("image://clipthumbnails/"), expected)
+            page.model.openClip(0, true)
+            tryCompare(page, "shown", "playing")
+            tryVerify(() => findChild(page, "binPlayerPlaceholder") !== null, 20000)
+            compare(findChild(page, "binPlayerPlaceholder").source.toString(), expected)
+            page.showEditSheet()
+            tryVerify(() => findChild(page, "binEditThumbnail") !== null, 20000)
+            compare(findChild(page, "binEditThumbnail").source.toString(), expected)
+        }
+
+        function test_thePencilOnOnesOwnCommentEditsIt() {
+            page.model.openClip(0, true)
+            tryCompare(page, "shown", "playing")
+            const pager = findChild(page, "binPager")
+            tryVerify(() => pager.currentItem !== null && findChild(pager.currentItem, "commentEntry") !== null, 20000)
+            fake.setComments([{ id: "k1", userId: "u1", text: "Soft focus" },
+                              { id: "k2", userId: "u2", text: "Boom in shot" }])
+            const shown = pager.currentItem
+            tryVerify(() => findChild(shown, "comment:k1") !== null, 20000)
+            verify(!findChild(findChild(shown, "comment:k2"), "commentEditButton").visible)
+            const pencil = findChild(findChild(shown, "comment:k1"), "commentEditButton")
+            verify(pencil.visible)
+            // The comments are below the player: the page scrolls them into the window.
+            const box = findChild(shown, "playBox:c0")
+            box.contentY = Math.max(0, box.contentHeight - box.height)
+            tryVerify(() => pencil.mapToItem(root, 0, pencil.height).y <= root.height, 20000)
+            mouseClick(pencil)
+            const field = findChild(shown, "commentField")
+            tryCompare(field, "text", "Soft focus", 20000)
+            verify(field.activeFocus)
+            field.text = "Soft focus on the left"
+            mouseClick(findChild(shown, "commentSendButton"))
+            tryVerify(() => fake.commentCalls().length === 1, 20000)
+            compare(fake.commentCalls(), ["update k1 Soft focus on the left"])
         }
 
         function test_aReaderSelectsWithoutADeleteControl() {

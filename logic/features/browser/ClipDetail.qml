@@ -15,7 +15,9 @@ Item {
     required property int pageIndex
     property Screens screens
     property bool tabletLandscape: false
-    readonly property ClipDetailModel detail: pageModel.detail(pageIndex, root)
+    // The page's clip, by its name: the page keeps it when a new list moves its row.
+    property string clipName
+    readonly property ClipDetailModel detail: pageModel.detailOf(clipName, root)
     readonly property bool playerOnly: height > 0 && width / height >= 1.3
         && !Qt.inputMethod.visible
     // Players of pages beyond the nearest few are released.

@@ -53,6 +53,13 @@ Page {
     Connections {
         target: page.model
         function onPopRequested(index) { page.popRequested(index) }
+        // A new list moved the clip shown, or the page was chosen from outside: the pager follows.
+        function onCurrentPageChanged() {
+            if (page.model.currentPage !== pager.currentIndex) {
+                pager.positionViewAtIndex(page.model.currentPage, ListView.Beginning)
+                pager.currentIndex = page.model.currentPage
+            }
+        }
     }
 
     // Whether the keyboard is somewhere in the page, but not in a text field.
@@ -123,11 +130,13 @@ Page {
             cacheBuffer: Math.max(0, width)
             clip: true
             focus: true
-            model: page.model.count
+            model: page.model.pages
             onCurrentIndexChanged: if (currentIndex >= 0) page.model.currentPage = currentIndex
 
             delegate: ClipDetail {
                 required property int index
+                required property string name
+                clipName: name
                 width: pager.width
                 height: pager.height
                 pageIndex: index

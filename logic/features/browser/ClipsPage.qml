@@ -14,14 +14,14 @@ Page {
 
     property Screens screens: AppRoot.screens
     property string scene: ""
-    property string date: ""
+    // The day's date text (an empty text too is a day); unset on a page of no day.
+    property var date: undefined
     property var cameras: []
     property ClipsPageModel model: screens.clipsPage(clipsPage, scene, date, cameras)
     property ZenMode zenMode: screens.zenMode()
     readonly property bool fullScreen: model.fullScreen
-    readonly property string pageTitle: scene !== "" ? S.scene_title(scene)
-                                    : date !== "" ? model.dayTitle : ""
-    readonly property bool barShown: !fullScreen && pageTitle !== ""
+    readonly property string pageTitle: scene !== "" ? S.scene_title(scene) : model.dayTitle
+    readonly property bool barShown: !fullScreen && model.titled
     readonly property bool wide: Math.min(Window.width, Window.height) > 600
                                  && Window.width > Window.height
 

@@ -31,9 +31,8 @@ struct Client {
     change_notifiers::CurrentProject current;
     repositories::ClipsRepository clips;
     ClipsCubit cubit;
-    state::Cubit<projects::ProjectsState> projectsState {
-        projects::ProjectsState::loadSuccess({ projects::Project::empty() })
-    };
+    state::Cubit<projects::ProjectsState> projectsState { projects::ProjectsState::loadSuccess(
+        { projects::Project::empty() }) };
     ZenMode zen { &clock };
     QList<ClipsRoute> opened;
     test_support::Gate back;
@@ -129,7 +128,8 @@ protected:
         administrator.insert(QStringLiteral("admin"), true);
         put(QStringLiteral("projects/p/users/alice"),
             { { QStringLiteral("permissions"), administrator } });
-        put(QStringLiteral("projects/p/users/bob"), { { QStringLiteral("permissions"), reviewer } });
+        put(QStringLiteral("projects/p/users/bob"),
+            { { QStringLiteral("permissions"), reviewer } });
         // Two days; scenes 12 and 14 and a clip without a scene.
         clip("A001C001", "20240501", "12", "1", "A", "10:00:03:00");
         clip("A001C002", "20240501", "12", "2", "A", "10:00:01:00");
@@ -147,7 +147,8 @@ protected:
             { QStringLiteral("take"), QLatin1String(take) },
             { QStringLiteral("camera"), QLatin1String(camera) },
             { QStringLiteral("timecode"), QLatin1String(timecode) },
-            { QStringLiteral("thumb"), QStringLiteral("https://127.0.0.1:9/") + QLatin1String(name) },
+            { QStringLiteral("thumb"),
+                QStringLiteral("https://127.0.0.1:9/") + QLatin1String(name) },
             { QStringLiteral("circled"), true }, { QStringLiteral("hasVideo"), true } };
         put(QStringLiteral("projects/p/clips_basic/") + QLatin1String(name), data);
         put(QStringLiteral("projects/p/clips/") + QLatin1String(name), data);
@@ -175,12 +176,12 @@ TEST_F(BrowserItest, BrowseDaysAndScenesOpenADaySortFilterAndSearch)
     auto page = alice.clipsPage(day);
     EXPECT_EQ(page->dayTitle(), QStringLiteral("Wed, May 1"));
     EXPECT_EQ(names(page->clips()->items()),
-        (QStringList { QStringLiteral("A001C001"), QStringLiteral("A001C002"),
-            QStringLiteral("B001C001") }));
+        (QStringList {
+            QStringLiteral("A001C001"), QStringLiteral("A001C002"), QStringLiteral("B001C001") }));
     page->sort(int(SortClipsBy::timeCode));
     EXPECT_EQ(names(page->clips()->items()),
-        (QStringList { QStringLiteral("A001C002"), QStringLiteral("B001C001"),
-            QStringLiteral("A001C001") }));
+        (QStringList {
+            QStringLiteral("A001C002"), QStringLiteral("B001C001"), QStringLiteral("A001C001") }));
     page->chooseCamera(QStringLiteral("B"));
     EXPECT_EQ(names(page->clips()->items()),
         (QStringList { QStringLiteral("A001C002"), QStringLiteral("A001C001") }));
@@ -188,22 +189,23 @@ TEST_F(BrowserItest, BrowseDaysAndScenesOpenADaySortFilterAndSearch)
     alice.back.open();
     page.reset();
 
-    // The search finds the project's scenes; opening one shows its clips with all its cameras;
-    // back empties the filter.
+    // The search finds the scenes of the clips that the day's filter lets through (camera A of
+    // the first day), and opens one with the cameras of those clips; back empties the filter.
     auto search = alice.search();
     search->setQuery(QStringLiteral("1"));
-    EXPECT_EQ(search->suggestions(), (QStringList { QStringLiteral("12"), QStringLiteral("14") }));
+    EXPECT_EQ(search->suggestions(), (QStringList { QStringLiteral("12") }));
     ASSERT_TRUE(search->submit());
     ASSERT_EQ(alice.opened.size(), 2);
     EXPECT_EQ(alice.opened[1].scene, QStringLiteral("12"));
-    EXPECT_EQ(alice.opened[1].cameras, (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(alice.opened[1].cameras, (QStringList { QStringLiteral("A") }));
     EXPECT_EQ(names(alice.loaded()->clips).size(), 3);
     alice.back.open();
     EXPECT_FALSE(search->sceneOpen());
     EXPECT_EQ(alice.cubit.currentFilter(), Filter {});
     EXPECT_EQ(alice.loaded()->clips.size(), 5);
     EXPECT_EQ(home->content(), HomePageModel::Content::Tabs);
-    // The search is shown again with its query and its suggestions; a second scene from there.
+    // The search is shown again with its query and the suggestions of every clip now; a second
+    // scene from there.
     EXPECT_EQ(search->query(), QStringLiteral("1"));
     EXPECT_EQ(search->suggestions(), (QStringList { QStringLiteral("12"), QStringLiteral("14") }));
     search->openScene(QStringLiteral("14"));
@@ -229,7 +231,8 @@ TEST(BrowserDemoItest, TheSeededProjectsShowEveryLayoutAndTheDemoProjectBrowses)
     using test_support::processEventsUntil;
 
     Client demo(*stage.db, stage.uid, test_support::DemoProjectStage::kProjectId);
-    ASSERT_TRUE(processEventsUntil([&] { return demo.loaded() && demo.loaded()->counter.clips == 5; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return demo.loaded() && demo.loaded()->counter.clips == 5; }));
     auto home = demo.home();
     EXPECT_EQ(home->content(), HomePageModel::Content::Tabs);
     EXPECT_EQ(home->projectName(), QStringLiteral("Demo Project"));
@@ -244,8 +247,8 @@ TEST(BrowserDemoItest, TheSeededProjectsShowEveryLayoutAndTheDemoProjectBrowses)
     EXPECT_EQ(demo.opened[0].cameras, (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
     auto page = demo.clipsPage(demo.opened[0]);
     EXPECT_EQ(names(page->clips()->items()),
-        (QStringList { QStringLiteral("A001C001"), QStringLiteral("A001C002"),
-            QStringLiteral("B001C001") }));
+        (QStringList {
+            QStringLiteral("A001C001"), QStringLiteral("A001C002"), QStringLiteral("B001C001") }));
     demo.back.open();
     page.reset();
     home->openDay(0);
@@ -257,14 +260,17 @@ TEST(BrowserDemoItest, TheSeededProjectsShowEveryLayoutAndTheDemoProjectBrowses)
     demo.back.open();
 
     Client oneDay(*stage.db, stage.uid, QStringLiteral("kestrane-demo-one-day"));
-    ASSERT_TRUE(processEventsUntil([&] { return oneDay.loaded() && oneDay.loaded()->counter.clips == 6; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return oneDay.loaded() && oneDay.loaded()->counter.clips == 6; }));
     auto oneDayHome = oneDay.home();
     EXPECT_EQ(oneDayHome->content(), HomePageModel::Content::OneDay);
     EXPECT_EQ(oneDayHome->oneDayDate(), QStringLiteral("20240503"));
-    EXPECT_EQ(oneDayHome->oneDayCameras(), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(
+        oneDayHome->oneDayCameras(), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
 
     Client days(*stage.db, stage.uid, QStringLiteral("kestrane-demo-days"));
-    ASSERT_TRUE(processEventsUntil([&] { return days.loaded() && days.loaded()->counter.clips == 12; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return days.loaded() && days.loaded()->counter.clips == 12; }));
     auto daysHome = days.home();
     EXPECT_EQ(daysHome->content(), HomePageModel::Content::Days);
     EXPECT_EQ(daysHome->dates()->rowCount(), 3);

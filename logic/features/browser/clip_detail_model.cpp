@@ -208,6 +208,17 @@ void ClipDetailModel::setCurrentPage(int page)
     playIfOnScreen();
 }
 
+void ClipDetailModel::setIndex(int index)
+{
+    if (index == m_index)
+        return;
+    const bool was = isCurrent();
+    m_index = index;
+    Q_EMIT currentChanged();
+    if (was != isCurrent())
+        playIfOnScreen();
+}
+
 void ClipDetailModel::attachController(QObject *controller)
 {
     attach(qobject_cast<player::VideoController *>(controller));

@@ -79,7 +79,8 @@ class ClipDetailModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The clip detail pager makes one per page")
-    Q_PROPERTY(int index READ index CONSTANT)
+    // The page's row in the pager's list; it follows the clip when a new list moves it.
+    Q_PROPERTY(int index READ index NOTIFY currentChanged)
     Q_PROPERTY(bool current READ isCurrent NOTIFY currentChanged)
     Q_PROPERTY(QString name READ name NOTIFY clipChanged)
     Q_PROPERTY(QString title READ title NOTIFY clipChanged)
@@ -143,6 +144,7 @@ public:
     void follow(async::Stream<std::optional<ClipWithDetails>> record, ClipBasic item);
     const ClipWithDetails &clip() const { return m_clip; }
     void setCurrentPage(int page);
+    void setIndex(int index);
 
     // The face's controller for the present source: looped, initialised, started at the start
     // position once initialised, playing while the page is current.

@@ -28,6 +28,7 @@ logging::Logger &log()
 ClipDetailPageModel::ClipDetailPageModel(Sources sources, QObject *parent)
     : QObject(parent)
     , m_sources(std::move(sources))
+    , m_pages(new ClipListModel(this))
     , m_fullScreen(m_sources.fullScreen)
 {
     if (m_sources.keepDisplayAwake)
@@ -62,8 +63,48 @@ void ClipDetailPageModel::setClips(const QVariantList &clips, int index)
 void ClipDetailPageModel::setClipList(QList<ClipBasic> clips, int index)
 {
     m_clips = std::move(clips);
+    // The details handed out follow their clips to their new rows.
+    m_details.removeIf([](const auto &entry) { return entry.first.isNull(); });
+    for (const auto &[detail, name] : std::as_const(m_details))
+        detail->setIndex(indexOf(name));
+    m_pages->setClips(m_clips);
     Q_EMIT clipsChanged();
     setCurrentPage(std::clamp(index, 0, std::max(0, count() - 1)));
+}
+
+void ClipDetailPageModel::followList(QList<ClipBasic> clips)
+{
+    const QString shown = m_currentPage >= 0 && m_currentPage < count()
+        ? m_clips.at(m_currentPage).name
+        : QString();
+    int index = m_currentPage;
+    for (int row = 0; row < clips.size(); ++row)
+        if (clips.at(row).name == shown)
+            index = row;
+    setClipList(std::move(clips), index);
+}
+
+bool ClipDetailPageModel::showClip(const QString &name)
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return false;
+    setCurrentPage(index);
+    return true;
+}
+
+int ClipDetailPageModel::indexOf(const QString &name) const
+{
+    for (int row = 0; row < m_clips.size(); ++row)
+        if (m_clips.at(row).name == name)
+            return row;
+    return -1;
+}
+
+ClipDetailModel *ClipDetailPageModel::detailOf(const QString &name, QObject *owner)
+{
+    const int index = indexOf(name);
+    return index < 0 ? nullptr : detail(index, owner);
 }
 
 ClipDetailModel *ClipDetailPageModel::detail(int index, QObject *owner)
@@ -80,6 +121,7 @@ ClipDetailModel *ClipDetailPageModel::detail(int index, QObject *owner)
     s.clock = m_sources.clock;
     s.network = m_sources.network;
     auto *model = new ClipDetailModel(std::move(s), index, placeholderClip(item), owner);
+    m_details.append({ model, item.name });
     model->setCurrentPage(m_currentPage);
     connect(this, &ClipDetailPageModel::currentPageChanged, model,
         [this, model] { model->setCurrentPage(m_currentPage); });

@@ -9,6 +9,7 @@
 // screen in landscape pops it with the index of the clip shown (popRequested), once; leaving the
 // page turns the switch off. An embedded page never touches the switch.
 
+#include "features/browser/browser_models.h"
 #include "features/browser/clip.h"
 #include "features/player/player_pool.h"
 #include "features/projects/project.h"
@@ -57,6 +58,9 @@ class ClipDetailPageModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("The composition root makes the screen models")
     Q_PROPERTY(int count READ count NOTIFY clipsChanged)
+    // The pages, one row per clip by its name: a new list moves, adds and removes rows, so a
+    // page keeps showing its clip.
+    Q_PROPERTY(kestrane::browser::ClipListModel *pages READ pages CONSTANT)
     Q_PROPERTY(int currentPage READ currentPage WRITE setCurrentPage NOTIFY currentPageChanged)
     Q_PROPERTY(bool independent READ independent WRITE setIndependent NOTIFY independentChanged)
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY zoomedChanged)
@@ -105,10 +109,19 @@ public:
     // logged and left out.
     Q_INVOKABLE void setClips(const QVariantList &clips, int index);
     void setClipList(QList<ClipBasic> clips, int index);
+    // A new list of the same pages: the clip shown stays shown where the list has it (else the
+    // page at the same place, or the last one).
+    void followList(QList<ClipBasic> clips);
+    // The page of the clip of that name; false when the list has no such clip.
+    bool showClip(const QString &name);
     const QList<ClipBasic> &clips() const { return m_clips; }
+    ClipListModel *pages() const { return m_pages; }
 
     // The detail of the page at index, following its clip's record, living as long as owner.
     Q_INVOKABLE kestrane::browser::ClipDetailModel *detail(int index, QObject *owner);
+    // The same for the page of the clip of that name (null when the list has none); its index
+    // follows the clip through later lists.
+    Q_INVOKABLE kestrane::browser::ClipDetailModel *detailOf(const QString &name, QObject *owner);
     // The comments of the page's clip, living as long as owner.
     Q_INVOKABLE kestrane::browser::CommentsModel *comments(QObject *detail, QObject *owner);
     // Whether the page at index keeps a player (it is one of the nearest to the current one).
@@ -153,8 +166,13 @@ private:
     // Keeps a section's new open state and tells the page.
     void setSectionOpen(const Setting &setting, bool open);
 
+    int indexOf(const QString &name) const;
+
     Sources m_sources;
     QList<ClipBasic> m_clips;
+    ClipListModel *m_pages;
+    // The details handed out, with their clips' names, to renumber them on a new list.
+    QList<std::pair<QPointer<ClipDetailModel>, QString>> m_details;
     int m_currentPage = 0;
     bool m_independent = false;
     bool m_zoomed = false;

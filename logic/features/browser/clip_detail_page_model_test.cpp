@@ -135,6 +135,49 @@ TEST_F(ClipDetailPageTest, DetailsFollowTheCurrentPageAndOnlyTheNearestKeepAPlay
     EXPECT_FALSE(page->keepsPlayer(7));
 }
 
+// A new list of the pager's clips (a synced clip, a sort, a removal): the clip shown stays shown,
+// its page and every other page handed out follow their clips to their new rows, and the pages'
+// rows change as precise moves and insertions (a view keeps its pages).
+TEST_F(ClipDetailPageTest, ANewListKeepsTheClipShownAndThePagesFollowTheirClips)
+{
+    auto page = make(4, 2, false); // C0 C1 C2 C3, showing C2
+    QObject owner;
+    ClipDetailModel *shown = page->detailOf(QStringLiteral("C2"), &owner);
+    ClipDetailModel *first = page->detailOf(QStringLiteral("C0"), &owner);
+    ASSERT_TRUE(shown && first);
+    EXPECT_TRUE(shown->isCurrent());
+    QSignalSpy resets(page->pages(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(page->pages(), &QAbstractItemModel::rowsInserted);
+
+    // Another length: a clip before the one shown.
+    page->followList({ item("N"), item("C0"), item("C1"), item("C2"), item("C3") });
+    EXPECT_EQ(page->currentPage(), 3);
+    EXPECT_EQ(shown->index(), 3);
+    EXPECT_TRUE(shown->isCurrent());
+    EXPECT_EQ(first->index(), 1);
+    EXPECT_EQ(inserts.size(), 1);
+    EXPECT_EQ(page->pages()->value(0, "name"), QVariant(QStringLiteral("N")));
+
+    // The same length in another order.
+    page->followList({ item("C3"), item("C2"), item("C1"), item("C0"), item("N") });
+    EXPECT_EQ(page->currentPage(), 1);
+    EXPECT_EQ(shown->index(), 1);
+    EXPECT_TRUE(shown->isCurrent());
+    EXPECT_EQ(first->index(), 3);
+    EXPECT_EQ(page->pages()->value(3, "name"), QVariant(QStringLiteral("C0")));
+    EXPECT_EQ(resets.size(), 0);
+
+    // The clip shown is gone: the page at its place.
+    page->followList({ item("C3"), item("C1"), item("C0"), item("N") });
+    EXPECT_EQ(page->currentPage(), 1);
+    EXPECT_EQ(shown->index(), -1);
+    EXPECT_FALSE(shown->isCurrent());
+    EXPECT_EQ(page->detailOf(QStringLiteral("C2"), &owner), nullptr);
+    EXPECT_TRUE(page->showClip(QStringLiteral("N")));
+    EXPECT_EQ(page->currentPage(), 3);
+    EXPECT_FALSE(page->showClip(QStringLiteral("C2")));
+}
+
 TEST_F(ClipDetailPageTest, PinchStoresEachChangeOfDirectionOnce)
 {
     auto page = make(2, 0, true);

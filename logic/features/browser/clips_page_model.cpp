@@ -113,7 +113,7 @@ void ClipsPageModel::readState()
     m_loaded = true;
     m_current = loaded->clips;
     if (m_pager && listMoved)
-        m_pager->setClipList(m_current, 0);
+        m_pager->followList(m_current);
     m_sceneOrdering = loaded->counter.scenes >= 1;
     // While a selection exists the grid keeps its list.
     if (m_selection->count() == 0)
@@ -209,11 +209,31 @@ void ClipsPageModel::openClip(int row, bool wide)
     if (m_selection->count() > 0 || row < 0 || row >= m_clips->rowCount())
         return;
     if (wide) {
-        Q_EMIT pagerJump(row);
+        jumpTo(m_clips->at(row).name);
         return;
     }
-    if (m_sources.openClipDetail)
-        m_sources.openClipDetail(m_clips->items(), row);
+    async::startDetached(openDetail(m_clips->items(), row));
+}
+
+QCoro::Task<void> ClipsPageModel::openDetail(QList<ClipBasic> clips, int row)
+{
+    if (!m_sources.openClipDetail)
+        co_return;
+    const QPointer<ClipsPageModel> self(this);
+    const auto open = m_sources.openClipDetail;
+    const QVariant result = co_await open(clips, row);
+    bool isIndex = false;
+    const int index = result.toInt(&isIndex);
+    // The clip last viewed, by its name: the pager's list may have changed meanwhile.
+    if (self && result.isValid() && isIndex && index >= 0 && index < clips.size())
+        jumpTo(clips.at(index).name);
+}
+
+void ClipsPageModel::jumpTo(const QString &name)
+{
+    if (!m_pager || !m_pager->showClip(name))
+        return;
+    Q_EMIT pagerJump(m_pager->currentPage());
 }
 
 void ClipsPageModel::toggleFullScreen()

@@ -43,6 +43,8 @@ class ClipsPageModel : public QObject
     Q_PROPERTY(QString date READ date CONSTANT)
     // The day's title ("Wed, Mar 15"), or the date text when it is no calendar date.
     Q_PROPERTY(QString dayTitle READ dayTitle CONSTANT)
+    // The page is a scene's or a day's (also a day whose date text is empty): it has a bar.
+    Q_PROPERTY(bool titled READ titled CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY listChanged)
     // Loaded, and no clip passes the filter.
     Q_PROPERTY(bool noClips READ noClips NOTIFY listChanged)
@@ -78,8 +80,9 @@ public:
         std::function<void(bool)> setShowUncircled;
         repositories::IClipsRepository *repository = nullptr;
         std::function<QString()> localeName;
-        // Opens the clip detail over the page, on the grid's clips at that row.
-        std::function<void(const QList<ClipBasic> &clips, int row)> openClipDetail;
+        // Opens the clip detail over the page, on the grid's clips at that row; completes with
+        // what the page returned when it left (the index of the clip shown last, or nothing).
+        std::function<QCoro::Task<QVariant>(const QList<ClipBasic> &clips, int row)> openClipDetail;
         // The application's full-screen switch: read again whenever `fullScreenChanges`
         // notifies; flipped by the back control of the full-screen layout.
         std::function<bool()> fullScreen;
@@ -98,6 +101,7 @@ public:
     QString scene() const { return m_arguments.scene.value_or(QString()); }
     QString date() const { return m_arguments.date.value_or(QString()); }
     QString dayTitle() const;
+    bool titled() const { return m_arguments.scene || m_arguments.date; }
     bool loaded() const { return m_loaded; }
     bool noClips() const { return m_loaded && m_current.isEmpty(); }
     ClipListModel *clips() const { return m_clips; }
@@ -118,7 +122,8 @@ public:
     // The back control of the full-screen layout.
     Q_INVOKABLE void toggleFullScreen();
     // The clip detail pager beside the grid (or alone in full screen) pages through the clips of
-    // every loaded state, from the first; a click on a card moves it (pagerJump).
+    // every loaded state, from the first; it keeps the clip it shows across new lists; a click on
+    // a card moves it (pagerJump), and so does the clip last viewed on the clip detail page.
     Q_INVOKABLE void attachPager(kestrane::browser::ClipDetailPageModel *pager);
 
     // The selection: a set of rows of the grid, in the order chosen. Ignored unless the grid
@@ -166,6 +171,9 @@ private:
     void choose(const Filter &filter);
     void showClips(const QList<ClipBasic> &clips);
     void selectionMoved();
+    QCoro::Task<void> openDetail(QList<ClipBasic> clips, int row);
+    // The pager beside the grid goes to the clip of that name.
+    void jumpTo(const QString &name);
 
     Sources m_sources;
     Arguments m_arguments;

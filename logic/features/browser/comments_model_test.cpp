@@ -1,6 +1,9 @@
 #include "features/browser/comments_model.h"
 
+#include "features/authentication/scaffold_messenger.h"
 #include "features/browser/testing/fake_review_repositories.h"
+
+#include "async/clock.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -49,6 +52,7 @@ protected:
         s.user = [this] { return me; };
         s.nowUtc = [] { return utils::DateTime::utc(2024, 6, 1, 9); };
         s.showNotes = notes;
+        s.messenger = &messenger;
         auto model = std::make_unique<CommentsModel>(s, clip);
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -71,6 +75,8 @@ protected:
     users::UserInfo me;
     ClipWithDetails clip;
     FakeReviewDatabase database;
+    async::FakeClock clock;
+    authentication::ScaffoldMessenger messenger { &clock };
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
@@ -168,6 +174,31 @@ TEST_F(CommentsTest, EditOfACommentDeletedMeanwhileEnds)
     drain();
     EXPECT_EQ(saved.size(), 0);
     EXPECT_EQ(failed.size(), 1);
+}
+
+// A failed save of a new comment and of an edit: the person is told, the edit goes on and the
+// text stays in the line (no saved()).
+TEST_F(CommentsTest, AFailedSaveIsToldAndKeepsTheText)
+{
+    messenger.setMounted(true);
+    auto model = make(false);
+    database.commentsOf(clip.name).add({ comment("c1", "me", 2, "first") });
+    database.failWrites.emplace("unavailable: the network is down");
+    QSignalSpy saved(model.get(), &CommentsModel::saved);
+    model->save(QStringLiteral("a new one"));
+    drain();
+    EXPECT_TRUE(messenger.showing());
+    EXPECT_TRUE(messenger.text().startsWith(QStringLiteral("The comment could not be saved: ")))
+        << messenger.text().toStdString();
+    EXPECT_TRUE(messenger.text().contains(QStringLiteral("the network is down")));
+    messenger.hideCurrentSnackBar();
+
+    model->startEdit(QStringLiteral("c1"));
+    model->save(QStringLiteral("changed"));
+    drain();
+    EXPECT_TRUE(messenger.showing());
+    EXPECT_EQ(model->editedId(), QStringLiteral("c1"));
+    EXPECT_EQ(saved.size(), 0);
 }
 
 TEST_F(CommentsTest, DeleteOwn)

@@ -29,7 +29,7 @@ void DailiesSearchDelegate::remember()
         return;
     // An initial state changes nothing.
     if (const auto *loaded = m_sources.clips->state().as<ClipsState::Loaded>()) {
-        m_scenes = loaded->scenes;
+        m_clips = loaded->clips;
         suggest();
     }
 }
@@ -59,10 +59,10 @@ void DailiesSearchDelegate::suggest()
         names = m_sources.searchHistory ? m_sources.searchHistory() : QStringList();
     } else {
         const QString needle = m_query.toLower();
-        for (const Scene &scene : std::as_const(m_scenes))
-            if (!scene.name.isEmpty() && scene.name.toLower().contains(needle)
-                && !names.contains(scene.name))
-                names.append(scene.name);
+        for (const ClipBasic &clip : std::as_const(m_clips))
+            if (!clip.scene.isEmpty() && clip.scene.toLower().contains(needle)
+                && !names.contains(clip.scene))
+                names.append(clip.scene);
     }
     std::stable_sort(names.begin(), names.end(),
         [](const QString &a, const QString &b) { return utils::naturalCompare(a, b) < 0; });
@@ -89,16 +89,19 @@ QCoro::Task<void> DailiesSearchDelegate::open(QString scene)
     const QPointer<DailiesSearchDelegate> self(this);
     if (m_sources.addSearchHistoryEntry)
         m_sources.addSearchHistoryEntry(scene);
+    // The cameras of the clips remembered when the scene was chosen: the scene's filter below
+    // brings a new list at once.
+    QStringList cameras;
+    for (const ClipBasic &clip : std::as_const(m_clips)) {
+        const QString camera = clip.camera.value_or(QString());
+        if (clip.scene == scene && !cameras.contains(camera))
+            cameras.append(camera);
+    }
     Filter filter;
     filter.scene = scene;
     filter.showUncircled = m_sources.showUncircled ? m_sources.showUncircled() : true;
     if (m_sources.filter)
         m_sources.filter(filter);
-    // All cameras of the scene, not only those the filter let through.
-    QStringList cameras;
-    for (const Scene &s : std::as_const(m_scenes))
-        if (s.name == scene)
-            cameras = s.cameras;
     QPointer<ZenMode> zen = m_sources.zenMode;
     if (zen)
         zen->disableWithTimer();

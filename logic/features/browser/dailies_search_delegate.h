@@ -2,9 +2,10 @@
 // The browser's scene search: the user types part of a scene name and picks one of the matching
 // scenes (with an empty query, one of the scenes searched before); that scene's clips open.
 //
-// It starts with the clips state that is already loaded and follows every loaded state after;
-// it suggests the scenes of the project (all that the user may see, whatever the filter), and the
-// clips page of a scene gets all of that scene's cameras.
+// It starts with the clips state that is already loaded and remembers the clips of every loaded
+// state after: the filtered list, so that after a day's clips only that day's scenes are found.
+// The clips page of a scene gets the cameras of the remembered clips of that scene, in the order
+// they first appear.
 
 #include "features/browser/clips_route.h"
 #include "features/browser/clips_state.h"
@@ -78,7 +79,7 @@ private:
     void suggest();
 
     Sources m_sources;
-    QList<Scene> m_scenes; // of the latest loaded state
+    QList<ClipBasic> m_clips; // of the latest loaded state
     QString m_query;
     QStringList m_suggestions;
     bool m_sceneOpen = false;

@@ -59,13 +59,25 @@ struct Search {
         };
         return std::make_unique<DailiesSearchDelegate>(std::move(s));
     }
-    // The filtered clips hold only scene 7a; the project has more scenes.
+    // The filtered clips hold the scenes A12 (cameras C, then A), 7a, 10 and 2 and a clip
+    // without a scene; the project has one scene more, 99.
     void load()
     {
-        clips.emit(ClipsState::loaded({ clip("A1", "7a", "A") },
-            { scene("A12", { QStringLiteral("A"), QStringLiteral("C") }), scene("7a"),
-                scene("10"), scene("2") },
-            {}, Counter { 4, 1, 9 }));
+        clips.emit(ClipsState::loaded(
+            { clip("A1", "A12", "C"), clip("A2", "7a", "A"), clip("A3", "A12", "A"),
+                clip("A4", "", "B"), clip("A5", "10", "A"), clip("A6", "A12", "C"),
+                clip("A7", "2", "A") },
+            { scene("A12", { QStringLiteral("A"), QStringLiteral("C") }), scene("7a"), scene("10"),
+                scene("2"), scene("99") },
+            {}, Counter { 5, 1, 9 }));
+    }
+    // The clips of one day alone, as the days page's filter leaves them.
+    void loadOneDay()
+    {
+        clips.emit(ClipsState::loaded({ clip("A2", "7a", "A"), clip("A4", "", "B") },
+            { scene("A12", { QStringLiteral("A"), QStringLiteral("C") }), scene("7a"), scene("10"),
+                scene("2"), scene("99") },
+            {}, Counter { 5, 1, 9 }));
     }
 };
 
@@ -77,7 +89,7 @@ TEST(DailiesSearch, TypingBeforeAnyClipsShowsNothing)
     EXPECT_TRUE(search->suggestions().isEmpty());
 }
 
-TEST(DailiesSearch, StartsWithTheLoadedStateAndSuggestsTheProjectsScenesIgnoringCase)
+TEST(DailiesSearch, StartsWithTheLoadedStateAndSuggestsTheScenesOfItsClipsIgnoringCase)
 {
     Search s;
     s.load(); // before the search is made
@@ -89,6 +101,30 @@ TEST(DailiesSearch, StartsWithTheLoadedStateAndSuggestsTheProjectsScenesIgnoring
     // An initial state keeps what was remembered.
     s.clips.emit(ClipsState::initial());
     EXPECT_EQ(search->suggestions().size(), 2);
+    // A scene of the project that none of the remembered clips has is not found.
+    search->setQuery(QStringLiteral("9"));
+    EXPECT_TRUE(search->suggestions().isEmpty());
+}
+
+// After the user opened a day's clips and came back, that day's filter is still in force: only
+// the scenes of that day's clips are found, and a scene opens with that day's cameras of it.
+TEST(DailiesSearch, AfterADaysClipsOnlyThatDaysScenesAreFound)
+{
+    Search s;
+    s.returnAtOnce = true;
+    s.load();
+    auto search = s.make();
+    s.loadOneDay();
+    search->setQuery(QStringLiteral("a"));
+    EXPECT_EQ(search->suggestions(), (QStringList { QStringLiteral("7a") }));
+    search->setQuery(QStringLiteral("1"));
+    EXPECT_TRUE(search->suggestions().isEmpty());
+    EXPECT_FALSE(search->submit());
+    search->setQuery(QStringLiteral("7"));
+    EXPECT_TRUE(search->submit());
+    ASSERT_EQ(s.opened.size(), 1);
+    EXPECT_EQ(s.opened[0].scene, QStringLiteral("7a"));
+    EXPECT_EQ(s.opened[0].cameras, (QStringList { QStringLiteral("A") }));
 }
 
 TEST(DailiesSearch, OpeningASceneRemembersItFiltersItAndEmptiesTheFilterOnReturn)
@@ -98,8 +134,8 @@ TEST(DailiesSearch, OpeningASceneRemembersItFiltersItAndEmptiesTheFilterOnReturn
     auto search = s.make();
     search->openScene(QStringLiteral("A12"));
     ASSERT_EQ(s.opened.size(), 1);
-    // All cameras of the scene, though the filtered clips hold none of it.
-    EXPECT_EQ(s.opened[0].cameras, (QStringList { QStringLiteral("A"), QStringLiteral("C") }));
+    // The cameras of the remembered clips of the scene, in the order they first appear.
+    EXPECT_EQ(s.opened[0].cameras, (QStringList { QStringLiteral("C"), QStringLiteral("A") }));
     EXPECT_EQ(s.opened[0].scene, QStringLiteral("A12"));
     ASSERT_EQ(s.filters.size(), 1);
     EXPECT_EQ(s.filters[0].scene, QStringLiteral("A12"));

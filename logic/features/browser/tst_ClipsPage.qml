@@ -15,6 +15,24 @@ Item {
         id: fakeComponent
         FakeBrowser {}
     }
+    // A day whose clips carry no date text, and the home page's one-day layout (no day, no scene).
+    Component {
+        id: emptyDayComponent
+        ClipsPage {
+            width: root.width
+            height: root.height
+            date: ""
+            cameras: ["A"]
+        }
+    }
+    Component {
+        id: noDayComponent
+        ClipsPage {
+            width: root.width
+            height: root.height
+            cameras: ["A"]
+        }
+    }
     Component {
         id: pageComponent
         ClipsPage {
@@ -72,6 +90,24 @@ Item {
                 S.load("en")
             }
             compare(entry.text, "Uncircled")
+        }
+
+        // The day's date text as it is (here empty), with the back control; the one-day layout of
+        // the home page has no bar of its own.
+        function test_aDayWithAnEmptyDateTextHasItsBarAndBack() {
+            const day = createTemporaryObject(emptyDayComponent, root, { screens: fake })
+            verify(day)
+            tryCompare(findChild(day, "not-selecting"), "visible", true)
+            compare(findChild(day, "selectionAppBarTitle").text, "")
+            const back = findChild(day, "clipsBackButton")
+            verify(back.visible)
+            fake.clear()
+            mouseClick(back)
+            compare(fake.events, ["pop"])
+
+            const none = createTemporaryObject(noDayComponent, root, { screens: fake })
+            verify(none)
+            verify(!findChild(none, "not-selecting").visible)
         }
 
         function test_aMouseDragSelectsTheCardsPassed() {

@@ -24,6 +24,9 @@ OnBoardingModel::OnBoardingModel(Sources sources, QObject *parent)
     , m_sources(std::move(sources))
 {
     takeInitialValues();
+    if (m_sources.userChanges)
+        connect(m_sources.userChanges, &state::ChangeNotifier::changed, this,
+            &OnBoardingModel::goHomeWhenConsented);
 }
 
 OnBoardingModel::~OnBoardingModel() = default;
@@ -77,8 +80,24 @@ QCoro::Task<void> OnBoardingModel::finish()
         : std::function<utils::DateTime()>(&utils::DateTime::nowUtc);
     const QVariantMap fields = consentFields(m_choices, now);
     co_await documents->mergeUserDocument(uid, fields);
-    if (self && nav)
-        nav->goNamed(QStringLiteral("home"));
+    if (!self)
+        co_return;
+    m_written = true;
+    if (!m_sources.userChanges) {
+        if (nav)
+            nav->goNamed(QStringLiteral("home"));
+        co_return;
+    }
+    goHomeWhenConsented();
+}
+
+void OnBoardingModel::goHomeWhenConsented()
+{
+    if (!m_written || !m_sources.user || !m_sources.user->hasBothConsents())
+        return;
+    m_written = false;
+    if (m_sources.navigator)
+        m_sources.navigator->goNamed(QStringLiteral("home"));
 }
 
 } // namespace kestrane::onboarding

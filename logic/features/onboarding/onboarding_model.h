@@ -4,9 +4,14 @@
 //
 // The composition root makes it with the signed-in user of its session, a user-document writer
 // over the application's document store and its navigator; tests hand in theirs.
+//
+// The router sends a signed-in user without both consents to this page: after the write the page
+// goes home once the user's record (followed live) holds them, so that one press of Done is
+// enough and the way home is not turned back here.
 
 #include "features/navigation/navigator.h"
 #include "features/onboarding/consent_document.h"
+#include "state/change_notifier.h"
 #include "utils/qml/screen_model.h"
 
 #include <QCoroTask>
@@ -44,6 +49,9 @@ public:
         std::shared_ptr<IUserDocumentWriter> writer;
         std::shared_ptr<navigation::INavigator> navigator;
         std::function<utils::DateTime()> nowUtc; // UTC
+        // Notifies on every change of the signed-in user's record (none: the page goes home
+        // right after the write).
+        state::ChangeNotifier *userChanges = nullptr;
     };
 
     explicit OnBoardingModel(Sources sources, QObject *parent = nullptr);
@@ -69,9 +77,12 @@ Q_SIGNALS:
 
 private:
     void takeInitialValues();
+    // Home, once the record holds both consents after a finished write.
+    void goHomeWhenConsented();
 
     Sources m_sources;
     bool m_termsAccepted = false;
+    bool m_written = false;
     ConsentChoices m_choices;
 };
 

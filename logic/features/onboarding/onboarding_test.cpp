@@ -160,6 +160,35 @@ TEST_F(OnBoardingFixture, WithoutConsentsDoneDoesNothingUntilTheTermsAreAccepted
     }
 }
 
+// Right after sign-up the record has no consents; the router would send the way home back to
+// this page until the written consents come back through the live record. One press of Done:
+// the write, then home once the record holds both consents (and only once).
+TEST_F(OnBoardingFixture, OnePressOfDoneGoesHomeOnceTheRecordHoldsTheConsents)
+{
+    state::ChangeNotifier userChanges;
+    user->consents = false;
+    auto page = std::make_unique<OnBoardingModel>(OnBoardingModel::Sources {
+        user, writer, navigator, [clock = clock] { return (*clock)(); }, &userChanges });
+    page->toggle(QStringLiteral("terms"));
+    auto done = page->finish();
+    test_support::resultOf(done);
+    ASSERT_EQ(writer->writes.size(), 1);
+    EXPECT_TRUE(log->events.isEmpty()) << "home before the record holds the consents";
+    userChanges.notifyListeners(); // another change of the record
+    EXPECT_TRUE(log->events.isEmpty());
+    user->consents = true;
+    userChanges.notifyListeners();
+    EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") }));
+    userChanges.notifyListeners();
+    EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") }));
+
+    // A record that holds them already: home right after the write.
+    log->events.clear();
+    auto again = page->finish();
+    test_support::resultOf(again);
+    EXPECT_EQ(log->events, (QStringList { QStringLiteral("go:/") }));
+}
+
 TEST_F(OnBoardingFixture, OnlyOneConsentIsNotEnough)
 {
     user->consents = false; // the record holds the privacy consent only

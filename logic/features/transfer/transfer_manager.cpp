@@ -153,8 +153,9 @@ TransferManager::TransferManager(authentication::IAuthFacade &authFacade,
     }
     connect(&m_currentCompany, &state::ChangeNotifier::changed, this,
         [this] { m_companyIds.add(m_currentCompany.value().id); });
-    m_identities = m_authFacade.onAuthStateChanged().listen(
-        [this](const authentication::AuthUserInfo &identity) { follow(identity); });
+    m_identities
+        = options.identities.value_or(m_authFacade.onAuthStateChanged())
+              .listen([this](const authentication::AuthUserInfo &identity) { follow(identity); });
     m_speedTimer = m_clock.periodic(kSpeedInterval, [this] { tick(); });
 }
 

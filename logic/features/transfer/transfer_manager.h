@@ -48,6 +48,10 @@ struct TransferManagerOptions {
     app::TargetPlatform platform = app::currentPlatform();
     // The lists of the Silverstack projects on the machine; none: the Silverstack repository's.
     std::optional<async::Stream<silverstack::SilverstackProjects>> silverstackProjects;
+    // The identities to follow; none: every identity the authentication facade reports. The
+    // composition root hands in the session's users who have given both consents
+    // (authentication::consentedIdentities), so that nothing starts before.
+    std::optional<async::Stream<authentication::AuthUserInfo>> identities;
 };
 
 class TransferManager : public state::ChangeNotifier, public IRootFolders

@@ -107,6 +107,7 @@ protected:
         options.platform = platform;
         // Like the repository, the stream hands a new listener the latest list.
         options.silverstackProjects = silverstackLists.stream().shareKeepLatest();
+        options.identities = identities;
         manager = std::make_unique<TransferManager>(auth, projects, nullptr, nullptr,
             std::move(settings), company, std::move(workerFactory),
             std::make_unique<test_support::RecordingLocks>(projects.asked), options);
@@ -144,6 +145,8 @@ protected:
     ClaimRecordingProjects projects;
     change_notifiers::CurrentCompany company { company::Company {} };
     async::StreamController<SilverstackProjects> silverstackLists;
+    // The identities to follow instead of the facade's (none: the facade's).
+    std::optional<async::Stream<AuthUserInfo>> identities;
     RecordingProjectWorkers *workers = nullptr;
     MemoryLocalSettings *localSettings = nullptr;
     std::unique_ptr<TransferManager> manager;
@@ -304,6 +307,24 @@ TEST_F(TransferManagerTest, ASignedInUserGetsWorkersPerProjectAndASyncerForOpenP
         (QStringList { u"dispose sync p1"_qs, u"stop upload p2"_qs, u"stopped upload p2"_qs,
             u"dispose upload p2"_qs, u"stop download p2"_qs, u"stopped download p2"_qs,
             u"dispose download p2"_qs }));
+    EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p1"_qs });
+}
+
+// Given the session's consented identities, the manager follows those alone: a user who signed up
+// and has not given the consents yet gets no workers.
+TEST_F(TransferManagerTest, GivenIdentitiesItFollowsThoseAndNotTheFacades)
+{
+    async::StreamController<AuthUserInfo> consented;
+    identities = consented.stream();
+    make();
+    signIn();
+    lists({ cloud({ u"p1"_qs, false, true }) }, {});
+    EXPECT_TRUE(created().isEmpty());
+    EXPECT_FALSE(logs->messages(u"TransferManager"_qs, logging::Level::Info)
+                     .contains(u"Getting sync projects"_qs));
+
+    consented.add(AuthUserInfo { kUser, kUser + u"@x"_qs });
+    lists({ cloud({ u"p1"_qs, false, true }) }, {});
     EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p1"_qs });
 }
 

@@ -7,7 +7,8 @@ import Kestrane
 // The invitation of a person into a project: names, e-mail address and the permission switches;
 // SEND asks the server to invite and ends the dialog with the new member's id (`finished`), and
 // leaving ends it with none (asking first once something was entered). Opened inside a page
-// (the bin editor) or as the page of the route "inviteUser" (the users page).
+// (the bin editor), pushed over the page that opens it (the users page), or as the page of the
+// route "inviteUser".
 Page {
     id: dialog
 
@@ -17,6 +18,8 @@ Page {
     property InviteUserModel model: screens.inviteUser(dialog, external)
     // Set when the dialog is a route's page: leaving goes back there.
     property string backLocation: ""
+    // Pushed over the page that opened it: leaving pops it, back to that page.
+    property bool pushed: false
     signal finished(string userId)
 
     function leave() {
@@ -27,7 +30,9 @@ Page {
     }
     function finish(userId) {
         dialog.finished(userId)
-        if (dialog.backLocation !== "")
+        if (dialog.pushed)
+            dialog.screens.popPage(userId)
+        else if (dialog.backLocation !== "")
             dialog.model.leaveTo(dialog.backLocation)
     }
     function validate() {

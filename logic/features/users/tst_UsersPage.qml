@@ -21,6 +21,15 @@ Item {
         }
     }
 
+    // The invitation as "+" pushes it over the users panel.
+    Component {
+        id: invitationComponent
+        InviteUserDialog {
+            anchors.fill: parent
+            pushed: true
+        }
+    }
+
     property UsersPage page
 
     readonly property var me: ({ id: "me", firstName: "Mia", lastName: "Meyer",
@@ -211,6 +220,33 @@ Item {
             fake.setMembers([root.me])
             mouseClick(findChild(root.page, "addUserButton"))
             compare(fake.calls, ["invite"])
+        }
+
+        // Close and SEND pop the invitation back to the users panel below it, whose live list
+        // then shows the new member.
+        function test_theInvitationReturnsToTheUsersPanel() {
+            fake.setMembers([root.me])
+            const closing = createTemporaryObject(invitationComponent, root, { screens: fake })
+            verify(closing)
+            mouseClick(findChild(closing, "inviteCloseButton"))
+            compare(fake.calls, ["pop:"])
+            closing.destroy()
+            fake.clear()
+
+            const sending = createTemporaryObject(invitationComponent, root, { screens: fake })
+            verify(sending)
+            findChild(sending, "inviteFirstName").text = "Zoe"
+            findChild(sending, "inviteLastName").text = "Zeta"
+            findChild(sending, "inviteEmail").text = "zoe@example.com"
+            mouseClick(findChild(sending, "inviteSendButton"))
+            tryVerify(() => fake.calls.indexOf("pop:new-member") >= 0, 20000, String(fake.calls))
+            compare(fake.calls[0], "invite_user zoe@example.com admin=false")
+            sending.destroy()
+
+            verify(root.page.visible)
+            fake.setMembers([root.me, root.zoe])
+            tryVerify(() => rows("userWidget").length === 2, 20000)
+            compare(rows("userWidget").map(r => r.name), ["Mia Meyer", "Zoe Zeta"])
         }
     }
 }

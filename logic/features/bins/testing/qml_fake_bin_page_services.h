@@ -2,12 +2,13 @@
 // The bin page's services for Qt Quick Tests, handed to the page as its screens: a bin's state
 // holder over a fake bins repository with the bin "Selects day 1" and the clips the test loads
 // (no pictures, so no network), the current project with or without the administrator's right,
-// a navigator that records where it goes, and clip controllers that record what they are asked. Registered as FakeBinPageServices in the QML
-// module "KestraneTesting".
+// a navigator that records where it goes, and clip controllers that record what they are asked.
+// Registered as FakeBinPageServices in the QML module "KestraneTesting".
 
 #include "app/testing/recording_screens.h"
 #include "features/bins/bin_cubit.h"
 #include "features/bins/testing/fake_bins_repository.h"
+#include "features/bins/testing/fake_comments_repository.h"
 #include "features/player/full_screen_notifier.h"
 #include "features/player/testing/qml_fake_video_controller.h"
 #include "features/projects/project.h"
@@ -16,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 
@@ -48,6 +50,15 @@ public:
     Q_INVOKABLE QStringList playerCalls(const QString &clipId) const;
     // How many clips have a controller.
     Q_INVOKABLE int controllerCount() const { return m_cubit ? m_cubit->controllerCount() : 0; }
+    // The thumbnail address of the bin and of every clip (before the page is made).
+    Q_INVOKABLE void setThumbnails(const QString &address) { m_thumbnail = address; }
+    // A new list of the comments of the clip shown last: one comment per entry
+    // ({"id", "userId", "text"}); the user is "u1".
+    Q_INVOKABLE void setComments(const QVariantList &comments);
+    // The comments' stored changes ("update c1 new text"), in order; `failComments` makes them
+    // fail.
+    Q_INVOKABLE QStringList commentCalls() const;
+    Q_INVOKABLE void failComments(bool fail) { m_comments.fail = fail; }
 
 private:
     test_support::FakeBinsRepository m_bins;
@@ -59,6 +70,9 @@ private:
     QHash<QString, QPointer<test_support::QmlFakeVideoController>> m_players;
     bool m_admin = true;
     state::ChangeNotifier m_projectChanges;
+    QString m_thumbnail;
+    // The comments of every clip page (each page's repository hands its calls on to it).
+    test_support::FakeCommentsRepository m_comments;
 };
 
 } // namespace kestrane::test_support

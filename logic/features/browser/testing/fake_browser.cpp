@@ -96,7 +96,8 @@ void FakeBrowser::loadClips(int count, int days, int scenes)
         c.thumb = QString();
         c.circled = i % 3 != 2;
         c.camera = i % 2 ? QStringLiteral("B") : QStringLiteral("A");
-        c.date = QStringLiteral("202303%1").arg(15 + i % std::max(1, days), 2, 10, QLatin1Char('0'));
+        c.date
+            = QStringLiteral("202303%1").arg(15 + i % std::max(1, days), 2, 10, QLatin1Char('0'));
         if (scenes > 0) {
             c.scene = QString::number(1 + i % scenes);
             c.shot = QStringLiteral("1");
@@ -150,7 +151,8 @@ browser::HomePageModel *FakeBrowser::homePage(QObject *owner)
     s.projects = &m_projects;
     s.clips = &m_clips;
     s.filter = [this](const Filter &f) { record(filterText(f)); };
-    s.sort = [this](browser::SortClipsBy order) { record(QStringLiteral("sort:%1").arg(int(order))); };
+    s.sort
+        = [this](browser::SortClipsBy order) { record(QStringLiteral("sort:%1").arg(int(order))); };
     s.showUncircled = [this] { return m_showUncircled; };
     s.zenMode = zenModeService();
     s.binsRepository = &m_bins;
@@ -164,26 +166,29 @@ browser::HomePageModel *FakeBrowser::homePage(QObject *owner)
 }
 
 browser::ClipsPageModel *FakeBrowser::clipsPage(
-    QObject *owner, const QString &scene, const QString &date, const QStringList &cameras)
+    QObject *owner, const QString &scene, const QVariant &date, const QStringList &cameras)
 {
     browser::ClipsPageModel::Sources s;
     s.clips = &m_clips;
     s.filter = [this](const Filter &f) { record(filterText(f)); };
-    s.sort = [this](browser::SortClipsBy order) { record(QStringLiteral("sort:%1").arg(int(order))); };
+    s.sort
+        = [this](browser::SortClipsBy order) { record(QStringLiteral("sort:%1").arg(int(order))); };
     s.project = [this] { return m_project; };
     s.projectChanges = &m_projectChanges;
     s.showUncircled = [this] { return m_showUncircled; };
     s.setShowUncircled = [this](bool v) { m_showUncircled = v; };
     s.repository = this;
     s.localeName = [] { return QStringLiteral("en_US"); };
-    s.openClipDetail = [this](const QList<ClipBasic> &clips, int row) {
+    s.openClipDetail = [this](const QList<ClipBasic> &clips, int row) -> QCoro::Task<QVariant> {
         record(QStringLiteral("detail:") + clips.value(row).name);
+        co_return m_detailResult;
     };
     s.fullScreen = [this] { return m_fullScreen; };
     s.fullScreenChanges = &m_fullScreenChanges;
     s.toggleFullScreen = [this] {
         setFullScreen(!m_fullScreen);
-        record(m_fullScreen ? QStringLiteral("fullScreen:true") : QStringLiteral("fullScreen:false"));
+        record(
+            m_fullScreen ? QStringLiteral("fullScreen:true") : QStringLiteral("fullScreen:false"));
     };
     return new browser::ClipsPageModel(
         std::move(s), app::clipsPageArguments(scene, date, cameras), owner);

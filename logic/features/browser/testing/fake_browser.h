@@ -28,6 +28,8 @@ class FakeBrowser : public RecordingScreens, public EmptyClipsRepository
     Q_PROPERTY(bool admin MEMBER m_admin WRITE setAdmin NOTIFY changed)
     Q_PROPERTY(bool dailies MEMBER m_dailies WRITE setDailies NOTIFY changed)
     Q_PROPERTY(QString failDeletionsWith MEMBER m_failDeletions NOTIFY changed)
+    // What the clip detail page returns when it leaves (the index of the clip shown last).
+    Q_PROPERTY(QVariant detailResult MEMBER m_detailResult NOTIFY changed)
     // The player's full screen; the clips page's back control records "fullScreen:<new value>".
     Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY changed)
 
@@ -36,7 +38,7 @@ public:
     ~FakeBrowser() override;
 
     browser::HomePageModel *homePage(QObject *owner) override;
-    browser::ClipsPageModel *clipsPage(QObject *owner, const QString &scene, const QString &date,
+    browser::ClipsPageModel *clipsPage(QObject *owner, const QString &scene, const QVariant &date,
         const QStringList &cameras) override;
     browser::DailiesSearchDelegate *dailiesSearch(QObject *owner) override;
     void popPage(const QVariant &result = QVariant()) override;
@@ -72,6 +74,7 @@ private:
     bool m_admin = true;
     bool m_dailies = true;
     QString m_failDeletions;
+    QVariant m_detailResult;
     bool m_showUncircled = true;
     bool m_fullScreen = false;
     state::ChangeNotifier m_fullScreenChanges;

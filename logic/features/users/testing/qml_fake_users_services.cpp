@@ -42,6 +42,18 @@ users::UsersPageModel *QmlFakeUsersServices::usersPage(QObject *owner, QObject *
     return new users::UsersPageModel(std::move(sources), owner);
 }
 
+users::InviteUserModel *QmlFakeUsersServices::inviteUser(QObject *owner, bool external)
+{
+    m_functions->answer = { { QStringLiteral("userId"), QStringLiteral("new-member") } };
+    return new users::InviteUserModel(QStringLiteral("p"), QStringLiteral("Night Shoot"), external,
+        m_functions, &m_messenger, owner);
+}
+
+void QmlFakeUsersServices::popPage(const QVariant &result)
+{
+    record(QStringLiteral("pop:") + result.toString());
+}
+
 QStringList QmlFakeUsersServices::calls() const
 {
     QStringList out = m_repository.calls;

@@ -8,6 +8,7 @@
 #include "app/testing/recording_screens.h"
 #include "change_notifiers/current_user.h"
 #include "features/authentication/scaffold_messenger.h"
+#include "features/users/invite_user_model.h"
 #include "features/users/testing/fake_members_repository.h"
 #include "features/users/users_cubit.h"
 #include "features/users/users_page_model.h"
@@ -25,7 +26,8 @@ class QmlFakeUsersServices : public RecordingScreens
 {
     Q_OBJECT
     // The repository's writes ("permission p bob download=false", "remove p bob"), the server
-    // calls ("invite_user bob@example.com admin=false"), and "invite" for the "+" button.
+    // calls ("invite_user bob@example.com admin=false"), "invite" for the "+" button and
+    // "pop:<result>" for a page that pops itself.
     Q_PROPERTY(QStringList calls READ calls NOTIFY changed)
     // The notice on screen.
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
@@ -35,6 +37,9 @@ public:
     ~QmlFakeUsersServices() override;
 
     users::UsersPageModel *usersPage(QObject *owner, QObject *pageHolder) override;
+    // The invitation into the page's project; the server answers with the user id "new-member".
+    users::InviteUserModel *inviteUser(QObject *owner, bool external) override;
+    void popPage(const QVariant &result = QVariant()) override;
 
     QStringList calls() const;
     QString notice() const { return m_messenger.text(); }

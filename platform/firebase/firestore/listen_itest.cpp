@@ -517,7 +517,7 @@ QCoro::Task<void> writeSeries(DocumentReference doc, int writes, std::shared_ptr
 }
 
 // The load with the tests' own settings (a stream that keeps a target waiting for 3 s is
-// restarted) and with the program's (the guard's 60 s, its back-off).
+// restarted) and with the program's (its guard and back-off).
 struct LoadCase {
     const char *name;
     bool programSettings;
@@ -697,7 +697,7 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         live.push_back(l.get());
     live.push_back(latecomer.get());
     // The emulator now and then leaves a target unanswered, for good: the guard opens the stream
-    // again once the target has waited its bound, which the program's settings make a minute.
+    // again once the target has waited its bound (the program's own, in that case).
     const auto answerLimit = GetParam().programSettings
         ? 2 * ListenGuard {}.answerTimeout + std::chrono::seconds(30)
         : std::chrono::milliseconds(std::chrono::seconds(60));

@@ -349,6 +349,26 @@ TEST_F(TransferManagerTest, TransfersFollowTheMembersOwnRightsNotTheProjectsFiel
     EXPECT_EQ(logs->messages(u"TransferManager"_qs, logging::Level::Warning).size(), 1);
 }
 
+TEST_F(TransferManagerTest, AFailedRunIsLoggedAndTheNextListIsTakenUp)
+{
+    make();
+    signIn();
+    workers->shared->failingUploads = QStringList { u"p1"_qs };
+    lists({ cloud({ u"p1"_qs, false, true }) }, {});
+    EXPECT_TRUE(manager->uploaderProjectIds().isEmpty());
+    const QStringList severe = logs->messages(u"TransferManager"_qs, logging::Level::Severe);
+    ASSERT_EQ(severe.size(), 1);
+    EXPECT_TRUE(severe.first().contains(u"the upload folder cannot be made"_qs))
+        << severe.first().toStdString();
+
+    workers->shared->failingUploads.clear();
+    projects.lists(kUser).add(
+        { cloud({ u"p1"_qs, false, true }), cloud({ u"p2"_qs, false, true }) });
+    settle();
+    EXPECT_EQ(manager->uploaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
+    EXPECT_EQ(manager->downloaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
+}
+
 TEST_F(TransferManagerTest, OneRunAtATimeAndTheNewestListWins)
 {
     make();

@@ -30,6 +30,8 @@ public:
         QMap<QString, qint64> speeds; // by project id
         QMap<QString, std::chrono::milliseconds> remaining;
         QMap<QString, QList<jobs::JobInfo>> queues;
+        // The uploaders of these projects cannot be made (the factory throws).
+        QStringList failingUploads;
     };
 
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
@@ -43,6 +45,8 @@ public:
     std::unique_ptr<transfer::ProjectUploadWorker> uploader(
         const transfer::SyncProject &p, const QString &root, const QString &userId) override
     {
+        if (shared->failingUploads.contains(p.KestraneProject().id))
+            throw std::runtime_error("the upload folder cannot be made");
         return std::make_unique<Upload>(made(u"upload"_qs, p, u" %1 %2"_qs.arg(root, userId)));
     }
     std::unique_ptr<transfer::ProjectDownloadWorker> downloader(

@@ -92,6 +92,18 @@ protected:
                      { QStringLiteral("permissions"), permissions } }));
     }
 
+    // The member's machine registered for the project and switched on; its document id.
+    QString enabledMachine(const Member &member, const QString &machineId)
+    {
+        const QString machineDoc = member.uid + QLatin1Char('@') + machineId;
+        wait(member.repository->registerMachine(projectId,
+            TransferMachine(TransferMachineFields {
+                member.uid, QStringLiteral("S"), machineId, QStringLiteral("M") })));
+        wait(admin->document(QStringLiteral("projects/%1/transfers/%2").arg(projectId, machineDoc))
+                 .set({ { QStringLiteral("enabled"), true } }, firebase::SetOption::Merge));
+        return machineDoc;
+    }
+
     SyncProject syncProject() const
     {
         projects::Project p = projects::Project::empty();
@@ -402,12 +414,7 @@ TEST_F(TransfersItest, ADownloadWithoutProgressIsAbortedAndTriedAgainAndAStopEnd
     Member member(QStringLiteral("silent-down"), &clock);
     addMember(member, true);
     const QString machineId = QStringLiteral("MAC-SILENT");
-    const QString machineDoc = member.uid + QLatin1Char('@') + machineId;
-    wait(member.repository->registerMachine(projectId,
-        TransferMachine(TransferMachineFields {
-            member.uid, QStringLiteral("S"), machineId, QStringLiteral("M") })));
-    wait(admin->document(QStringLiteral("projects/%1/transfers/%2").arg(projectId, machineDoc))
-             .set({ { QStringLiteral("enabled"), true } }, firebase::SetOption::Merge));
+    const QString machineDoc = enabledMachine(member, machineId);
     TransferFile listed;
     listed.status = TransferStatus::queued;
     listed.filePath = QStringLiteral("Day1/silent.mov");
@@ -445,12 +452,7 @@ TEST_F(TransfersItest, AShortAnswerAWrongSizeAndAMissingObjectLeaveNoFileAndCoun
     Member member(QStringLiteral("short"));
     addMember(member, true);
     const QString machineId = QStringLiteral("MAC-SHORT");
-    const QString machineDoc = member.uid + QLatin1Char('@') + machineId;
-    wait(member.repository->registerMachine(projectId,
-        TransferMachine(TransferMachineFields {
-            member.uid, QStringLiteral("S"), machineId, QStringLiteral("M") })));
-    wait(admin->document(QStringLiteral("projects/%1/transfers/%2").arg(projectId, machineDoc))
-             .set({ { QStringLiteral("enabled"), true } }, firebase::SetOption::Merge));
+    const QString machineDoc = enabledMachine(member, machineId);
 
     // A real object whose listing promises one byte more than it holds.
     const QByteArray bytes = randomBytes(4096);

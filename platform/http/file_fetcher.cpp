@@ -13,6 +13,7 @@
 #include <QPromise>
 #include <QThread>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace kestrane::http
@@ -39,6 +40,7 @@ struct FileFetcher::Impl {
     QNetworkAccessManager *manager = nullptr; // made on the thread at the first fetch
     QPointer<QNetworkReply> running;
     QByteArray buffer; // used on the thread only
+    std::atomic<qint64> received { 0 }; // written on the thread
     QMetaObject::Connection quitting;
 
     // On the thread: starts the GET; the promise gets the ending when it finishes.
@@ -52,6 +54,7 @@ struct FileFetcher::Impl {
             promise->finish();
             return;
         }
+        received = 0;
         if (!manager)
             manager = new QNetworkAccessManager(home);
         QNetworkReply *reply = manager->get(QNetworkRequest(address));
@@ -66,6 +69,8 @@ struct FileFetcher::Impl {
                 if (file->write(buffer.constData(), n) != n) {
                     *writeError = file->errorString();
                     reply->abort();
+                } else {
+                    received += n;
                 }
             }
         };
@@ -86,10 +91,9 @@ struct FileFetcher::Impl {
             });
     }
 
-    // From the owning thread: aborts what runs and ends the thread.
-    void end()
+    // From any thread: aborts the fetch under way; its reply finishes as cancelled.
+    void abortRunning()
     {
-        QObject::disconnect(quitting);
         if (!thread.isRunning())
             return;
         QMetaObject::invokeMethod(
@@ -97,6 +101,20 @@ struct FileFetcher::Impl {
             [this] {
                 if (running)
                     running->abort();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // From the owning thread: aborts what runs and ends the thread.
+    void end()
+    {
+        QObject::disconnect(quitting);
+        if (!thread.isRunning())
+            return;
+        abortRunning(); // runs on the thread before what follows
+        QMetaObject::invokeMethod(
+            home,
+            [this] {
                 delete manager;
                 manager = nullptr;
             },
@@ -115,8 +133,8 @@ FileFetcher::FileFetcher()
     d->buffer.resize(kBufferBytes);
     d->thread.start();
     if (QCoreApplication *app = QCoreApplication::instance())
-        d->quitting = QObject::connect(app, &QCoreApplication::aboutToQuit, app,
-            [impl = std::weak_ptr<Impl>(d)] {
+        d->quitting = QObject::connect(
+            app, &QCoreApplication::aboutToQuit, app, [impl = std::weak_ptr<Impl>(d)] {
                 if (auto self = impl.lock())
                     self->end();
             });
@@ -126,6 +144,16 @@ FileFetcher::~FileFetcher()
 {
     d->end();
     delete d->home;
+}
+
+void FileFetcher::abort()
+{
+    d->abortRunning();
+}
+
+qint64 FileFetcher::received() const
+{
+    return d->received.load();
 }
 
 QCoro::Task<int> FileFetcher::fetch(QUrl address, QString path)
@@ -138,9 +166,7 @@ QCoro::Task<int> FileFetcher::fetch(QUrl address, QString path)
     if (d->thread.isRunning())
         QMetaObject::invokeMethod(
             d->home,
-            [self, address, path, ending, promise] {
-                self->start(address, path, ending, promise);
-            },
+            [self, address, path, ending, promise] { self->start(address, path, ending, promise); },
             Qt::QueuedConnection);
     promise.reset(); // the thread's now; it finishes the future, also when it is dropped
     co_await qCoro(future).waitForFinished();

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <QtGlobal>
+
 #include <memory>
 
 namespace kestrane::http
@@ -33,6 +35,11 @@ public:
     // whatever it is. A request that gets no answer, or whose body breaks off, throws HttpError;
     // a file that cannot be written throws std::runtime_error.
     QCoro::Task<int> fetch(QUrl address, QString path);
+    // Aborts the fetch under way, if any (it then throws HttpError, kind Cancelled).
+    void abort();
+    // The bytes of the body that the fetch under way (or the last one) has written so far; may
+    // be read while it runs.
+    qint64 received() const;
 
     static constexpr qint64 kBufferBytes = 256 * 1024;
 

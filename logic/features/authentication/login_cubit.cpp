@@ -120,6 +120,7 @@ void LoginCubit::showNotice(const QString &text, int seconds)
 QCoro::Task<void> LoginCubit::onAuthStateChanged(AuthUserInfo identity)
 {
     if (!identity.uid.isEmpty()) {
+        m_accountEmail = identity.email;
         m_currentProject.setCurrentUserId(identity.uid);
         if (m_explicitLogin || m_env.platform == app::TargetPlatform::MacOS) {
             auto t = postLogin(identity.uid);
@@ -137,6 +138,7 @@ QCoro::Task<void> LoginCubit::onAuthStateChanged(AuthUserInfo identity)
     }
     // Signed out (also when not through logout()): a user record still on its way is out of date,
     // and the company of that record is nobody's to read any more.
+    m_accountEmail.clear();
     ++m_session;
     m_userRecord.cancel();
     m_company.cancel();
@@ -270,6 +272,10 @@ QCoro::Task<void> LoginCubit::onUserRecord(users::UserInfo user, quint64 session
     if (!*alive || session != m_session)
         co_return; // a sign-out or another sign-in came first: this record is out of date
     user.mfaEnabled = mfaEnabled;
+    // A record without an e-mail address (an invited member's) takes the signed-in account's:
+    // the watermark and the comments show it.
+    if (user.email.isEmpty())
+        user.email = m_accountEmail;
     m_currentUser.setValue(user);
     emit(LoginState::loggedIn(user));
     async::startDetached(enableCrashReportsAndAnalytics(user));

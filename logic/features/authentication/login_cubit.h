@@ -93,6 +93,8 @@ private:
     // Counts the sign-ins and sign-outs: a record handler that finishes after a newer one of
     // them has started leaves the session alone.
     quint64 m_session = 0;
+    // The e-mail address of the account signed in, for a user record that has none.
+    QString m_accountEmail;
     async::Subscription m_userRecord;
     async::Subscription m_company;
     std::vector<async::Subscription> m_tokenRefresh;

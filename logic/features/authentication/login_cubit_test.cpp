@@ -329,6 +329,20 @@ TEST(LoginCubit, SavedCredentialsAreReadOnceAndSkippedAfterLogout)
         EXPECT_FALSE(m.contains(kAlice.spwd)) << m.toStdString();
 }
 
+TEST(LoginCubit, ARecordWithoutAnEmailTakesTheSignedInAccounts)
+{
+    Session s;
+    signIn(s);
+    users::UserInfo record = userRecord(QStringLiteral("uid-1"));
+    record.email.clear();
+    s.database.push(QStringLiteral("uid-1"), record);
+    ASSERT_TRUE(s.cubit->state().is<LoginState::LoggedIn>());
+    EXPECT_EQ(s.currentUser.value().email, kAlice.acct);
+    // A record with its own address keeps it.
+    s.database.push(QStringLiteral("uid-1"), userRecord(QStringLiteral("uid-1")));
+    EXPECT_EQ(s.currentUser.value().email, QStringLiteral("uid-1@example.com"));
+}
+
 TEST(LoginCubit, FollowsTheRecordCompanyAndSecondFactorClaim)
 {
     Session s;

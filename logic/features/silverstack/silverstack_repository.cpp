@@ -11,6 +11,8 @@
 
 #include <deque>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace kestrane::silverstack
 {
@@ -70,19 +72,23 @@ public:
             rest = rest.mid(3);
         return !rest.isEmpty() && (rest.front() == u'7' || rest.front() == u'8');
     }
-    static bool projectFolder(const QString &name) { return name.startsWith(QLatin1String("Project-")); }
+    static bool projectFolder(const QString &name)
+    {
+        return name.startsWith(QLatin1String("Project-"));
+    }
 
     // The entries of every project folder that the predicate takes, in name order.
     QStringList list(bool (Patterns::*matches)(const QString &) const) const
     {
         QStringList found;
         const QDir root(root_);
-        for (const QString &support : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        for (const QString &support :
+            root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
             if (!supportFolder(support))
                 continue;
             const QDir supportDir(root.filePath(support));
-            for (const QString &project :
-                supportDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+            for (const QString &project : supportDir.entryList(
+                     QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
                 if (!projectFolder(project))
                     continue;
                 const QDir projectDir(supportDir.filePath(project));
@@ -106,7 +112,8 @@ private:
         if (!path.startsWith(root_) || path.size() <= root_.size() || path.at(root_.size()) != u'/')
             return {};
         const QStringList p = path.mid(root_.size() + 1).split(QLatin1Char('/'));
-        if (p.size() != 3 || !supportFolder(p.at(0)) || !projectFolder(p.at(1)) || p.at(2).isEmpty())
+        if (p.size() != 3 || !supportFolder(p.at(0)) || !projectFolder(p.at(1))
+            || p.at(2).isEmpty())
             return {};
         return p;
     }
@@ -146,6 +153,7 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
     std::unique_ptr<files::FolderWatcher> ownWatcher;
     files::FolderWatcher *watcher = nullptr;
     std::function<QCoro::Task<SilverstackProject>(QString)> load;
+    std::function<QCoro::Task<SilverstackProject>(QString)> loadFound;
 
     SilverstackProjects list;
     std::optional<SilverstackProjects> latest;
@@ -180,17 +188,10 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
         });
 
         const Patterns p = patterns();
-        SilverstackProjects loaded;
-        for (const QString &path : p.list(&Patterns::database)) {
-            try {
-                auto loading = load(path);
-                loaded.append(co_await loading);
-            } catch (const SilverstackProjectException &e) {
-                log().warning(e.toString());
-            }
-            if (stopped)
-                co_return;
-        }
+        auto loading = loadAll(self, p.list(&Patterns::database));
+        const SilverstackProjects loaded = co_await loading;
+        if (stopped)
+            co_return;
         list = deduplicateProjects(loaded);
         for (SilverstackProject &project : list)
             project.opened = isLockFolder(project.dbPath()); // as it is now, after the loads
@@ -204,6 +205,44 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
             waiting.pop_front();
             async::invokeGuarded([&] { handle(event); });
         }
+    }
+
+    // The databases found at start, loaded side by side; the projects in the order of the paths.
+    // A database that fails is logged and left out.
+    static QCoro::Task<SilverstackProjects> loadAll(std::shared_ptr<State> s, QStringList paths)
+    {
+        struct Loads {
+            std::vector<std::optional<SilverstackProject>> projects;
+            qsizetype pending = 0;
+            async::StreamController<bool> ended;
+        };
+        const auto loads = std::make_shared<Loads>();
+        loads->projects.resize(size_t(paths.size()));
+        loads->pending = paths.size();
+        auto allEnded = async::firstValue(loads->ended.stream());
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            async::startDetached([](std::shared_ptr<State> s, std::shared_ptr<Loads> loads,
+                                     QString path, qsizetype i) -> QCoro::Task<> {
+                try {
+                    auto loading = s->loadFound(path);
+                    loads->projects[size_t(i)] = co_await loading;
+                } catch (const SilverstackProjectException &e) {
+                    log().warning(e.toString());
+                } catch (const std::exception &e) {
+                    log().warning(QStringLiteral("Failed to load ") + path + QStringLiteral(": ")
+                        + QString::fromUtf8(e.what()));
+                }
+                if (--loads->pending == 0)
+                    loads->ended.add(true);
+            }(s, loads, paths.at(i), i));
+        }
+        if (!paths.isEmpty())
+            co_await std::move(allEnded);
+        SilverstackProjects loaded;
+        for (std::optional<SilverstackProject> &project : loads->projects)
+            if (project)
+                loaded.append(std::move(*project));
+        co_return loaded;
     }
 
     void onEvent(const files::FolderEvent &event)
@@ -232,8 +271,7 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
                 const QStringList databases
                     = folder.entryList({ QStringLiteral("*.psdb") }, QDir::Files, QDir::Name);
                 if (databases.isEmpty())
-                    throw std::runtime_error(
-                        "No project database beside " + path.toStdString());
+                    throw std::runtime_error("No project database beside " + path.toStdString());
                 remove(folder.filePath(databases.first()));
             }
         } else if (p.lock(path)) {
@@ -318,6 +356,17 @@ SilverstackRepository::SilverstackRepository(Options options)
         s.ownWatcher = files::makeSystemFolderWatcher();
         s.watcher = s.ownWatcher.get();
     }
+    if (options.loadFound)
+        s.loadFound = std::move(options.loadFound);
+    else if (options.load)
+        s.loadFound = options.load;
+    else
+        s.loadFound = [](QString path) {
+            // Found at start, the database is complete: a missing project row is not waited for.
+            SilverstackProject::LoadOptions load;
+            load.rowWaitLimit = std::chrono::milliseconds(0);
+            return SilverstackProject::load(std::move(path), std::move(load));
+        };
     if (options.load) {
         s.load = std::move(options.load);
     } else {

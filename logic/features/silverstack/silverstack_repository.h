@@ -3,7 +3,8 @@
 // Support/Pomfort" folder and followed there.
 //
 // At start the databases "Silverstack{Lab,}{7,8}*/Project-*/*.psdb" below that folder are
-// loaded one after the other (a database that fails is logged and left out), one project per id
+// loaded side by side, each looked at once (a database found at start that has no project row,
+// or cannot be read, is logged and left out without holding up the others), one project per id
 // is kept (of two databases with the same id the one with the greater path) and the list is
 // published; the lock folders ("*pslock*") mark their projects opened. From then on the folder
 // tree is watched:
@@ -39,9 +40,12 @@ struct SilverstackRepositoryOptions {
     QString home; // the value of $HOME when empty
     async::Clock *clock = nullptr; // the default clock when none
     files::FolderWatcher *watcher = nullptr; // the system's watcher when none
-    // The loader of one database; SilverstackProject::load (with its pauses on the clock) when
-    // none.
+    // The loader of a database created while the folder is watched; SilverstackProject::load
+    // (waiting for the project row, with its pauses on the clock) when none.
     std::function<QCoro::Task<SilverstackProject>(QString)> load;
+    // The loader of a database found at start; when none, `load` if set, else
+    // SilverstackProject::load without waiting for the project row.
+    std::function<QCoro::Task<SilverstackProject>(QString)> loadFound;
 };
 
 class SilverstackRepository

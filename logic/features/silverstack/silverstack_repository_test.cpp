@@ -125,11 +125,14 @@ TEST_F(SilverstackRepositoryTest, TheProjectsOfTheSearchedSupportFoldersAtStart)
     SilverstackDb locked = home.createProject(kSupport, QStringLiteral("A"), withId("A"));
     SilverstackHome::lock(locked.path());
     SilverstackDb lab = home.createProject(u"SilverstackLab7"_qs, QStringLiteral("B"), withId("B"));
-    SilverstackDb later = home.createProject(u"Silverstack8.1 beta"_qs, QStringLiteral("C"), withId("C"));
+    SilverstackDb later
+        = home.createProject(u"Silverstack8.1 beta"_qs, QStringLiteral("C"), withId("C"));
     SilverstackDb old = home.createProject(u"Silverstack6"_qs, QStringLiteral("D"), withId("D"));
-    SilverstackDb spaced = home.createProject(u"Silverstack 8"_qs, QStringLiteral("E"), withId("E"));
+    SilverstackDb spaced
+        = home.createProject(u"Silverstack 8"_qs, QStringLiteral("E"), withId("E"));
     QDir().mkpath(home.root() + QStringLiteral("/Silverstack8/Other-F"));
-    SilverstackDb::create(home.root() + QStringLiteral("/Silverstack8/Other-F/Project.psdb"), withId("F"));
+    SilverstackDb::create(
+        home.root() + QStringLiteral("/Silverstack8/Other-F/Project.psdb"), withId("F"));
     start();
     ASSERT_TRUE(untilCount(3));
     EXPECT_EQ(ids(lists.back()), (QStringList { u"A*"_qs, u"C"_qs, u"B"_qs }));
@@ -166,6 +169,53 @@ TEST_F(SilverstackRepositoryTest, ADatabaseThatFailsToLoadIsLeftOut)
     for (const QString &warning : warnings)
         EXPECT_TRUE(warning.startsWith(
             u"SilverstackProjectException: Failed to load Silverstack project db from "_qs));
+}
+
+TEST_F(SilverstackRepositoryTest, DatabasesWithoutAProjectRowAtStartHoldNothingUp)
+{
+    home.makeRoot();
+    SilverstackDb good = home.createProject(kSupport, QStringLiteral("1"), withId("1"));
+    std::vector<SilverstackDb> rowless;
+    for (const char *id : { "2", "3", "4", "5" }) {
+        GeneratorOptions noRow = withId(id);
+        noRow.projectRow = false;
+        rowless.push_back(home.createProject(kSupport, QLatin1String(id), noRow));
+    }
+    start();
+    // Without the clock moving on: none of them waits for a row to appear.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return logs->messages(QStringLiteral("ISilverstackRepository"), logging::Level::Warning)
+                   .size()
+            == 4;
+    }));
+    ASSERT_TRUE(untilCount(1));
+    EXPECT_EQ(ids(lists.back()), QStringList { u"1"_qs });
+    EXPECT_EQ(lists.size(), 1u);
+}
+
+TEST_F(SilverstackRepositoryTest, TheDatabasesAtStartLoadSideBySide)
+{
+    home.makeRoot();
+    std::vector<SilverstackDb> dbs;
+    for (const char *id : { "1", "2", "3" })
+        dbs.push_back(home.createProject(kSupport, QLatin1String(id), withId(id)));
+    async::StreamController<bool> gate;
+    QStringList started;
+    SilverstackRepository::Options options;
+    options.load = [&](QString path) -> QCoro::Task<SilverstackProject> {
+        started.append(path);
+        auto opening = async::firstValue(gate.stream());
+        co_await opening;
+        auto loading = SilverstackProject::load(path);
+        co_return co_await loading;
+    };
+    start(std::move(options));
+    ASSERT_TRUE(processEventsUntil([&] { return started.size() == 3; }))
+        << started.join(u", "_qs).toStdString();
+    EXPECT_TRUE(lists.empty());
+    gate.add(true);
+    ASSERT_TRUE(untilCount(3));
+    EXPECT_EQ(ids(lists.back()), (QStringList { u"1"_qs, u"2"_qs, u"3"_qs }));
 }
 
 TEST_F(SilverstackRepositoryTest, DuplicateIdsAtStartKeepTheGreaterPathButNotLater)

@@ -2,6 +2,7 @@
 
 #include "async/error_text.h"
 #include "async/tasks.h"
+#include "features/transfer/stall_watch.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfer_pause.h"
 #include "firebase/core/remote_error.h"
@@ -31,7 +32,10 @@ namespace
 using namespace std::chrono_literals;
 
 constexpr async::Duration kFirstRetryPause = 60s;
-constexpr async::Duration kStopPoll = 1s;
+// A stop lets running downloads end for this long, then aborts them.
+constexpr async::Duration kStopGrace = 5s;
+// A download that receives nothing for this long is aborted and tried again later.
+constexpr async::Duration kStallLimit = 60s;
 
 logging::Logger &log()
 {
@@ -65,8 +69,7 @@ bool isNetworkFailure(const std::exception &e)
 // Moves from over to, replacing an older copy there, in one step.
 bool replace(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
-        == 0;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 struct Outcome {
@@ -88,7 +91,10 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
     QSet<QString> active;
     bool stopped = false;
     bool disposed = false;
+    // The stop's grace has passed: downloads that still run place no file any more.
+    bool abandoned = false;
     int workers = 0;
+    StallWatch stalls;
     // When a failed file may be tried again.
     QHash<QString, async::MonotonicTime> retryAfter;
     QSet<QString> refused; // paths that would leave the folder, logged once
@@ -112,6 +118,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
         , userId(std::move(user))
         , machineId(std::move(machine))
         , clock(c)
+        , stalls(c, kStallLimit)
     {
     }
 
@@ -122,8 +129,8 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
         QDir tmp(tmpDir());
         if (!tmp.exists())
             return;
-        for (const QFileInfo &entry :
-            tmp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo &entry : tmp.entryInfoList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (entry.isDir() && !entry.isSymLink())
                 QDir(entry.filePath()).removeRecursively();
             else
@@ -216,7 +223,15 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             self->idleFetchers.pop_back();
         }
         for (;;) {
+            http::FileFetcher *running = fetcher.get();
+            self->stalls.watch(
+                file.filePath, [running] { return running->received(); },
+                [running, path = file.filePath] {
+                    log().warning(QStringLiteral("Aborting the download of ") + path);
+                    running->abort();
+                });
             Outcome outcome = co_await self->download(*fetcher, file);
+            self->stalls.forget(file.filePath);
             self->active.remove(file.filePath);
             self->handleOutcome(std::move(outcome));
             if (self->queue.empty() || self->stopped || self->disposed)
@@ -239,14 +254,18 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             }
             co_return Outcome { file.copyWith(TransferStatus::error), false };
         }
-        log().info(QStringLiteral("Downloading ") + file.filePath + QStringLiteral(" to ")
-            + partial);
+        log().info(
+            QStringLiteral("Downloading ") + file.filePath + QStringLiteral(" to ") + partial);
         try {
             QDir().mkpath(tmpDir());
             const QString address
                 = co_await transfers.getSignedDownloadUrl(projectId, file.filePath);
-            const int status
-                = co_await fetcher.fetch(QUrl::fromEncoded(address.toUtf8()), partial);
+            const int status = co_await fetcher.fetch(QUrl::fromEncoded(address.toUtf8()), partial);
+            if (abandoned) {
+                // The stop gave up on this download: nothing is placed, nothing counts.
+                QFile::remove(partial);
+                co_return Outcome { file.copyWith(TransferStatus::error), true };
+            }
             const qint64 size = QFileInfo(partial).size();
             if (status != 200) {
                 log().warning(QStringLiteral("The download of ") + file.filePath
@@ -276,7 +295,10 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
                 + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
             if (QFileInfo::exists(partial))
                 QFile::remove(partial);
-            co_return Outcome { file.copyWith(TransferStatus::error), isNetworkFailure(e) };
+            // Aborted for want of progress or by a stop: tried again later, counting nothing.
+            const bool aborted = stalls.stalled(file.filePath) || abandoned;
+            co_return Outcome { file.copyWith(TransferStatus::error),
+                aborted || isNetworkFailure(e) };
         }
     }
 
@@ -301,11 +323,11 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             if (outcome.networkFailure) {
                 retryAfter.insert(file.filePath, now + kFirstRetryPause);
             } else {
-                retryAfter.insert(
-                    file.filePath, now + kFirstRetryPause * (1 << std::min<qint64>(file.errorCount, 8)));
+                retryAfter.insert(file.filePath,
+                    now + kFirstRetryPause * (1 << std::min<qint64>(file.errorCount, 8)));
                 if (file.errorCount < kMaxErrors)
-                    async::startDetached(transfers.incrementErrorCount(
-                        file.filePath, projectId, machineId, userId));
+                    async::startDetached(
+                        transfers.incrementErrorCount(file.filePath, projectId, machineId, userId));
             }
             // The pause ends with a planning step over the latest lists.
             handleFiles(lastMachineFiles, lastLocalFiles);
@@ -361,8 +383,7 @@ Downloader::Downloader(QString downloadRoot, const SyncProject &project,
             [](const QList<TransferFile> &machine, const QList<TransferFile> &local) {
                 return std::make_pair(machine, local);
             },
-            transfers.filesOfMachine(projectId, d->userId, d->machineId),
-            transfers.localFiles(dir))
+            transfers.filesOfMachine(projectId, d->userId, d->machineId), transfers.localFiles(dir))
               .listen(
                   [weak](const std::pair<QList<TransferFile>, QList<TransferFile>> &lists) {
                       if (auto self = weak.lock())
@@ -384,6 +405,7 @@ Downloader::~Downloader()
 void Downloader::start()
 {
     d->stopped = false;
+    d->abandoned = false;
     d->work();
 }
 
@@ -392,11 +414,23 @@ QCoro::Task<void> Downloader::stop()
     std::shared_ptr<Core> self = d;
     self->stopped = true;
     self->queue.clear();
-    while (self->workers > 0) {
-        log().info(QStringLiteral("Waiting for ") + QString::number(self->workers)
-            + QStringLiteral(" active downloads."));
-        co_await pause(self->clock, kStopPoll);
-    }
+    // Running downloads get a grace to end; then they are aborted (their partial files are
+    // deleted, the files stay listed for the next run). After a second grace the stop ends.
+    auto waiting = awaitStopWithGrace(
+        self->clock, kStopGrace, [self] { return self->workers; },
+        [](int running) {
+            log().info(QStringLiteral("Waiting for ") + QString::number(running)
+                + QStringLiteral(" active downloads."));
+        },
+        [self](int running) {
+            self->abandoned = true;
+            log().info(QStringLiteral("Aborting ") + QString::number(running)
+                + QStringLiteral(" active downloads."));
+            self->stalls.abortAll();
+        });
+    co_await std::move(waiting);
+    if (self->workers > 0)
+        self->abandoned = true;
 }
 
 QCoro::Task<void> Downloader::dispose()

@@ -452,7 +452,15 @@ QCoro::Task<void> TransferManager::handleSyncProjects(QList<SyncProject> syncPro
     while (self && m_queued) {
         QList<SyncProject> list = std::move(*m_queued);
         m_queued.reset();
-        co_await run(std::move(list), m_epoch);
+        // A run that fails is logged; the next list is taken up as usual.
+        try {
+            co_await run(std::move(list), m_epoch);
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return;
+            log().severe(QStringLiteral("The workers could not be brought in line with the list: ")
+                + QString::fromUtf8(e.what()));
+        }
     }
     if (!self)
         co_return;

@@ -345,29 +345,49 @@ TEST_F(TransferManagerTest, TransfersFollowTheMembersOwnRightsNotTheProjectsFiel
     signIn();
     // p1: the member holds "transfers", the project document's own field says nothing. p2: the
     // project document's field holds "transfers", the member does not.
-    projects.rights(u"p1"_qs).add({ users::Permission::transfers });
-    projects.rights(u"p2"_qs).add({ users::Permission::user });
+    projects.setRights(u"p1"_qs, { users::Permission::transfers });
+    projects.setRights(u"p2"_qs, { users::Permission::user });
     lists({ cloud({ u"p1"_qs, false, false }), cloud({ u"p2"_qs, false, true }) }, {});
     EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p1"_qs });
     EXPECT_EQ(manager->downloaderProjectIds(), QStringList { u"p1"_qs });
 
     // The member's rights are followed live: p2 gets its workers once its member holds the
     // right, p1 loses them once its member no longer does; the list itself stays.
-    projects.rights(u"p2"_qs).add({ users::Permission::user, users::Permission::transfers });
+    projects.setRights(u"p2"_qs, { users::Permission::user, users::Permission::transfers });
     settle();
     EXPECT_EQ(manager->uploaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
     EXPECT_EQ(manager->downloaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
-    projects.rights(u"p1"_qs).add({});
+    projects.setRights(u"p1"_qs, {});
     settle();
     EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p2"_qs });
     EXPECT_EQ(manager->downloaderProjectIds(), QStringList { u"p2"_qs });
 
     // A member document that cannot be read counts as no rights; the other projects go on.
-    projects.rights(u"p1"_qs).addError(
-        std::make_exception_ptr(std::runtime_error("permissions is not a map")));
+    projects.failRights(
+        u"p1"_qs, std::make_exception_ptr(std::runtime_error("permissions is not a map")));
     settle();
     EXPECT_EQ(manager->uploaderProjectIds(), QStringList { u"p2"_qs });
     EXPECT_EQ(logs->messages(u"TransferManager"_qs, logging::Level::Warning).size(), 1);
+}
+
+TEST_F(TransferManagerTest, AFailedRunIsLoggedAndTheNextListIsTakenUp)
+{
+    make();
+    signIn();
+    workers->shared->failingUploads = QStringList { u"p1"_qs };
+    lists({ cloud({ u"p1"_qs, false, true }) }, {});
+    EXPECT_TRUE(manager->uploaderProjectIds().isEmpty());
+    const QStringList severe = logs->messages(u"TransferManager"_qs, logging::Level::Severe);
+    ASSERT_EQ(severe.size(), 1);
+    EXPECT_TRUE(severe.first().contains(u"the upload folder cannot be made"_qs))
+        << severe.first().toStdString();
+
+    workers->shared->failingUploads.clear();
+    projects.lists(kUser).add(
+        { cloud({ u"p1"_qs, false, true }), cloud({ u"p2"_qs, false, true }) });
+    settle();
+    EXPECT_EQ(manager->uploaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
+    EXPECT_EQ(manager->downloaderProjectIds(), (QStringList { u"p1"_qs, u"p2"_qs }));
 }
 
 TEST_F(TransferManagerTest, OneRunAtATimeAndTheNewestListWins)

@@ -1,10 +1,12 @@
 // The transfers against the local stack: a project folder uploaded (proxies to the second object
 // store, the rest to the file storage), moved into "_done" and announced to an enabled machine,
 // whose downloader, signed in as another member, fetches the proxies byte for byte; downloads
-// that must not land (a short answer, another size, a refusal); the rules and "zelvorn" for a
+// that must not land (a short answer, another size, a refusal); uploads and downloads that hang
+// (cancelled, tried again, and no hindrance to a stop); the rules and "zelvorn" for a
 // member without the permission "transfers"; a registration that keeps the machine's switch and
 // role.
 
+#include "features/projects/testing/project_samples.h"
 #include "features/transfer/downloader.h"
 #include "features/transfer/testing/fake_clock_drive.h"
 #include "features/transfer/testing/transfer_files.h"
@@ -57,8 +59,8 @@ using test_support::writeFile;
 QStringList filesBelow(const QString &folder)
 {
     QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         found.append(QDir(folder).relativeFilePath(it.next()));
     found.sort();
@@ -75,7 +77,8 @@ protected:
             return;
         ASSERT_TRUE(uploads.isValid());
         ASSERT_TRUE(downloads.isValid());
-        projectId = QStringLiteral("transfers-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+        projectId = QStringLiteral("transfers-")
+            + QString::number(QRandomGenerator::global()->generate64(), 16);
         wait(admin->document(QStringLiteral("projects/") + projectId)
                  .set({ { QStringLiteral("name"), projectName } }));
     }
@@ -89,6 +92,18 @@ protected:
                      { QStringLiteral("permissions"), permissions } }));
     }
 
+    // The member's machine registered for the project and switched on; its document id.
+    QString enabledMachine(const Member &member, const QString &machineId)
+    {
+        const QString machineDoc = member.uid + QLatin1Char('@') + machineId;
+        wait(member.repository->registerMachine(projectId,
+            TransferMachine(TransferMachineFields {
+                member.uid, QStringLiteral("S"), machineId, QStringLiteral("M") })));
+        wait(admin->document(QStringLiteral("projects/%1/transfers/%2").arg(projectId, machineDoc))
+                 .set({ { QStringLiteral("enabled"), true } }, firebase::SetOption::Merge));
+        return machineDoc;
+    }
+
     SyncProject syncProject() const
     {
         projects::Project p = projects::Project::empty();
@@ -99,9 +114,11 @@ protected:
 
     QList<TransferFile> listOf(const QString &collection)
     {
-        const firebase::QuerySnapshot snapshot = wait(admin->collection(
-            QStringLiteral("projects/") + projectId + QStringLiteral("/transfers/") + collection
-            + QStringLiteral("/files")).get());
+        const firebase::QuerySnapshot snapshot
+            = wait(admin
+                       ->collection(QStringLiteral("projects/") + projectId
+                           + QStringLiteral("/transfers/") + collection + QStringLiteral("/files"))
+                       .get());
         QList<TransferFile> files;
         for (const auto &d : snapshot.documents)
             files.append(TransferFile::fromJson(d.data()));
@@ -128,8 +145,9 @@ TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsPr
     addMember(uploader, true);
     addMember(receiver, true);
     const QString receiverMachine = QStringLiteral("MAC-RECEIVER");
-    wait(admin->document(QStringLiteral("projects/%1/transfers/%2@%3")
-                             .arg(projectId, receiver.uid, receiverMachine))
+    wait(admin
+             ->document(QStringLiteral("projects/%1/transfers/%2@%3")
+                            .arg(projectId, receiver.uid, receiverMachine))
              .set({ { QStringLiteral("userId"), receiver.uid },
                  { QStringLiteral("userName"), QStringLiteral("Rita Receiver") },
                  { QStringLiteral("machineId"), receiverMachine },
@@ -168,11 +186,15 @@ TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsPr
         QStringLiteral("_done/_proxy/Day1/Interview 1.mov"),
         QStringLiteral("_done/_proxy/Day1/Interview 2.mov"),
         QStringLiteral("_done/_proxy/Solo (1).mov"), QStringLiteral("_done/_proxy/Solo.mov") };
-    ASSERT_TRUE(driveFakeClock(clock, [&] {
-        const QStringList now = filesBelow(folder);
-        return std::all_of(expectedDone.begin(), expectedDone.end(),
-            [&](const QString &p) { return now.contains(p); });
-    }, 55s)) << filesBelow(folder).join(u',').toStdString();
+    ASSERT_TRUE(driveFakeClock(
+        clock,
+        [&] {
+            const QStringList now = filesBelow(folder);
+            return std::all_of(expectedDone.begin(), expectedDone.end(),
+                [&](const QString &p) { return now.contains(p); });
+        },
+        55s))
+        << filesBelow(folder).join(u',').toStdString();
     EXPECT_TRUE(filesBelow(folder).contains(QStringLiteral("Day1/skip.jpg")));
     EXPECT_EQ(QSet<QByteArray>({ readFile(folder + QStringLiteral("/_done/Day1/notes 3.csv")),
                   readFile(folder + QStringLiteral("/_done/Day1/notes 3 (1).csv")) }),
@@ -202,35 +224,47 @@ TEST_F(TransfersItest, AFolderGoesUpIntoDoneAndAnotherMembersMachineFetchesItsPr
     DownloaderOptions options;
     options.machineId = receiverMachine;
     options.clock = &clock;
-    Downloader down(downloads.path(), syncProject(), *receiver.repository,
-        receiver.uid, options);
+    Downloader down(downloads.path(), syncProject(), *receiver.repository, receiver.uid, options);
     const QString target = down.projectDownloadDir();
     ASSERT_TRUE(isInside(downloads.path(), target));
-    ASSERT_TRUE(driveFakeClock(clock, [&] {
-        for (const TransferFile &f : listOf(receiver.uid + QLatin1Char('@') + receiverMachine))
-            if (f.status != TransferStatus::completed)
-                return false;
-        return true;
-    }, 55s)) << "every proxy comes down at the first attempt";
+    ASSERT_TRUE(driveFakeClock(
+        clock,
+        [&] {
+            for (const TransferFile &f : listOf(receiver.uid + QLatin1Char('@') + receiverMachine))
+                if (f.status != TransferStatus::completed)
+                    return false;
+            return true;
+        },
+        55s))
+        << "every proxy comes down at the first attempt";
     for (auto it = proxies.begin(); it != proxies.end(); ++it) {
-        EXPECT_EQ(readFile(target + QLatin1Char('/') + it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(readFile(target + QLatin1Char('/') + it.key()), it.value())
+            << it.key().toStdString();
         const TransferFile &doc = *std::find_if(listed.begin(), listed.end(),
             [&](const TransferFile &f) { return f.filePath == it.key(); });
-        EXPECT_EQ(QFileInfo(target + QLatin1Char('/') + it.key()).lastModified().toMSecsSinceEpoch(),
+        EXPECT_EQ(
+            QFileInfo(target + QLatin1Char('/') + it.key()).lastModified().toMSecsSinceEpoch(),
             doc.modificationTime.millisecondsSinceEpoch());
     }
     EXPECT_TRUE(QDir(target + QStringLiteral("/.tmp")).isEmpty());
-    const firebase::DocumentSnapshot machine = wait(admin->document(QStringLiteral(
-        "projects/%1/transfers/%2@%3").arg(projectId, receiver.uid, receiverMachine)).get());
-    EXPECT_TRUE(driveFakeClock(clock, [&] {
-        return wait(admin->document(QStringLiteral("projects/%1/transfers/%2@%3")
-                                        .arg(projectId, receiver.uid, receiverMachine))
-                        .get())
-                   .data()
-                   .value(QStringLiteral("percentDone"))
-                   .toDouble()
-            == 100.0;
-    }, 55s));
+    const firebase::DocumentSnapshot machine
+        = wait(admin
+                   ->document(QStringLiteral("projects/%1/transfers/%2@%3")
+                                  .arg(projectId, receiver.uid, receiverMachine))
+                   .get());
+    EXPECT_TRUE(driveFakeClock(
+        clock,
+        [&] {
+            return wait(admin
+                            ->document(QStringLiteral("projects/%1/transfers/%2@%3")
+                                           .arg(projectId, receiver.uid, receiverMachine))
+                            .get())
+                       .data()
+                       .value(QStringLiteral("percentDone"))
+                       .toDouble()
+                == 100.0;
+        },
+        55s));
     wait(down.dispose());
 }
 
@@ -259,13 +293,16 @@ public:
     }
 };
 
-// The repository of a member whose download addresses of some files lead elsewhere.
+// The repository of a member whose download addresses of some files lead elsewhere, and whose
+// upload addresses, when one is given, all lead there.
 class RedirectedAddresses : public TransfersRepository
 {
 public:
-    RedirectedAddresses(Dependencies d, QHash<QString, QString> addresses)
+    RedirectedAddresses(
+        Dependencies d, QHash<QString, QString> addresses, QString uploadAddress = {})
         : TransfersRepository(std::move(d))
         , m_addresses(std::move(addresses))
+        , m_uploadAddress(std::move(uploadAddress))
     {
     }
     QCoro::Task<QString> getSignedDownloadUrl(QString projectId, QString fileName) override
@@ -274,26 +311,153 @@ public:
             co_return m_addresses.value(fileName);
         co_return co_await TransfersRepository::getSignedDownloadUrl(projectId, fileName);
     }
+    QCoro::Task<QString> getSignedUploadUrl(QString projectId, QString fileName) override
+    {
+        if (!m_uploadAddress.isEmpty())
+            co_return m_uploadAddress;
+        co_return co_await TransfersRepository::getSignedUploadUrl(projectId, fileName);
+    }
 
 private:
     QHash<QString, QString> m_addresses;
+    QString m_uploadAddress;
 };
+
+// The member's repository with those addresses redirected; its timers on clock when given.
+std::unique_ptr<RedirectedAddresses> redirectedFor(const Member &member,
+    QHash<QString, QString> downloads, QString upload = {}, async::Clock *clock = nullptr)
+{
+    TransfersRepository::Dependencies d;
+    d.db = *member.db;
+    d.functions = member.cloud.functions.get();
+    d.storage = member.storage.get();
+    d.clock = clock;
+    return std::make_unique<RedirectedAddresses>(
+        std::move(d), std::move(downloads), std::move(upload));
+}
+
+// Takes every request in and then falls silent: it reads what comes and never answers, or (for
+// downloads) answers each request with a head that promises 1000 bytes and sends 100 of them.
+// Counts the requests (a client may send the next one on the same connection).
+class SilentServer : public QTcpServer
+{
+public:
+    explicit SilentServer(bool startsAnAnswer)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this, startsAnAnswer] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, startsAnAnswer] {
+                    const qsizetype requests = socket->readAll().count("/silent HTTP/1.");
+                    m_requests += int(requests);
+                    for (qsizetype i = 0; startsAnAnswer && i < requests; ++i) {
+                        socket->write("HTTP/1.1 200 OK\r\ncontent-length: 1000\r\n\r\n");
+                        socket->write(QByteArray(100, 'x'));
+                        socket->flush();
+                    }
+                });
+            }
+        });
+    }
+    QString address() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/silent").arg(serverPort());
+    }
+    int requests() const { return m_requests; }
+
+private:
+    int m_requests = 0;
+};
+
+TEST_F(TransfersItest, AnUploadWithoutProgressIsCancelledAndTriedAgainAndAStopEndsInItsGrace)
+{
+    using namespace std::chrono_literals;
+    test_support::ScopedLogRecorder logs;
+    async::FakeClock clock;
+    Member member(QStringLiteral("silent-up"));
+    addMember(member, true);
+    SilentServer server(false);
+    const auto repository = redirectedFor(member, {}, server.address());
+    const QString folder = claimProjectFolder(uploads.path(), projectName, projectId);
+    const QString proxy = folder + QStringLiteral("/_proxy/Day1/A001.mov");
+    writeFile(proxy, randomBytes(4096));
+    UploaderOptions options;
+    options.clock = &clock;
+    Uploader up(*member.token, http::HttpClient(), syncProject(), *repository, uploads.path(),
+        member.uid, options);
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return server.requests() >= 1; }, 30s));
+    // A minute without progress: cancelled, and the file is taken up and sent again (well
+    // before the next listing would take it up).
+    const auto attempts = [&] {
+        return logs->messages(QStringLiteral("Uploader"), logging::Level::Info)
+            .filter(QStringLiteral("Uploading proxy "))
+            .size();
+    };
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return attempts() >= 2; }, 90s));
+    EXPECT_EQ(logs->messages(QStringLiteral("Uploader"), logging::Level::Warning)
+                  .filter(QStringLiteral("Cancelling the upload of "))
+                  .size(),
+        1);
+    // A stop ends within its graces, whatever the upload still does.
+    auto stopping = up.stop();
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return stopping.isReady(); }, 15s));
+    EXPECT_EQ(up.runningWorkers(), 0);
+}
+
+TEST_F(TransfersItest, ADownloadWithoutProgressIsAbortedAndTriedAgainAndAStopEndsInItsGrace)
+{
+    using namespace std::chrono_literals;
+    async::FakeClock clock;
+    Member member(QStringLiteral("silent-down"), &clock);
+    addMember(member, true);
+    const QString machineId = QStringLiteral("MAC-SILENT");
+    const QString machineDoc = enabledMachine(member, machineId);
+    TransferFile listed;
+    listed.status = TransferStatus::queued;
+    listed.filePath = QStringLiteral("Day1/silent.mov");
+    listed.rootDirectory = QStringLiteral("Day1");
+    listed.bytes = 1000;
+    listed.modificationTime = utils::DateTime::utc(2024, 5, 3, 10);
+    wait(member.repository->distributeFiles({ listed }, projectId, machineId, member.uid));
+
+    SilentServer server(true);
+    const auto repository
+        = redirectedFor(member, { { listed.filePath, server.address() } }, {}, &clock);
+    DownloaderOptions options;
+    options.machineId = machineId;
+    options.clock = &clock;
+    Downloader down(downloads.path(), syncProject(), *repository, member.uid, options);
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return server.requests() >= 1; }, 30s));
+    // A minute without a byte: aborted, counted as no failure of the file, tried again later.
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return server.requests() >= 2; }, 180s));
+    for (const TransferFile &f : listOf(machineDoc))
+        EXPECT_EQ(f.errorCount, 0) << f.filePath.toStdString();
+    auto stopping = down.stop();
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return stopping.isReady(); }, 15s));
+    EXPECT_EQ(down.runningWorkers(), 0);
+    EXPECT_EQ(
+        filesBelow(down.projectDownloadDir()), QStringList({ QStringLiteral(".kestrane-project") }))
+        << filesBelow(down.projectDownloadDir()).join(u',').toStdString();
+    wait(down.dispose());
+}
 
 TEST_F(TransfersItest, AShortAnswerAWrongSizeAndAMissingObjectLeaveNoFileAndCountAsFailures)
 {
     Member member(QStringLiteral("short"));
     addMember(member, true);
     const QString machineId = QStringLiteral("MAC-SHORT");
-    const QString machineDoc = member.uid + QLatin1Char('@') + machineId;
-    wait(member.repository->registerMachine(projectId,
-        TransferMachine(TransferMachineFields { member.uid, QStringLiteral("S"), machineId,
-            QStringLiteral("M") })));
-    wait(admin->document(QStringLiteral("projects/%1/transfers/%2").arg(projectId, machineDoc))
-             .set({ { QStringLiteral("enabled"), true } }, firebase::SetOption::Merge));
+    const QString machineDoc = enabledMachine(member, machineId);
 
     // A real object whose listing promises one byte more than it holds.
     const QByteArray bytes = randomBytes(4096);
-    const QString address = wait(member.repository->getSignedUploadUrl(projectId, QStringLiteral("Day1/wrong.mov")));
+    const QString address
+        = wait(member.repository->getSignedUploadUrl(projectId, QStringLiteral("Day1/wrong.mov")));
     http::HttpRequest put;
     put.method = QByteArrayLiteral("PUT");
     put.url = QUrl::fromEncoded(address.toUtf8());
@@ -309,21 +473,17 @@ TEST_F(TransfersItest, AShortAnswerAWrongSizeAndAMissingObjectLeaveNoFileAndCoun
         f.modificationTime = utils::DateTime::utc(2024, 5, 3, 10);
         return f;
     };
-    wait(member.repository->distributeFiles({ listed("Day1/wrong.mov", bytes.size() + 1),
-                                                listed("Day1/short.mov", 1000),
-                                                listed("Day1/missing.mov", 10) },
+    wait(member.repository->distributeFiles(
+        { listed("Day1/wrong.mov", bytes.size() + 1), listed("Day1/short.mov", 1000),
+            listed("Day1/missing.mov", 10) },
         projectId, machineId, member.uid));
 
     ShortAnswers server;
-    TransfersRepository::Dependencies d;
-    d.db = *member.db;
-    d.functions = member.cloud.functions.get();
-    d.storage = member.storage.get();
-    RedirectedAddresses repository(std::move(d), { { QStringLiteral("Day1/short.mov"), server.address() } });
+    const auto repository
+        = redirectedFor(member, { { QStringLiteral("Day1/short.mov"), server.address() } });
     DownloaderOptions options;
     options.machineId = machineId;
-    Downloader down(downloads.path(), syncProject(), repository, member.uid,
-        options);
+    Downloader down(downloads.path(), syncProject(), *repository, member.uid, options);
     auto errorsOf = [&](const char *path) {
         for (const TransferFile &f : listOf(machineDoc))
             if (f.filePath == QLatin1String(path))
@@ -355,7 +515,8 @@ TEST_F(TransfersItest, AMemberWithoutThePermissionGetsNoAddressAndNoTransferDocu
         EXPECT_EQ(e.code(), QStringLiteral("permission-denied"));
     }
     try {
-        wait(outsider.repository->getSignedDownloadUrl(projectId, QStringLiteral("../other/A.mov")));
+        wait(
+            outsider.repository->getSignedDownloadUrl(projectId, QStringLiteral("../other/A.mov")));
         ADD_FAILURE() << "an address of a path outside the proxy folder";
     } catch (const firebase::FunctionsException &e) {
         EXPECT_EQ(e.code(), QStringLiteral("invalid-argument"));
@@ -364,8 +525,9 @@ TEST_F(TransfersItest, AMemberWithoutThePermissionGetsNoAddressAndNoTransferDocu
                      TransferMachine(TransferMachineFields { outsider.uid, QStringLiteral("O"),
                          QStringLiteral("MAC-O"), QStringLiteral("M") }))),
         firebase::FirestoreException);
-    EXPECT_THROW(wait(outsider.db->collection(QStringLiteral("projects/") + projectId
-                                       + QStringLiteral("/transfers/all/files"))
+    EXPECT_THROW(wait(outsider.db
+                          ->collection(QStringLiteral("projects/") + projectId
+                              + QStringLiteral("/transfers/all/files"))
                           .get()),
         firebase::FirestoreException);
 }
@@ -375,24 +537,26 @@ TEST_F(TransfersItest, RegisteringAgainKeepsTheSwitchTheProgressAndTheRole)
     Member member(QStringLiteral("again"));
     addMember(member, true);
     const QString machineId = QStringLiteral("MAC-AGAIN");
-    const QString path = QStringLiteral("projects/%1/transfers/%2@%3").arg(projectId, member.uid, machineId);
+    const QString path
+        = QStringLiteral("projects/%1/transfers/%2@%3").arg(projectId, member.uid, machineId);
     TransferMachineFields fields { member.uid, QStringLiteral("Ada"), machineId,
         QStringLiteral("Studio") };
     wait(member.repository->registerMachine(projectId, TransferMachine(fields)));
-    wait(admin->document(path).set({ { QStringLiteral("enabled"), true },
-                                       { QStringLiteral("role"), QStringLiteral("dit") },
-                                       { QStringLiteral("percentDone"), 50.0 } },
+    wait(admin->document(path).set(
+        { { QStringLiteral("enabled"), true }, { QStringLiteral("role"), QStringLiteral("dit") },
+            { QStringLiteral("percentDone"), 50.0 } },
         firebase::SetOption::Merge));
     fields.machineName = QStringLiteral("Studio 2");
     wait(member.repository->registerMachine(projectId, TransferMachine(fields)));
-    const TransferMachine machine = TransferMachine::fromJson(wait(admin->document(path).get()).data());
+    const TransferMachine machine
+        = TransferMachine::fromJson(wait(admin->document(path).get()).data());
     EXPECT_TRUE(machine.enabled());
     EXPECT_EQ(machine.role(), TransferRole::dit);
     EXPECT_EQ(machine.percentDone(), 50.0);
     EXPECT_EQ(machine.machineName(), QStringLiteral("Studio 2"));
     // The member cannot switch the machine on by themselves.
-    EXPECT_THROW(wait(member.repository->setMachineEnabled(projectId,
-                     member.uid + QLatin1Char('@') + machineId, false)),
+    EXPECT_THROW(wait(member.repository->setMachineEnabled(
+                     projectId, member.uid + QLatin1Char('@') + machineId, false)),
         firebase::FirestoreException);
 }
 

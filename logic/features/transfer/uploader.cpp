@@ -2,6 +2,7 @@
 
 #include "async/error_text.h"
 #include "async/tasks.h"
+#include "features/transfer/stall_watch.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfer_pause.h"
 #include "files/folder_watcher.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 namespace kestrane::transfer
 {
@@ -31,7 +33,10 @@ using namespace std::chrono_literals;
 constexpr async::Duration kSpeedPeriod = 4s;
 constexpr async::Duration kListingPeriod = 60s;
 constexpr async::Duration kSettlePause = 3s;
-constexpr async::Duration kStopPoll = 1s;
+// A stop lets running uploads end for this long, then cancels them.
+constexpr async::Duration kStopGrace = 5s;
+// An upload that sends nothing for this long is cancelled and tried again.
+constexpr async::Duration kStallLimit = 60s;
 
 logging::Logger &log()
 {
@@ -90,6 +95,8 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
     QSet<QString> active;
     QSet<QString> checking;
     bool stopped = false;
+    // The stop's grace has passed: uploads that still run touch no file any more.
+    bool abandoned = false;
     int workers = 0;
     qint64 speed = 0;
     qint64 bytesRemaining = 0;
@@ -99,6 +106,10 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
     async::Subscription watchSubscription;
     async::TimerHandle speedTimer;
     async::TimerHandle listingTimer;
+    StallWatch stalls;
+    std::vector<async::TimerHandle> retryTimers;
+    // The bytes each running upload has sent, by path.
+    std::map<QString, std::shared_ptr<qint64>> sent;
 
     Core(authentication::IAuthFacade &a, http::HttpClient h, ITransfersRepository &t, QString id,
         QString user, QString folder, async::Clock &c, std::shared_ptr<files::FolderWatcher> w)
@@ -110,6 +121,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         , dir(std::move(folder))
         , clock(c)
         , watcher(std::move(w))
+        , stalls(c, kStallLimit)
     {
     }
 
@@ -203,8 +215,8 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         const QFileInfo info(path);
         const QString first = self->firstSegment(path);
         if (info.suffix() == QStringLiteral("mov") && first != QStringLiteral("_proxy")) {
-            self->rename(path, info.path() + QLatin1Char('/') + info.completeBaseName()
-                    + QStringLiteral(".mp4"));
+            self->rename(path,
+                info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".mp4"));
             co_return;
         }
         if (first == QStringLiteral("_bins")
@@ -267,8 +279,8 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             return;
         }
         if (done != wanted)
-            log().info(wanted + QStringLiteral(" exists: moved ") + from + QStringLiteral(" to ")
-                + done);
+            log().info(
+                wanted + QStringLiteral(" exists: moved ") + from + QStringLiteral(" to ") + done);
         consider(done);
     }
 
@@ -310,16 +322,16 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
     }
 
     // The progress meter of one upload: what the connection took of the file since last time.
-    std::function<void(qint64, qint64)> progressMeter()
+    std::function<void(qint64, qint64)> progressMeter(const QString &path)
     {
         std::weak_ptr<Core> weak = weak_from_this();
-        auto last = std::make_shared<qint64>(0);
-        return [weak, last](qint64 sent, qint64) {
+        auto last = sent.count(path) ? sent.at(path) : std::make_shared<qint64>(0);
+        return [weak, last](qint64 bytes, qint64) {
             auto self = weak.lock();
-            if (!self || sent <= *last)
+            if (!self || bytes <= *last)
                 return;
-            const qint64 chunk = sent - *last;
-            *last = sent;
+            const qint64 chunk = bytes - *last;
+            *last = bytes;
             self->bytesOfPeriod += chunk;
             self->bytesRemaining -= chunk;
         };
@@ -332,18 +344,55 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             log().info(path + QStringLiteral(" not existing. Aborting upload."));
             co_return;
         }
+        // Cancelled when it sends nothing for too long, or when a stop's grace has passed.
+        http::CancelToken token;
+        auto bytes = std::make_shared<qint64>(0);
+        sent.insert_or_assign(path, bytes);
+        stalls.watch(
+            path, [bytes] { return *bytes; },
+            [token, path]() mutable {
+                log().warning(QStringLiteral("Cancelling the upload of ") + path);
+                token.cancel();
+            });
+        bool failed = false;
         try {
             if (firstSegment(path) == QStringLiteral("_proxy"))
-                co_await uploadProxy(path);
+                co_await uploadProxy(path, token);
             else
-                co_await uploadToStorage(path);
+                co_await uploadToStorage(path, token);
         } catch (const std::exception &e) {
+            failed = true;
             log().warning(QStringLiteral("The upload of ") + path + QStringLiteral(" failed: ")
                 + QString::fromUtf8(e.what()));
         }
+        const bool stalled = stalls.stalled(path);
+        stalls.forget(path);
+        sent.erase(path);
+        if (failed && stalled && !stopped) {
+            log().info(
+                QStringLiteral("No progress for %1 s: trying ")
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count())
+                + path + QStringLiteral(" again"));
+            // Taken up again once this worker has let go of it.
+            std::weak_ptr<Core> weak = weak_from_this();
+            std::erase_if(retryTimers, [](const async::TimerHandle &t) { return !t.isActive(); });
+            retryTimers.push_back(clock.singleShot(0ms, [weak, path] {
+                if (auto self = weak.lock())
+                    self->consider(path);
+            }));
+        }
     }
 
-    QCoro::Task<void> uploadToStorage(QString path)
+    // Throws once a stop gave up on the uploads still running: they touch no file any more.
+    void requireNotAbandoned(const QString &path) const
+    {
+        if (abandoned)
+            throw std::runtime_error(
+                (QStringLiteral("Stopped before ") + path + QStringLiteral(" was done"))
+                    .toStdString());
+    }
+
+    QCoro::Task<void> uploadToStorage(QString path, http::CancelToken cancel)
     {
         log().info(path + QStringLiteral(" uploading"));
         QString name = relative(path);
@@ -361,13 +410,14 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
 
         const qint64 length = QFileInfo(path).size();
         const QString token = co_await auth.token();
-        http::HttpRequest request
-            = transfers.storageUploadRequest(objectName, path, length, token);
-        request.onSendProgress = progressMeter();
+        http::HttpRequest request = transfers.storageUploadRequest(objectName, path, length, token);
+        request.onSendProgress = progressMeter(path);
+        request.cancelToken = cancel;
         QElapsedTimer elapsed;
         elapsed.start();
         const http::HttpResponse response = co_await http.send(std::move(request));
         requireTaken(response, QStringLiteral("The storage"));
+        requireNotAbandoned(path);
         const qint64 micros = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000);
         log().info(QStringLiteral("Successfully uploaded ") + path);
         log().info(path + QStringLiteral(" done in ") + elapsedText(micros) + QStringLiteral(" (")
@@ -376,7 +426,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         moveToDone(path);
     }
 
-    QCoro::Task<void> uploadProxy(QString path)
+    QCoro::Task<void> uploadProxy(QString path, http::CancelToken token)
     {
         log().info(QStringLiteral("Uploading proxy ") + path);
         // The proxy keeps its name: "Interview 1" and "Interview 2" are two files for the
@@ -395,9 +445,11 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         request.setHeader(QByteArrayLiteral("content-length"), QByteArray::number(size));
         request.bodyFile = path;
         request.extra.insert(QStringLiteral("file"), path);
-        request.onSendProgress = progressMeter();
+        request.onSendProgress = progressMeter(path);
+        request.cancelToken = token;
         const http::HttpResponse response = co_await http.send(std::move(request));
         requireTaken(response, QStringLiteral("The object store"));
+        requireNotAbandoned(path);
 
         TransferFile file;
         file.status = TransferStatus::queued;
@@ -412,6 +464,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             if (machine.enabled())
                 co_await transfers.writeFile(projectId, machine.documentId(), file);
         }
+        requireNotAbandoned(path);
         moveToDone(path);
     }
 
@@ -424,12 +477,13 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             throw std::runtime_error(
                 QStringLiteral("Cannot move %1 to %2").arg(path, target).toStdString());
         if (done != target)
-            log().info(target + QStringLiteral(" exists: moved ") + path + QStringLiteral(" to ")
-                + done);
+            log().info(
+                target + QStringLiteral(" exists: moved ") + path + QStringLiteral(" to ") + done);
     }
 
     void cancel()
     {
+        retryTimers.clear();
         machinesSubscription.cancel();
         watchSubscription.cancel();
         speedTimer.cancel();
@@ -438,8 +492,8 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
 };
 
 Uploader::Uploader(authentication::IAuthFacade &authFacade, http::HttpClient http,
-    const SyncProject &project, ITransfersRepository &transfers, QString uploadRoot,
-    QString userId, Options options)
+    const SyncProject &project, ITransfersRepository &transfers, QString uploadRoot, QString userId,
+    Options options)
 {
     async::Clock &clock = options.clock ? *options.clock : async::defaultClock();
     std::shared_ptr<files::FolderWatcher> watcher = options.watcher;
@@ -447,8 +501,8 @@ Uploader::Uploader(authentication::IAuthFacade &authFacade, http::HttpClient htt
         watcher = std::shared_ptr<files::FolderWatcher>(files::makeSystemFolderWatcher());
     const projects::Project &cloud = project.KestraneProject();
     const QString dir = claimProjectFolder(uploadRoot, cloud.name, cloud.id);
-    d = std::make_shared<Core>(authFacade, std::move(http), transfers, cloud.id,
-        std::move(userId), dir, clock, std::move(watcher));
+    d = std::make_shared<Core>(authFacade, std::move(http), transfers, cloud.id, std::move(userId),
+        dir, clock, std::move(watcher));
     if (dir.isEmpty()) {
         log().severe(QStringLiteral("Cannot make the upload folder of ") + cloud.name
             + QStringLiteral(" in ") + uploadRoot);
@@ -470,11 +524,22 @@ QCoro::Task<void> Uploader::stop()
     std::shared_ptr<Core> self = d;
     self->stopped = true;
     self->queue.clear();
-    while (self->workers > 0) {
-        log().info(QStringLiteral("Waiting for ") + QString::number(self->workers)
-            + QStringLiteral(" active uploads."));
-        co_await pause(self->clock, kStopPoll);
-    }
+    // Running uploads get a grace to end; then they are cancelled, and their files stay where
+    // they are for the next run. After a second grace the stop ends, whatever still runs.
+    auto waiting = awaitStopWithGrace(
+        self->clock, kStopGrace, [self] { return self->workers; },
+        [](int running) {
+            log().info(QStringLiteral("Waiting for ") + QString::number(running)
+                + QStringLiteral(" active uploads."));
+        },
+        [self](int running) {
+            self->abandoned = true;
+            log().info(QStringLiteral("Cancelling ") + QString::number(running)
+                + QStringLiteral(" active uploads."));
+            self->stalls.abortAll();
+        });
+    co_await std::move(waiting);
+    self->abandoned = true;
     self->cancel();
 }
 

@@ -69,13 +69,24 @@ Page {
         visible: page.model.loading
     }
 
+    Label {
+        objectName: "missingFilesNoAccess"
+        anchors.centerIn: parent
+        width: parent.width * 0.8
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        visible: text !== ""
+        text: page.model.noAccessText
+        font.pixelSize: 16
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: page.width / 20
         anchors.rightMargin: page.width / 20
         anchors.topMargin: 24
         anchors.bottomMargin: 24
-        visible: !page.model.loading
+        visible: !page.model.loading && page.model.noAccessText === ""
         spacing: 12
 
         Flickable {

@@ -1,5 +1,8 @@
 #include "features/vellix/vellix_missing_files_cubit.h"
 
+#include "async/uncaught_error.h"
+#include "firebase/core/remote_error.h"
+
 namespace kestrane::vellix
 {
 
@@ -11,10 +14,25 @@ VellixMissingFilesCubit::VellixMissingFilesCubit(
 {
     if (!m_repository)
         return;
-    // A failed call or an unreadable item reaches the uncaught-error handler; the state stays.
-    follow(m_repository->missingFiles(m_projectId).listen([this](const QList<FileInfo> &files) {
-        emit(VellixMissingFilesState::loaded(files));
-    }));
+    // A refusal of the server says that the user has no access to the list. Any other failed
+    // call or an unreadable item reaches the uncaught-error handler; the state stays.
+    follow(m_repository->missingFiles(m_projectId)
+               .listen(
+                   [this](const QList<FileInfo> &files) {
+                       emit(VellixMissingFilesState::loaded(files));
+                   },
+                   [this](std::exception_ptr error) {
+                       try {
+                           std::rethrow_exception(error);
+                       } catch (const firebase::RemoteError &e) {
+                           if (e.status() == firebase::RemoteStatus::Refused) {
+                               emit(VellixMissingFilesState::noAccess());
+                               return;
+                           }
+                       } catch (...) {
+                       }
+                       async::reportUncaughtError(error);
+                   }));
 }
 
 VellixMissingFilesCubit::~VellixMissingFilesCubit()

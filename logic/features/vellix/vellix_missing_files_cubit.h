@@ -19,7 +19,8 @@ class VellixMissingFilesCubit : public state::SubscribedCubit<VellixMissingFiles
     Q_OBJECT
 public:
     // Loads at once from the repository (the route gives a new VellixRepository); the list is
-    // not fetched again. Without a repository it stays initial and ignores nothing.
+    // not fetched again. A refusal of the server gives noAccess. Without a repository it stays
+    // initial and ignores nothing.
     VellixMissingFilesCubit(QString projectId, std::unique_ptr<IVellixRepository> repository);
     ~VellixMissingFilesCubit() override;
 

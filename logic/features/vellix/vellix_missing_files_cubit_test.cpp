@@ -1,9 +1,11 @@
 #include "features/vellix/vellix_missing_files_cubit.h"
+#include "features/vellix/vellix_missing_files_page_model.h"
 
 #include "async/testing/run_to_end.h"
 #include "async/uncaught_error.h"
 #include "features/vellix/testing/backup_samples.h"
 #include "features/vellix/testing/fake_vellix_repositories.h"
+#include "firebase/functions/firebase_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,28 @@ TEST_F(VellixMissingFilesCubitTest, AFailedCallKeepsTheProgressAndReachesTheErro
     async::setUncaughtErrorHandler(previous);
     EXPECT_TRUE(cubit->state().is<VellixMissingFilesState::Initial>());
     EXPECT_EQ(uncaught.size(), 1u);
+}
+
+TEST_F(VellixMissingFilesCubitTest, ARefusalSaysThereIsNoAccessInsteadOfLoadingOn)
+{
+    std::vector<std::exception_ptr> uncaught;
+    const auto previous = async::setUncaughtErrorHandler(
+        [&uncaught](std::exception_ptr e) { uncaught.push_back(e); });
+    auto cubit = make(QStringLiteral("p1"));
+    shared->missing[QStringLiteral("p1")].addError(
+        std::make_exception_ptr(firebase::FunctionsException(
+            QStringLiteral("permission-denied"), QStringLiteral("Not a member"))));
+    async::setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(cubit->state().is<VellixMissingFilesState::NoAccess>());
+    EXPECT_EQ(cubit->state().toString(), QStringLiteral("VellixMissingFilesState.noAccess()"));
+    EXPECT_TRUE(uncaught.empty());
+
+    // The page drops its progress bar and says so.
+    VellixMissingFilesPageModel model(VellixMissingFilesPageModel::Sources {
+        QStringLiteral("p1"), cubit.get(), nullptr, nullptr });
+    EXPECT_FALSE(model.loading());
+    EXPECT_FALSE(model.noAccessText().isEmpty());
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST_F(VellixMissingFilesCubitTest, ALateAnswerAfterCloseIsDropped)

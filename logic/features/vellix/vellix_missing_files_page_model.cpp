@@ -95,11 +95,23 @@ QString VellixMissingFilesPageModel::title() const
     return QStringLiteral("Missing files for project ") + m_sources.projectId;
 }
 
+QString VellixMissingFilesPageModel::noAccessText() const
+{
+    return m_noAccess ? QStringLiteral("You have no access to the files of this project.")
+                      : QString();
+}
+
 void VellixMissingFilesPageModel::onState()
 {
     VellixMissingFilesCubit *cubit = m_sources.cubit;
     if (!cubit)
         return;
+    if (cubit->state().is<VellixMissingFilesState::NoAccess>()) {
+        m_noAccess = true;
+        m_loading = false;
+        Q_EMIT loadingChanged();
+        return;
+    }
     const auto *loaded = cubit->state().as<VellixMissingFilesState::Loaded>();
     if (!loaded)
         return;

@@ -30,6 +30,8 @@ class VellixMissingFilesPageModel : public QAbstractListModel
     KESTRANE_SCREEN_MODEL
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The server refused the list: the text that says so, else empty.
+    Q_PROPERTY(QString noAccessText READ noAccessText NOTIFY loadingChanged)
     // Maps {"field", "title", "kind" ("text"/"number"), "width", "operators", "operator",
     // "filter"}: the grid's columns in order.
     Q_PROPERTY(QVariantList columns READ columns NOTIFY filtersChanged)
@@ -71,6 +73,7 @@ public:
 
     QString title() const;
     bool loading() const { return m_loading; }
+    QString noAccessText() const;
     QVariantList columns() const;
     int tickedCount() const;
     bool allTicked() const;
@@ -130,6 +133,7 @@ private:
     Sources m_sources;
     QmlSaveFileDialog *m_qmlDialog = nullptr;
     bool m_loading = true;
+    bool m_noAccess = false;
     QList<FileInfo> m_files; // the state's list
     QList<int> m_shown; // indexes into m_files that pass the filters, in order
     QSet<int> m_ticked; // indexes into m_files

@@ -7,6 +7,7 @@
 
 #include "features/vellix/testing/fake_vellix_repositories.h"
 #include "features/vellix/testing/vellix_samples.h"
+#include "firebase/functions/firebase_functions.h"
 #include "utils/testing/screen_test.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@ struct Navigator : navigation::INavigator {
     QStringList events;
 };
 
-class VellixScreens
-    : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>
+class VellixScreens : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>
 {
 protected:
     std::unique_ptr<QQuickWindow> show(const QString &body, QObject *model, QSize size)
@@ -131,6 +131,33 @@ TEST_F(VellixScreens, TheMissingFilesGridTicksAndTheConfirmation)
     const auto names = items(*window, QStringLiteral("fileName"));
     ASSERT_FALSE(names.isEmpty());
     EXPECT_LT(names[0]->mapToScene(QPointF(0, 0)).x(), 120) << "the name column stays in view";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    cubit.close();
+}
+
+TEST_F(VellixScreens, TheMissingFilesPageOfAPersonWithoutAccessSaysSo)
+{
+    auto shared = std::make_shared<test_support::FakeVellixRepository::Shared>();
+    VellixMissingFilesCubit cubit(QStringLiteral("kestrane-backup-demo-project"),
+        std::make_unique<test_support::FakeVellixRepository>(shared));
+    VellixMissingFilesPageModel model({ QStringLiteral("kestrane-backup-demo-project"), &cubit,
+        std::make_shared<FakeSaveDialog>(), nullptr });
+    auto window = show(QStringLiteral("VellixMissingFilesPage { anchors.fill: parent; "
+                                      "projectId: \"kestrane-backup-demo-project\"; "
+                                      "model: window.pageModel }"),
+        &model, QSize(1000, 600));
+    ASSERT_TRUE(window);
+    shared->missing[QStringLiteral("kestrane-backup-demo-project")].addError(
+        std::make_exception_ptr(firebase::FunctionsException(
+            QStringLiteral("permission-denied"), QStringLiteral("Not a member"))));
+    settle();
+    EXPECT_TRUE(items(*window, QStringLiteral("missingFilesProgress")).value(0) == nullptr
+        || !items(*window, QStringLiteral("missingFilesProgress")).value(0)->isVisible());
+    const auto notice = items(*window, QStringLiteral("missingFilesNoAccess"));
+    ASSERT_EQ(notice.size(), 1);
+    EXPECT_TRUE(notice[0]->isVisible());
+    EXPECT_TRUE(notice[0]->property("text").toString().contains(QStringLiteral("no access")));
+    scene.shoot(*window, QStringLiteral("vellix_missing_files_no_access"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     cubit.close();
 }

@@ -19,6 +19,8 @@ QString VellixMissingFilesState::toString() const
     if (const Loaded *l = as<Loaded>())
         return QStringLiteral("VellixMissingFilesState.loaded(missingFiles: ")
             + listText(l->missingFiles) + QLatin1Char(')');
+    if (is<NoAccess>())
+        return QStringLiteral("VellixMissingFilesState.noAccess()");
     return QStringLiteral("VellixMissingFilesState.initial()");
 }
 

@@ -55,8 +55,12 @@ struct VellixMissingFilesState : state::ClosedState<VellixMissingFilesState> {
         QList<FileInfo> missingFiles; // in the server's order
         bool operator==(const Loaded &) const = default;
     };
+    // The server refused the list: the signed-in user has no access to the project's files.
+    struct NoAccess {
+        bool operator==(const NoAccess &) const = default;
+    };
 
-    using Variant = std::variant<Initial, Loaded>;
+    using Variant = std::variant<Initial, Loaded, NoAccess>;
     Variant value;
 
     static VellixMissingFilesState initial() { return { {}, Initial {} }; }
@@ -64,8 +68,10 @@ struct VellixMissingFilesState : state::ClosedState<VellixMissingFilesState> {
     {
         return { {}, Loaded { std::move(files) } };
     }
+    static VellixMissingFilesState noAccess() { return { {}, NoAccess {} }; }
 
-    // "VellixMissingFilesState.initial()", "VellixMissingFilesState.loaded(missingFiles: [...])".
+    // "VellixMissingFilesState.initial()", "VellixMissingFilesState.loaded(missingFiles: [...])",
+    // "VellixMissingFilesState.noAccess()".
     QString toString() const;
     bool operator==(const VellixMissingFilesState &) const = default;
 };

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace kestrane::test_support
 {
@@ -29,6 +30,8 @@ public:
         QMap<QString, qint64> speeds; // by project id
         QMap<QString, std::chrono::milliseconds> remaining;
         QMap<QString, QList<jobs::JobInfo>> queues;
+        // The uploaders of these projects cannot be made (the factory throws).
+        QStringList failingUploads;
     };
 
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
@@ -42,6 +45,8 @@ public:
     std::unique_ptr<transfer::ProjectUploadWorker> uploader(
         const transfer::SyncProject &p, const QString &root, const QString &userId) override
     {
+        if (shared->failingUploads.contains(p.KestraneProject().id))
+            throw std::runtime_error("the upload folder cannot be made");
         return std::make_unique<Upload>(made(u"upload"_qs, p, u" %1 %2"_qs.arg(root, userId)));
     }
     std::unique_ptr<transfer::ProjectDownloadWorker> downloader(
@@ -130,17 +135,21 @@ public:
 
     // The member's own rights in a project, as the test sets them (a new listener first gets the
     // latest); until the test sets any for a project, those the user's latest list gives it.
-    async::StreamController<QList<users::Permission>> &rights(const QString &projectId)
+    void setRights(const QString &projectId, const QList<users::Permission> &rights)
     {
-        if (!m_rightsReplaying.contains(projectId))
-            m_rightsReplaying.emplace(projectId, m_rights[projectId].stream().shareKeepLatest());
-        return m_rights[projectId];
+        Rights &r = m_rights[projectId];
+        r.latest = rights;
+        r.controller.add(rights);
+    }
+    void failRights(const QString &projectId, std::exception_ptr error)
+    {
+        m_rights[projectId].controller.addError(std::move(error));
     }
     async::Stream<QList<users::Permission>> memberPermissions(
         const QString &userId, const QString &projectId) override
     {
-        if (const auto set = m_rightsReplaying.find(projectId); set != m_rightsReplaying.end())
-            return set->second;
+        if (const auto set = m_rights.find(projectId); set != m_rights.end() && set->second.latest)
+            return set->second.controller.stream().startWith(*set->second.latest);
         return projectsOfUser(userId).map([projectId](const QList<projects::Project> &list) {
             for (const projects::Project &project : list)
                 if (project.id == projectId)
@@ -151,8 +160,11 @@ public:
 
 private:
     std::map<QString, async::Stream<QList<projects::Project>>> m_replaying;
-    std::map<QString, async::StreamController<QList<users::Permission>>> m_rights;
-    std::map<QString, async::Stream<QList<users::Permission>>> m_rightsReplaying;
+    struct Rights {
+        async::StreamController<QList<users::Permission>> controller;
+        std::optional<QList<users::Permission>> latest;
+    };
+    std::map<QString, Rights> m_rights;
 };
 
 // Records "claim <project id> <uuid>" into `asked` and grants every claim.

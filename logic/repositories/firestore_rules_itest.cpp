@@ -659,7 +659,7 @@ const char *outcomeName(Outcome outcome)
     return outcome == Outcome::Allowed ? "allowed" : "refused";
 }
 
-TEST_F(FirestoreRulesTest, EveryRoleWritesWhatItsPartIsAndNothingElse)
+TEST_F(FirestoreRulesTest, EveryRoleWritesWhatItsWorkNeedsAndNothingElse)
 {
     std::map<QString, Firestore> clients;
     for (const QString &uid :

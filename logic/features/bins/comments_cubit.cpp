@@ -1,5 +1,11 @@
 #include "features/bins/comments_cubit.h"
 
+#include "async/error_text.h"
+#include "async/uncaught_error.h"
+#include "logging/logger.h"
+#include "utils/loggers.h"
+#include "utils/write_failure.h"
+
 namespace kestrane::bins
 {
 
@@ -22,9 +28,20 @@ CommentsCubit::~CommentsCubit()
 
 void CommentsCubit::loadComments()
 {
-    follow(m_comments.getComments(m_clip, m_projectId).listen([this](const QList<Comment> &list) {
-        onComments(list);
-    }));
+    // A bin that is no longer shared with the person is no longer theirs to read: the comments
+    // shown stay, the refusal is logged (a comment sent then is refused and told on the page).
+    // Any other failure is an uncaught error, as before.
+    follow(m_comments.getComments(m_clip, m_projectId)
+               .listen([this](const QList<Comment> &list) { onComments(list); },
+                   [](std::exception_ptr error) {
+                       if (!utils::isRefusal(error)) {
+                           async::reportUncaughtError(error);
+                           return;
+                       }
+                       utils::logger(utils::kBinsCubitLogger)
+                           .warning(QStringLiteral("The bin's comments can no longer be read: ")
+                               + async::errorText(error));
+                   }));
 }
 
 void CommentsCubit::onComments(const QList<Comment> &comments)

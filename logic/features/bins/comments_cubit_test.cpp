@@ -3,7 +3,12 @@
 #include "features/bins/testing/fake_bins_repository.h"
 #include "features/bins/testing/fake_comments_repository.h"
 
+#include "async/testing/recorder.h"
+#include "firebase/firestore/firestore_exception.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace kestrane::bins
 {
@@ -24,8 +29,8 @@ protected:
         user.lastName = QStringLiteral("Lee");
         user.email = QStringLiteral("ann@example.com");
         user.avatar = QStringLiteral("https://avatar.test/ann");
-        cubit = std::make_unique<CommentsCubit>(
-            clip, repository, QStringLiteral("p1"), user, &clock);
+        cubit
+            = std::make_unique<CommentsCubit>(clip, repository, QStringLiteral("p1"), user, &clock);
     }
 
     const MovieClip clip = sampleClip(QStringLiteral("a"), QStringLiteral("A001"));
@@ -33,8 +38,10 @@ protected:
     users::UserInfo user;
     async::FakeClock clock;
     std::unique_ptr<CommentsCubit> cubit;
-    const Comment mine = sampleComment(QStringLiteral("k1"), QStringLiteral("u1"), QStringLiteral("Good"));
-    const Comment theirs = sampleComment(QStringLiteral("k2"), QStringLiteral("u2"), QStringLiteral("Meh"));
+    const Comment mine
+        = sampleComment(QStringLiteral("k1"), QStringLiteral("u1"), QStringLiteral("Good"));
+    const Comment theirs
+        = sampleComment(QStringLiteral("k2"), QStringLiteral("u2"), QStringLiteral("Meh"));
 };
 
 TEST_F(CommentsCubitTest, FollowsTheClipsCommentsLive)
@@ -47,6 +54,20 @@ TEST_F(CommentsCubitTest, FollowsTheClipsCommentsLive)
     EXPECT_EQ(cubit->state(), CommentsState::loaded({ mine, theirs }));
     cubit->close();
     EXPECT_FALSE(repository.comments.hasListener());
+}
+
+// A bin that is no longer shared refuses its comments' list: the comments shown stay and nothing
+// reaches the handler of uncaught errors; any other failure of the list still does.
+TEST_F(CommentsCubitTest, ARefusedListKeepsTheCommentsShownAndIsNoUncaughtError)
+{
+    test_support::UncaughtErrors uncaught;
+    repository.comments.add({ mine });
+    repository.comments.addError(std::make_exception_ptr(firebase::FirestoreException(
+        firebase::FirestoreException::Code::PermissionDenied, QStringLiteral("no reader"))));
+    EXPECT_EQ(cubit->state(), CommentsState::loaded({ mine }));
+    EXPECT_TRUE(uncaught.texts().empty());
+    repository.comments.addError(std::make_exception_ptr(std::runtime_error("broken list")));
+    EXPECT_EQ(uncaught.texts().size(), 1u);
 }
 
 TEST_F(CommentsCubitTest, AddsANewCommentWithTheUsersFieldsAndLocalTime)
@@ -88,7 +109,8 @@ TEST_F(CommentsCubitTest, AListArrivingWhileEditingKeepsTheEditWhenTheCommentSta
 {
     repository.comments.add({ mine });
     cubit->editComment(mine);
-    const Comment arrived = sampleComment(QStringLiteral("k3"), QStringLiteral("u2"), QStringLiteral("New"));
+    const Comment arrived
+        = sampleComment(QStringLiteral("k3"), QStringLiteral("u2"), QStringLiteral("New"));
     repository.comments.add({ mine, arrived });
     ASSERT_TRUE(cubit->state().is<CommentsState::Editing>());
     EXPECT_EQ(*cubit->state().edited(), mine);
@@ -115,7 +137,8 @@ TEST_F(CommentsCubitTest, DeletesAndReportsFailures)
 
 TEST(CommentsStateTest, TextForms)
 {
-    const Comment c = sampleComment(QStringLiteral("k1"), QStringLiteral("u1"), QStringLiteral("Hi"));
+    const Comment c
+        = sampleComment(QStringLiteral("k1"), QStringLiteral("u1"), QStringLiteral("Hi"));
     EXPECT_EQ(CommentsState::initial().toString(), u"CommentsState.initial()");
     EXPECT_EQ(CommentsState::loaded({}).toString(), u"CommentsState.loaded(comments: [])");
     EXPECT_EQ(CommentsState::editing({ c }, c).toString(),

@@ -168,7 +168,7 @@ FocusScope {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: controls.waveformTapped()
                 }
-                ToolTip.visible: waveformArea.containsMouse
+                ToolTip.visible: waveformArea.containsMouse && waveformArea.enabled
                 ToolTip.text: "toggle waveform"
             }
 
@@ -198,7 +198,8 @@ FocusScope {
         font.family: "Material Icons"
         font.pixelSize: 40
         text: image === "" ? glyph : ""
-        ToolTip.visible: hovered
+        // Hidden controls are disabled: their tips go with them, though the pointer stays.
+        ToolTip.visible: hovered && enabled
         ToolTip.text: tip
         Image {
             visible: parent.image !== ""

@@ -1,6 +1,7 @@
 // The player's controls over a picture in a real window, with the viewer's watermark: no QML
 // warnings, the parts in their places, the watermark drawn above the picture while taps and keys
-// still reach the controls. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
+// still reach the controls; a button's tip goes with the controls when they hide under the
+// pointer. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there.
 
 #include "features/player/full_screen_notifier.h"
 #include "features/player/kestrane_controls.h"
@@ -10,6 +11,7 @@
 
 #include "async/clock.h"
 
+#include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -139,6 +141,41 @@ TEST_F(PlayerRender, ControlsUnderTheWatermarkAnswerTapsAndKeys)
     EXPECT_TRUE(notifier.enabled());
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(notifier.enabled());
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
+}
+
+// The pointer rests on the pause button while the clip plays, and the controls hide when their
+// timer runs out: the button's tip goes with them instead of hanging over the picture.
+TEST_F(PlayerRender, AButtonsTipGoesWhenTheControlsHideUnderThePointer)
+{
+    auto window = show(false);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    KestraneControls *controls = controlsOf(*window);
+    ASSERT_TRUE(controls);
+    controller.update([](VideoValue &v) { v.playing = true; });
+    controls->restartHideTimer();
+    test_support::SteppedAnimations::settle(40);
+    QQuickItem *play
+        = test_support::SceneWindows::find(window->contentItem(), QStringLiteral("playButton"));
+    ASSERT_TRUE(play);
+    // As on a desktop: the offscreen platform asks for no hover effects.
+    play->setProperty("hoverEnabled", true);
+    QQmlProperty tipShown(play, QStringLiteral("ToolTip.visible"), qmlContext(play));
+    const QPoint centre
+        = play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint();
+    QTest::mouseMove(window.get(), centre);
+    QTest::mouseMove(window.get(), centre + QPoint(2, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tipShown.read().toBool(); }, 5000))
+        << "the tip of the button under the pointer";
+    EXPECT_EQ(QQmlProperty::read(play, QStringLiteral("ToolTip.text"), qmlContext(play)),
+        QVariant(QStringLiteral("pause")));
+
+    clock.advance(3s);
+    ASSERT_TRUE(controls->hidden());
+    test_support::SteppedAnimations::settle(40);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tipShown.read().toBool(); }, 5000))
+        << "a tip over hidden controls";
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }
 

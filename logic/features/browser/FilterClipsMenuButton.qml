@@ -4,7 +4,7 @@ import Kestrane
 
 // The filter menu of the clips page: "Show" as a heading; "Uncircled" with its tick (only with
 // the right to see uncircled takes); one entry per camera of the page, ticked while the filter
-// lets it through; "Show all".
+// lets it through; "Show all". These texts are the same in every language.
 ToolButton {
     id: button
 
@@ -28,7 +28,7 @@ ToolButton {
         MenuItem { text: "Show"; enabled: false; height: 48 }
         MenuItem {
             objectName: "filterUncircled"
-            text: S.permission_uncircled
+            text: "Uncircled"
             visible: button.model.uncircledOffered
             height: visible ? 48 : 0
             checkable: true

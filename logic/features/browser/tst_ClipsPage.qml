@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Kestrane
 import KestraneTesting
@@ -79,17 +80,19 @@ Item {
             verify(findChild(page, "not-selecting").visible)
         }
 
-        function test_theFilterMenusUncircledEntryInGerman() {
-            const entry = findChild(page, "filterUncircled")
-            verify(entry)
-            compare(entry.text, "Uncircled")
+        // The filter menu's entries read the same in every language, also after a change of it.
+        function test_theFilterMenusTextsAreTheSameInGerman() {
+            const shown = () => [findChild(page, "filterUncircled").text,
+                                 findChild(page, "filterCamera-A").text,
+                                 findChild(page, "filterClipsMenuButton").ToolTip.text]
+            const english = ["Uncircled", "Camera A", "Show"]
+            compare(shown(), english)
             try {
                 S.load("de")
-                compare(entry.text, "Nicht gekreist")
+                compare(shown(), english)
             } finally {
                 S.load("en")
             }
-            compare(entry.text, "Uncircled")
         }
 
         // The day's date text as it is (here empty), with the back control; the one-day layout of

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -417,6 +418,48 @@ TEST_F(ClipsCubitTest, TheOrderingsAndTheirKeys)
         cubit->sort(c.order);
         EXPECT_EQ(namesOf(loaded(*cubit).clips), c.clips) << toString(c.order).toStdString();
     }
+}
+
+// Plain text order is the order of every UTF-16 code unit: texts that share a long beginning,
+// a text that begins another, a zero unit, letters beyond ASCII.
+TEST_F(ClipsCubitTest, NamesAndTimeCodesOrderByEveryCodeUnit)
+{
+    const QString zero = QStringLiteral("A001C003_2205") + QChar(0);
+    const QList<std::pair<QString, QString>> named {
+        { QStringLiteral("A001C003_220501_R2"), QStringLiteral("10:00:00:00") },
+        { QStringLiteral("A001C003_220501_R10"), QStringLiteral("10:00:00:00:1") },
+        { QStringLiteral("A001C003_220501"), QStringLiteral("10:00:00:0") },
+        { QStringLiteral("A001C003_2205"), QStringLiteral("10:00:00:00") },
+        { zero, QStringLiteral("10:00:00") + QChar(0) },
+        { QStringLiteral("A001C003_220501_R1"), QStringLiteral("10:00:00") },
+        { QString::fromUtf8("\xc3\x84" "001"), QStringLiteral("09:59:59:24") },
+        { QStringLiteral("Z1"), QStringLiteral("10:00:00:00") },
+        { QStringLiteral("a1"), QString::fromUtf8("10:00:00:\xc3\xa9") },
+        { QStringLiteral("A"), QStringLiteral("10:00:00:00:1") },
+    };
+    QList<ClipBasic> list;
+    for (const auto &[name, timecode] : named) {
+        ClipBasic c = clip(name);
+        c.timecode = timecode;
+        list.append(c);
+    }
+    choose(project(QStringLiteral("p")));
+    auto cubit = make();
+    clips.add(QStringLiteral("p/video"), list);
+
+    QList<ClipBasic> byName = list;
+    std::stable_sort(byName.begin(), byName.end(),
+        [](const ClipBasic &a, const ClipBasic &b) { return a.name < b.name; });
+    cubit->sort(SortClipsBy::clipName);
+    EXPECT_EQ(namesOf(loaded(*cubit).clips), namesOf(byName));
+
+    QList<ClipBasic> byTimeCode = list;
+    std::stable_sort(byTimeCode.begin(), byTimeCode.end(),
+        [](const ClipBasic &a, const ClipBasic &b) {
+            return a.timecode != b.timecode ? a.timecode < b.timecode : a.name < b.name;
+        });
+    cubit->sort(SortClipsBy::timeCode);
+    EXPECT_EQ(namesOf(loaded(*cubit).clips), namesOf(byTimeCode));
 }
 
 TEST_F(ClipsCubitTest, AnotherProjectResetsTheFilterAndKeepsTheOrdering)

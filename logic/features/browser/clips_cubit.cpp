@@ -512,6 +512,12 @@ void ClipsCubit::setUp(const projects::Project &project, bool resetFilter)
     m_clipsSubscription.cancel();
     m_clipsSubscription = m_repository.clips(project).listen(
         [this](const QList<ClipBasic> &clips) { onClips(clips); });
+    // Another project's days never stand under this one's name: until its first list (which a
+    // list the repository already holds gives at once) the browser shows that it loads.
+    if (resetFilter && !m_received) {
+        forgetLists();
+        emit(ClipsState::initial());
+    }
 
     m_thumbnailSubscription.cancel();
     if (m_cache) {

@@ -1,8 +1,10 @@
 #pragma once
 // The one clips state holder of the browser: follows the current project, keeps the live list of
 // the clips the signed-in user may see, derives the shooting days and scenes from it, narrows the
-// clips by the browser's filter and orders them. In the background it warms the image file cache
-// with the clips' thumbnails, after 30 seconds without a changed list of addresses.
+// clips by the browser's filter and orders them. Another project chosen shows the initial state
+// (the browser's loading frame) until that project's first list. In the background it warms the
+// image file cache with the clips' thumbnails, after 30 seconds without a changed list of
+// addresses.
 
 #include "async/clock.h"
 #include "async/stream.h"

@@ -103,16 +103,20 @@ void BM_ClipListStep(benchmark::State &state)
 BENCHMARK(BM_ClipListStep)->Apply(eachOrder)->Unit(benchmark::kMillisecond);
 
 // The references: a plain copy of the same records, and that copy sorted by name.
+QList<ClipBasic> copyOf(const QList<ClipBasic> &clips)
+{
+    QList<ClipBasic> copy;
+    copy.reserve(clips.size());
+    for (const ClipBasic &clip : clips)
+        copy.append(clip);
+    return copy;
+}
+
 void BM_Reference_CopyList(benchmark::State &state)
 {
     const QList<ClipBasic> &clips = project();
-    for (auto _ : state) {
-        QList<ClipBasic> copy;
-        copy.reserve(clips.size());
-        for (const ClipBasic &clip : clips)
-            copy.append(clip);
-        benchmark::DoNotOptimize(copy);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(copyOf(clips));
 }
 BENCHMARK(BM_Reference_CopyList)->Unit(benchmark::kMillisecond);
 
@@ -120,10 +124,7 @@ void BM_Reference_SortByName(benchmark::State &state)
 {
     const QList<ClipBasic> &clips = project();
     for (auto _ : state) {
-        QList<ClipBasic> copy;
-        copy.reserve(clips.size());
-        for (const ClipBasic &clip : clips)
-            copy.append(clip);
+        QList<ClipBasic> copy = copyOf(clips);
         std::stable_sort(copy.begin(), copy.end(),
             [](const ClipBasic &a, const ClipBasic &b) { return a.name < b.name; });
         benchmark::DoNotOptimize(copy);

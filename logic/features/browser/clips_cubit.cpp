@@ -98,14 +98,25 @@ const QString &middleThumb(const ClipIndex &index, const std::vector<int> &rows)
     return index.clips[static_cast<std::size_t>(rows[rows.size() / 2])]->thumb;
 }
 
-// Equal texts, compared here (most of the texts of a field differ in length or in their first
-// units).
+// Equal texts, compared here: the texts of a field are short (a take, a camera, a day) and
+// most differ in their length or their first units.
 inline bool sameText(const QString &a, const QString &b)
 {
-    const std::size_t bytes = std::size_t(a.size()) * sizeof(QChar);
-    return a.size() == b.size()
-        && (a.constData() == b.constData()
-            || std::memcmp(a.constData(), b.constData(), bytes) == 0);
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    if (x == y)
+        return true;
+    constexpr qsizetype kShort = 16;
+    if (size > kShort)
+        return std::memcmp(x, y, std::size_t(size) * sizeof(QChar)) == 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
 }
 
 // A text for sorting in the order of code units: its first twelve code units packed into three

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace kestrane::browser
@@ -83,17 +84,35 @@ private:
     std::vector<int> m_numbers;
 };
 
-// The clips of each number of one field, in list order.
-std::vector<std::vector<int>> groupsOf(
-    const ClipIndex &index, int count, int ClipIndex::Keys::*field)
+// The clips of each number of one field, in list order, all in one array.
+class Groups
 {
-    std::vector<std::vector<int>> groups(static_cast<std::size_t>(count));
-    for (std::size_t row = 0; row < index.keys.size(); ++row)
-        groups[static_cast<std::size_t>(index.keys[row].*field)].push_back(static_cast<int>(row));
-    return groups;
-}
+public:
+    Groups(const ClipIndex &index, int count, int ClipIndex::Keys::*field)
+        : m_start(static_cast<std::size_t>(count) + 1, 0)
+        , m_rows(index.keys.size())
+    {
+        for (const ClipIndex::Keys &keys : index.keys)
+            ++m_start[static_cast<std::size_t>(keys.*field) + 1];
+        for (std::size_t g = 1; g < m_start.size(); ++g)
+            m_start[g] += m_start[g - 1];
+        std::vector<int> next(m_start.begin(), m_start.end() - 1);
+        for (std::size_t row = 0; row < index.keys.size(); ++row)
+            m_rows[std::size_t(next[std::size_t(index.keys[row].*field)]++)] = int(row);
+    }
+    std::span<const int> of(int number) const
+    {
+        const std::size_t first = std::size_t(m_start[std::size_t(number)]);
+        return { m_rows.data() + first, std::size_t(m_start[std::size_t(number) + 1]) - first };
+    }
+    int count() const { return int(m_start.size()) - 1; }
 
-const QString &middleThumb(const ClipIndex &index, const std::vector<int> &rows)
+private:
+    std::vector<int> m_start;
+    std::vector<int> m_rows;
+};
+
+const QString &middleThumb(const ClipIndex &index, std::span<const int> rows)
 {
     return index.clips[static_cast<std::size_t>(rows[rows.size() / 2])]->thumb;
 }
@@ -154,21 +173,22 @@ private:
     QStringView m_text;
 };
 
-// The keys of each ordering, read once per clip and sorted with its place in the index.
+// The keys of each ordering, read once per clip and sorted with the clip's place among the rows
+// to sort: clips with equal keys keep their order.
 struct NameKey {
     SortText name;
-    int row;
-    bool operator<(const NameKey &o) const { return name < o.name; }
+    int place;
+    int compare(const NameKey &o) const { return name.compare(o.name); }
 };
 struct TimeCodeKey {
     SortText timecode;
     SortText name;
-    int row;
-    bool operator<(const TimeCodeKey &o) const
+    int place;
+    int compare(const TimeCodeKey &o) const
     {
         if (const int c = timecode.compare(o.timecode))
-            return c < 0;
-        return name < o.name;
+            return c;
+        return name.compare(o.name);
     }
 };
 // Scene, shot and take by their places in natural order, then the name.
@@ -177,28 +197,34 @@ struct SceneInfoKey {
     int shot;
     int take;
     SortText name;
-    int row;
-    bool operator<(const SceneInfoKey &o) const
+    int place;
+    int compare(const SceneInfoKey &o) const
     {
         if (scene != o.scene)
-            return scene < o.scene;
+            return scene < o.scene ? -1 : 1;
         if (shot != o.shot)
-            return shot < o.shot;
+            return shot < o.shot ? -1 : 1;
         if (take != o.take)
-            return take < o.take;
-        return name < o.name;
+            return take < o.take ? -1 : 1;
+        return name.compare(o.name);
     }
 };
 
+// A stable ordering of the rows by the keys `make` gives for each (row, place).
 template <typename Key, typename Make> void sortRowsBy(std::vector<int> &rows, Make make)
 {
     std::vector<Key> keyed;
     keyed.reserve(rows.size());
-    for (const int row : rows)
-        keyed.push_back(make(row));
-    std::stable_sort(keyed.begin(), keyed.end());
+    for (std::size_t place = 0; place < rows.size(); ++place)
+        keyed.push_back(make(rows[place], static_cast<int>(place)));
+    // The place decides between equal keys: as stable as a stable sort, without its buffer.
+    std::sort(keyed.begin(), keyed.end(), [](const Key &a, const Key &b) {
+        const int c = a.compare(b);
+        return c != 0 ? c < 0 : a.place < b.place;
+    });
+    const std::vector<int> before = rows;
     for (std::size_t i = 0; i < keyed.size(); ++i)
-        rows[i] = keyed[i].row;
+        rows[i] = before[static_cast<std::size_t>(keyed[i].place)];
 }
 
 QStringList thumbnailsOf(const QList<ClipBasic> &clips)
@@ -302,20 +328,19 @@ ClipIndex visibleClips(const QList<ClipBasic> &clips, Rights rights)
 
 QList<Date> extractDates(const ClipIndex &index)
 {
-    const std::vector<std::vector<int>> days
-        = groupsOf(index, index.dates.count(), &ClipIndex::Keys::date);
+    const Groups days(index, index.dates.count(), &ClipIndex::Keys::date);
     const std::vector<int> cameraPlaces = index.cameras.plainPlaces();
     const std::vector<int> natural = index.dates.naturalPlaces();
-    std::vector<int> numbers(days.size());
+    std::vector<int> numbers(std::size_t(days.count()));
     for (std::size_t i = 0; i < numbers.size(); ++i)
         numbers[i] = static_cast<int>(i);
     // Newest first; days the natural order holds equal keep the order of their first clips.
     std::stable_sort(numbers.begin(), numbers.end(),
         [&](int a, int b) { return natural[std::size_t(a)] > natural[std::size_t(b)]; });
     QList<Date> dates;
-    dates.reserve(static_cast<qsizetype>(days.size()));
+    dates.reserve(days.count());
     for (const int number : numbers) {
-        const std::vector<int> &rows = days[std::size_t(number)];
+        const std::span<const int> rows = days.of(number);
         CameraSet cameras;
         for (const int row : rows)
             cameras.add(index.keys[std::size_t(row)].camera);
@@ -332,22 +357,21 @@ QList<Date> extractDates(const QList<ClipBasic> &clips)
 
 QList<Scene> extractScenes(const ClipIndex &index)
 {
-    const std::vector<std::vector<int>> groups
-        = groupsOf(index, index.scenes.count(), &ClipIndex::Keys::scene);
+    const Groups groups(index, index.scenes.count(), &ClipIndex::Keys::scene);
     const std::vector<int> cameraPlaces = index.cameras.plainPlaces();
     const std::vector<int> datePlaces = index.dates.plainPlaces();
     std::vector<int> numbers;
-    numbers.reserve(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        if (!index.scenes.text(int(i)).isEmpty())
-            numbers.push_back(static_cast<int>(i));
+    numbers.reserve(std::size_t(groups.count()));
+    for (int i = 0; i < groups.count(); ++i)
+        if (!index.scenes.text(i).isEmpty())
+            numbers.push_back(i);
     std::stable_sort(numbers.begin(), numbers.end(), [&](int a, int b) {
         return index.scenePlaces[std::size_t(a)] < index.scenePlaces[std::size_t(b)];
     });
     QList<Scene> scenes;
     scenes.reserve(static_cast<qsizetype>(numbers.size()));
     for (const int number : numbers) {
-        const std::vector<int> &rows = groups[std::size_t(number)];
+        const std::span<const int> rows = groups.of(number);
         Scene scene;
         scene.name = index.scenes.text(number);
         scene.preview = middleThumb(index, rows);
@@ -397,20 +421,20 @@ void sortRows(const ClipIndex &index, std::vector<int> &rows, SortClipsBy order)
     auto clip = [&](int row) -> const ClipBasic & { return *index.clips[std::size_t(row)]; };
     switch (order) {
     case SortClipsBy::sceneInfo:
-        sortRowsBy<SceneInfoKey>(rows, [&](int row) {
+        sortRowsBy<SceneInfoKey>(rows, [&](int row, int place) {
             const ClipIndex::Keys &k = index.keys[std::size_t(row)];
             return SceneInfoKey { index.scenePlaces[std::size_t(k.scene)],
                 index.shotPlaces[std::size_t(k.shot)], index.takePlaces[std::size_t(k.take)],
-                SortText(clip(row).name), row };
+                SortText(clip(row).name), place };
         });
         break;
     case SortClipsBy::clipName:
-        sortRowsBy<NameKey>(
-            rows, [&](int row) { return NameKey { SortText(clip(row).name), row }; });
+        sortRowsBy<NameKey>(rows,
+            [&](int row, int place) { return NameKey { SortText(clip(row).name), place }; });
         break;
     case SortClipsBy::timeCode:
-        sortRowsBy<TimeCodeKey>(rows, [&](int row) {
-            return TimeCodeKey { SortText(clip(row).timecode), SortText(clip(row).name), row };
+        sortRowsBy<TimeCodeKey>(rows, [&](int row, int place) {
+            return TimeCodeKey { SortText(clip(row).timecode), SortText(clip(row).name), place };
         });
         break;
     }

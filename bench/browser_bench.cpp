@@ -3,7 +3,11 @@
 //   xvfb-run -a build/bench/browser_bench          (frame times on an X server)
 //
 // OneClipChanged: a list update that changes one clip, applied to the clips grid's model (one
-// dataChanged). Reordered: a new ordering of the whole list (one layout change).
+// dataChanged); the new list is a copy of the last one with that clip changed, as each list
+// from the state holder is. Reordered: a new ordering of the whole list (one layout change).
+// Their references in the same run: Reference_CopyList, a plain copy of the 20,000 records;
+// Reference_ModelReset, a model that takes every list as a reset (which costs a view all its
+// delegates and its scroll position).
 // DaysGridOpens: from a loaded state to the first drawn frame of the days grid.
 // ScrollFrames: frame times while a day of 2,000 clips scrolls, one step per frame; the counters
 // give the median and the 99th percentile of the render loop's frame time in milliseconds.
@@ -14,6 +18,7 @@
 #include "features/browser/home_page_model.h"
 #include "state/cubit.h"
 
+#include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -93,6 +98,54 @@ void Reordered(benchmark::State &state)
     }
 }
 BENCHMARK(Reordered)->Unit(benchmark::kMillisecond);
+
+void Reference_CopyList(benchmark::State &state)
+{
+    const QList<ClipBasic> clips = makeClips(kClips, 40, 500);
+    for (auto _ : state) {
+        QList<ClipBasic> copy = clips;
+        copy.detach();
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(Reference_CopyList)->Unit(benchmark::kMillisecond);
+
+// The clips of a grid, every new list a reset.
+class ResetClipsModel : public QAbstractListModel
+{
+public:
+    void setClips(const QList<ClipBasic> &clips)
+    {
+        beginResetModel();
+        m_clips = clips;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_clips.size());
+    }
+    QVariant data(const QModelIndex &index, int) const override
+    {
+        return index.isValid() ? QVariant(m_clips.at(index.row()).name) : QVariant();
+    }
+
+private:
+    QList<ClipBasic> m_clips;
+};
+
+void Reference_ModelReset(benchmark::State &state)
+{
+    const QList<ClipBasic> clips = makeClips(kClips, 40, 500);
+    ResetClipsModel model;
+    model.setClips(clips);
+    QList<ClipBasic> changed = clips;
+    bool flip = false;
+    for (auto _ : state) {
+        changed[kClips / 2].circled = flip = !flip;
+        model.setClips(changed);
+    }
+}
+BENCHMARK(Reference_ModelReset)->Unit(benchmark::kMillisecond);
 
 // A window of the module's QML with one model.
 std::unique_ptr<QQuickWindow> window(QQmlEngine &engine, const QByteArray &qml, QObject *model)

@@ -3,8 +3,10 @@
 //   build/bench/clips_cubit_bench
 //
 // ClipListStep: what every new list costs (names and thumbnails, rights, days, scenes, counter,
-// the filter and the ordering). Filter and Sort: what a change of the browser's filter or
-// ordering costs. NaturalCompare: the comparator alone.
+// the filter and the ordering, the published list). Filter and Sort: what a change of the
+// browser's filter or ordering costs. NaturalCompare: the comparator alone.
+// The references, in the same run: Reference_CopyList, a plain copy of the 20,000 records (what
+// publishing the list costs at the least); Reference_SortByName, that copy sorted by name.
 #include "bench_main.h"
 #include "features/browser/clips_cubit.h"
 #include "utils/natural_order.h"
@@ -85,11 +87,11 @@ void BM_ClipListStep(benchmark::State &state)
     const QList<ClipBasic> &clips = project();
     std::size_t scenes = 0;
     for (auto _ : state) {
-        QList<ClipBasic> visible = lists::visibleClips(clips, kAllRights);
+        const lists::ClipIndex visible = lists::visibleClips(clips, kAllRights);
         QList<browser::Date> dates = lists::extractDates(visible);
         QList<browser::Scene> sceneList = lists::extractScenes(visible);
         browser::Counter counter { static_cast<int>(sceneList.size()),
-            static_cast<int>(dates.size()), static_cast<int>(visible.size()) };
+            static_cast<int>(dates.size()), static_cast<int>(visible.clips.size()) };
         QList<ClipBasic> filtered = lists::filter(visible, browser::Filter {}, kAllRights, order);
         scenes = static_cast<std::size_t>(sceneList.size());
         benchmark::DoNotOptimize(filtered);
@@ -100,10 +102,40 @@ void BM_ClipListStep(benchmark::State &state)
 }
 BENCHMARK(BM_ClipListStep)->Apply(eachOrder)->Unit(benchmark::kMillisecond);
 
+// The references: a plain copy of the same records, and that copy sorted by name.
+QList<ClipBasic> copyOf(const QList<ClipBasic> &clips)
+{
+    QList<ClipBasic> copy;
+    copy.reserve(clips.size());
+    for (const ClipBasic &clip : clips)
+        copy.append(clip);
+    return copy;
+}
+
+void BM_Reference_CopyList(benchmark::State &state)
+{
+    const QList<ClipBasic> &clips = project();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(copyOf(clips));
+}
+BENCHMARK(BM_Reference_CopyList)->Unit(benchmark::kMillisecond);
+
+void BM_Reference_SortByName(benchmark::State &state)
+{
+    const QList<ClipBasic> &clips = project();
+    for (auto _ : state) {
+        QList<ClipBasic> copy = copyOf(clips);
+        std::stable_sort(copy.begin(), copy.end(),
+            [](const ClipBasic &a, const ClipBasic &b) { return a.name < b.name; });
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_Reference_SortByName)->Unit(benchmark::kMillisecond);
+
 // The parts of the step.
 void BM_Days(benchmark::State &state)
 {
-    const QList<ClipBasic> visible = lists::visibleClips(project(), kAllRights);
+    const lists::ClipIndex visible = lists::visibleClips(project(), kAllRights);
     for (auto _ : state)
         benchmark::DoNotOptimize(lists::extractDates(visible));
 }
@@ -111,7 +143,7 @@ BENCHMARK(BM_Days)->Unit(benchmark::kMillisecond);
 
 void BM_Scenes(benchmark::State &state)
 {
-    const QList<ClipBasic> visible = lists::visibleClips(project(), kAllRights);
+    const lists::ClipIndex visible = lists::visibleClips(project(), kAllRights);
     for (auto _ : state)
         benchmark::DoNotOptimize(lists::extractScenes(visible));
 }
@@ -120,9 +152,9 @@ BENCHMARK(BM_Scenes)->Unit(benchmark::kMillisecond);
 // A change of the filter: one scene, one day and one camera, circled only; then all clips again.
 void BM_Filter(benchmark::State &state)
 {
-    const QList<ClipBasic> visible = lists::visibleClips(project(), kAllRights);
+    const lists::ClipIndex visible = lists::visibleClips(project(), kAllRights);
     browser::Filter narrow;
-    narrow.date = visible.front().date;
+    narrow.date = visible.clips.front()->date;
     narrow.cameras = QStringList { QStringLiteral("A"), QStringLiteral("B") };
     narrow.showUncircled = false;
     const browser::Filter all;
@@ -135,14 +167,19 @@ void BM_Filter(benchmark::State &state)
 }
 BENCHMARK(BM_Filter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A change of the ordering over all visible clips.
+// A change of the ordering over all visible clips, from the name ordering: the clips in the new
+// order, as the state holder publishes them.
 void BM_Sort(benchmark::State &state)
 {
     const auto order = static_cast<SortClipsBy>(state.range(0));
-    const QList<ClipBasic> visible = lists::filter(
-        lists::visibleClips(project(), kAllRights), {}, kAllRights, SortClipsBy::clipName);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(lists::sort(visible, order));
+    const lists::ClipIndex visible = lists::visibleClips(project(), kAllRights);
+    const std::vector<int> byName
+        = lists::filteredRows(visible, {}, kAllRights, SortClipsBy::clipName);
+    for (auto _ : state) {
+        std::vector<int> rows = byName;
+        lists::sortRows(visible, rows, order);
+        benchmark::DoNotOptimize(lists::clipsAt(visible, rows));
+    }
     state.SetLabel(toString(order).toStdString());
 }
 BENCHMARK(BM_Sort)->Apply(eachOrder)->Unit(benchmark::kMillisecond);

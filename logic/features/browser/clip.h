@@ -13,6 +13,11 @@ namespace kestrane::browser
 class ClipBasic
 {
 public:
+    ClipBasic() = default;
+    ClipBasic(const ClipBasic &) = default;
+    ClipBasic(ClipBasic &&) noexcept = default;
+    ClipBasic &operator=(const ClipBasic &) = default;
+    ClipBasic &operator=(ClipBasic &&) noexcept = default;
     virtual ~ClipBasic() = default;
 
     QString name; // also the id of the clip's documents

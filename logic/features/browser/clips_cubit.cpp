@@ -8,14 +8,15 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace kestrane::browser
 {
 namespace
 {
-
-using ClipRefs = std::vector<const ClipBasic *>;
 
 logging::Logger &log()
 {
@@ -28,96 +29,7 @@ const QString &cleared()
     return id;
 }
 
-// An unset camera counts as the empty text.
-QStringView cameraOf(const ClipBasic &clip)
-{
-    return clip.camera ? QStringView(*clip.camera) : QStringView();
-}
-
-// The distinct cameras of the clips, ascending by code units.
-QStringList camerasOf(const ClipRefs &clips)
-{
-    std::vector<QStringView> names;
-    for (const ClipBasic *clip : clips) {
-        const QStringView camera = cameraOf(*clip);
-        // Most days hold a handful of cameras: look at the few found so far first.
-        if (std::find(names.begin(), names.end(), camera) == names.end())
-            names.push_back(camera);
-    }
-    std::sort(names.begin(), names.end());
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(names.size()));
-    for (QStringView name : names)
-        list.append(name.toString());
-    return list;
-}
-
-QStringList unionOf(const QList<Shot> &shots)
-{
-    QStringList all;
-    for (const Shot &shot : shots)
-        all += shot.cameras;
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    return all;
-}
-
-// Groups by a text key in order of first appearance, each group's clips in list order.
-struct Group {
-    QString key;
-    ClipRefs clips;
-};
-
-template <typename Key> std::vector<Group> groupBy(const ClipRefs &clips, Key key)
-{
-    // A few groups (the shots of a scene) are looked up one by one; many through a hash.
-    constexpr std::size_t kScanned = 8;
-    std::vector<Group> groups;
-    QHash<QString, qsizetype> index;
-    auto find = [&](const QString &k) -> qsizetype {
-        if (groups.size() <= kScanned) {
-            for (std::size_t g = 0; g < groups.size(); ++g) {
-                if (groups[g].key == k)
-                    return static_cast<qsizetype>(g);
-            }
-            return -1;
-        }
-        if (index.isEmpty()) {
-            for (std::size_t g = 0; g < groups.size(); ++g)
-                index.insert(groups[g].key, static_cast<qsizetype>(g));
-        }
-        return index.value(k, -1);
-    };
-    qsizetype last = -1; // neighbours often share their key
-    for (const ClipBasic *clip : clips) {
-        const QString &k = key(*clip);
-        if (last < 0 || groups[static_cast<size_t>(last)].key != k) {
-            last = find(k);
-            if (last < 0) {
-                last = static_cast<qsizetype>(groups.size());
-                groups.push_back(Group { k, {} });
-                if (!index.isEmpty())
-                    index.insert(k, last);
-            }
-        }
-        groups[static_cast<size_t>(last)].clips.push_back(clip);
-    }
-    return groups;
-}
-
-ClipRefs refsOf(const QList<ClipBasic> &clips)
-{
-    ClipRefs refs;
-    refs.reserve(static_cast<size_t>(clips.size()));
-    for (const ClipBasic &clip : clips)
-        refs.push_back(&clip);
-    return refs;
-}
-
-const QString &middleThumb(const ClipRefs &clips)
-{
-    return clips[clips.size() / 2]->thumb;
-}
+using clip_lists::ClipIndex;
 
 bool keeps(const ClipBasic &clip, clip_lists::Rights rights, bool circledOnly)
 {
@@ -126,87 +38,193 @@ bool keeps(const ClipBasic &clip, clip_lists::Rights rights, bool circledOnly)
     return rights.hiddenTag || !clip.hidden;
 }
 
-// The place of each distinct text of the field in natural order; texts the order holds equal
-// share their place.
-QHash<QString, int> naturalRanks(const ClipRefs &refs, QString ClipBasic::*field)
+// Per number of the texts, its place once they are ordered by `less`; texts that are neither
+// less nor greater than their neighbour share its place.
+template <typename Less> std::vector<int> placesOf(const QStringList &texts, Less less)
 {
-    QHash<QString, int> ranks;
-    QStringList distinct;
-    for (const ClipBasic *clip : refs) {
-        if (!ranks.contains(clip->*field)) {
-            ranks.insert(clip->*field, 0);
-            distinct.append(clip->*field);
-        }
+    std::vector<int> order(static_cast<std::size_t>(texts.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(),
+        [&](int a, int b) { return less(texts.at(a), texts.at(b)); });
+    std::vector<int> places(order.size(), 0);
+    int place = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && less(texts.at(order[i - 1]), texts.at(order[i])))
+            ++place;
+        places[static_cast<std::size_t>(order[i])] = place;
     }
-    std::sort(distinct.begin(), distinct.end(),
-        [](const QString &a, const QString &b) { return utils::naturalCompare(a, b) < 0; });
-    int rank = 0;
-    for (qsizetype i = 0; i < distinct.size(); ++i) {
-        if (i > 0 && utils::naturalCompare(distinct.at(i - 1), distinct.at(i)) < 0)
-            ++rank;
-        ranks[distinct.at(i)] = rank;
-    }
-    return ranks;
+    return places;
 }
 
-// Scene, shot and take in natural order, then the name: a project has few distinct scenes,
-// shots and takes, so each is placed in natural order once and the clips are sorted by places.
-void sortBySceneInfo(ClipRefs &refs)
+// The distinct cameras of some clips of the index, ascending by code units.
+class CameraSet
 {
-    const QHash<QString, int> scenes = naturalRanks(refs, &ClipBasic::scene);
-    const QHash<QString, int> shots = naturalRanks(refs, &ClipBasic::shot);
-    const QHash<QString, int> takes = naturalRanks(refs, &ClipBasic::take);
-    struct Keyed {
-        int scene;
-        int shot;
-        int take;
-        const ClipBasic *clip;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(refs.size());
-    for (const ClipBasic *clip : refs)
-        keyed.push_back(
-            { scenes.value(clip->scene), shots.value(clip->shot), takes.value(clip->take), clip });
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.scene != b.scene)
-            return a.scene < b.scene;
-        if (a.shot != b.shot)
-            return a.shot < b.shot;
-        if (a.take != b.take)
-            return a.take < b.take;
-        return a.clip->name < b.clip->name;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        refs[i] = keyed[i].clip;
-}
-
-void sortRefs(ClipRefs &refs, SortClipsBy order)
-{
-    switch (order) {
-    case SortClipsBy::sceneInfo:
-        sortBySceneInfo(refs);
-        break;
-    case SortClipsBy::clipName:
-        std::stable_sort(refs.begin(), refs.end(),
-            [](const ClipBasic *a, const ClipBasic *b) { return a->name < b->name; });
-        break;
-    case SortClipsBy::timeCode:
-        std::stable_sort(refs.begin(), refs.end(), [](const ClipBasic *a, const ClipBasic *b) {
-            if (const int c = a->timecode.compare(b->timecode))
-                return c < 0;
-            return a->name < b->name;
+public:
+    void add(int camera)
+    {
+        // A day or a shot holds a handful of cameras.
+        if (std::find(m_numbers.begin(), m_numbers.end(), camera) == m_numbers.end())
+            m_numbers.push_back(camera);
+    }
+    QStringList names(const ClipIndex &index, const std::vector<int> &plainPlaces) const
+    {
+        std::vector<int> numbers = m_numbers;
+        std::sort(numbers.begin(), numbers.end(), [&](int a, int b) {
+            return plainPlaces[std::size_t(a)] < plainPlaces[std::size_t(b)];
         });
-        break;
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(numbers.size()));
+        for (int number : numbers)
+            list.append(index.cameras.text(number));
+        return list;
     }
+
+private:
+    std::vector<int> m_numbers;
+};
+
+// The clips of each number of one field, in list order, all in one array.
+class Groups
+{
+public:
+    Groups(const ClipIndex &index, int count, int ClipIndex::Keys::*field)
+        : m_start(static_cast<std::size_t>(count) + 1, 0)
+        , m_rows(index.keys.size())
+    {
+        for (const ClipIndex::Keys &keys : index.keys)
+            ++m_start[static_cast<std::size_t>(keys.*field) + 1];
+        for (std::size_t g = 1; g < m_start.size(); ++g)
+            m_start[g] += m_start[g - 1];
+        std::vector<int> next(m_start.begin(), m_start.end() - 1);
+        for (std::size_t row = 0; row < index.keys.size(); ++row)
+            m_rows[std::size_t(next[std::size_t(index.keys[row].*field)]++)] = int(row);
+    }
+    std::span<const int> of(int number) const
+    {
+        const std::size_t first = std::size_t(m_start[std::size_t(number)]);
+        return { m_rows.data() + first, std::size_t(m_start[std::size_t(number) + 1]) - first };
+    }
+    int count() const { return int(m_start.size()) - 1; }
+
+private:
+    std::vector<int> m_start;
+    std::vector<int> m_rows;
+};
+
+const QString &middleThumb(const ClipIndex &index, std::span<const int> rows)
+{
+    return index.clips[static_cast<std::size_t>(rows[rows.size() / 2])]->thumb;
 }
 
-QList<ClipBasic> listOf(const ClipRefs &refs)
+// Equal texts, compared here: the texts of a field are short (a take, a camera, a day) and
+// most differ in their length or their first units.
+inline bool sameText(const QString &a, const QString &b)
 {
-    QList<ClipBasic> list;
-    list.reserve(static_cast<qsizetype>(refs.size()));
-    for (const ClipBasic *clip : refs)
-        list.append(*clip);
-    return list;
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    if (x == y)
+        return true;
+    constexpr qsizetype kShort = 16;
+    if (size > kShort)
+        return std::memcmp(x, y, std::size_t(size) * sizeof(QChar)) == 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
+// A text for sorting in the order of code units: its first twelve code units packed into three
+// numbers that compare as they do, so that most comparisons read neither the record nor the text
+// (a time code "HH:MM:SS:FF" fits whole).
+class SortText
+{
+public:
+    explicit SortText(QStringView text)
+        : m_text(text)
+    {
+        for (qsizetype i = 0; i < kPacked && i < text.size(); ++i)
+            m_packed[std::size_t(i / 4)] |= quint64(text[i].unicode()) << (16 * (3 - i % 4));
+    }
+    int compare(const SortText &other) const
+    {
+        for (std::size_t i = 0; i < m_packed.size(); ++i) {
+            if (m_packed[i] != other.m_packed[i])
+                return m_packed[i] < other.m_packed[i] ? -1 : 1;
+        }
+        // The packed units are the same: two texts that fit compare by length (a zero unit ties
+        // with the padding); longer ones by what follows.
+        if (m_text.size() <= kPacked && other.m_text.size() <= kPacked) {
+            if (m_text.size() == other.m_text.size())
+                return 0;
+            return m_text.size() < other.m_text.size() ? -1 : 1;
+        }
+        return m_text.compare(other.m_text);
+    }
+    bool operator<(const SortText &other) const { return compare(other) < 0; }
+
+private:
+    static constexpr qsizetype kPacked = 12;
+    std::array<quint64, kPacked / 4> m_packed {};
+    QStringView m_text;
+};
+
+// The keys of each ordering, read once per clip and sorted with the clip's place among the rows
+// to sort: clips with equal keys keep their order.
+struct NameKey {
+    SortText name;
+    int place;
+    int compare(const NameKey &o) const { return name.compare(o.name); }
+};
+struct TimeCodeKey {
+    SortText timecode;
+    SortText name;
+    int place;
+    int compare(const TimeCodeKey &o) const
+    {
+        if (const int c = timecode.compare(o.timecode))
+            return c;
+        return name.compare(o.name);
+    }
+};
+// Scene, shot and take by their places in natural order, then the name.
+struct SceneInfoKey {
+    int scene;
+    int shot;
+    int take;
+    SortText name;
+    int place;
+    int compare(const SceneInfoKey &o) const
+    {
+        if (scene != o.scene)
+            return scene < o.scene ? -1 : 1;
+        if (shot != o.shot)
+            return shot < o.shot ? -1 : 1;
+        if (take != o.take)
+            return take < o.take ? -1 : 1;
+        return name.compare(o.name);
+    }
+};
+
+// A stable ordering of the rows by the keys `make` gives for each (row, place).
+template <typename Key, typename Make> void sortRowsBy(std::vector<int> &rows, Make make)
+{
+    std::vector<Key> keyed;
+    keyed.reserve(rows.size());
+    for (std::size_t place = 0; place < rows.size(); ++place)
+        keyed.push_back(make(rows[place], static_cast<int>(place)));
+    // The place decides between equal keys: as stable as a stable sort, without its buffer.
+    std::sort(keyed.begin(), keyed.end(), [](const Key &a, const Key &b) {
+        const int c = a.compare(b);
+        return c != 0 ? c < 0 : a.place < b.place;
+    });
+    const std::vector<int> before = rows;
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        rows[i] = before[static_cast<std::size_t>(keyed[i].place)];
 }
 
 QStringList thumbnailsOf(const QList<ClipBasic> &clips)
@@ -216,6 +234,28 @@ QStringList thumbnailsOf(const QList<ClipBasic> &clips)
     for (const ClipBasic &clip : clips)
         addresses.append(clip.thumb);
     return addresses;
+}
+
+ClipIndex indexed(const QList<ClipBasic> &list, const clip_lists::Rights *rights)
+{
+    ClipIndex index;
+    index.list = list;
+    index.clips.reserve(static_cast<std::size_t>(list.size()));
+    index.keys.reserve(static_cast<std::size_t>(list.size()));
+    static const QString none;
+    for (const ClipBasic &clip : std::as_const(index.list)) {
+        if (rights
+            && (clip.name.isEmpty() || clip.thumb.isEmpty() || !keeps(clip, *rights, false)))
+            continue;
+        index.clips.push_back(&clip);
+        index.keys.push_back({ index.dates.numberOf(clip.date), index.scenes.numberOf(clip.scene),
+            index.shots.numberOf(clip.shot), index.takes.numberOf(clip.take),
+            index.cameras.numberOf(clip.camera ? *clip.camera : none) });
+    }
+    index.scenePlaces = index.scenes.naturalPlaces();
+    index.shotPlaces = index.shots.naturalPlaces();
+    index.takePlaces = index.takes.naturalPlaces();
+    return index;
 }
 
 } // namespace
@@ -231,96 +271,222 @@ Rights rightsOf(const projects::Project &project)
         project.permissions.contains(Permission::metadata) };
 }
 
-QList<ClipBasic> visibleClips(const QList<ClipBasic> &clips, Rights rights)
+int TextNumbers::numberOf(const QString &text)
 {
-    QList<ClipBasic> visible;
-    visible.reserve(clips.size());
-    for (const ClipBasic &clip : clips) {
-        if (!clip.name.isEmpty() && !clip.thumb.isEmpty() && keeps(clip, rights, false))
-            visible.append(clip);
+    if (m_last >= 0 && sameText(m_texts.at(m_last), text))
+        return m_last;
+    constexpr qsizetype kScanned = 8;
+    if (m_texts.size() <= kScanned) {
+        for (qsizetype i = 0; i < m_texts.size(); ++i) {
+            if (sameText(m_texts.at(i), text))
+                return m_last = int(i);
+        }
+    } else {
+        if (m_numbers.isEmpty()) {
+            m_numbers.reserve(4 * m_texts.size());
+            for (qsizetype i = 0; i < m_texts.size(); ++i)
+                m_numbers.insert(m_texts.at(i), int(i));
+        }
+        const auto it = m_numbers.constFind(text);
+        if (it != m_numbers.cend())
+            return m_last = *it;
     }
-    return visible;
+    m_last = int(m_texts.size());
+    m_texts.append(text);
+    if (!m_numbers.isEmpty())
+        m_numbers.insert(text, m_last);
+    return m_last;
+}
+
+int TextNumbers::find(const QString &text) const
+{
+    if (!m_numbers.isEmpty())
+        return m_numbers.value(text, -1);
+    return int(m_texts.indexOf(text));
+}
+
+std::vector<int> TextNumbers::naturalPlaces() const
+{
+    return placesOf(
+        m_texts, [](const QString &a, const QString &b) { return utils::naturalLess(a, b); });
+}
+
+std::vector<int> TextNumbers::plainPlaces() const
+{
+    return placesOf(m_texts, [](const QString &a, const QString &b) { return a < b; });
+}
+
+ClipIndex indexOf(const QList<ClipBasic> &clips)
+{
+    return indexed(clips, nullptr);
+}
+
+ClipIndex visibleClips(const QList<ClipBasic> &clips, Rights rights)
+{
+    return indexed(clips, &rights);
+}
+
+QList<Date> extractDates(const ClipIndex &index)
+{
+    const Groups days(index, index.dates.count(), &ClipIndex::Keys::date);
+    const std::vector<int> cameraPlaces = index.cameras.plainPlaces();
+    const std::vector<int> natural = index.dates.naturalPlaces();
+    std::vector<int> numbers(std::size_t(days.count()));
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = static_cast<int>(i);
+    // Newest first; days the natural order holds equal keep the order of their first clips.
+    std::stable_sort(numbers.begin(), numbers.end(),
+        [&](int a, int b) { return natural[std::size_t(a)] > natural[std::size_t(b)]; });
+    QList<Date> dates;
+    dates.reserve(days.count());
+    for (const int number : numbers) {
+        const std::span<const int> rows = days.of(number);
+        CameraSet cameras;
+        for (const int row : rows)
+            cameras.add(index.keys[std::size_t(row)].camera);
+        dates.append(Date { index.dates.text(number), middleThumb(index, rows),
+            static_cast<int>(rows.size()), cameras.names(index, cameraPlaces) });
+    }
+    return dates;
 }
 
 QList<Date> extractDates(const QList<ClipBasic> &clips)
 {
-    const std::vector<Group> groups
-        = groupBy(refsOf(clips), [](const ClipBasic &c) -> const QString & { return c.date; });
-    QList<Date> dates;
-    dates.reserve(static_cast<qsizetype>(groups.size()));
-    for (const Group &group : groups) {
-        dates.append(Date { group.key, middleThumb(group.clips),
-            static_cast<int>(group.clips.size()), camerasOf(group.clips) });
+    return extractDates(indexOf(clips));
+}
+
+QList<Scene> extractScenes(const ClipIndex &index)
+{
+    const Groups groups(index, index.scenes.count(), &ClipIndex::Keys::scene);
+    const std::vector<int> cameraPlaces = index.cameras.plainPlaces();
+    const std::vector<int> datePlaces = index.dates.plainPlaces();
+    std::vector<int> numbers;
+    numbers.reserve(std::size_t(groups.count()));
+    for (int i = 0; i < groups.count(); ++i)
+        if (!index.scenes.text(i).isEmpty())
+            numbers.push_back(i);
+    std::stable_sort(numbers.begin(), numbers.end(), [&](int a, int b) {
+        return index.scenePlaces[std::size_t(a)] < index.scenePlaces[std::size_t(b)];
+    });
+    QList<Scene> scenes;
+    scenes.reserve(static_cast<qsizetype>(numbers.size()));
+    for (const int number : numbers) {
+        const std::span<const int> rows = groups.of(number);
+        Scene scene;
+        scene.name = index.scenes.text(number);
+        scene.preview = middleThumb(index, rows);
+        scene.count = static_cast<int>(rows.size());
+        int earliest = index.keys[std::size_t(rows.front())].date;
+        // The scene's shots, in the order of their first clips, with their clips.
+        std::vector<std::pair<int, std::vector<int>>> shots;
+        for (const int row : rows) {
+            const ClipIndex::Keys &keys = index.keys[std::size_t(row)];
+            if (datePlaces[std::size_t(keys.date)] < datePlaces[std::size_t(earliest)])
+                earliest = keys.date;
+            auto shot = std::find_if(shots.begin(), shots.end(),
+                [&](const auto &s) { return s.first == keys.shot; });
+            if (shot == shots.end())
+                shot = shots.insert(shots.end(), { keys.shot, {} });
+            shot->second.push_back(row);
+        }
+        scene.lastClipOn = index.dates.text(earliest);
+        CameraSet sceneCameras;
+        scene.shots.reserve(static_cast<qsizetype>(shots.size()));
+        for (const auto &[shotNumber, shotRows] : shots) {
+            Shot s;
+            s.name = index.shots.text(shotNumber);
+            s.preview = middleThumb(index, shotRows);
+            s.count = static_cast<int>(shotRows.size());
+            CameraSet cameras;
+            for (const int row : shotRows) {
+                cameras.add(index.keys[std::size_t(row)].camera);
+                sceneCameras.add(index.keys[std::size_t(row)].camera);
+            }
+            s.cameras = cameras.names(index, cameraPlaces);
+            scene.shots.append(std::move(s));
+        }
+        scene.cameras = sceneCameras.names(index, cameraPlaces);
+        scenes.append(std::move(scene));
     }
-    std::stable_sort(dates.begin(), dates.end(),
-        [](const Date &a, const Date &b) { return utils::naturalLess(b.date, a.date); });
-    return dates;
+    return scenes;
 }
 
 QList<Scene> extractScenes(const QList<ClipBasic> &clips)
 {
-    const std::vector<Group> groups
-        = groupBy(refsOf(clips), [](const ClipBasic &c) -> const QString & { return c.scene; });
-    QList<Scene> scenes;
-    scenes.reserve(static_cast<qsizetype>(groups.size()));
-    for (const Group &group : groups) {
-        if (group.key.isEmpty())
-            continue;
-        Scene scene;
-        scene.name = group.key;
-        scene.preview = middleThumb(group.clips);
-        scene.count = static_cast<int>(group.clips.size());
-        const ClipBasic *earliest = group.clips.front();
-        for (const ClipBasic *clip : group.clips) {
-            if (clip->date < earliest->date)
-                earliest = clip;
-        }
-        scene.lastClipOn = earliest->date;
-        const std::vector<Group> shots
-            = groupBy(group.clips, [](const ClipBasic &c) -> const QString & { return c.shot; });
-        scene.shots.reserve(static_cast<qsizetype>(shots.size()));
-        for (const Group &shot : shots) {
-            Shot s;
-            s.name = shot.key;
-            s.preview = middleThumb(shot.clips);
-            s.count = static_cast<int>(shot.clips.size());
-            s.cameras = camerasOf(shot.clips);
-            scene.shots.append(std::move(s));
-        }
-        scene.cameras = unionOf(scene.shots);
-        scenes.append(std::move(scene));
-    }
-    std::stable_sort(scenes.begin(), scenes.end(),
-        [](const Scene &a, const Scene &b) { return utils::naturalLess(a.name, b.name); });
-    return scenes;
+    return extractScenes(indexOf(clips));
 }
 
-QList<ClipBasic> filter(
-    const QList<ClipBasic> &clips, const Filter &filter, Rights rights, SortClipsBy order)
+void sortRows(const ClipIndex &index, std::vector<int> &rows, SortClipsBy order)
 {
+    auto clip = [&](int row) -> const ClipBasic & { return *index.clips[std::size_t(row)]; };
+    switch (order) {
+    case SortClipsBy::sceneInfo:
+        sortRowsBy<SceneInfoKey>(rows, [&](int row, int place) {
+            const ClipIndex::Keys &k = index.keys[std::size_t(row)];
+            return SceneInfoKey { index.scenePlaces[std::size_t(k.scene)],
+                index.shotPlaces[std::size_t(k.shot)], index.takePlaces[std::size_t(k.take)],
+                SortText(clip(row).name), place };
+        });
+        break;
+    case SortClipsBy::clipName:
+        sortRowsBy<NameKey>(rows,
+            [&](int row, int place) { return NameKey { SortText(clip(row).name), place }; });
+        break;
+    case SortClipsBy::timeCode:
+        sortRowsBy<TimeCodeKey>(rows, [&](int row, int place) {
+            return TimeCodeKey { SortText(clip(row).timecode), SortText(clip(row).name), place };
+        });
+        break;
+    }
+}
+
+std::vector<int> filteredRows(
+    const ClipIndex &index, const Filter &filter, Rights rights, SortClipsBy order)
+{
+    std::vector<int> rows;
+    // A scene or a day that no clip has keeps nothing.
+    const int scene = filter.scene ? index.scenes.find(*filter.scene) : -1;
+    const int date = filter.date ? index.dates.find(*filter.date) : -1;
+    if ((filter.scene && scene < 0) || (filter.date && date < 0))
+        return rows;
+    std::vector<bool> camera;
+    if (filter.cameras) {
+        camera.resize(static_cast<std::size_t>(index.cameras.count()));
+        for (int number = 0; number < index.cameras.count(); ++number)
+            camera[std::size_t(number)] = filter.cameras->contains(index.cameras.text(number));
+    }
     const bool circledOnly = filter.showUncircled == false;
-    ClipRefs refs;
-    refs.reserve(static_cast<size_t>(clips.size()));
-    for (const ClipBasic &clip : clips) {
-        if (filter.scene && clip.scene != *filter.scene)
+    rows.reserve(index.clips.size());
+    for (std::size_t row = 0; row < index.clips.size(); ++row) {
+        const ClipBasic &clip = *index.clips[row];
+        const ClipIndex::Keys &keys = index.keys[row];
+        if (filter.scene && keys.scene != scene)
             continue;
-        if (filter.date && clip.date != *filter.date)
+        if (filter.date && keys.date != date)
             continue;
-        if (filter.cameras && !(clip.camera && filter.cameras->contains(*clip.camera)))
+        if (filter.cameras && !(clip.camera && camera[std::size_t(keys.camera)]))
             continue;
         if (!keeps(clip, rights, circledOnly))
             continue;
-        refs.push_back(&clip);
+        rows.push_back(static_cast<int>(row));
     }
-    sortRefs(refs, order);
-    return listOf(refs);
+    sortRows(index, rows, order);
+    return rows;
 }
 
-QList<ClipBasic> sort(const QList<ClipBasic> &clips, SortClipsBy order)
+QList<ClipBasic> clipsAt(const ClipIndex &index, const std::vector<int> &rows)
 {
-    ClipRefs refs = refsOf(clips);
-    sortRefs(refs, order);
-    return listOf(refs);
+    QList<ClipBasic> list;
+    list.reserve(static_cast<qsizetype>(rows.size()));
+    for (const int row : rows)
+        list.append(*index.clips[std::size_t(row)]);
+    return list;
+}
+
+QList<ClipBasic> filter(
+    const ClipIndex &index, const Filter &filter, Rights rights, SortClipsBy order)
+{
+    return clipsAt(index, filteredRows(index, filter, rights, order));
 }
 
 } // namespace clip_lists
@@ -381,6 +547,12 @@ void ClipsCubit::setUp(const projects::Project &project, bool resetFilter)
     m_clipsSubscription.cancel();
     m_clipsSubscription = m_repository.clips(project).listen(
         [this](const QList<ClipBasic> &clips) { onClips(clips); });
+    // Another project's days never stand under this one's name: until its first list (which a
+    // list the repository already holds gives at once) the browser shows that it loads.
+    if (resetFilter && !m_received) {
+        forgetLists();
+        emit(ClipsState::initial());
+    }
 
     m_thumbnailSubscription.cancel();
     if (m_cache) {
@@ -409,14 +581,19 @@ void ClipsCubit::clearStreams()
         stopWarming();
         m_projectId = cleared();
         // Nothing of the former project remains for filter() and sort() to bring back.
-        m_received.reset();
-        m_visible.clear();
-        m_filtered.clear();
-        m_dates.clear();
-        m_scenes.clear();
-        m_counter = Counter {};
+        forgetLists();
         emit(ClipsState::initial());
     });
+}
+
+void ClipsCubit::forgetLists()
+{
+    m_received.reset();
+    m_visible = {};
+    m_filtered.clear();
+    m_dates.clear();
+    m_scenes.clear();
+    m_counter = Counter {};
 }
 
 bool ClipsCubit::hasProject() const
@@ -429,15 +606,20 @@ void ClipsCubit::onClips(const QList<ClipBasic> &clips)
     const projects::Project &project = m_currentProject.project();
     if (project.id.isEmpty())
         return;
-    m_received = clips;
     const clip_lists::Rights rights = clip_lists::rightsOf(project);
+    // The repository hands over its latest list again after a quiet while: the same list under
+    // the same rights shows what is shown.
+    if (m_received && rights == m_visibleRights && *m_received == clips)
+        return;
+    m_received = clips;
+    m_visibleRights = rights;
     m_visible = clip_lists::visibleClips(clips, rights);
     m_dates = clip_lists::extractDates(m_visible);
     m_scenes = clip_lists::extractScenes(m_visible);
     m_counter = Counter { static_cast<int>(m_scenes.size()), static_cast<int>(m_dates.size()),
-        static_cast<int>(m_visible.size()) };
-    m_filtered = clip_lists::filter(m_visible, m_filter, rights, m_order);
-    publish(m_filtered);
+        static_cast<int>(m_visible.clips.size()) };
+    m_filtered = clip_lists::filteredRows(m_visible, m_filter, rights, m_order);
+    publish();
 }
 
 void ClipsCubit::filter(const Filter &filter)
@@ -446,9 +628,9 @@ void ClipsCubit::filter(const Filter &filter)
     // Without a list of the current project there is nothing to narrow: the filter waits for it.
     if (!hasProject())
         return;
-    m_filtered = clip_lists::filter(
+    m_filtered = clip_lists::filteredRows(
         m_visible, m_filter, clip_lists::rightsOf(m_currentProject.project()), m_order);
-    publish(m_filtered);
+    publish();
 }
 
 void ClipsCubit::sort(SortClipsBy order)
@@ -456,13 +638,14 @@ void ClipsCubit::sort(SortClipsBy order)
     m_order = order;
     if (!hasProject())
         return;
-    m_filtered = clip_lists::sort(m_filtered, order);
-    publish(m_filtered);
+    clip_lists::sortRows(m_visible, m_filtered, order);
+    publish();
 }
 
-void ClipsCubit::publish(QList<ClipBasic> clips)
+void ClipsCubit::publish()
 {
-    emit(ClipsState::loaded(std::move(clips), m_scenes, m_dates, m_counter));
+    emit(ClipsState::loaded(
+        clip_lists::clipsAt(m_visible, m_filtered), m_scenes, m_dates, m_counter));
 }
 
 void ClipsCubit::startWarming(const QStringList &addresses)

@@ -1,8 +1,10 @@
 #pragma once
 // The one clips state holder of the browser: follows the current project, keeps the live list of
 // the clips the signed-in user may see, derives the shooting days and scenes from it, narrows the
-// clips by the browser's filter and orders them. In the background it warms the image file cache
-// with the clips' thumbnails, after 30 seconds without a changed list of addresses.
+// clips by the browser's filter and orders them. Another project chosen shows the initial state
+// (the browser's loading frame) until that project's first list. In the background it warms the
+// image file cache with the clips' thumbnails, after 30 seconds without a changed list of
+// addresses.
 
 #include "async/clock.h"
 #include "async/stream.h"
@@ -12,6 +14,7 @@
 #include "repositories/clips_repository.h"
 #include "state/cubit.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QString>
@@ -21,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrane::browser
 {
@@ -38,16 +42,73 @@ struct Rights {
 };
 Rights rightsOf(const projects::Project &project);
 
-// Clips with a name and a thumbnail that the rights let the user see, in the given order.
-QList<ClipBasic> visibleClips(const QList<ClipBasic> &clips, Rights rights);
+// The distinct texts of one field of the clips, numbered in the order of their first appearance.
+class TextNumbers
+{
+public:
+    // The text's number, a new one for a text not seen before.
+    int numberOf(const QString &text);
+    // The text's number, or -1 when no clip has it.
+    int find(const QString &text) const;
+    const QString &text(int number) const { return m_texts.at(number); }
+    int count() const { return int(m_texts.size()); }
+    // Per number, the place of its text in natural order (texts the order holds equal share
+    // their place), or in the order of code units.
+    std::vector<int> naturalPlaces() const;
+    std::vector<int> plainPlaces() const;
+
+private:
+    QStringList m_texts;
+    // A few texts are looked up one by one; more through the table.
+    QHash<QString, int> m_numbers;
+    int m_last = -1; // neighbours often share their text
+};
+
+// Clips of one list with their texts numbered: the days, the scenes, the filter and the orderings
+// compare numbers, and each text is read once per list. It points into the list it holds.
+struct ClipIndex {
+    struct Keys {
+        int date = 0;
+        int scene = 0;
+        int shot = 0;
+        int take = 0;
+        int camera = 0; // an unset camera counts as the empty text
+    };
+
+    QList<ClipBasic> list;
+    std::vector<const ClipBasic *> clips; // in the list's order
+    std::vector<Keys> keys; // per clip
+    TextNumbers dates;
+    TextNumbers scenes;
+    TextNumbers shots;
+    TextNumbers takes;
+    TextNumbers cameras;
+    // Per number, the natural places of the scenes, shots and takes (the scene ordering).
+    std::vector<int> scenePlaces;
+    std::vector<int> shotPlaces;
+    std::vector<int> takePlaces;
+};
+
+// Every clip of the list.
+ClipIndex indexOf(const QList<ClipBasic> &clips);
+// The clips with a name and a thumbnail that the rights let the user see, in the given order.
+ClipIndex visibleClips(const QList<ClipBasic> &clips, Rights rights);
 // Days in descending natural order of their date texts.
+QList<Date> extractDates(const ClipIndex &clips);
 QList<Date> extractDates(const QList<ClipBasic> &clips);
 // Scenes in ascending natural order of their names; clips without a scene form none.
+QList<Scene> extractScenes(const ClipIndex &clips);
 QList<Scene> extractScenes(const QList<ClipBasic> &clips);
+// The clips (their places in the index) that pass the filter and the rights, ordered.
+std::vector<int> filteredRows(
+    const ClipIndex &clips, const Filter &filter, Rights rights, SortClipsBy order);
+// Orders the clips at these places of the index (stable).
+void sortRows(const ClipIndex &clips, std::vector<int> &rows, SortClipsBy order);
+// The records at these places of the index.
+QList<ClipBasic> clipsAt(const ClipIndex &clips, const std::vector<int> &rows);
 // The clips that pass the filter and the rights, ordered.
 QList<ClipBasic> filter(
-    const QList<ClipBasic> &clips, const Filter &filter, Rights rights, SortClipsBy order);
-QList<ClipBasic> sort(const QList<ClipBasic> &clips, SortClipsBy order);
+    const ClipIndex &clips, const Filter &filter, Rights rights, SortClipsBy order);
 
 } // namespace clip_lists
 
@@ -80,8 +141,9 @@ private:
     void onProject();
     void setUp(const projects::Project &project, bool resetFilter);
     void clearStreams();
+    void forgetLists();
     void onClips(const QList<ClipBasic> &clips);
-    void publish(QList<ClipBasic> clips);
+    void publish();
     bool hasProject() const;
     void startWarming(const QStringList &addresses);
     void warmNext();
@@ -103,8 +165,9 @@ private:
     async::Subscription m_thumbnailSubscription;
 
     std::optional<QList<ClipBasic>> m_received; // the last list of the current project
-    QList<ClipBasic> m_visible;
-    QList<ClipBasic> m_filtered;
+    clip_lists::ClipIndex m_visible; // of m_received, with the rights it was made for
+    clip_lists::Rights m_visibleRights;
+    std::vector<int> m_filtered; // places in m_visible
     QList<Date> m_dates;
     QList<Scene> m_scenes;
     Counter m_counter;

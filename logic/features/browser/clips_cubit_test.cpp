@@ -6,9 +6,12 @@
 #include "features/projects/testing/fake_projects_repository.h"
 #include "features/projects/testing/project_samples.h"
 #include "repositories/testing/empty_repositories.h"
+#include "utils/testing/state_log.h"
+#include "utils/text_form.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -419,6 +422,48 @@ TEST_F(ClipsCubitTest, TheOrderingsAndTheirKeys)
     }
 }
 
+// Plain text order is the order of every UTF-16 code unit: texts that share a long beginning,
+// a text that begins another, a zero unit, letters beyond ASCII.
+TEST_F(ClipsCubitTest, NamesAndTimeCodesOrderByEveryCodeUnit)
+{
+    const QString zero = QStringLiteral("A001C003_2205") + QChar(0);
+    const QList<std::pair<QString, QString>> named {
+        { QStringLiteral("A001C003_220501_R2"), QStringLiteral("10:00:00:00") },
+        { QStringLiteral("A001C003_220501_R10"), QStringLiteral("10:00:00:00:1") },
+        { QStringLiteral("A001C003_220501"), QStringLiteral("10:00:00:0") },
+        { QStringLiteral("A001C003_2205"), QStringLiteral("10:00:00:00") },
+        { zero, QStringLiteral("10:00:00") + QChar(0) },
+        { QStringLiteral("A001C003_220501_R1"), QStringLiteral("10:00:00") },
+        { QString::fromUtf8("\xc3\x84" "001"), QStringLiteral("09:59:59:24") },
+        { QStringLiteral("Z1"), QStringLiteral("10:00:00:00") },
+        { QStringLiteral("a1"), QString::fromUtf8("10:00:00:\xc3\xa9") },
+        { QStringLiteral("A"), QStringLiteral("10:00:00:00:1") },
+    };
+    QList<ClipBasic> list;
+    for (const auto &[name, timecode] : named) {
+        ClipBasic c = clip(name);
+        c.timecode = timecode;
+        list.append(c);
+    }
+    choose(project(QStringLiteral("p")));
+    auto cubit = make();
+    clips.add(QStringLiteral("p/video"), list);
+
+    QList<ClipBasic> byName = list;
+    std::stable_sort(byName.begin(), byName.end(),
+        [](const ClipBasic &a, const ClipBasic &b) { return a.name < b.name; });
+    cubit->sort(SortClipsBy::clipName);
+    EXPECT_EQ(namesOf(loaded(*cubit).clips), namesOf(byName));
+
+    QList<ClipBasic> byTimeCode = list;
+    std::stable_sort(byTimeCode.begin(), byTimeCode.end(),
+        [](const ClipBasic &a, const ClipBasic &b) {
+            return a.timecode != b.timecode ? a.timecode < b.timecode : a.name < b.name;
+        });
+    cubit->sort(SortClipsBy::timeCode);
+    EXPECT_EQ(namesOf(loaded(*cubit).clips), namesOf(byTimeCode));
+}
+
 TEST_F(ClipsCubitTest, AnotherProjectResetsTheFilterAndKeepsTheOrdering)
 {
     choose(project(QStringLiteral("a")));
@@ -438,8 +483,8 @@ TEST_F(ClipsCubitTest, AnotherProjectResetsTheFilterAndKeepsTheOrdering)
     choose(project(QStringLiteral("b")));
     EXPECT_EQ(cubit->currentFilter(), Filter {});
     EXPECT_EQ(cubit->currentOrder(), SortClipsBy::timeCode);
-    // Until the new project's first list the former one stays on screen.
-    EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList { QStringLiteral("A1") });
+    // Until the new project's first list nothing of the former one stays on screen.
+    EXPECT_EQ(cubit->state(), ClipsState::initial());
     EXPECT_FALSE(clips.listened(QStringLiteral("a/video")));
     ClipBasic late = clip(QStringLiteral("B1"));
     late.timecode = QStringLiteral("23:00:00:00");
@@ -453,6 +498,44 @@ TEST_F(ClipsCubitTest, AnotherProjectResetsTheFilterAndKeepsTheOrdering)
     EXPECT_EQ(cubit->currentOrder(), SortClipsBy::timeCode);
     // The shared list of a hands itself over again at once.
     EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList { QStringLiteral("A1") });
+}
+
+// The new project's list is held back (a big project loads): from the moment it is chosen the
+// browser shows that it loads, and no state under the new project holds the former one's days,
+// scenes or clips; a filter or an ordering chosen meanwhile brings none of them back.
+TEST_F(ClipsCubitTest, ASwitchShowsLoadingUntilTheNewProjectsListNeverTheFormerDays)
+{
+    choose(project(QStringLiteral("a")));
+    auto cubit = make();
+    clips.add(QStringLiteral("a/video"),
+        { clip(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("20230101")),
+            clip(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("20230102")) });
+    ASSERT_EQ(loaded(*cubit).dates.size(), 2);
+    test_support::StateLog<ClipsCubit> log(*cubit);
+    // What the browser shows whenever the current project changes (it reads both then).
+    QList<ClipsState> onNotice;
+    QObject::connect(&current, &state::ChangeNotifier::changed, cubit.get(),
+        [&] { onNotice.append(cubit->state()); });
+
+    choose(project(QStringLiteral("b")));
+    EXPECT_EQ(cubit->state(), ClipsState::initial());
+    Filter filter;
+    filter.date = QStringLiteral("20230101");
+    cubit->filter(filter);
+    cubit->sort(SortClipsBy::sceneInfo);
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_EQ(cubit->state(), ClipsState::initial());
+
+    clips.add(QStringLiteral("b/video"),
+        { clip(QStringLiteral("B1"), QStringLiteral("7"), QStringLiteral("20240301")) });
+    ASSERT_EQ(log.states.size(), 2) << utils::textOf(log.states).toStdString();
+    EXPECT_EQ(log.states.first(), ClipsState::initial());
+    EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList());
+    EXPECT_EQ(loaded(*cubit).dates.size(), 1);
+    EXPECT_EQ(loaded(*cubit).dates.first().date, QStringLiteral("20240301"));
+    ASSERT_FALSE(onNotice.isEmpty());
+    for (const ClipsState &shown : onNotice)
+        EXPECT_EQ(shown, ClipsState::initial());
 }
 
 TEST_F(ClipsCubitTest, ClearingEndsInInitialAndLeavesNothingForFilterOrSort)

@@ -36,104 +36,132 @@ Q_SIGNALS:
     void countChanged();
 
 protected:
-    // The structural steps that turn the list of `oldKeys` into that of `newKeys`.
-    struct Steps {
-        std::function<void(int first, int last)> removeRows; // in the current list
-        std::function<void(int from, int to)> moveRow; // "to" as in beginMoveRows
-        std::function<void(int first, int last)> insertRows; // takes the new rows' records
-        std::function<void()> reorderAll; // the layout change
+    // One structural step from the old list towards the new one, in rows of the list as it is
+    // when the step runs.
+    struct Step {
+        enum Kind { Remove, Move, Insert, Reorder };
+        Kind kind = Remove;
+        // Remove, Insert, Reorder: the rows first..last. Move: the row `first` moves to before
+        // the row `last` (as in beginMoveRows).
+        qsizetype first = 0;
+        qsizetype last = 0;
     };
-    // Runs the steps from the list of `oldKeys` to that of `newKeys` (ids; an id that occurs
-    // more than once is matched by its occurrence): removals, then moves (or one reordering),
-    // then insertions. Returns, per row of the new list, whether it was inserted.
-    static QList<bool> applyDifference(
-        const QList<QString> &oldKeys, const QList<QString> &newKeys, const Steps &steps);
+    // How the list of old keys becomes the list of new keys.
+    struct Difference {
+        // Removals (from the back), then moves or one reordering, then insertions.
+        QList<Step> steps;
+        // The reordering: per row first..last after it, the row it comes from.
+        QList<qsizetype> reorderedFrom;
+        // Per row of the new list, the row of the old list whose record it continues; -1 for an
+        // inserted row.
+        QList<qsizetype> previous;
+    };
+    using KeyAt = std::function<QString(qsizetype)>;
+    // The steps from the list of `oldCount` keys to that of `newCount` keys (ids; an id that
+    // occurs more than once is matched by its occurrence). Rows that keep their key at either end
+    // of the list are passed over without a look-up, so that a change in one place costs the
+    // comparison of the keys, not a table of them.
+    static Difference differenceOf(
+        qsizetype oldCount, qsizetype newCount, const KeyAt &oldKey, const KeyAt &newKey);
     // dataChanged for each run of rows that `changed` marks.
     void reportChangedRows(const QList<bool> &changed);
 
     // Brings `rows`, the records the model shows, to `list`, reporting the precise changes;
-    // keyOf gives a record's id.
+    // keyOf gives a record's id. Between the steps the rows hold the old records; the last step
+    // takes the new list itself when no record changed, and every changed record is reported
+    // after the steps.
     template <typename T, typename KeyOf>
     void syncRows(QList<T> &rows, const QList<T> &list, KeyOf keyOf)
     {
-        QList<QString> oldKeys;
-        oldKeys.reserve(rows.size());
-        for (const T &item : std::as_const(rows))
-            oldKeys.append(keyOf(item));
-        QList<QString> newKeys;
-        newKeys.reserve(list.size());
-        for (const T &item : list)
-            newKeys.append(keyOf(item));
-
-        // Which old record each key occurrence had, to tell the changed rows.
-        QHash<QString, QList<int>> oldRows;
-        for (int i = 0; i < oldKeys.size(); ++i)
-            oldRows[oldKeys[i]].append(i);
-        QHash<QString, int> seen;
-        QList<int> previous(list.size(), -1);
-        for (int i = 0; i < newKeys.size(); ++i) {
-            const int n = seen[newKeys[i]]++;
-            const QList<int> occurrences = oldRows.value(newKeys[i]);
-            if (n < occurrences.size())
-                previous[i] = occurrences[n];
-        }
-        const QList<T> old = rows;
-        const int oldCount = int(rows.size());
-        Steps steps;
-        steps.removeRows = [this, &rows](int first, int last) {
-            beginRemoveRows({}, first, last);
-            rows.remove(first, last - first + 1);
-            endRemoveRows();
-        };
-        steps.moveRow = [this, &rows](int from, int to) {
-            beginMoveRows({}, from, from, {}, to);
-            rows.move(from, to > from ? to - 1 : to);
-            endMoveRows();
-        };
-        steps.insertRows = [this, &rows, &list](int first, int last) {
-            beginInsertRows({}, first, last);
-            for (int i = first; i <= last; ++i)
-                rows.insert(i, list.at(i));
-            endInsertRows();
-        };
-        steps.reorderAll = [this, &rows, &keyOf, &newKeys] {
-            // Only rows present in both lists remain at this point: reorder them to the new order.
-            Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-            QHash<QString, QList<int>> rowsNow;
-            QList<QString> keysNow;
-            for (int i = 0; i < rows.size(); ++i) {
-                keysNow.append(keyOf(rows[i]));
-                rowsNow[keysNow.last()].append(i);
-            }
-            QList<T> reordered;
-            QList<int> from;
-            QHash<QString, int> taken;
-            for (const QString &k : newKeys) {
-                auto it = rowsNow.constFind(k);
-                if (it == rowsNow.cend())
-                    continue;
-                const int n = taken[k]++;
-                if (n >= it->size())
-                    continue;
-                from.append(it->at(n));
-                reordered.append(rows.at(it->at(n)));
-            }
-            const QModelIndexList persistent = persistentIndexList();
-            QModelIndexList updated;
-            for (const QModelIndex &index : persistent)
-                updated.append(this->index(int(from.indexOf(index.row()))));
-            rows = std::move(reordered);
-            changePersistentIndexList(persistent, updated);
-            Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        };
-        const QList<bool> inserted = applyDifference(oldKeys, newKeys, steps);
-        rows = list;
+        const QList<T> old = rows; // shares the records until a step changes the rows
+        const Difference difference = differenceOf(
+            old.size(), list.size(), [&](qsizetype i) { return QString(keyOf(old.at(i))); },
+            [&](qsizetype i) { return QString(keyOf(list.at(i))); });
         QList<bool> changed(list.size(), false);
-        for (int row = 0; row < list.size(); ++row)
-            changed[row] = !inserted[row] && !(old.at(previous[row]) == list.at(row));
-        reportChangedRows(changed);
-        if (oldCount != rows.size())
+        bool anyChanged = false;
+        for (qsizetype row = 0; row < list.size(); ++row) {
+            const qsizetype before = difference.previous.at(row);
+            if (before >= 0 && !(old.at(before) == list.at(row)))
+                anyChanged = changed[row] = true;
+        }
+        for (qsizetype s = 0; s < difference.steps.size(); ++s) {
+            const Step &step = difference.steps.at(s);
+            // After the last step the rows hold the new keys in the new order.
+            const bool takeList = !anyChanged && s + 1 == difference.steps.size();
+            const int first = int(step.first);
+            const int last = int(step.last);
+            switch (step.kind) {
+            case Step::Remove:
+                beginRemoveRows({}, first, last);
+                if (takeList)
+                    rows = list;
+                else
+                    rows.remove(first, last - first + 1);
+                endRemoveRows();
+                break;
+            case Step::Move:
+                beginMoveRows({}, first, first, {}, last);
+                if (takeList)
+                    rows = list;
+                else
+                    rows.move(first, last > first ? last - 1 : last);
+                endMoveRows();
+                break;
+            case Step::Insert:
+                beginInsertRows({}, first, last);
+                if (takeList) {
+                    rows = list;
+                } else {
+                    rows.insert(first, last - first + 1, list.at(first));
+                    for (int row = first + 1; row <= last; ++row)
+                        rows[row] = list.at(row);
+                }
+                endInsertRows();
+                break;
+            case Step::Reorder:
+                reorderRows(rows, takeList ? &list : nullptr, first, difference.reorderedFrom);
+                break;
+            }
+        }
+        rows = list;
+        if (anyChanged)
+            reportChangedRows(changed);
+        if (list.size() != old.size())
             Q_EMIT countChanged();
+    }
+
+private:
+    // The layout change that puts the rows from `first` on in the order `from` gives; `list`,
+    // when given, holds the rows as they are after it.
+    template <typename T>
+    void reorderRows(QList<T> &rows, const QList<T> *list, int first, const QList<qsizetype> &from)
+    {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QList<int> rowNow(rows.size());
+        for (int row = 0; row < rows.size(); ++row)
+            rowNow[row] = row;
+        for (qsizetype r = 0; r < from.size(); ++r)
+            rowNow[from.at(r)] = int(first + r);
+        if (list) {
+            rows = *list;
+        } else {
+            QList<T> reordered;
+            reordered.reserve(rows.size());
+            for (int row = 0; row < first; ++row)
+                reordered.append(rows.at(row));
+            for (const qsizetype row : from)
+                reordered.append(rows.at(row));
+            for (qsizetype row = first + from.size(); row < rows.size(); ++row)
+                reordered.append(rows.at(row));
+            rows = std::move(reordered);
+        }
+        const QModelIndexList persistent = persistentIndexList();
+        QModelIndexList updated;
+        updated.reserve(persistent.size());
+        for (const QModelIndex &index : persistent)
+            updated.append(this->index(rowNow.at(index.row())));
+        changePersistentIndexList(persistent, updated);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 };
 

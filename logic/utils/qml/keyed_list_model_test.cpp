@@ -5,6 +5,9 @@
 #include <QAbstractItemModelTester>
 #include <QStringList>
 
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace kestrane::utils
@@ -17,6 +20,11 @@ struct Item {
     int version = 0;
     bool operator==(const Item &) const = default;
 };
+
+void PrintTo(const Item &item, std::ostream *out)
+{
+    *out << qPrintable(item.id) << '/' << item.version;
+}
 
 using Model = RecordListModel<Item>;
 
@@ -119,8 +127,174 @@ INSTANTIATE_TEST_SUITE_P(ListChanges, KeyedListModelTest,
         ChangeCase { "MovedAndChanged", "a b c", "c1 a b", "m2>0 ~0..0" },
         ChangeCase { "Mixed", "a b c d", "e d1 b f", "-2..2 -0..0 m0>2 +0..0 +3..3 ~1..1" },
         ChangeCase { "AllReplaced", "a b", "c d", "-0..1 +0..1" },
-        ChangeCase { "DuplicateIds", "a a b", "a b a", "m1>3" }),
+        ChangeCase { "DuplicateIds", "a a b", "a b a", "m1>3" },
+        ChangeCase { "OneChangedInALongerList", "a b c d e f g h", "a b c d e2 f g h", "~4..4" },
+        ChangeCase { "ChangedAtBothEnds", "a b c d", "a1 b c d1", "~0..0 ~3..3" },
+        ChangeCase { "RemoveOneInTheMiddle", "a b c d e", "a b d e", "-2..2" },
+        ChangeCase { "InsertTwoApart", "a b c d", "a e b c f d", "+1..1 +4..4" },
+        ChangeCase { "RemoveFrontAppendBack", "a b c d", "b c d e", "-0..0 +3..3" },
+        ChangeCase { "ChangedBesideAnInsertion", "a b c", "a b1 d c", "+2..2 ~1..1" },
+        ChangeCase { "MovedWithinTheMiddle", "a b c d e", "a c d b e", "m1>4" },
+        ChangeCase { "DuplicateIdChanged", "a a b", "a a1 b", "~1..1" },
+        ChangeCase { "DuplicateIdRemoved", "a b a", "a b", "-2..2" },
+        ChangeCase { "DuplicateIdAdded", "a b", "a b a", "+2..2" }),
     test_support::CaseName());
+
+// The rows as a view over the model knows them from its signals alone: it reads a row when the
+// row is inserted or reported changed, follows removals and moves, and keeps each row across a
+// layout change through a persistent index. After every signal its rows must be the model's.
+class MirroredRows : public QObject
+{
+public:
+    explicit MirroredRows(Model &model)
+        : m_model(model)
+        , m_rows(model.items())
+    {
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    m_rows.insert(row, m_model.at(row));
+                check("insert");
+            });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                m_rows.remove(first, last - first + 1);
+                check("remove");
+            });
+        connect(&model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
+                ASSERT_EQ(first, last);
+                m_rows.move(first, to > first ? to - 1 : to);
+                check("move");
+            });
+        connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+            m_held.clear();
+            for (int row = 0; row < m_rows.size(); ++row)
+                m_held.append(QPersistentModelIndex(m_model.index(row)));
+        });
+        connect(&model, &QAbstractItemModel::layoutChanged, this, [this] {
+            QList<Item> rows(m_rows.size());
+            for (int row = 0; row < m_held.size(); ++row)
+                rows[m_held[row].row()] = m_rows[row];
+            m_rows = rows;
+            check("layout");
+        });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &first, const QModelIndex &last, const QList<int> &roles) {
+                EXPECT_TRUE(roles.isEmpty()); // every role
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    // A row is reported only when its record changed.
+                    EXPECT_NE(m_rows[row], m_model.at(row)) << "row " << row;
+                    m_rows[row] = m_model.at(row);
+                }
+                // Rows reported later may still differ; the ids may not.
+                EXPECT_EQ(idsOf(m_rows), idsOf(m_model.items()));
+            });
+    }
+    const QList<Item> &rows() const { return m_rows; }
+
+private:
+    static QStringList idsOf(const QList<Item> &items)
+    {
+        QStringList ids;
+        for (const Item &item : items)
+            ids.append(item.id);
+        return ids;
+    }
+    // Between the steps of a new list the rows still hold their old records.
+    void check(const char *signal)
+    {
+        EXPECT_EQ(m_rows.size(), m_model.rowCount()) << signal;
+        EXPECT_EQ(m_rows, m_model.items()) << signal;
+    }
+
+    Model &m_model;
+    QList<Item> m_rows;
+    QList<QPersistentModelIndex> m_held;
+};
+
+TEST_P(KeyedListModelTest, AViewFollowingTheSignalsHoldsTheModelsRowsAfterEachOne)
+{
+    const ChangeCase &c = GetParam();
+    auto model = makeModel();
+    model->setItems(items(c.before));
+    MirroredRows view(*model);
+
+    model->setItems(items(c.after));
+
+    EXPECT_EQ(view.rows(), items(c.after));
+}
+
+// Many rounds of random changes to a long list of distinct ids (a few rows changed, removed,
+// inserted or moved; now and then a reordering of all): a view that follows the signals ends
+// with the new list, and a persistent index (the view's scroll anchor, a selection) stays on its
+// record or, when the record left, becomes invalid.
+TEST(KeyedListModel, RandomChangesOfALongListReachAViewPrecisely)
+{
+    std::mt19937 random(7);
+    auto model = makeModel();
+    QAbstractItemModelTester tester(
+        model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<Item> list;
+    int nextId = 0;
+    auto newItem = [&] { return Item { QStringLiteral("k%1").arg(nextId++), 0 }; };
+    for (int i = 0; i < 300; ++i)
+        list.append(newItem());
+    model->setItems(list);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        auto pick = [&](qsizetype size) {
+            return std::uniform_int_distribution<qsizetype>(0, size - 1)(random);
+        };
+        const int kind = int(pick(6));
+        const int times = 1 + int(pick(4));
+        for (int n = 0; n < times && !list.isEmpty(); ++n) {
+            switch (kind) {
+            case 0:
+                ++list[pick(list.size())].version;
+                break;
+            case 1:
+                list.remove(pick(list.size()));
+                break;
+            case 2:
+                list.insert(pick(list.size() + 1), newItem());
+                break;
+            case 3:
+                list.move(pick(list.size()), pick(list.size()));
+                break;
+            case 4:
+                ++list[pick(list.size())].version;
+                list.insert(pick(list.size() + 1), newItem());
+                list.move(pick(list.size()), pick(list.size()));
+                break;
+            default:
+                if (n == 0)
+                    std::shuffle(list.begin() + pick(list.size()), list.end(), random);
+                break;
+            }
+        }
+        if (list.size() < 100)
+            list.append(newItem());
+        QList<QPersistentModelIndex> held;
+        for (int row = 0; row < model->rowCount(); ++row)
+            held.append(QPersistentModelIndex(model->index(row)));
+        const QList<Item> before = model->items();
+        MirroredRows view(*model);
+
+        model->setItems(list);
+
+        ASSERT_EQ(view.rows(), list);
+        for (int i = 0; i < held.size(); ++i) {
+            const QString id = before[i].id;
+            const auto at = std::find_if(
+                list.cbegin(), list.cend(), [&](const Item &item) { return item.id == id; });
+            if (at == list.cend())
+                EXPECT_FALSE(held[i].isValid()) << qPrintable(id);
+            else
+                EXPECT_EQ(held[i].row(), int(at - list.cbegin())) << qPrintable(id);
+        }
+    }
+}
 
 TEST(KeyedListModel, ReordersAWholeLongListAsOneLayoutChange)
 {

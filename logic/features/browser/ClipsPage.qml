@@ -170,6 +170,17 @@ Page {
         }
     }
 
+    // The first frame that the window shows with cards in the grid goes into the log.
+    property bool cardsDrawn: false
+    Connections {
+        target: !clipsPage.cardsDrawn && clipsList.grid.currentItem !== null
+                ? clipsPage.Window.window : null
+        function onFrameSwapped() {
+            clipsPage.cardsDrawn = true
+            clipsPage.model.cardsDrawn()
+        }
+    }
+
     Connections {
         target: clipsPage.model
         function onPagerJump(row) {

@@ -402,7 +402,8 @@ Opened openPage(const QByteArray &qml, bool hasCards)
         result.error = component.errorString();
         return result;
     }
-    page->setProperty("screens", QVariant::fromValue<QObject *>(&*stage.screens));
+    component.setInitialProperties(
+        page, { { QStringLiteral("screens"), QVariant::fromValue<QObject *>(&*stage.screens) } });
     page->setParentItem(stage.holder);
     page->setSize(stage.holder->size());
     component.completeCreate();

@@ -184,10 +184,8 @@ Page {
     Connections {
         target: clipsPage.model
         function onPagerJump(row) {
-            if (!detail.item)
-                return
-            detail.item.pager.positionViewAtIndex(row, ListView.Beginning)
-            detail.item.pager.currentIndex = row
+            if (detail.item)
+                detail.item.jumpTo(row)
         }
     }
 

@@ -32,8 +32,9 @@ Item {
         id: listComponent
         Item {
             id: holder
+            required property Screens screens
             property alias list: clipsList
-            property var pageModel: null
+            property ClipsPageModel pageModel: screens.clipsPage(holder, "", "20230315", ["A", "B"])
             ClipsList {
                 id: clipsList
                 anchors.fill: parent
@@ -149,11 +150,14 @@ Item {
 
         property var fake
 
+        function initTestCase() {
+            S.load("en")
+        }
+
         function init() {
             fake = createTemporaryObject(fakeComponent, root)
             fake.fullScreen = false
             fake.admin = false
-            fake.loadClips(500)
         }
 
         // The rows of the pages that the pager holds.
@@ -188,25 +192,39 @@ Item {
             return grid.columns * (Math.ceil((grid.height + 2 * 2000) / grid.cellHeight) + 2)
         }
 
+        function cleanup() {
+            root.Window.window.width = root.width
+            root.Window.window.height = root.height
+        }
+
+        // The day opens in a narrow window, which then widens: the pager comes beside the grid.
         function test_thePagerMakesOnlyThePageShownAndItsNeighbours() {
+            root.Window.window.width = 700
+            fake.loadClips(500)
             const page = createTemporaryObject(pageComponent, root, { screens: fake })
             verify(page)
+            tryVerify(() => findChild(page, "ClipCard-0") !== null, 20000)
+            compare(findChild(page, "clipPager"), null, "no pager in a narrow window")
+            root.Window.window.width = root.width
             tryVerify(() => findChild(page, "clipPager") !== null, 20000)
             const pager = findChild(page, "clipPager")
             tryCompare(pager, "count", 500, 20000)
             waitForItemPolished(pager)
             tryVerify(() => pager.currentItem !== null, 20000)
-            verifyOnlyNeighbours(pager)
             // Every page made follows its clip's record once: none for pages never made.
             verify(fake.recordsFollowed <= 3, fake.recordsFollowed + " records followed")
+            verifyOnlyNeighbours(pager)
 
-            // A click on a card far down moves the pager there: the pages left go.
+            // A click on a card far down moves the pager there at once: the pages left go, and
+            // none of those between is made on the way.
+            const before = fake.recordsFollowed
             page.model.openClip(250, true)
             tryCompare(pager, "currentIndex", 250, 20000)
             waitForItemPolished(pager)
             tryVerify(() => pagesOf(pager).indexOf(0) < 0, 20000, "page 0 goes")
             verifyOnlyNeighbours(pager)
-            verify(fake.recordsFollowed <= 6, fake.recordsFollowed + " records followed")
+            verify(fake.recordsFollowed - before <= 3,
+                   (fake.recordsFollowed - before) + " records followed for the jump")
 
             const grid = findChild(page, "clipsGrid")
             verify(cardsOf(grid) <= cardBound(grid), cardsOf(grid) + " cards")
@@ -214,8 +232,9 @@ Item {
 
         // The grid gets its list before its layout gives it a size, as on a page that opens.
         function test_aGridWithoutItsSizeYetMakesNoCardForEveryClip() {
-            const holder = createTemporaryObject(listComponent, root, { width: 0, height: 0 })
-            holder.pageModel = fake.clipsPage(holder, "", "20230315", ["A", "B"])
+            fake.loadClips(500)
+            const holder = createTemporaryObject(listComponent, root,
+                                                 { width: 0, height: 0, screens: fake })
             const grid = holder.list.grid
             tryCompare(grid, "count", 500, 20000)
             waitForItemPolished(grid)

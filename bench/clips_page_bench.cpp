@@ -14,6 +14,9 @@
 //                   freed memory handed back), and rss_left_MB what stays once it is closed.
 // The references in the same run: the same page of a 2-clip day, and a bare Qt Quick page.
 // The 500-clip day also gives "added_vs_scene_MB", its memory above that of the 40-clip scene.
+// The "Widened" cases open the page in a narrow window (800 x 900, no pager), which then widens
+// to 1600 x 900: "worst_widened_ms" runs from the widening to the first frame with the pager's
+// page, and the other counters cover the whole.
 
 #include "resident_memory.h"
 
@@ -321,6 +324,14 @@ Window {
     }
     ~Stage() { browser::ThumbnailCache::setInstance(nullptr); }
 
+    void resize(QSize size)
+    {
+        if (window->size() == size)
+            return;
+        window->resize(size);
+        until([&] { return holder->size() == QSizeF(size); }, std::chrono::seconds(10));
+    }
+
     QList<ClipBasic> where(const std::function<bool(const ClipBasic &)> &keep) const
     {
         QList<ClipBasic> out;
@@ -364,6 +375,7 @@ struct Opened {
     double firstCardsMs = 0;
     double longestFrameMs = 0;
     double picturesMs = 0;
+    double widenedMs = 0;
     int cards = 0;
     int pages = 0;
     long addedKb = 0;
@@ -374,10 +386,11 @@ struct Opened {
 // Opens the page the QML text makes (in the window, at its size, before it completes), waits
 // until its first cards are on screen and the pictures shown are in, then a second more; then
 // closes it.
-Opened openPage(const QByteArray &qml, bool hasCards)
+Opened openPage(const QByteArray &qml, bool hasCards, bool widen)
 {
     Stage &stage = Stage::get();
     Opened result;
+    stage.resize(widen ? QSize(800, 900) : QSize(1600, 900));
     const long before = quietRssKb(stage.engine);
 
     // The longest time between two turns of the event loop.
@@ -432,6 +445,33 @@ Opened openPage(const QByteArray &qml, bool hasCards)
         return result;
     }
     result.firstCardsMs = double(clock.nsecsElapsed()) / 1e6;
+
+    // The window widens: the clip detail pager comes beside the grid, on its first page.
+    if (widen) {
+        QElapsedTimer widening;
+        widening.start();
+        stage.resize(QSize(1600, 900));
+        auto pagerShown = [&] {
+            QQuickItem *pager = findItem(page, QStringLiteral("clipPager"));
+            auto *current = pager ? pager->property("currentItem").value<QQuickItem *>() : nullptr;
+            return current && current->width() > 1;
+        };
+        swapped = false;
+        if (until(pagerShown, std::chrono::seconds(60))) {
+            const QMetaObject::Connection next = QObject::connect(stage.window.get(),
+                &QQuickWindow::frameSwapped, stage.window.get(), [&] { swapped = true; },
+                Qt::QueuedConnection);
+            stage.window->update();
+            until([&] { return swapped; }, std::chrono::seconds(10));
+            QObject::disconnect(next);
+        }
+        if (!swapped) {
+            result.error = QStringLiteral("no pager on screen within 60 s of widening");
+            delete page;
+            return result;
+        }
+        result.widenedMs = double(widening.nsecsElapsed()) / 1e6;
+    }
 
     // The pictures of the cards in the window.
     auto picturesIn = [&] {
@@ -494,11 +534,11 @@ std::optional<double> g_sceneAddedMb;
 // Opens the page once unmeasured (the QML is compiled, the pictures are in the disk cache), then
 // once per iteration.
 void measure(benchmark::State &state, const QList<ClipBasic> &clips, const QByteArray &qml,
-    bool hasCards, std::optional<double> *keepAdded = nullptr)
+    bool hasCards, std::optional<double> *keepAdded = nullptr, bool widen = false)
 {
     Stage &stage = Stage::get();
     stage.screens->show(clips, clips.size() > 2 ? kScenes : 1, clips.size() > 2 ? kDays : 1);
-    if (const Opened warm = openPage(qml, hasCards); !warm.error.isEmpty()) {
+    if (const Opened warm = openPage(qml, hasCards, widen); !warm.error.isEmpty()) {
         state.SkipWithError(qPrintable(warm.error));
         return;
     }
@@ -506,9 +546,10 @@ void measure(benchmark::State &state, const QList<ClipBasic> &clips, const QByte
     double addedMb = 0;
     double leftMb = 0;
     double picturesMs = 0;
+    double widenedMs = 0;
     int followedBefore = stage.screens->followed();
     for (auto _ : state) {
-        const Opened opened = openPage(qml, hasCards);
+        const Opened opened = openPage(qml, hasCards, widen);
         if (!opened.error.isEmpty()) {
             state.SkipWithError(qPrintable(opened.error));
             return;
@@ -519,6 +560,7 @@ void measure(benchmark::State &state, const QList<ClipBasic> &clips, const QByte
         worst.cards = std::max(worst.cards, opened.cards);
         worst.pages = std::max(worst.pages, opened.pages);
         picturesMs = std::max(picturesMs, opened.picturesMs);
+        widenedMs = std::max(widenedMs, opened.widenedMs);
         addedMb += double(opened.addedKb) / 1024.0;
         leftMb += double(opened.leftKb) / 1024.0;
     }
@@ -526,6 +568,8 @@ void measure(benchmark::State &state, const QList<ClipBasic> &clips, const QByte
     state.counters["clips"] = double(clips.size());
     state.counters["worst_first_cards_ms"] = worst.firstCardsMs;
     state.counters["pictures_ms"] = picturesMs;
+    if (widen)
+        state.counters["worst_widened_ms"] = widenedMs;
     state.counters["longest_frame_ms"] = worst.longestFrameMs;
     state.counters["cards"] = worst.cards;
     state.counters["pages"] = worst.pages;
@@ -534,7 +578,7 @@ void measure(benchmark::State &state, const QList<ClipBasic> &clips, const QByte
     state.counters["rss_left_MB"] = leftMb / n;
     if (keepAdded)
         *keepAdded = addedMb / n;
-    if (!keepAdded && clips.size() > 100 && g_sceneAddedMb)
+    if (!keepAdded && !widen && clips.size() > 100 && g_sceneAddedMb)
         state.counters["added_vs_scene_MB"] = addedMb / n - *g_sceneAddedMb;
 }
 
@@ -568,10 +612,30 @@ void DayOf500Clips(benchmark::State &state)
     measure(state, clips, clipsPageQml(QString(), day), true);
 }
 
+// The day opened in a narrow window, which then widens ("worst_widened_ms": from the widening
+// to the first frame with the pager's page).
+void DayOf500ClipsWidened(benchmark::State &state)
+{
+    Stage &stage = Stage::get();
+    const QString day = stage.clips.first().date;
+    const QList<ClipBasic> clips = stage.where([&](const ClipBasic &c) { return c.date == day; });
+    measure(state, clips, clipsPageQml(QString(), day), true, nullptr, true);
+}
+
+void SceneOf40ClipsWidened(benchmark::State &state)
+{
+    Stage &stage = Stage::get();
+    const QList<ClipBasic> scene
+        = stage.where([](const ClipBasic &c) { return c.scene == QStringLiteral("7"); });
+    measure(state, scene, clipsPageQml(QStringLiteral("7"), QString()), true, nullptr, true);
+}
+
 BENCHMARK(BarePage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DemoDayOf2Clips)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SceneOf40Clips)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DayOf500Clips)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneOf40ClipsWidened)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(DayOf500ClipsWidened)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,6 +18,7 @@
 // to 1600 x 900: "worst_widened_ms" runs from the widening to the first frame with the pager's
 // page, and the other counters cover the whole.
 
+#include "pager_bench_support.h"
 #include "resident_memory.h"
 
 #include "app/screens.h"
@@ -33,9 +34,7 @@
 #include "state/cubit.h"
 #include "utils/testing/english_texts.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -71,29 +70,7 @@ constexpr int kDays = 40;
 constexpr int kScenes = 500;
 const QString kProjectId = QStringLiteral("big");
 
-// Runs the event loop (as the program does, so that objects deleted later go) until done()
-// holds or the limit has passed.
-bool until(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    const QDeadlineTimer deadline(limit);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    bool reached = done();
-    if (reached)
-        return true;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            reached = true;
-            loop.quit();
-        } else if (deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    return reached;
-}
+using bench_support::until;
 
 void pause(std::chrono::milliseconds time)
 {
@@ -352,6 +329,21 @@ long quietRssKb(QQmlEngine &engine)
     return bench::statusKb("VmRSS");
 }
 
+// Whether `shown` came to hold within `limit` and the window then showed a frame.
+bool frameAfter(QQuickWindow &window, const std::function<bool()> &shown,
+    std::chrono::milliseconds limit)
+{
+    if (!until(shown, limit))
+        return false;
+    bool swapped = false;
+    const QMetaObject::Connection next = QObject::connect(&window, &QQuickWindow::frameSwapped,
+        &window, [&] { swapped = true; }, Qt::QueuedConnection);
+    window.update();
+    until([&] { return swapped; }, std::chrono::seconds(10));
+    QObject::disconnect(next);
+    return swapped;
+}
+
 // Items under `item` (the visual tree) that `match`.
 int countItems(QQuickItem *item, const std::function<bool(QQuickItem *)> &match)
 {
@@ -430,16 +422,7 @@ Opened openPage(const QByteArray &qml, bool hasCards, bool widen)
         QQuickItem *first = grid ? findItem(grid, QStringLiteral("ClipCard-0")) : nullptr;
         return first && first->isVisible() && first->width() > 0;
     };
-    bool swapped = false;
-    if (until(cardShown, std::chrono::seconds(30))) {
-        const QMetaObject::Connection next = QObject::connect(stage.window.get(),
-            &QQuickWindow::frameSwapped, stage.window.get(), [&] { swapped = true; },
-            Qt::QueuedConnection);
-        stage.window->update();
-        until([&] { return swapped; }, std::chrono::seconds(10));
-        QObject::disconnect(next);
-    }
-    if (!swapped) {
+    if (!frameAfter(*stage.window, cardShown, std::chrono::seconds(30))) {
         result.error = QStringLiteral("no cards on screen within 30 s");
         delete page;
         return result;
@@ -456,16 +439,7 @@ Opened openPage(const QByteArray &qml, bool hasCards, bool widen)
             auto *current = pager ? pager->property("currentItem").value<QQuickItem *>() : nullptr;
             return current && current->width() > 1;
         };
-        swapped = false;
-        if (until(pagerShown, std::chrono::seconds(60))) {
-            const QMetaObject::Connection next = QObject::connect(stage.window.get(),
-                &QQuickWindow::frameSwapped, stage.window.get(), [&] { swapped = true; },
-                Qt::QueuedConnection);
-            stage.window->update();
-            until([&] { return swapped; }, std::chrono::seconds(10));
-            QObject::disconnect(next);
-        }
-        if (!swapped) {
+        if (!frameAfter(*stage.window, pagerShown, std::chrono::seconds(60))) {
             result.error = QStringLiteral("no pager on screen within 60 s of widening");
             delete page;
             return result;

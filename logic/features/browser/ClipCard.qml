@@ -58,6 +58,8 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 0.5
                 url: card.previewUrl
+                // The card's size, not the inset's, which shrinks while the card is selected.
+                pictureSize: Qt.size(dimmer.width, dimmer.height)
             }
 
             ClipLabel {

@@ -42,8 +42,7 @@ Page {
         model.independent = isIndependentPage
         started = true
         model.setClips(clips, index)
-        pager.positionViewAtIndex(model.currentPage, ListView.Beginning)
-        pager.currentIndex = model.currentPage
+        jumpTo(model.currentPage)
         reportWindow()
         pager.forceActiveFocus()
     }
@@ -55,11 +54,19 @@ Page {
         function onPopRequested(index) { page.popRequested(index) }
         // A new list moved the clip shown, or the page was chosen from outside: the pager follows.
         function onCurrentPageChanged() {
-            if (page.model.currentPage !== pager.currentIndex) {
-                pager.positionViewAtIndex(page.model.currentPage, ListView.Beginning)
-                pager.currentIndex = page.model.currentPage
-            }
+            if (page.model.currentPage !== pager.currentIndex)
+                page.jumpTo(page.model.currentPage)
         }
+    }
+
+    // Shows the page at once, without the animation of the arrow keys: a pager animated across
+    // the list would make the pages it passes.
+    function jumpTo(row) {
+        const duration = pager.highlightMoveDuration
+        pager.highlightMoveDuration = 0
+        pager.currentIndex = row
+        pager.positionViewAtIndex(row, ListView.Beginning)
+        pager.highlightMoveDuration = duration
     }
 
     // Whether the keyboard is somewhere in the page, but not in a text field.
@@ -126,18 +133,21 @@ Page {
             highlightMoveVelocity: -1
             boundsBehavior: Flickable.StopAtBounds
             // The pages beside the current one are made ahead, so that their first frame is
-            // there when the pager moves.
-            cacheBuffer: Math.max(0, width)
+            // there when the pager moves; no others (a page a whole width away would be).
+            cacheBuffer: Math.max(0, width - 1)
             clip: true
             focus: true
             model: page.model.pages
             onCurrentIndexChanged: if (currentIndex >= 0) page.model.currentPage = currentIndex
 
+            // A page is never narrower than a pixel: a pager given its list before it has its
+            // width (in a layout not yet laid out) would fit every page of the list, and make a
+            // detail, a record's listener and comments for each.
             delegate: ClipDetail {
                 required property int index
                 required property string name
                 clipName: name
-                width: pager.width
+                width: Math.max(1, pager.width)
                 height: pager.height
                 pageIndex: index
                 pageModel: page.model

@@ -22,27 +22,30 @@ Item {
     opacity: alwaysShown || !zenMode || !zenMode.enabled ? 0.99 : 0
     Behavior on opacity { NumberAnimation { duration: 1300; easing.type: Easing.OutQuart } }
 
-    // The box, its top-right corner cut with radius 4.
-    Canvas {
+    // The box, its top-right corner cut with radius 4: plain rectangles and one triangle, which
+    // the scene graph draws together with every other card's.
+    Item {
         id: box
         objectName: "clipLabelBox"
         readonly property color fill: label.Material.dialogColor
         anchors.fill: parent
-        onFillChanged: requestPaint()
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.fillStyle = box.fill
-            ctx.beginPath()
-            ctx.moveTo(0, 0)
-            ctx.lineTo(width - 4, 0)
-            ctx.lineTo(width, 4)
-            ctx.lineTo(width, height)
-            ctx.lineTo(0, height)
-            ctx.closePath()
-            ctx.fill()
+
+        Rectangle {
+            y: 4
+            width: parent.width
+            height: Math.max(0, parent.height - 4)
+            color: box.fill
+        }
+        Rectangle {
+            width: Math.max(0, parent.width - 4)
+            height: Math.min(4, parent.height)
+            color: box.fill
+        }
+        BevelCorner {
+            x: parent.width - 4
+            size: 4
+            color: box.fill
+            corner: Qt.BottomLeftCorner
         }
     }
 

@@ -170,13 +170,22 @@ Page {
         }
     }
 
+    // The first frame that the window shows with cards in the grid goes into the log.
+    property bool cardsDrawn: false
+    Connections {
+        target: !clipsPage.cardsDrawn && clipsList.grid.currentItem !== null
+                ? clipsPage.Window.window : null
+        function onFrameSwapped() {
+            clipsPage.cardsDrawn = true
+            clipsPage.model.cardsDrawn()
+        }
+    }
+
     Connections {
         target: clipsPage.model
         function onPagerJump(row) {
-            if (!detail.item)
-                return
-            detail.item.pager.positionViewAtIndex(row, ListView.Beginning)
-            detail.item.pager.currentIndex = row
+            if (detail.item)
+                detail.item.jumpTo(row)
         }
     }
 

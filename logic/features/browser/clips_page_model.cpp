@@ -10,6 +10,8 @@
 #include "utils/loggers.h"
 #include "utils/write_failure.h"
 
+#include <utility>
+
 namespace kestrane::browser
 {
 
@@ -20,6 +22,7 @@ ClipsPageModel::ClipsPageModel(Sources sources, Arguments arguments, QObject *pa
     , m_clips(new ClipListModel(this))
     , m_selection(new utils::GridSelection(this))
 {
+    m_sinceMade.start();
     connect(m_selection, &utils::GridSelection::selectionChanged, this,
         &ClipsPageModel::selectionMoved);
     m_pageFilter.scene = m_arguments.scene;
@@ -213,6 +216,20 @@ void ClipsPageModel::openClip(int row, bool wide)
         return;
     }
     async::startDetached(openDetail(m_clips->items(), row));
+}
+
+void ClipsPageModel::cardsDrawn()
+{
+    if (std::exchange(m_cardsDrawn, true))
+        return;
+    const QString page = m_arguments.scene ? QStringLiteral("scene ") + *m_arguments.scene
+        : m_arguments.date                 ? QStringLiteral("day ") + *m_arguments.date
+                                           : QStringLiteral("no day");
+    utils::logger(utils::kClipsPageLogger)
+        .info(QStringLiteral("The clips page of %1 drew its first cards after %2 ms (%3 clips)")
+                  .arg(page)
+                  .arg(m_sinceMade.elapsed())
+                  .arg(m_clips->rowCount()));
 }
 
 QCoro::Task<void> ClipsPageModel::openDetail(QList<ClipBasic> clips, int row)

@@ -15,6 +15,7 @@
 #include "utils/qml/grid_selection.h"
 #include "utils/qml/screen_model.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -146,6 +147,10 @@ public:
     // beside the grid follows it, elsewhere the clip detail opens.
     Q_INVOKABLE void openClip(int row, bool wide);
 
+    // The window showed the page's first cards: logged once, with the time since the page was
+    // made and the number of clips.
+    Q_INVOKABLE void cardsDrawn();
+
     // Deletes the selected clips; on success clears the selection and announces the count; on
     // failure keeps the selection and reports the error.
     Q_INVOKABLE void deleteSelected();
@@ -188,6 +193,8 @@ private:
     bool m_deleting = false;
     QPointer<ClipDetailPageModel> m_pager;
     QString m_deleteError;
+    QElapsedTimer m_sinceMade;
+    bool m_cardsDrawn = false;
 };
 
 } // namespace kestrane::browser

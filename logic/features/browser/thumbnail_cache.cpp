@@ -9,7 +9,9 @@
 #include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDir>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -17,7 +19,11 @@
 #include <QQmlEngine>
 #include <QRecursiveMutex>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <climits>
 #include <coroutine>
 #include <exception>
 #include <optional>
@@ -351,28 +357,82 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-QCoro::Task<> load(std::shared_ptr<Shared> shared, QString address, QSize requestedSize)
+// The pictures are decoded here, never on the event loop: a grid that opens asks for dozens at
+// once.
+QThreadPool &decoders()
 {
-    QImage image;
-    QString error;
-    try {
-        auto fetching = ThumbnailCache::instance().fetch(address);
-        const QByteArray bytes = co_await std::move(fetching);
-        image = QImage::fromData(bytes);
-        if (image.isNull())
-            error = QStringLiteral("The file of %1 is no picture").arg(address);
-        else if (requestedSize.isValid() && !requestedSize.isEmpty())
-            image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    } catch (const std::exception &e) {
-        error = QString::fromStdString(e.what());
-    }
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        return made;
+    }();
+    return *pool;
+}
+
+void finish(Shared &shared, QImage image, QString error)
+{
     if (!error.isEmpty())
         log().warning(error);
-    QMutexLocker lock(&shared->mutex);
-    shared->image = std::move(image);
-    shared->error = std::move(error);
-    if (shared->response)
-        Q_EMIT shared->response->finished();
+    QMutexLocker lock(&shared.mutex);
+    shared.image = std::move(image);
+    shared.error = std::move(error);
+    if (shared.response)
+        Q_EMIT shared.response->finished();
+}
+
+} // namespace
+
+QSize ThumbnailImageProvider::decodedSize(QSize pictureSize, QSize requestedSize)
+{
+    if (!pictureSize.isValid() || pictureSize.isEmpty())
+        return pictureSize;
+    QSize wanted;
+    if (requestedSize.width() > 0 && requestedSize.height() > 0)
+        wanted = pictureSize.scaled(requestedSize, Qt::KeepAspectRatioByExpanding);
+    else if (requestedSize.width() > 0)
+        wanted = pictureSize.scaled(requestedSize.width(), INT_MAX, Qt::KeepAspectRatio);
+    else if (requestedSize.height() > 0)
+        wanted = pictureSize.scaled(INT_MAX, requestedSize.height(), Qt::KeepAspectRatio);
+    else
+        return pictureSize;
+    // Never larger than the file's picture.
+    if (wanted.width() >= pictureSize.width() || wanted.height() >= pictureSize.height())
+        return pictureSize;
+    return wanted.expandedTo(QSize(1, 1));
+}
+
+QImage ThumbnailImageProvider::decode(const QByteArray &bytes, QSize requestedSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = decodedSize(reader.size(), requestedSize);
+    if (size.isValid() && size != reader.size())
+        reader.setScaledSize(size);
+    return reader.read();
+}
+
+namespace
+{
+
+QCoro::Task<> load(std::shared_ptr<Shared> shared, QString address, QSize requestedSize)
+{
+    QByteArray bytes;
+    try {
+        auto fetching = ThumbnailCache::instance().fetch(address);
+        bytes = co_await std::move(fetching);
+    } catch (const std::exception &e) {
+        finish(*shared, QImage(), QString::fromStdString(e.what()));
+        co_return;
+    }
+    decoders().start([shared, address, requestedSize, bytes = std::move(bytes)] {
+        QImage image = ThumbnailImageProvider::decode(bytes, requestedSize);
+        QString error;
+        if (image.isNull())
+            error = QStringLiteral("The file of %1 is no picture").arg(address);
+        finish(*shared, std::move(image), std::move(error));
+    });
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QQuickAsyncImageProvider>
 #include <QString>
@@ -113,12 +114,21 @@ private:
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
 };
 
-// The image provider "clipthumbnails": ids are the addresses, Base64url-encoded.
+// The image provider "clipthumbnails": ids are the addresses, Base64url-encoded. The files come
+// through the cache on the main thread; the pictures are decoded on threads of their own, at the
+// requested size (a card's), never larger than the file's.
 class ThumbnailImageProvider : public QQuickAsyncImageProvider
 {
 public:
     QQuickImageResponse *requestImageResponse(
         const QString &id, const QSize &requestedSize) override;
+
+    // The size a picture of pictureSize is decoded at for the requested size: covering it with
+    // the picture's aspect ratio when both sides are asked for, else the one side asked for; the
+    // picture's own size when that is smaller or nothing is asked for.
+    static QSize decodedSize(QSize pictureSize, QSize requestedSize);
+    // The picture in the file's bytes at that size (a null image when they hold none).
+    static QImage decode(const QByteArray &bytes, QSize requestedSize);
 };
 
 // QML's door to the provider; it installs the provider in the engine that first uses it.

@@ -1,6 +1,7 @@
 #include "features/browser/testing/fake_browser.h"
 
 #include "app/clips_page_arguments.h"
+#include "features/browser/clip_detail_page_model.h"
 #include "features/browser/clips_cubit.h"
 #include "features/browser/clips_page_model.h"
 #include "features/browser/dailies_search_delegate.h"
@@ -85,6 +86,22 @@ void FakeBrowser::loadBins(const QStringList &names)
         list.append(bin);
     }
     m_bins.feed(m_project.id, QStringLiteral("u1")).add(list);
+}
+
+browser::ClipDetailPageModel *FakeBrowser::clipDetailPage(QObject *owner)
+{
+    browser::ClipDetailPageModel::Sources s;
+    s.clips = this;
+    s.playerSettings = playerSettings();
+    return new browser::ClipDetailPageModel(std::move(s), owner);
+}
+
+async::Stream<std::optional<browser::ClipWithDetails>> FakeBrowser::clip(
+    const QString &, const QString &)
+{
+    ++m_recordsFollowed;
+    Q_EMIT changed();
+    return {};
 }
 
 void FakeBrowser::loadClips(int count, int days, int scenes)

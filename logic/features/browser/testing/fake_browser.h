@@ -32,6 +32,8 @@ class FakeBrowser : public RecordingScreens, public EmptyClipsRepository
     Q_PROPERTY(QVariant detailResult MEMBER m_detailResult NOTIFY changed)
     // The player's full screen; the clips page's back control records "fullScreen:<new value>".
     Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY changed)
+    // How many clips' records the clip detail pages have followed (one for each page made).
+    Q_PROPERTY(int recordsFollowed MEMBER m_recordsFollowed NOTIFY changed)
 
 public:
     explicit FakeBrowser(QObject *parent = nullptr);
@@ -41,6 +43,8 @@ public:
     browser::ClipsPageModel *clipsPage(QObject *owner, const QString &scene, const QVariant &date,
         const QStringList &cameras) override;
     browser::DailiesSearchDelegate *dailiesSearch(QObject *owner) override;
+    // A pager whose pages follow their clips' records here (which never deliver).
+    browser::ClipDetailPageModel *clipDetailPage(QObject *owner) override;
     void popPage(const QVariant &result = QVariant()) override;
 
     QStringList events() const { return recorded(); }
@@ -67,6 +71,8 @@ public:
     state::ChangeNotifier &projectChanges() { return m_projectChanges; }
 
     QCoro::Task<void> deleteClips(QString projectId, QList<browser::ClipBasic> clips) override;
+    async::Stream<std::optional<browser::ClipWithDetails>> clip(
+        const QString &projectId, const QString &clipName) override;
 
 private:
     void setPermissions();
@@ -75,6 +81,7 @@ private:
     bool m_dailies = true;
     QString m_failDeletions;
     QVariant m_detailResult;
+    int m_recordsFollowed = 0;
     bool m_showUncircled = true;
     bool m_fullScreen = false;
     state::ChangeNotifier m_fullScreenChanges;

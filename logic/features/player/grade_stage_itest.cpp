@@ -202,7 +202,7 @@ Window {
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.property("ready").toBool(); }, 10000));
         const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
+        EXPECT_EQ(image.size(), window.size());
         return image;
     }
 

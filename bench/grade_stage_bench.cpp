@@ -8,12 +8,12 @@
 // Needs the local stack and a display that draws shaders:
 //   scripts/local-cloud --exec xvfb-run -a -s "-screen 0 1280x800x24" build/bench/grade_stage_bench
 
+#include "features/browser/testing/seeded_clip.h"
 #include "features/browser/thumbnail_cache.h"
 #include "features/colourlab/color_correction.h"
 #include "features/colourlab/lut_library.h"
 #include "features/player/media_player_controller.h"
-#include "firebase/core/testing/local_stack.h"
-#include "firebase/firestore/firestore.h"
+#include "pager_bench_support.h"
 #include "resident_memory.h"
 
 #include <QElapsedTimer>
@@ -34,39 +34,11 @@
 #include <optional>
 
 using namespace kestrane;
+using namespace std::chrono_literals;
+using bench_support::until;
 
 namespace
 {
-
-QString setting(const char *key)
-{
-    if (const test_support::LocalStack *stack = test_support::LocalStack::find())
-        return stack->value(QLatin1String(key));
-    return qEnvironmentVariable(key);
-}
-
-QVariantMap demoClip()
-{
-    firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-    fo.projectId = setting("KESTRANE_FIREBASE_PROJECT_ID");
-    fo.emulatorHost = setting("FIRESTORE_EMULATOR_HOST");
-    firebase::Firestore admin(fo, firebase::fixedToken(QStringLiteral("owner")));
-    return test_support::runToEnd(
-        admin.document(QStringLiteral("projects/kestrane-demo-project/clips/A001C001")).get())
-        .data();
-}
-
-template <typename F> bool waitFor(F done, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QVector3D vector(const colourlab::RGB &rgb)
 {
@@ -138,7 +110,7 @@ Window {
     s->sink = w.property("output").value<QObject *>()->property("videoSink").value<QVideoSink *>();
     s->controller->setSource(proxy);
     s->controller->initialise();
-    if (!waitFor([&] { return s->controller->value().initialised; }, 15000)) {
+    if (!until([&] { return s->controller->value().initialised; }, 15s)) {
         std::fprintf(stderr, "the proxy does not load: %s\n",
             qPrintable(s->controller->value().errorDescription));
         return nullptr;
@@ -182,12 +154,12 @@ void frameTime(benchmark::State &state)
         },
         Qt::DirectConnection);
     // The first frames with the stage make its textures and pipeline.
-    waitFor([] { return false; }, 500);
+    until([] { return false; }, 500ms);
     const long added = bench::statusKb("VmRSS") - before;
     double worst = 0;
     for (auto _ : state) {
         took = 0;
-        if (!waitFor([&] { return took.load() != 0; })) {
+        if (!until([&] { return took.load() != 0; }, 5s)) {
             state.SkipWithError("no new frame was drawn within 5 s");
             break;
         }
@@ -218,11 +190,11 @@ int main(int argc, char **argv)
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (setting("FIRESTORE_EMULATOR_HOST").isEmpty()) {
+    if (test_support::stackSetting("FIRESTORE_EMULATOR_HOST").isEmpty()) {
         std::fprintf(stderr, "no local stack: run it under scripts/local-cloud --exec\n");
         return 1;
     }
-    const QVariantMap clip = demoClip();
+    const QVariantMap clip = test_support::seededClip(QStringLiteral("A001C001"));
     const QUrl log(clip.value(QStringLiteral("log")).toString());
     const colourlab::ColorCorrection grade = colourlab::ColorCorrection::fromJson(
         clip.value(QStringLiteral("lastUpdatedColorCorrection")).toMap());
@@ -233,7 +205,7 @@ int main(int argc, char **argv)
     std::optional<colourlab::LutLibrary::Result> loaded;
     QObject context;
     luts.load(grade.lutURL, &context, [&](const colourlab::LutLibrary::Result &r) { loaded = r; });
-    if (!waitFor([&] { return loaded.has_value(); }) || !loaded->lut) {
+    if (!until([&] { return loaded.has_value(); }, 5s) || !loaded->lut) {
         std::fprintf(stderr, "the seeded LUT does not load: %s\n",
             loaded ? qPrintable(loaded->error) : "no answer");
         return 1;

@@ -7,6 +7,7 @@
 // written there.
 
 #include "async/testing/run_to_end.h"
+#include "features/browser/testing/seeded_clip.h"
 #include "features/browser/thumbnail_cache.h"
 #include "features/colourlab/color_correction.h"
 #include "features/colourlab/cube_lut.h"
@@ -131,36 +132,14 @@ protected:
         ASSERT_TRUE(pattern.save(patternPath));
     }
 
-    // The pattern in a window of its own size, drawn through the stage as its layer's effect.
-    std::unique_ptr<QQuickWindow> show()
+    // A window of the given size whose item `shown` (the QML of `item`, which names the layer's
+    // effect GRADE_STAGE) is drawn through the stage while `graded`; the window's properties
+    // are the stage's settings, `stage` is the stage once made and `ready` says that the
+    // picture and the LUT are there (`pictureReady`, which `item` may bind).
+    std::unique_ptr<QQuickWindow> showGraded(QByteArray item, QSize size, bool graded,
+        const QVariantMap &properties, const QString &name)
     {
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral(R"(
-import QtQuick
-import Kestrane
-Window {
-    id: window
-    width: 320; height: 180; visible: true; color: "black"
-    property url picture
-    property bool graded: true
-    property string lutId
-    property int lutSize
-    property vector3d slope: Qt.vector3d(1, 1, 1)
-    property vector3d offset: Qt.vector3d(0, 0, 0)
-    property vector3d power: Qt.vector3d(1, 1, 1)
-    property real saturation: 1
-    property vector3d domainMin: Qt.vector3d(0, 0, 0)
-    property vector3d domainMax: Qt.vector3d(1, 1, 1)
-    property Item stage
-    readonly property bool ready: picture.status === Image.Ready
-        && (!graded || (stage !== null && (lutId === "" || stage.lut.status === Image.Ready)))
-    Image {
-        id: picture
-        anchors.fill: parent
-        source: window.picture
-        smooth: false
-        layer.enabled: window.graded
-        layer.effect: GradeStage {
+        item.replace("GRADE_STAGE", R"(GradeStage {
             lutId: window.lutId
             size: window.lutSize
             slope: window.slope
@@ -170,19 +149,60 @@ Window {
             domainMin: window.domainMin
             domainMax: window.domainMax
             Component.onCompleted: window.stage = this
-        }
-    }
-}
-)"),
-            QUrl(QStringLiteral("qrc:/test/GradeStageWindow.qml")));
-        QObject *object = component.createWithInitialProperties(
-            { { QStringLiteral("picture"), QUrl::fromLocalFile(patternPath) } });
+        })");
+        const QByteArray qml = QByteArrayLiteral(R"(
+import QtQuick
+import QtMultimedia
+import Kestrane
+Window {
+    id: window
+    visible: true; color: "black"
+    property url source
+    property bool graded
+    property bool pictureReady: true
+    property string lutId
+    property int lutSize
+    property vector3d slope: Qt.vector3d(1, 1, 1)
+    property vector3d offset: Qt.vector3d(0, 0, 0)
+    property vector3d power: Qt.vector3d(1, 1, 1)
+    property real saturation: 1
+    property vector3d domainMin: Qt.vector3d(0, 0, 0)
+    property vector3d domainMax: Qt.vector3d(1, 1, 1)
+    property Item stage
+    readonly property bool ready: pictureReady
+        && (!graded || (stage !== null && (lutId === "" || stage.lut.status === Image.Ready)))
+)") + item + "\n}\n";
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/") + name + QStringLiteral(".qml")));
+        QVariantMap initial = properties;
+        initial.insert(QStringLiteral("width"), size.width());
+        initial.insert(QStringLiteral("height"), size.height());
+        initial.insert(QStringLiteral("graded"), graded);
+        QObject *object = component.createWithInitialProperties(initial);
         EXPECT_TRUE(object) << component.errorString().toStdString();
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(object));
         if (window) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         }
         return window;
+    }
+
+    // The pattern in a window of its own size, drawn through the stage as its layer's effect.
+    std::unique_ptr<QQuickWindow> show()
+    {
+        return showGraded(QByteArrayLiteral(R"(
+    pictureReady: picture.status === Image.Ready
+    Image {
+        id: picture
+        anchors.fill: parent
+        source: window.source
+        smooth: false
+        layer.enabled: window.graded
+        layer.effect: GRADE_STAGE
+    })"),
+            QSize(kWidth, kHeight), true,
+            { { QStringLiteral("source"), QUrl::fromLocalFile(patternPath) } },
+            QStringLiteral("GradeStageWindow"));
     }
 
     static void setGrade(QQuickWindow &window, const CDL &c, const GradeLut *lut)
@@ -324,73 +344,21 @@ protected:
             GTEST_SKIP() << "no Firestore emulator in the local stack";
     }
 
-    // The seeded graded clip's document.
-    static QVariantMap gradedClip()
-    {
-        firebase::FirestoreOptions fo = firebase::FirestoreOptions::fromSettings();
-        fo.projectId = test_support::LocalStack::get().projectId();
-        fo.emulatorHost
-            = test_support::LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST"));
-        firebase::Firestore admin(fo, firebase::fixedToken(QStringLiteral("owner")));
-        return test_support::runToEnd(
-            admin.document(QStringLiteral("projects/kestrane-demo-project/clips/A001C001")).get())
-            .data();
-    }
-
     // The clip's video in a window at the proxy's size, through the stage while `graded`.
     std::unique_ptr<QQuickWindow> showVideo(const QUrl &source)
     {
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral(R"(
-import QtQuick
-import QtMultimedia
-import Kestrane
-Window {
-    id: window
-    width: 640; height: 360; visible: true; color: "black"
-    property url source
-    property bool graded: false
-    property string lutId
-    property int lutSize
-    property vector3d slope: Qt.vector3d(1, 1, 1)
-    property vector3d offset: Qt.vector3d(0, 0, 0)
-    property vector3d power: Qt.vector3d(1, 1, 1)
-    property real saturation: 1
-    property vector3d domainMin: Qt.vector3d(0, 0, 0)
-    property vector3d domainMax: Qt.vector3d(1, 1, 1)
-    property Item stage
+        return showGraded(QByteArrayLiteral(R"(
     property alias controller: player
     property alias output: output
-    readonly property bool ready: !graded
-        || (stage !== null && (lutId === "" || stage.lut.status === Image.Ready))
     MediaPlayerController { id: player; source: window.source; videoOutput: output }
     VideoOutput {
         id: output
         anchors.fill: parent
         layer.enabled: window.graded
-        layer.effect: GradeStage {
-            lutId: window.lutId
-            size: window.lutSize
-            slope: window.slope
-            offset: window.offset
-            power: window.power
-            saturation: window.saturation
-            domainMin: window.domainMin
-            domainMax: window.domainMax
-            Component.onCompleted: window.stage = this
-        }
-    }
-}
-)"),
-            QUrl(QStringLiteral("qrc:/test/GradedVideoWindow.qml")));
-        QObject *object
-            = component.createWithInitialProperties({ { QStringLiteral("source"), source } });
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(object));
-        if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        }
-        return window;
+        layer.effect: GRADE_STAGE
+    })"),
+            QSize(640, 360), false, { { QStringLiteral("source"), source } },
+            QStringLiteral("GradedVideoWindow"));
     }
 
     // Loads the source and shows its frame at 1 s, paused.
@@ -417,7 +385,7 @@ Window {
 
 TEST_F(SeededGradeItest, TheSeededGradedClipPlaysUnderItsGrade)
 {
-    const QVariantMap clip = gradedClip();
+    const QVariantMap clip = test_support::seededClip(QStringLiteral("A001C001"));
     const QUrl log(clip.value(QStringLiteral("log")).toString());
     const QUrl h264(clip.value(QStringLiteral("h264")).toString());
     ASSERT_TRUE(log.isValid() && !log.isEmpty()) << "the seed gives A001C001 a log proxy";

@@ -135,7 +135,7 @@ protected:
     // A window of the given size whose item `shown` (the QML of `item`, which names the layer's
     // effect GRADE_STAGE) is drawn through the stage while `graded`; the window's properties
     // are the stage's settings, `stage` is the stage once made and `ready` says that the
-    // picture and the LUT are there (`pictureReady`, which `item` may bind).
+    // picture and the LUT are there (the picture's part, `pictureReady`, is for `item` to set).
     std::unique_ptr<QQuickWindow> showGraded(QByteArray item, QSize size, bool graded,
         const QVariantMap &properties, const QString &name)
     {
@@ -159,7 +159,7 @@ Window {
     visible: true; color: "black"
     property url source
     property bool graded
-    property bool pictureReady: true
+    property bool pictureReady
     property string lutId
     property int lutSize
     property vector3d slope: Qt.vector3d(1, 1, 1)
@@ -348,6 +348,7 @@ protected:
     std::unique_ptr<QQuickWindow> showVideo(const QUrl &source)
     {
         return showGraded(QByteArrayLiteral(R"(
+    pictureReady: true
     property alias controller: player
     property alias output: output
     MediaPlayerController { id: player; source: window.source; videoOutput: output }

@@ -90,9 +90,7 @@ Item {
                     // The log proxy of a graded clip is drawn through the grade stage.
                     VideoOutput {
                         id: output
-                        objectName: "clipVideo"
                         readonly property bool frameShown: controller.frameShown
-                        readonly property bool graded: layer.enabled
                         anchors.fill: parent
                         layer.enabled: root.detail.gradesApplied
                         layer.effect: GradeStage {

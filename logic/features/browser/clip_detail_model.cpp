@@ -148,7 +148,7 @@ ClipDetailModel::ClipDetailModel(Sources sources, int index, ClipWithDetails cli
     connect(this, &ClipDetailModel::clipChanged, this, &ClipDetailModel::metadataRowsChanged);
     connect(intl::LocaleNotifier::instance(), &intl::LocaleNotifier::defaultLocaleChanged, this,
         &ClipDetailModel::metadataRowsChanged);
-    m_source = chooseVideoSource(m_clip, m_waveformMode, gradesApplied());
+    m_source = chooseVideoSource(m_clip, m_waveformMode, gradeReady());
     m_viewTimer = clock.periodic(kViewInterval, [this] { logView(); });
     updateControllerLuts();
 }
@@ -233,7 +233,7 @@ void ClipDetailModel::follow(async::Stream<std::optional<ClipWithDetails>> recor
 
 void ClipDetailModel::chooseSource()
 {
-    const VideoSource next = chooseVideoSource(m_clip, m_waveformMode, gradesApplied());
+    const VideoSource next = chooseVideoSource(m_clip, m_waveformMode, gradeReady());
     if (next == m_source)
         return;
     // A playing source is replaced where it was; a new proxy starts at the in point.
@@ -241,6 +241,7 @@ void ClipDetailModel::chooseSource()
         m_resumePosition = m_controller->currentPosition();
     m_source = next;
     Q_EMIT sourceChanged();
+    Q_EMIT gradeChanged();
 }
 
 void ClipDetailModel::setCurrentPage(int page)
@@ -313,8 +314,9 @@ void ClipDetailModel::toggleWaveform()
     m_resumePosition
         = m_controller ? m_controller->currentPosition() : std::chrono::milliseconds(0);
     m_waveformMode = !m_waveformMode;
-    m_source = chooseVideoSource(m_clip, m_waveformMode, gradesApplied());
+    m_source = chooseVideoSource(m_clip, m_waveformMode, gradeReady());
     Q_EMIT sourceChanged();
+    Q_EMIT gradeChanged();
 }
 
 void ClipDetailModel::updateRating(double value)

@@ -119,7 +119,8 @@ class ClipDetailModel : public QObject
     Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
     Q_PROPERTY(bool watermarkShown READ watermarkShown NOTIFY projectChanged)
     Q_PROPERTY(QString watermarkText READ watermarkText NOTIFY projectChanged)
-    // The log proxy plays under its grade: the grade stage's settings below apply.
+    // The log proxy plays under its grade: the grade stage's settings below apply (not to the
+    // waveform video).
     Q_PROPERTY(bool gradesApplied READ gradesApplied NOTIFY gradeChanged)
     Q_PROPERTY(QVector3D gradeSlope READ gradeSlope NOTIFY gradeChanged)
     Q_PROPERTY(QVector3D gradeOffset READ gradeOffset NOTIFY gradeChanged)
@@ -209,7 +210,10 @@ public:
     bool watermarkShown() const;
     QString watermarkText() const;
     int loggedSeconds() const { return m_loggedSeconds; }
-    bool gradesApplied() const { return m_grade.has_value(); }
+    // The clip's grade can be shown: its LUT is loaded.
+    bool gradeReady() const { return m_grade.has_value(); }
+    // ... and the source shown is the log proxy it grades.
+    bool gradesApplied() const { return gradeReady() && m_source.kind == VideoSourceKind::Log; }
     QVector3D gradeSlope() const;
     QVector3D gradeOffset() const;
     QVector3D gradePower() const;

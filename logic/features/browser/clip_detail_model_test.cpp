@@ -447,6 +447,20 @@ TEST_F(GradedClipDetailTest, ANewLutReplacesTheOldOneWhenItIsThere)
     EXPECT_EQ(model->videoSource().kind, VideoSourceKind::H264);
 }
 
+TEST_F(GradedClipDetailTest, TheWaveformVideoIsNotGraded)
+{
+    ClipWithDetails clip = gradedRecord(kShowLut);
+    clip.waveform = QStringLiteral("http://127.0.0.1/wave.mp4");
+    auto model = makeGraded(clip);
+    ASSERT_TRUE(model->gradesApplied());
+    model->toggleWaveform();
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::Waveform);
+    EXPECT_FALSE(model->gradesApplied()) << "the grade stage stays off the waveform";
+    model->toggleWaveform();
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::Log);
+    EXPECT_TRUE(model->gradesApplied());
+}
+
 TEST_F(GradedClipDetailTest, WhatCannotBeGradedPlaysTheH264Proxy)
 {
     struct Case {

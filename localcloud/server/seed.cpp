@@ -51,6 +51,9 @@ const DemoClip kClips[] = {
     { "A002C002", "20240502", "14", "C", "3", "A", true, 280, false },
 };
 
+// The demo clip with a grade: a log proxy beside its H.264 one, and a grade (CDL and LUT) on it.
+const QString kGradedClip = QStringLiteral("A001C001");
+
 // The browser's other layouts: one shooting day without scenes, several days without scenes.
 struct LayoutProject {
     const char *id;
@@ -132,6 +135,60 @@ std::pair<QByteArray, QByteArray> makeMedia(
         { QStringLiteral("-i"), video, QStringLiteral("-frames:v"), QStringLiteral("1"),
             QStringLiteral("-vf"), QStringLiteral("scale=320:180"), thumb });
     return { readFile(video), readFile(thumb) };
+}
+
+// The log proxy of a clip: its H.264 proxy's picture as a camera's log encoding shows it, flat
+// and pale (code values lifted into 0.2 to 0.8, colours weaker), encoded the same way.
+QByteArray makeLogProxy(const SeedOptions &o, const QString &folder, const QString &name)
+{
+    const QString video = folder + QLatin1Char('/') + name + QStringLiteral(".mp4");
+    const QString log = folder + QLatin1Char('/') + name + QStringLiteral("_log.mp4");
+    runFfmpeg(o.ffmpeg,
+        { QStringLiteral("-i"), video, QStringLiteral("-vf"),
+            QStringLiteral("format=rgb24,lutrgb=r='51+val*0.6':g='51+val*0.6':b='51+val*0.6',"
+                           "hue=s=0.6"),
+            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+            QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+            QStringLiteral("-movflags"), QStringLiteral("+faststart"), log });
+    return readFile(log);
+}
+
+// The grade's LUT (.cube, 33 points an axis): back from the log encoding to the full range,
+// with a soft contrast curve and a warm look, so that the graded picture shows its grade.
+QByteArray gradeLut()
+{
+    const int n = 33;
+    const auto channel = [](double v, double gain) {
+        const double full = std::clamp((v - 0.2) / 0.6, 0.0, 1.0);
+        const double curved = full * full * (3.0 - 2.0 * full); // smoothstep
+        return std::clamp((0.65 * full + 0.35 * curved) * gain, 0.0, 1.0);
+    };
+    QByteArray text = "TITLE \"Kestrane demo grade\"\nLUT_3D_SIZE 33\n"
+                      "DOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n";
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r)
+                text += QByteArray::number(channel(r / double(n - 1), 1.06), 'f', 6) + ' '
+                    + QByteArray::number(channel(g / double(n - 1), 1.0), 'f', 6) + ' '
+                    + QByteArray::number(channel(b / double(n - 1), 0.86), 'f', 6) + '\n';
+    return text;
+}
+
+// The grade as the colour-grade import writes it, over the LUT at `lutUrl`.
+QVariantMap demoGrade(const QString &lutUrl, const QDateTime &when)
+{
+    const auto rgb = [](double r, double g, double b) {
+        return QVariantMap { { QStringLiteral("r"), r }, { QStringLiteral("g"), g },
+            { QStringLiteral("b"), b } };
+    };
+    return { { QStringLiteral("sourceName"), QStringLiteral("Colour AI") },
+        { QStringLiteral("lastChangedOn"), iso(when) }, { QStringLiteral("lutURL"), lutUrl },
+        { QStringLiteral("lutName"), kGradedClip + QStringLiteral("_grade") },
+        { QStringLiteral("cdl"),
+            QVariantMap { { QStringLiteral("offset"), rgb(0.0, 0.0, 0.01) },
+                { QStringLiteral("power"), rgb(1.0, 1.0, 1.0) },
+                { QStringLiteral("slope"), rgb(1.02, 1.0, 0.98) },
+                { QStringLiteral("saturation"), 1.5 } } } };
 }
 
 struct CloudClient {
@@ -516,6 +573,15 @@ QCoro::Task<> seedDemoData(SeedOptions o)
         const QString thumbUrl = co_await std::move(uploadingThumb);
         media[QLatin1String(clip.name)] = { videoUrl, thumbUrl };
     }
+    // The graded clip's log proxy and its grade's LUT.
+    QCoro::Task<QString> uploadingLog = CloudClient::upload(&cloud,
+        objectPrefix + QStringLiteral("proxy/") + kGradedClip + QStringLiteral("_log.mp4"),
+        makeLogProxy(o, folder, kGradedClip), QStringLiteral("video/mp4"));
+    const QString logUrl = co_await std::move(uploadingLog);
+    QCoro::Task<QString> uploadingLut = CloudClient::upload(&cloud,
+        objectPrefix + QStringLiteral("LUTs/") + kGradedClip + QStringLiteral("_grade.cube"),
+        gradeLut(), QStringLiteral("text/plain"));
+    const QString lutUrl = co_await std::move(uploadingLut);
 
     firebase::WriteBatch batch = db.batch();
     batch.set(db.document(QStringLiteral("companies/") + kCompanyId), company);
@@ -586,6 +652,11 @@ QCoro::Task<> seedDemoData(SeedOptions o)
             { QStringLiteral("asa"), 800.0 }, { QStringLiteral("sensorFps"), 25.0 },
             { QStringLiteral("fps"), 25.0 }, { QStringLiteral("duration"), 3.0 },
             { QStringLiteral("filesize"), qint64(1200000000 + index * 1000) } };
+        if (name == kGradedClip) {
+            data.insert(QStringLiteral("log"), logUrl);
+            data.insert(
+                QStringLiteral("lastUpdatedColorCorrection"), demoGrade(lutUrl, now.addDays(-1)));
+        }
         const firebase::DocumentReference clipDoc
             = project.collection(QStringLiteral("clips")).document(name);
         batch.set(clipDoc, data);

@@ -7,7 +7,9 @@
 // seeding, written to the accounts file), and a demo project with two
 // shooting days, scenes and clips whose proxy videos (3 s of a moving test pattern under the
 // clip's running time code, H.264) and thumbnails ffmpeg makes at seed time, reached through each
-// clip's "h264" download address, a bin with its clips and comments; beside it a project of one
+// clip's "h264" download address (the clip A001C001 also with a flat log proxy under "log" and a
+// colour grade whose .cube LUT is in the object store), a bin with its clips and comments;
+// beside it a project of one
 // shooting day without scenes and one of three days without scenes, so that every layout of the
 // browser has its data. The seed talks to a running kestrane-cloud (accounts and
 // objects, as its administrator) and to the Firestore emulator (documents). A project that is

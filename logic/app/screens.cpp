@@ -20,7 +20,10 @@
 #include "features/browser/clips_page_model.h"
 #include "features/browser/dailies_search_delegate.h"
 #include "features/browser/home_page_model.h"
+#include "features/browser/thumbnail_cache.h"
 #include "features/browser/zen_mode.h"
+#include "features/colourlab/grade_lut_images.h"
+#include "features/colourlab/lut_library.h"
 #include "features/demo/sign_up_badge.h"
 #include "features/help/help_page_model.h"
 #include "features/help/log_tail.h"
@@ -163,6 +166,8 @@ struct Screens::Wiring {
     std::shared_ptr<onboarding::ISignedInUser> signedInUser;
     std::shared_ptr<onboarding::IUserDocumentWriter> userDocuments;
     std::unique_ptr<player::PlayerSettings> playerSettings;
+    // The grades' LUTs of every clip detail pager, made with the first.
+    std::unique_ptr<colourlab::LutLibrary> luts;
 
     explicit Wiring(Services services)
         : lent(std::move(services))
@@ -347,6 +352,12 @@ browser::ClipDetailPageModel *Screens::clipDetailPage(QObject *owner)
     }
     sources.fullScreen = lentService(lent.fullScreenNotifier);
     sources.playerSettings = m_wiring->playerSettings.get();
+    sources.gradeStage = colourlab::gradeStageRuns();
+    if (!m_wiring->luts)
+        m_wiring->luts = std::make_unique<colourlab::LutLibrary>([](QString address) {
+            return browser::ThumbnailCache::instance().fetch(std::move(address));
+        });
+    sources.luts = m_wiring->luts.get();
     sources.keepDisplayAwake = []() -> std::shared_ptr<void> {
         channels::PluginRegistry *registry = channels::PluginRegistry::current();
         auto wakeLock = registry ? registry->lookup<embedding::IDisplayWakeLock>() : nullptr;

@@ -87,10 +87,22 @@ Item {
                         source: modelData
                         videoOutput: output
                     }
+                    // The log proxy of a graded clip is drawn through the grade stage.
                     VideoOutput {
                         id: output
                         readonly property bool frameShown: controller.frameShown
                         anchors.fill: parent
+                        layer.enabled: root.detail.gradesApplied
+                        layer.effect: GradeStage {
+                            lutId: root.detail.gradeLutId
+                            size: root.detail.gradeLutSize
+                            slope: root.detail.gradeSlope
+                            offset: root.detail.gradeOffset
+                            power: root.detail.gradePower
+                            saturation: root.detail.gradeSaturation
+                            domainMin: root.detail.gradeDomainMin
+                            domainMax: root.detail.gradeDomainMax
+                        }
                     }
                     KestraneControls {
                         id: face

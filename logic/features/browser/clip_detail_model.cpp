@@ -148,8 +148,9 @@ ClipDetailModel::ClipDetailModel(Sources sources, int index, ClipWithDetails cli
     connect(this, &ClipDetailModel::clipChanged, this, &ClipDetailModel::metadataRowsChanged);
     connect(intl::LocaleNotifier::instance(), &intl::LocaleNotifier::defaultLocaleChanged, this,
         &ClipDetailModel::metadataRowsChanged);
-    m_source = chooseVideoSource(m_clip, m_waveformMode, m_sources.gradesApplied);
+    m_source = chooseVideoSource(m_clip, m_waveformMode, gradeReady());
     m_viewTimer = clock.periodic(kViewInterval, [this] { logView(); });
+    updateControllerLuts();
 }
 
 ClipDetailModel::~ClipDetailModel() = default;
@@ -166,11 +167,56 @@ void ClipDetailModel::readProject()
 
 void ClipDetailModel::setClip(ClipWithDetails clip)
 {
+    const bool gradeChanged = clip.lastUpdatedColorCorrection != m_clip.lastUpdatedColorCorrection
+        || clip.log != m_clip.log;
     if (!state::setIfChanged(m_clip, std::move(clip)))
         return;
     Q_EMIT clipChanged();
     Q_EMIT projectChanged(); // the waveform button
+    if (gradeChanged)
+        updateControllerLuts();
     chooseSource();
+}
+
+void ClipDetailModel::updateControllerLuts()
+{
+    const std::optional<colourlab::ColorCorrection> &grade = m_clip.lastUpdatedColorCorrection;
+    if (!grade || m_clip.log.isEmpty() || !m_sources.gradeStage || !m_sources.luts) {
+        m_lutLoading.clear();
+        showGrade(nullptr);
+        return;
+    }
+    if (m_grade && m_grade->lutAddress == grade->lutURL) {
+        m_lutLoading.clear();
+        showGrade(m_grade->lut); // a new CDL over the same LUT
+        return;
+    }
+    // Until the new LUT is there the stage keeps what it shows (nothing at first: the H.264
+    // proxy plays).
+    if (m_lutLoading == grade->lutURL)
+        return;
+    m_lutLoading = grade->lutURL;
+    m_sources.luts->load(grade->lutURL, this,
+        [this, address = grade->lutURL](const colourlab::LutLibrary::Result &result) {
+            if (address != m_lutLoading)
+                return; // the grade changed meanwhile
+            m_lutLoading.clear();
+            showGrade(result.lut);
+            chooseSource();
+        });
+}
+
+void ClipDetailModel::showGrade(std::shared_ptr<const colourlab::GradeLut> lut)
+{
+    std::optional<ShownGrade> next;
+    if (lut)
+        next = ShownGrade { m_clip.lastUpdatedColorCorrection->cdl,
+            m_clip.lastUpdatedColorCorrection->lutURL, std::move(lut) };
+    const bool same = m_grade.has_value() == next.has_value()
+        && (!next || (m_grade->cdl == next->cdl && m_grade->lut == next->lut));
+    m_grade = std::move(next);
+    if (!same)
+        Q_EMIT gradeChanged();
 }
 
 void ClipDetailModel::follow(async::Stream<std::optional<ClipWithDetails>> record, ClipBasic item)
@@ -187,7 +233,7 @@ void ClipDetailModel::follow(async::Stream<std::optional<ClipWithDetails>> recor
 
 void ClipDetailModel::chooseSource()
 {
-    const VideoSource next = chooseVideoSource(m_clip, m_waveformMode, m_sources.gradesApplied);
+    const VideoSource next = chooseVideoSource(m_clip, m_waveformMode, gradeReady());
     if (next == m_source)
         return;
     // A playing source is replaced where it was; a new proxy starts at the in point.
@@ -195,6 +241,7 @@ void ClipDetailModel::chooseSource()
         m_resumePosition = m_controller->currentPosition();
     m_source = next;
     Q_EMIT sourceChanged();
+    Q_EMIT gradeChanged();
 }
 
 void ClipDetailModel::setCurrentPage(int page)
@@ -267,8 +314,9 @@ void ClipDetailModel::toggleWaveform()
     m_resumePosition
         = m_controller ? m_controller->currentPosition() : std::chrono::milliseconds(0);
     m_waveformMode = !m_waveformMode;
-    m_source = chooseVideoSource(m_clip, m_waveformMode, m_sources.gradesApplied);
+    m_source = chooseVideoSource(m_clip, m_waveformMode, gradeReady());
     Q_EMIT sourceChanged();
+    Q_EMIT gradeChanged();
 }
 
 void ClipDetailModel::updateRating(double value)
@@ -403,6 +451,46 @@ bool ClipDetailModel::waveformAvailable() const
 bool ClipDetailModel::watermarkShown() const
 {
     return player::watermarkShown(m_project);
+}
+
+namespace
+{
+
+QVector3D vector(const colourlab::RGB &rgb)
+{
+    return QVector3D(float(rgb.r), float(rgb.g), float(rgb.b));
+}
+
+QVector3D vector(const std::array<float, 3> &rgb)
+{
+    return QVector3D(rgb[0], rgb[1], rgb[2]);
+}
+
+} // namespace
+
+QVector3D ClipDetailModel::gradeSlope() const
+{
+    return m_grade ? vector(m_grade->cdl.slope) : QVector3D(1, 1, 1);
+}
+
+QVector3D ClipDetailModel::gradeOffset() const
+{
+    return m_grade ? vector(m_grade->cdl.offset) : QVector3D(0, 0, 0);
+}
+
+QVector3D ClipDetailModel::gradePower() const
+{
+    return m_grade ? vector(m_grade->cdl.power) : QVector3D(1, 1, 1);
+}
+
+QVector3D ClipDetailModel::gradeDomainMin() const
+{
+    return m_grade ? vector(m_grade->lut->domainMin()) : QVector3D(0, 0, 0);
+}
+
+QVector3D ClipDetailModel::gradeDomainMax() const
+{
+    return m_grade ? vector(m_grade->lut->domainMax()) : QVector3D(1, 1, 1);
 }
 
 QString ClipDetailModel::watermarkText() const

@@ -6,10 +6,15 @@
 // The face (ClipDetail.qml) makes the playback controller for the source chosen here and hands
 // it in with attachController(); a new source (the waveform switch, a changed record) makes it
 // build a new controller. Tests hand in a fake controller, so nothing is decoded.
+//
+// A clip with a log proxy and a grade plays the log proxy through the grade stage
+// (player/GradeStage.qml) once the grade's LUT is there, and its H.264 proxy while the LUT loads,
+// when it cannot be had, and where the window cannot run the stage (the software renderer).
 
 #include "async/clock.h"
 #include "async/stream.h"
 #include "features/browser/clip_with_details.h"
+#include "features/colourlab/lut_library.h"
 #include "features/player/video_controller.h"
 #include "features/projects/project.h"
 #include "features/users/user_info.h"
@@ -18,6 +23,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantList>
+#include <QVector3D>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -62,7 +68,7 @@ struct VideoSource {
     bool operator==(const VideoSource &) const = default;
 };
 
-// The video to play. gradesApplied: this build lays a clip's grade over the log proxy; where it
+// The video to play. gradesApplied: the clip's grade can be laid over its log proxy now; where it
 // cannot, a graded clip plays its H.264 proxy instead of the ungraded log picture.
 VideoSource chooseVideoSource(const ClipWithDetails &clip, bool waveformMode, bool gradesApplied);
 
@@ -113,6 +119,18 @@ class ClipDetailModel : public QObject
     Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
     Q_PROPERTY(bool watermarkShown READ watermarkShown NOTIFY projectChanged)
     Q_PROPERTY(QString watermarkText READ watermarkText NOTIFY projectChanged)
+    // The log proxy plays under its grade: the grade stage's settings below apply (not to the
+    // waveform video).
+    Q_PROPERTY(bool gradesApplied READ gradesApplied NOTIFY gradeChanged)
+    Q_PROPERTY(QVector3D gradeSlope READ gradeSlope NOTIFY gradeChanged)
+    Q_PROPERTY(QVector3D gradeOffset READ gradeOffset NOTIFY gradeChanged)
+    Q_PROPERTY(QVector3D gradePower READ gradePower NOTIFY gradeChanged)
+    Q_PROPERTY(double gradeSaturation READ gradeSaturation NOTIFY gradeChanged)
+    // The grade's LUT as GradeStage takes it: its published id, size and input range.
+    Q_PROPERTY(QString gradeLutId READ gradeLutId NOTIFY gradeChanged)
+    Q_PROPERTY(int gradeLutSize READ gradeLutSize NOTIFY gradeChanged)
+    Q_PROPERTY(QVector3D gradeDomainMin READ gradeDomainMin NOTIFY gradeChanged)
+    Q_PROPERTY(QVector3D gradeDomainMax READ gradeDomainMax NOTIFY gradeChanged)
 
 public:
     static constexpr std::chrono::seconds kViewInterval { 5 };
@@ -126,7 +144,10 @@ public:
         repositories::IClipsRepository *clips = nullptr;
         async::Clock *clock = nullptr; // null: the default clock
         std::function<utils::DateTime()> nowUtc; // null: the clock's time
-        bool gradesApplied = false;
+        // The window runs the grade stage, and the LUTs come from `luts` (the grades do not
+        // apply without either).
+        bool gradeStage = false;
+        colourlab::LutLibrary *luts = nullptr;
         // The download's plain client (one of the model's own when null), its folder (the
         // platform's Downloads folder when null) and its notices (the application's when null).
         QNetworkAccessManager *network = nullptr;
@@ -189,6 +210,18 @@ public:
     bool watermarkShown() const;
     QString watermarkText() const;
     int loggedSeconds() const { return m_loggedSeconds; }
+    // The clip's grade can be shown: its LUT is loaded.
+    bool gradeReady() const { return m_grade.has_value(); }
+    // ... and the source shown is the log proxy it grades.
+    bool gradesApplied() const { return gradeReady() && m_source.kind == VideoSourceKind::Log; }
+    QVector3D gradeSlope() const;
+    QVector3D gradeOffset() const;
+    QVector3D gradePower() const;
+    double gradeSaturation() const { return m_grade ? m_grade->cdl.saturation : 1.0; }
+    QString gradeLutId() const { return m_grade ? m_grade->lut->imageId() : QString(); }
+    int gradeLutSize() const { return m_grade ? m_grade->lut->size() : 0; }
+    QVector3D gradeDomainMin() const;
+    QVector3D gradeDomainMax() const;
 
 Q_SIGNALS:
     void currentChanged();
@@ -198,6 +231,8 @@ Q_SIGNALS:
     void sourceChanged();
     void projectChanged();
     void downloadingChanged();
+    // The grade shown over the log proxy, or that none is shown any more.
+    void gradeChanged();
     // A download ended: the file written, or empty after a failure.
     void downloadFinished(const QString &path);
 
@@ -208,6 +243,10 @@ private:
     }
     void readProject();
     void chooseSource();
+    // Hands the clip's grade (CDL and LUT) to the stage: once the LUT is loaded; again after
+    // every change of the grade.
+    void updateControllerLuts();
+    void showGrade(std::shared_ptr<const colourlab::GradeLut> lut);
     void controllerChanged();
     void playIfOnScreen();
     void logView();
@@ -227,6 +266,15 @@ private:
     utils::DateTime m_viewStartedAt;
     async::TimerHandle m_viewTimer;
     async::Subscription m_record;
+    // The grade the stage shows: the clip's CDL with the LUT loaded for its address.
+    struct ShownGrade {
+        colourlab::CDL cdl;
+        QString lutAddress;
+        std::shared_ptr<const colourlab::GradeLut> lut;
+    };
+    std::optional<ShownGrade> m_grade;
+    // The LUT address being loaded for the stage (empty: none).
+    QString m_lutLoading;
     QNetworkAccessManager *m_network = nullptr;
     int m_downloads = 0;
 };

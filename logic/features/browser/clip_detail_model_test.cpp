@@ -1,6 +1,7 @@
 #include "features/browser/clip_detail_model.h"
 
 #include "features/browser/testing/fake_review_repositories.h"
+#include "features/colourlab/testing/fake_lut_files.h"
 #include "features/player/testing/fake_video_controller.h"
 #include "state/change_notifier.h"
 
@@ -344,22 +345,147 @@ TEST_F(ClipDetailTest, ChoosesAgainWhenTheAddressesChangeAndResumes)
     EXPECT_EQ(model->startPositionMs(), 3000);
 }
 
-TEST_F(ClipDetailTest, GradeChangeChoosesAgainWhereGradesApply)
+// The pages where the window runs the grade stage, over the LUT files of `lutFiles`.
+class GradedClipDetailTest : public ClipDetailTest
 {
-    ClipDetailModel::Sources sources;
-    sources.project = [this] { return project; };
-    sources.clock = &clock;
-    sources.gradesApplied = true;
+protected:
+    GradedClipDetailTest()
+    {
+        lutFiles.files.insert(kShowLut, test_support::flatCube(0.25));
+        lutFiles.files.insert(kOtherLut, test_support::flatCube(0.75));
+        lutFiles.files.insert(kPictureLut, QByteArrayLiteral("GIF89a"));
+    }
+
+    std::unique_ptr<ClipDetailModel> makeGraded(ClipWithDetails clip, bool stage = true)
+    {
+        ClipDetailModel::Sources sources;
+        sources.project = [this] { return project; };
+        sources.clock = &clock;
+        sources.gradeStage = stage;
+        sources.luts = &luts;
+        return std::make_unique<ClipDetailModel>(sources, 0, std::move(clip));
+    }
+
+    static ClipWithDetails gradedRecord(const QString &lut)
+    {
+        ClipWithDetails clip = record();
+        clip.log = QStringLiteral("http://127.0.0.1/log.mp4");
+        clip.lastUpdatedColorCorrection = grade(lut);
+        return clip;
+    }
+
+    static inline const QString kShowLut = QStringLiteral("gs://b/show.cube");
+    static inline const QString kOtherLut = QStringLiteral("gs://b/other.cube");
+    static inline const QString kPictureLut = QStringLiteral("gs://b/still.cube");
+    static inline const QString kMissingLut = QStringLiteral("gs://b/gone.cube");
+    test_support::FakeLutFiles lutFiles;
+    colourlab::LutLibrary luts { lutFiles.fetch() };
+};
+
+TEST_F(GradedClipDetailTest, GradeChangeChoosesAgainWhereGradesApply)
+{
+    lutFiles.held = true;
     ClipWithDetails clip = record();
     clip.log = QStringLiteral("http://127.0.0.1/log.mp4");
-    ClipDetailModel model(sources, 0, clip);
-    EXPECT_EQ(model.videoSource().kind, VideoSourceKind::H264);
-    clip.lastUpdatedColorCorrection = grade(QStringLiteral("gs://b/one.cube"));
-    model.setClip(clip);
-    EXPECT_EQ(model.videoSource().kind, VideoSourceKind::Log);
+    auto model = makeGraded(clip);
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::H264);
+
+    // A grade arrives: the H.264 proxy plays on while its LUT loads, then the graded log proxy.
+    clip.lastUpdatedColorCorrection = grade(kShowLut);
+    clip.lastUpdatedColorCorrection->cdl.slope = { 1.5, 1.0, 0.5 };
+    model->setClip(clip);
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::H264);
+    EXPECT_FALSE(model->gradesApplied());
+    lutFiles.gate.open();
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::Log);
+    EXPECT_EQ(model->source(), QUrl(clip.log));
+    EXPECT_TRUE(model->gradesApplied());
+    EXPECT_EQ(model->gradeSlope(), QVector3D(1.5F, 1.0F, 0.5F));
+    EXPECT_EQ(model->gradeLutSize(), 2);
+    EXPECT_FALSE(colourlab::publishedLutImage(model->gradeLutId()).isNull());
+
+    // A new CDL over the same LUT re-grades the picture on screen: same source, new settings.
+    int sourceChanges = 0;
+    int gradeChanges = 0;
+    QObject::connect(model.get(), &ClipDetailModel::sourceChanged, [&] { ++sourceChanges; });
+    QObject::connect(model.get(), &ClipDetailModel::gradeChanged, [&] { ++gradeChanges; });
+    clip.lastUpdatedColorCorrection->cdl.saturation = 1.4;
+    clip.lastUpdatedColorCorrection->cdl.offset = { 0.1, 0.0, -0.1 };
+    model->setClip(clip);
+    EXPECT_EQ(sourceChanges, 0);
+    EXPECT_EQ(gradeChanges, 1);
+    EXPECT_DOUBLE_EQ(model->gradeSaturation(), 1.4);
+    EXPECT_EQ(model->gradeOffset(), QVector3D(0.1F, 0.0F, -0.1F));
+    EXPECT_EQ(lutFiles.fetched.size(), 1) << "the LUT is fetched once";
+
+    // The grade goes: the H.264 proxy.
     clip.lastUpdatedColorCorrection.reset();
-    model.setClip(clip);
-    EXPECT_EQ(model.videoSource().kind, VideoSourceKind::H264);
+    model->setClip(clip);
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::H264);
+    EXPECT_FALSE(model->gradesApplied());
+    EXPECT_EQ(model->gradeLutId(), QString());
+}
+
+TEST_F(GradedClipDetailTest, ANewLutReplacesTheOldOneWhenItIsThere)
+{
+    auto model = makeGraded(gradedRecord(kShowLut));
+    ASSERT_EQ(model->videoSource().kind, VideoSourceKind::Log);
+    const QString shown = model->gradeLutId();
+
+    lutFiles.held = true;
+    model->setClip(gradedRecord(kOtherLut));
+    EXPECT_EQ(model->gradeLutId(), shown) << "the old grade stays while the new LUT loads";
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::Log);
+    lutFiles.gate.open();
+    EXPECT_NE(model->gradeLutId(), shown);
+    EXPECT_TRUE(model->gradesApplied());
+
+    // A LUT that cannot be had: no grade can be shown, the H.264 proxy plays.
+    lutFiles.held = false;
+    model->setClip(gradedRecord(kMissingLut));
+    EXPECT_FALSE(model->gradesApplied());
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::H264);
+}
+
+TEST_F(GradedClipDetailTest, TheWaveformVideoIsNotGraded)
+{
+    ClipWithDetails clip = gradedRecord(kShowLut);
+    clip.waveform = QStringLiteral("http://127.0.0.1/wave.mp4");
+    auto model = makeGraded(clip);
+    ASSERT_TRUE(model->gradesApplied());
+    model->toggleWaveform();
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::Waveform);
+    EXPECT_FALSE(model->gradesApplied()) << "the grade stage stays off the waveform";
+    model->toggleWaveform();
+    EXPECT_EQ(model->videoSource().kind, VideoSourceKind::Log);
+    EXPECT_TRUE(model->gradesApplied());
+}
+
+TEST_F(GradedClipDetailTest, WhatCannotBeGradedPlaysTheH264Proxy)
+{
+    struct Case {
+        const char *what;
+        ClipWithDetails clip;
+        bool stage;
+    };
+    ClipWithDetails withoutGrade = gradedRecord(kShowLut);
+    withoutGrade.lastUpdatedColorCorrection.reset();
+    ClipWithDetails withoutLog = gradedRecord(kShowLut);
+    withoutLog.log.clear();
+    const Case cases[] = {
+        { "a clip without a grade", withoutGrade, true },
+        { "a LUT that cannot be fetched", gradedRecord(kMissingLut), true },
+        { "a LUT that does not parse", gradedRecord(kPictureLut), true },
+        { "a clip without a log address", withoutLog, true },
+        { "a window without the grade stage", gradedRecord(kShowLut), false },
+    };
+    for (const Case &c : cases) {
+        auto model = makeGraded(c.clip, c.stage);
+        EXPECT_EQ(model->videoSource().kind, VideoSourceKind::H264) << c.what;
+        EXPECT_EQ(model->source(), QUrl(c.clip.h264)) << c.what;
+        EXPECT_FALSE(model->gradesApplied()) << c.what;
+    }
+    EXPECT_EQ(lutFiles.fetched.count(kShowLut), 0) << "no LUT is fetched that cannot show";
 }
 
 TEST_F(ClipDetailTest, RatingShownStoredAndCleared)

@@ -120,6 +120,8 @@ ClipDetailModel *ClipDetailPageModel::detail(int index, QObject *owner)
     s.clips = m_sources.clips;
     s.clock = m_sources.clock;
     s.network = m_sources.network;
+    s.gradeStage = m_sources.gradeStage;
+    s.luts = m_sources.luts;
     auto *model = new ClipDetailModel(std::move(s), index, placeholderClip(item), owner);
     m_details.append({ model, item.name });
     model->setCurrentPage(m_currentPage);

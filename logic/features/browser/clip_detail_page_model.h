@@ -45,6 +45,10 @@ namespace kestrane::player
 class FullScreenNotifier;
 class PlayerSettings;
 } // namespace kestrane::player
+namespace kestrane::colourlab
+{
+class LutLibrary;
+}
 
 namespace kestrane::browser
 {
@@ -100,6 +104,9 @@ public:
         std::function<std::shared_ptr<void>()> keepDisplayAwake;
         QNetworkAccessManager *network = nullptr;
         async::Clock *clock = nullptr;
+        // The pages' grades: ClipDetailModel::Sources.
+        bool gradeStage = false;
+        colourlab::LutLibrary *luts = nullptr;
     };
 
     explicit ClipDetailPageModel(Sources sources, QObject *parent = nullptr);

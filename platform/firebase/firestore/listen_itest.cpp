@@ -345,19 +345,34 @@ TEST_F(FirestoreBrokenStream, ListenersResumeWithoutALostOrDoubledChange)
 // go every 30 ms, and writers. Every listener catches up with every acknowledged write, without
 // a change lost, doubled or out of order. Each write sets v, which only grows: a listener that
 // sees v stand still or go back saw a change twice or out of order.
+//
+// The writers' documents are never deleted, but the emulator answers commits that run at the
+// same time each with a reset and the whole result, interleaved on the stream, and may call
+// current a state whose pieces the later reset dropped before the rest of it came. A listener
+// may then miss a document for one snapshot, right after its target counted such a reset
+// (cutShort, Listener::Stats::cutShortResets); the document comes back, never at an older v.
 class LoadChecker
 {
 public:
     // A snapshot of the query over the writers' documents; checks it against the last one.
-    void query(const QuerySnapshot &s)
+    void query(const QuerySnapshot &s, int cutShort)
     {
+        const bool mayMissPieces = cutShort > m_cutShort;
+        m_cutShort = cutShort;
         for (const auto &c : s.changes) {
             const QString id = c.document.id();
             const qint64 n = c.document.data().value(QStringLiteral("v")).toLongLong();
             switch (c.type) {
             case Type::Added:
-                if (m_values.contains(id))
+                if (m_away.remove(id)) {
+                    if (n < m_values.value(id))
+                        fault(QStringLiteral("%1 came back from v=%2 at v=%3")
+                                  .arg(id)
+                                  .arg(m_values.value(id))
+                                  .arg(n));
+                } else if (m_values.contains(id)) {
                     fault(QStringLiteral("%1 added twice").arg(id));
+                }
                 if (c.newIndex < 0 || c.newIndex > m_order.size())
                     fault(QStringLiteral("%1 added at %2").arg(id).arg(c.newIndex));
                 else
@@ -379,7 +394,14 @@ public:
                 m_values[id] = n;
                 break;
             case Type::Removed:
-                fault(QStringLiteral("%1 removed").arg(id));
+                if (!mayMissPieces || c.oldIndex < 0 || c.oldIndex >= m_order.size()
+                    || m_order[c.oldIndex] != id) {
+                    fault(QStringLiteral("%1 removed").arg(id));
+                } else {
+                    m_order.removeAt(c.oldIndex);
+                    m_away.insert(id);
+                    ++m_missedPieces;
+                }
                 break;
             }
         }
@@ -388,26 +410,36 @@ public:
         ++m_snapshots;
     }
     // A snapshot of one writer's document.
-    void document(const DocumentSnapshot &s)
+    void document(const DocumentSnapshot &s, int cutShort)
     {
+        const bool mayMissPieces = cutShort > m_cutShort;
+        m_cutShort = cutShort;
         const qint64 n = s.exists() ? s.data().value(QStringLiteral("v")).toLongLong() : 0;
         const QString id = s.id();
-        if (m_snapshots > 0 && n <= m_values.value(id, 0))
+        ++m_snapshots;
+        if (!s.exists() && mayMissPieces && m_values.value(id, 0) > 0) {
+            m_away.insert(id);
+            ++m_missedPieces;
+            return;
+        }
+        const bool back = m_away.remove(id);
+        if (m_snapshots > 1 && (back ? n < m_values.value(id, 0) : n <= m_values.value(id, 0)))
             fault(
                 QStringLiteral("%1 went from v=%2 to v=%3").arg(id).arg(m_values.value(id)).arg(n));
         m_values[id] = n;
-        ++m_snapshots;
     }
     // Whether the listener shows at least the given writes (values of n).
     bool reached(const std::map<QString, qint64> &writes) const
     {
         for (const auto &[id, n] : writes) {
-            if (m_values.value(id, 0) / 10 < n)
+            if (m_values.value(id, 0) / 10 < n || m_away.contains(id))
                 return false;
         }
         return true;
     }
     const QStringList &faults() const { return m_faults; }
+    // Snapshots that missed a document after a reset dropped pieces.
+    int missedPieces() const { return m_missedPieces; }
     int snapshots() const { return m_snapshots; }
     const QHash<QString, qint64> &values() const { return m_values; }
 
@@ -415,9 +447,12 @@ private:
     void fault(const QString &what) { m_faults << what; }
 
     QHash<QString, qint64> m_values;
+    QSet<QString> m_away; // missed by the last snapshot after a reset dropped pieces
     QStringList m_order;
     QStringList m_faults;
     int m_snapshots = 0;
+    int m_cutShort = 0;
+    int m_missedPieces = 0;
 };
 
 struct LoadListener {
@@ -428,6 +463,15 @@ struct LoadListener {
     bool firstChecked = false;
     ListenerRegistration registration;
     qint64 addedAt = 0; // ms of the test's clock
+
+    void query(const QuerySnapshot &s)
+    {
+        checker.query(s, registration.listener()->stats().cutShortResets);
+    }
+    void document(const DocumentSnapshot &s)
+    {
+        checker.document(s, registration.listener()->stats().cutShortResets);
+    }
 };
 
 // How far listeners fall behind the acknowledged writes, sampled on the event loop: a listener's
@@ -569,13 +613,12 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         l.addedAt = meter->now();
         l.ackedWhenAdded = ackedNow();
         if (index % 2 == 0) {
-            l.registration
-                = col.addSnapshotListener([&l](const QuerySnapshot &s) { l.checker.query(s); });
+            l.registration = col.addSnapshotListener([&l](const QuerySnapshot &s) { l.query(s); });
         } else {
             const QString id = writerIds[(index / 2) % kWriters];
             l.ackedWhenAdded = { { id, l.ackedWhenAdded[id] } };
             l.registration = col.document(id).addSnapshotListener(
-                [&l](const DocumentSnapshot &s) { l.checker.document(s); });
+                [&l](const DocumentSnapshot &s) { l.document(s); });
         }
     };
     // A listener's first snapshot shows at least what was acknowledged before it was added.
@@ -727,6 +770,13 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
         return !l->checker.reached(all);
     });
 
+    int missedPieces = 0;
+    for (const auto *group : { &retired, &longListeners, &churning }) {
+        for (const auto &l : *group)
+            missedPieces += l ? l->checker.missedPieces() : 0;
+    }
+    missedPieces += latecomer->checker.missedPieces();
+
     const auto &stats = db.client()->watch().stats();
     RecordProperty("listenersAdded", added + kLong + 1);
     RecordProperty("streamsOpened", stats.streamsOpened);
@@ -734,13 +784,15 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     RecordProperty("stuckStreams", stats.stuckStreams);
     RecordProperty("answeredAfterMs", static_cast<int>(answeredAfter));
     RecordProperty("missedInSetUp", static_cast<int>(missedInSetUp));
+    RecordProperty("missedPieces", missedPieces);
     RecordProperty("largestLagMs", static_cast<int>(meter->largestLag()));
     RecordProperty("behindMoreThan5sMs", static_cast<int>(meter->behindMoreThan5s()));
     std::cout << "listeners added " << added + kLong + 1 << ", streams opened "
               << stats.streamsOpened << ", broken " << stats.brokenStreams << " (stuck "
               << stats.stuckStreams << "), all answered " << answeredAfter
               << " ms after the last write, " << missedInSetUp
-              << " without a last write made while they were set up" << std::endl;
+              << " without a last write made while they were set up, " << missedPieces
+              << " snapshots missing a document after a reset dropped pieces" << std::endl;
     for (auto *l : live)
         checkFirst(*l, QStringLiteral("listener"));
     for (auto &l : retired)
@@ -795,14 +847,14 @@ TEST_F(FirestoreListen, ListenersCatchUpSoonAfterABurstOfUnreadableAnswers)
     };
     listen([&](LoadListener &l) {
         return viaProxy.collection(col.path()).addSnapshotListener([&l](const QuerySnapshot &s) {
-            l.checker.query(s);
+            l.query(s);
         });
     });
     for (const QString &id : writerIds) {
         listen([&, id](LoadListener &l) {
             l.ackedWhenAdded = { { id, 0 } };
             return viaProxy.document(col.document(id).path())
-                .addSnapshotListener([&l](const DocumentSnapshot &s) { l.checker.document(s); });
+                .addSnapshotListener([&l](const DocumentSnapshot &s) { l.document(s); });
         });
     }
     const auto lags = [&] {

@@ -170,6 +170,70 @@ TEST(FirestoreWatchTarget, AnOutdatedVersionOfADocumentIsIgnored)
     EXPECT_EQ(t.documents().value(QStringLiteral("c/a")).updateTime(), (Timestamp { 3, 0 }));
 }
 
+// "a@3": the documents held and their versions, sorted.
+QStringList versions(const WatchTarget &t)
+{
+    QStringList s;
+    for (auto it = t.documents().begin(); it != t.documents().end(); ++it)
+        s << QStringLiteral("%1@%2").arg(it->id()).arg(it->updateTime().seconds);
+    s.sort();
+    return s;
+}
+
+// The emulator answers each commit with a reset, the whole result and current; the answers of
+// commits that run at the same time come interleaved on the stream. A document never goes back
+// to an older version, whichever of its versions came last; a reset that comes before the state
+// of the one before it is current drops that state's pieces (as the protocol has it) and is
+// counted, since the emulator then may call current a state still missing pieces.
+TEST(FirestoreWatchTarget, InterleavedAnswersOfConcurrentCommits)
+{
+    struct Case {
+        const char *name;
+        std::vector<WatchEvent> events; // after a, b and c at version 1
+        QStringList points; // each one's changes, sorted
+        QStringList after;
+        int cutShort;
+    } cases[] = {
+        { "the later answer's version of a before the earlier one's",
+            { target(TC::RESET), target(TC::RESET), upsert(doc("a", 1, 3)), upsert(doc("a", 1, 2)),
+                upsert(doc("b", 2, 2)), upsert(doc("c", 3, 1)), target(TC::CURRENT),
+                consistent("t2"), upsert(doc("b", 2, 3)), upsert(doc("c", 3, 1)),
+                target(TC::CURRENT), consistent("t3") },
+            { QStringLiteral("mod c/a, mod c/b"), QStringLiteral("mod c/b") },
+            { QStringLiteral("a@3"), QStringLiteral("b@3"), QStringLiteral("c@1") }, 0 },
+        { "the later answer's reset among the earlier one's pieces",
+            { target(TC::RESET), upsert(doc("a", 1, 2)), target(TC::RESET), upsert(doc("b", 2, 2)),
+                upsert(doc("c", 3, 2)), target(TC::CURRENT), consistent("t2"),
+                upsert(doc("a", 1, 3)), upsert(doc("b", 2, 3)), upsert(doc("c", 3, 3)),
+                target(TC::CURRENT), consistent("t3") },
+            { QStringLiteral("del c/a, mod c/b, mod c/c"),
+                QStringLiteral("add c/a, mod c/b, mod c/c") },
+            { QStringLiteral("a@3"), QStringLiteral("b@3"), QStringLiteral("c@3") }, 1 },
+        { "one answer after the other: what the later one leaves out is gone",
+            { target(TC::RESET), upsert(doc("a", 1, 2)), upsert(doc("b", 2, 2)),
+                target(TC::CURRENT), target(TC::RESET), upsert(doc("a", 1, 3)), target(TC::CURRENT),
+                consistent("t3") },
+            { QStringLiteral("del c/b, del c/c, mod c/a") }, { QStringLiteral("a@3") }, 0 },
+    };
+    for (const auto &c : cases) {
+        WatchTarget t;
+        t.streamStarted(false);
+        feed(t,
+            { upsert(doc("a", 1, 1)), upsert(doc("b", 2, 1)), upsert(doc("c", 3, 1)),
+                target(TC::CURRENT), consistent("t1") });
+        QStringList points;
+        for (const auto &p : feed(t, c.events))
+            points << describe(p).join(QStringLiteral(", "));
+        EXPECT_EQ(points.join(QStringLiteral(" | ")).toStdString(),
+            c.points.join(QStringLiteral(" | ")).toStdString())
+            << c.name;
+        EXPECT_EQ(versions(t).join(QStringLiteral(" ")).toStdString(),
+            c.after.join(QStringLiteral(" ")).toStdString())
+            << c.name;
+        EXPECT_EQ(t.cutShortResets(), c.cutShort) << c.name;
+    }
+}
+
 QList<Query::Order> byRank()
 {
     return { { FieldPath({ QStringLiteral("rank") }), Query::Direction::Ascending },

@@ -375,7 +375,9 @@ WatchTarget::Outcome Listener::apply(const WatchEvent &e)
     if (e.type == WatchEvent::Type::DocumentUpsert && !e.document.isReadable())
         qCWarning(lcFirestore).noquote()
             << "Unreadable document" << e.document.path() << ":" << e.document.error();
-    return m_target.apply(e);
+    const WatchTarget::Outcome outcome = m_target.apply(e);
+    m_stats.cutShortResets = m_target.cutShortResets();
+    return outcome;
 }
 
 void Listener::consistentPoint(const std::optional<Timestamp> &readTime)

@@ -92,6 +92,7 @@ public:
         int resumedWithToken = 0; // of them, with a resume token
         int documentEvents = 0; // document messages received
         int snapshots = 0; // snapshots delivered
+        int cutShortResets = 0; // resets that dropped the pieces of one before them
     };
 
     static std::shared_ptr<Listener> forDocument(std::shared_ptr<FirestoreClient> client,

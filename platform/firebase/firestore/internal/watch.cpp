@@ -122,6 +122,12 @@ WatchTarget::Outcome WatchTarget::apply(const WatchEvent &e)
             m_current = true;
             break;
         case TC::RESET:
+            // A reset before the state of the one before it was current: a server that starts
+            // over drops those pieces for good, but the emulator, which answers concurrent
+            // commits each with a reset and the whole result, interleaved, may then call
+            // current the earlier answer's state while the later one's pieces are still to come.
+            if (m_pendingReset && !m_current && !m_pending.isEmpty())
+                ++m_cutShortResets;
             m_pending.clear();
             m_pendingReset = true;
             m_current = false;
@@ -136,9 +142,13 @@ WatchTarget::Outcome WatchTarget::apply(const WatchEvent &e)
         return Outcome::None;
     }
     case WatchEvent::Type::DocumentUpsert:
-        if (concerns(e.targetIds))
-            m_pending.insert(e.path, e.document);
-        else if (concerns(e.removedTargetIds))
+        if (concerns(e.targetIds)) {
+            // Of two versions among the pieces the later one stands, whichever came last.
+            const auto held = m_pending.constFind(e.path);
+            if (held == m_pending.constEnd() || !*held
+                || !(e.document.updateTime() < (*held)->updateTime()))
+                m_pending.insert(e.path, e.document);
+        } else if (concerns(e.removedTargetIds))
             m_pending.insert(e.path, std::nullopt);
         return Outcome::None;
     case WatchEvent::Type::DocumentGone:

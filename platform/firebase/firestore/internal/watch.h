@@ -85,6 +85,10 @@ public:
         return !m_current || !m_consistentOnce || m_pendingReset || !m_pending.isEmpty();
     }
 
+    // Resets that came before the state of the one before them was current, with pieces of it
+    // received (they are dropped).
+    int cutShortResets() const { return m_cutShortResets; }
+
     const std::string &resumeToken() const { return m_committedToken; }
     void forgetResumeToken() { m_committedToken.clear(); }
     const QHash<QString, DocumentSnapshot> &documents() const { return m_docs; }
@@ -100,6 +104,7 @@ private:
     bool m_pendingReset = true; // the pending pieces replace the state rather than amend it
     bool m_current = false;
     bool m_consistentOnce = false;
+    int m_cutShortResets = 0;
     std::string m_latestToken;
     std::string m_committedToken;
     int m_causeCode = 0;

@@ -6,6 +6,7 @@
 // Run against the local stack: scripts/local-cloud --exec build/bench/clips_repository_bench
 
 #include "bench_main.h"
+#include "median.h"
 #include "firebase/firestore/internal/channel.h"
 #include "firebase/firestore/internal/codec.h"
 #include "google/firestore/v1/firestore.grpc.pb.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -21,6 +23,7 @@
 #include <malloc.h>
 
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -136,29 +139,36 @@ BENCHMARK(BM_ParseClipsBasic)->Unit(benchmark::kMillisecond);
 // The floor: the same query as a bare Listen on a stub of its own (its channel connected before
 // the first iteration), from sending the target to the target's CURRENT; the documents stay
 // protocol messages, parsed by gRPC and counted, nothing more.
-void BM_BareListenUntilCurrent(benchmark::State &state)
+class BareListen
 {
-    namespace v1 = google::firestore::v1;
-    Store &store = Store::get();
-    const firebase::detail::DatabasePath db(kProjectId, QStringLiteral("(default)"));
-    const firebase::Query query = store.db->collection(kCollection);
-    firebase::FirestoreOptions options;
-    options.emulatorHost = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
-    const auto channel = firebase::detail::makeChannel(options);
-    channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10));
-    const auto stub = v1::Firestore::NewStub(channel);
-    v1::ListenRequest request;
-    request.set_database(db.database());
-    v1::Target *target = request.mutable_add_target();
-    target->set_target_id(1);
-    target->mutable_query()->set_parent(firebase::detail::queryParent(query, db));
-    *target->mutable_query()->mutable_structured_query() = firebase::detail::encodeQuery(query, db);
-    for (auto _ : state) {
+public:
+    BareListen()
+    {
+        namespace v1 = google::firestore::v1;
+        Store &store = Store::get();
+        const firebase::Query query = store.db->collection(kCollection);
+        firebase::FirestoreOptions options;
+        options.emulatorHost = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
+        m_channel = firebase::detail::makeChannel(options);
+        m_channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        m_stub = v1::Firestore::NewStub(m_channel);
+        m_request.set_database(m_db.database());
+        v1::Target *target = m_request.mutable_add_target();
+        target->set_target_id(1);
+        target->mutable_query()->set_parent(firebase::detail::queryParent(query, m_db));
+        *target->mutable_query()->mutable_structured_query()
+            = firebase::detail::encodeQuery(query, m_db);
+    }
+
+    // The documents of the result.
+    int run()
+    {
+        namespace v1 = google::firestore::v1;
         grpc::ClientContext context;
         context.AddMetadata("authorization", "Bearer owner");
-        context.AddMetadata("google-cloud-resource-prefix", db.database());
-        const auto stream = stub->Listen(&context);
-        stream->Write(request);
+        context.AddMetadata("google-cloud-resource-prefix", m_db.database());
+        const auto stream = m_stub->Listen(&context);
+        stream->Write(m_request);
         v1::ListenResponse response;
         int documents = 0;
         bool current = false;
@@ -171,27 +181,65 @@ void BM_BareListenUntilCurrent(benchmark::State &state)
         }
         context.TryCancel();
         static_cast<void>(stream->Finish());
-        if (documents != kClips)
+        return documents;
+    }
+
+private:
+    const firebase::detail::DatabasePath m_db { kProjectId, QStringLiteral("(default)") };
+    std::shared_ptr<grpc::Channel> m_channel;
+    std::unique_ptr<google::firestore::v1::Firestore::Stub> m_stub;
+    google::firestore::v1::ListenRequest m_request;
+};
+
+// The document client's part alone: the same query's first snapshot through a live listener
+// (transfer, decoding beside the stream, the consistent state and the query order); its size.
+qsizetype documentClientFirstSnapshot()
+{
+    const firebase::Query query = Store::get().db->collection(kCollection);
+    qsizetype size = 0;
+    QEventLoop loop;
+    auto registration = query.addSnapshotListener([&](const firebase::QuerySnapshot &snapshot) {
+        size = snapshot.size();
+        loop.quit();
+    });
+    waitIn(loop);
+    return size;
+}
+
+// Through the repository's live stream: from subscribing to the first parsed list (query,
+// transfer, decoding, parsing); its size.
+qsizetype clipsStreamFirstList()
+{
+    projects::Project project = projects::Project::empty();
+    project.id = QStringLiteral("p");
+    project.name = QStringLiteral("P");
+    project.permissions = { users::Permission::metadata };
+    repositories::ClipsRepository repo(*Store::get().db);
+    qsizetype size = 0;
+    QEventLoop loop;
+    auto sub = repo.clips(project).listen([&](const QList<browser::ClipBasic> &list) {
+        size = list.size();
+        loop.quit();
+    });
+    waitIn(loop);
+    return size;
+}
+
+void BM_BareListenUntilCurrent(benchmark::State &state)
+{
+    BareListen bare;
+    for (auto _ : state) {
+        if (bare.run() != kClips)
             state.SkipWithError("the documents did not arrive");
     }
 }
 BENCHMARK(BM_BareListenUntilCurrent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The document client's part alone: the same query's first snapshot through a live listener
-// (transfer, decoding beside the stream, the consistent state and the query order).
 void BM_DocumentClientFirstSnapshot(benchmark::State &state)
 {
-    Store &store = Store::get();
-    const firebase::Query query = store.db->collection(kCollection);
+    Store::get();
     for (auto _ : state) {
-        qsizetype size = 0;
-        QEventLoop loop;
-        auto registration = query.addSnapshotListener([&](const firebase::QuerySnapshot &snapshot) {
-            size = snapshot.size();
-            loop.quit();
-        });
-        waitIn(loop);
-        if (size != kClips)
+        if (documentClientFirstSnapshot() != kClips)
             state.SkipWithError("the snapshot did not arrive");
     }
 }
@@ -200,29 +248,48 @@ BENCHMARK(BM_DocumentClientFirstSnapshot)
     ->UseRealTime()
     ->Iterations(5);
 
-// Through the live stream: from subscribing to the first parsed list (query, transfer, decoding,
-// parsing).
 void BM_ClipsStreamFirstList(benchmark::State &state)
 {
-    Store &store = Store::get();
-    projects::Project project = projects::Project::empty();
-    project.id = QStringLiteral("p");
-    project.name = QStringLiteral("P");
-    project.permissions = { users::Permission::metadata };
+    Store::get();
     for (auto _ : state) {
-        repositories::ClipsRepository repo(*store.db);
-        qsizetype size = 0;
-        QEventLoop loop;
-        auto sub = repo.clips(project).listen([&](const QList<browser::ClipBasic> &list) {
-            size = list.size();
-            loop.quit();
-        });
-        waitIn(loop);
-        if (size != kClips)
+        if (clipsStreamFirstList() != kClips)
             state.SkipWithError("the list did not arrive");
     }
 }
 BENCHMARK(BM_ClipsStreamFirstList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The three in turns, each round the floor first, so that the emulator's warming up and the
+// machine's load fall on all three alike: the medians of each and the ratios of the document
+// client's snapshot and of the repository's list to the floor. One round before the timing warms
+// the emulator up.
+void BM_FirstSnapshotInTurns(benchmark::State &state)
+{
+    BareListen bare;
+    bare.run();
+    documentClientFirstSnapshot();
+    clipsStreamFirstList();
+    std::vector<double> floor, snapshot, list;
+    const auto timed = [](std::vector<double> &into, auto &&run) {
+        QElapsedTimer took;
+        took.start();
+        const qsizetype size = run();
+        into.push_back(double(took.nsecsElapsed()) / 1e6);
+        return size == kClips;
+    };
+    for (auto _ : state) {
+        const bool complete = timed(floor, [&] { return qsizetype(bare.run()); })
+            && timed(snapshot, documentClientFirstSnapshot) && timed(list, clipsStreamFirstList);
+        if (!complete)
+            state.SkipWithError("a result did not arrive complete");
+    }
+    const double floorMs = median(floor);
+    state.counters["bare_listen_ms"] = floorMs;
+    state.counters["snapshot_ms"] = median(snapshot);
+    state.counters["list_ms"] = median(list);
+    state.counters["snapshot_ratio"] = median(snapshot) / floorMs;
+    state.counters["list_ratio"] = median(list) / floorMs;
+}
+BENCHMARK(BM_FirstSnapshotInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // Heap held by the parsed list, per clip.
 void BM_MemoryPerClip(benchmark::State &state)

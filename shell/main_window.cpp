@@ -1,12 +1,35 @@
 #include "main_window.h"
 
 #include "register_plugins.h"
+#include "shell_log.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QQuickItem>
+
+#include <atomic>
+#include <memory>
 
 namespace kestrane::shell
 {
+namespace
+{
+
+// Started when the program is loaded.
+const QElapsedTimer &sinceLoaded()
+{
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+[[maybe_unused]] const QElapsedTimer &g_loaded = sinceLoaded();
+
+} // namespace
 
 MainWindow::MainWindow(
     const QRect &contentRect, Application &application, embedding::EntryPoint entry)
@@ -26,10 +49,42 @@ void MainWindow::awakeFromNib()
     const QRect frame = geometry();
     m_viewController->attachTo(this);
     setGeometry(frame);
+    reportFirstPageFrame();
     show();
     // The entry point runs on the next turn of the event loop, after the plugins are registered.
     registerPlugins(m_viewController->pluginRegistry());
     m_isOwnDelegate = true;
+}
+
+void MainWindow::reportFirstPageFrame()
+{
+    struct Frames {
+        std::atomic<bool> pageInFrame = false;
+        std::atomic<bool> reported = false;
+    };
+    auto frames = std::make_shared<Frames>();
+    // Read while the scene is synchronised, when the GUI thread waits: whether the frame being
+    // made holds the page or still the launch screen.
+    connect(
+        this, &QQuickWindow::afterSynchronizing, this,
+        [this, frames] {
+            const QQuickItem *root = m_viewController ? m_viewController->rootItem() : nullptr;
+            frames->pageInFrame = root && root->isVisible();
+        },
+        Qt::DirectConnection);
+    connect(
+        this, &QQuickWindow::frameSwapped, this,
+        [this, frames] {
+            if (!frames->pageInFrame || frames->reported.exchange(true))
+                return;
+            const qint64 ms = sinceLoaded().elapsed();
+            QMetaObject::invokeMethod(this, [ms] {
+                qCInfo(lcShell) << "The first page was drawn" << ms << "ms after the start";
+                if (qEnvironmentVariableIsSet("KESTRANE_QUIT_AT_FIRST_FRAME"))
+                    QCoreApplication::exit(0);
+            });
+        },
+        Qt::DirectConnection);
 }
 
 void MainWindow::releaseViewController()

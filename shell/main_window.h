@@ -41,6 +41,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Logs once when the first frame that shows the application's page (not the launch screen)
+    // is on screen; with KESTRANE_QUIT_AT_FIRST_FRAME set the program then quits (the launch
+    // benchmark measures with it).
+    void reportFirstPageFrame();
+
     Application &m_application;
     embedding::EntryPoint m_entry;
     std::unique_ptr<embedding::EmbeddedView> m_viewController;

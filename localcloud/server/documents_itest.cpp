@@ -4,12 +4,16 @@
 #include "firebase/firestore/testing/stack_documents.h"
 #include "firebase/functions/testing/cloud_session.h"
 #include "http/http_client.h"
+#include "seed.h"
+
+#include "documents.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 using namespace kestrane;
@@ -343,6 +347,50 @@ TEST_F(Documents, DemoDataIsSeeded)
         EXPECT_TRUE(video.body.mid(4, 4) == "ftyp") << "not an MP4 file";
         break;
     }
+}
+
+// The large project of the speed checks, here of 600 clips (two full batches and a part) under a
+// project of the test's own: every clip's document and its list item as kestrane-cloud keeps it,
+// the member, and last the project's document, so that a project that is there is complete;
+// seeding it again writes nothing.
+TEST_F(Documents, TheLargeProjectHoldsEveryClipWithItsListItemAndItsDocumentComesLast)
+{
+    if (qEnvironmentVariableIsSet("KESTRANE_NO_SEED"))
+        GTEST_SKIP() << "the stack was started without the demo data (KESTRANE_NO_SEED)";
+    constexpr int kCount = 600;
+    const QString projectId = u"big-"_qs + generateDocumentId();
+    const QString uid = u"kestrane-demo-user"_qs;
+    runToEnd(cloud::seedBigProject(*admin, projectId, uid, u"bucket"_qs, kCount));
+
+    const DocumentReference project = admin->document(u"projects/"_qs + projectId);
+    const DocumentSnapshot document = runToEnd(project.get());
+    ASSERT_TRUE(document.exists());
+    EXPECT_EQ(document.data()[u"name"_qs].toString(), u"Demo Feature (600 clips)"_qs);
+    EXPECT_EQ(document.data()[u"users"_qs].toList(), QVariantList { uid });
+    EXPECT_TRUE(runToEnd(project.collection(u"users"_qs).document(uid).get()).exists());
+
+    const QuerySnapshot clips = runToEnd(project.collection(u"clips"_qs).get());
+    const QuerySnapshot items = runToEnd(project.collection(u"clips_basic"_qs).get());
+    ASSERT_EQ(clips.size(), kCount);
+    ASSERT_EQ(items.size(), kCount);
+    std::map<QString, QVariantMap> itemOf;
+    for (const DocumentSnapshot &item : items.documents)
+        itemOf.emplace(item.id(), item.data());
+    QSet<QString> days;
+    for (int i = 0; i < kCount; ++i) {
+        const DocumentSnapshot &clip = clips.documents.at(i);
+        EXPECT_EQ(clip.id(), u"B%1"_qs.arg(i + 1, 6, 10, QLatin1Char('0')));
+        EXPECT_EQ(itemOf[clip.id()], cloud::clipListItem(clip.id(), clip.data()))
+            << clip.id().toStdString();
+        EXPECT_FALSE(clip.data()[u"h264"_qs].toString().isEmpty()) << clip.id().toStdString();
+        EXPECT_LT(clip.updateTime(), document.updateTime()) << clip.id().toStdString();
+        days.insert(clip.data()[u"date"_qs].toString());
+    }
+    EXPECT_EQ(days.size(), 40);
+
+    runToEnd(cloud::seedBigProject(*admin, projectId, uid, u"bucket"_qs, kCount));
+    EXPECT_EQ(runToEnd(project.get()).updateTime(), document.updateTime());
+    EXPECT_EQ(runToEnd(project.collection(u"clips"_qs).get()).size(), kCount);
 }
 
 // An invited person gets a user record as the sign-up writes it; a person who has one keeps it.

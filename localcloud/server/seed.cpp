@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <stdexcept>
 
@@ -237,15 +238,20 @@ struct CloudClient {
 
 // The large project of the speed checks: `count` clips over 40 days and 500 scenes, each a clip
 // document and its list item, written in batches of 500 writes with a few batches in flight, with
-// the demo user as a member with every right but the administrator's. The clip documents copy
-// the demo project's (its proxy videos, pictures and metadata), so that every day opens and
-// plays; the list items keep "gs://" picture addresses, which the cards resolve through storage.
-QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int count)
+// the demo user as a member with every right but the administrator's. The project's document
+// comes last: kestrane-cloud follows the clips of every project there is, and following a project
+// whose tens of thousands of clips come in 250 at a time would have it (and the emulator, which
+// sends each follower the whole list again at every change) read every clip list again after
+// each batch. Its document also says that the project is complete: a seed that was broken off
+// writes the clips again. The clip documents copy the demo project's (its proxy videos, pictures
+// and metadata), so that every day opens and plays; the list items keep "gs://" picture
+// addresses, which the cards resolve through storage.
+QCoro::Task<> seedLargeProject(
+    Firestore &db, QString projectId, QString uid, QString bucket, int count)
 {
     if (count <= 0)
         co_return;
-    const firebase::DocumentReference big
-        = db.document(QStringLiteral("projects/") + kBigProjectId);
+    const firebase::DocumentReference big = db.document(QStringLiteral("projects/") + projectId);
     QCoro::Task<firebase::DocumentSnapshot> existing = big.get();
     const firebase::DocumentSnapshot current = co_await std::move(existing);
     if (current.exists()) {
@@ -269,24 +275,6 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
     QVariantMap permissions;
     for (const QString &p : permissionNames())
         permissions.insert(p, p != QStringLiteral("admin"));
-    firebase::WriteBatch first = db.batch();
-    first.set(big,
-        QVariantMap {
-            { QStringLiteral("name"), QStringLiteral("Demo Feature (%1 clips)").arg(count) },
-            { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
-            { QStringLiteral("aspectRatio"), 1.77778 },
-            { QStringLiteral("createdOn"), iso(now.addDays(-60)) },
-            { QStringLiteral("users"), QVariantList { uid } },
-            { QStringLiteral("admins"), QVariantList() },
-            { QStringLiteral("permissions"), QVariantList() },
-            { QStringLiteral("addWatermark"), false }, { QStringLiteral("mfaRequired"), false } });
-    first.set(big.collection(QStringLiteral("users")).document(uid),
-        QVariantMap { { QStringLiteral("firstName"), QStringLiteral("Demo") },
-            { QStringLiteral("lastName"), QStringLiteral("User") },
-            { QStringLiteral("permissions"), permissions } });
-    QCoro::Task<void> committingFirst = first.commit();
-    co_await std::move(committingFirst);
-
     // A clip and its list item per clip: 250 clips to a batch.
     const int kClipsPerBatch = firebase::WriteBatch::kMaxWrites / 2;
     const QString updated = iso(now);
@@ -330,21 +318,41 @@ QCoro::Task<> seedBigProject(Firestore &db, QString uid, QString bucket, int cou
         }
         return batch;
     };
-    // A few commits at once: the emulator applies them side by side.
-    const int kInFlight = 4;
-    std::vector<int> starts;
-    for (int start = 0; start < count; start += kClipsPerBatch)
-        starts.push_back(start);
-    for (size_t at = 0; at < starts.size(); at += kInFlight) {
-        std::vector<QCoro::Task<void>> commits;
-        std::vector<firebase::WriteBatch> batches;
-        for (size_t k = at; k < std::min(starts.size(), at + kInFlight); ++k)
-            batches.push_back(batchFrom(starts[k]));
-        for (firebase::WriteBatch &batch : batches)
-            commits.push_back(batch.commit());
-        for (QCoro::Task<void> &commit : commits)
-            co_await std::move(commit);
+    // A few commits at once: the emulator applies them side by side. The next batch is made
+    // while they travel, and goes as soon as the oldest is done.
+    const size_t kInFlight = 6;
+    std::deque<std::pair<firebase::WriteBatch, QCoro::Task<void>>> inFlight;
+    for (int start = 0; start < count; start += kClipsPerBatch) {
+        if (inFlight.size() >= kInFlight) {
+            co_await std::move(inFlight.front().second);
+            inFlight.pop_front();
+        }
+        firebase::WriteBatch batch = batchFrom(start);
+        QCoro::Task<void> commit = batch.commit();
+        inFlight.emplace_back(std::move(batch), std::move(commit));
     }
+    while (!inFlight.empty()) {
+        co_await std::move(inFlight.front().second);
+        inFlight.pop_front();
+    }
+    // Last, the project and its member, in one batch.
+    firebase::WriteBatch project = db.batch();
+    project.set(big,
+        QVariantMap {
+            { QStringLiteral("name"), QStringLiteral("Demo Feature (%1 clips)").arg(count) },
+            { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
+            { QStringLiteral("aspectRatio"), 1.77778 },
+            { QStringLiteral("createdOn"), iso(now.addDays(-60)) },
+            { QStringLiteral("users"), QVariantList { uid } },
+            { QStringLiteral("admins"), QVariantList() },
+            { QStringLiteral("permissions"), QVariantList() },
+            { QStringLiteral("addWatermark"), false }, { QStringLiteral("mfaRequired"), false } });
+    project.set(big.collection(QStringLiteral("users")).document(uid),
+        QVariantMap { { QStringLiteral("firstName"), QStringLiteral("Demo") },
+            { QStringLiteral("lastName"), QStringLiteral("User") },
+            { QStringLiteral("permissions"), permissions } });
+    QCoro::Task<void> committingProject = project.commit();
+    co_await std::move(committingProject);
     qInfo("kestrane-cloud seed: the large project with %d clips and their documents in %.1f s",
         count, double(took.elapsed()) / 1000.0);
 }
@@ -464,6 +472,14 @@ QVariantMap permissionsWith(const std::function<bool(const QString &)> &on)
 
 } // namespace
 
+QCoro::Task<> seedBigProject(
+    firebase::Firestore &db, QString projectId, QString uid, QString bucket, int count)
+{
+    QCoro::Task<> seeding
+        = seedLargeProject(db, std::move(projectId), std::move(uid), std::move(bucket), count);
+    co_await std::move(seeding);
+}
+
 QCoro::Task<> seedDemoData(SeedOptions o)
 {
     if (o.bucket.isEmpty())
@@ -501,7 +517,7 @@ QCoro::Task<> seedDemoData(SeedOptions o)
     const firebase::DocumentSnapshot current = co_await std::move(existing);
     if (current.exists()) {
         qInfo("kestrane-cloud seed: the demo project is there already");
-        QCoro::Task<> big = seedBigProject(db, uid, o.bucket, o.bigProjectClips);
+        QCoro::Task<> big = seedBigProject(db, kBigProjectId, uid, o.bucket, o.bigProjectClips);
         co_await std::move(big);
         co_return;
     }
@@ -770,7 +786,7 @@ QCoro::Task<> seedDemoData(SeedOptions o)
           "%s, project with %d clips and a bin, and %d projects of the other layouts",
         qPrintable(email), qPrintable(admin.email), qPrintable(member.email),
         int(std::size(kClips)), int(std::size(kLayoutProjects)));
-    QCoro::Task<> big = seedBigProject(db, uid, o.bucket, o.bigProjectClips);
+    QCoro::Task<> big = seedBigProject(db, kBigProjectId, uid, o.bucket, o.bigProjectClips);
     co_await std::move(big);
 }
 

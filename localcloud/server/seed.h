@@ -15,6 +15,8 @@
 // objects, as its administrator) and to the Firestore emulator (documents). A project that is
 // already there is left as it is, so seeding twice changes nothing.
 
+#include "firebase/firestore/firestore.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -39,5 +41,12 @@ struct SeedOptions {
 
 // Throws std::runtime_error with the reason when a step fails.
 QCoro::Task<> seedDemoData(SeedOptions options);
+
+// The large project "projects/<projectId>" of `count` clips (the seed's "kestrane-demo-big"):
+// each clip's document, copied from the demo project's clips with a video, and its list item,
+// with the member `uid`; the project's own document comes last, and a project whose document is
+// there is left as it is. Needs the demo project.
+QCoro::Task<> seedBigProject(
+    firebase::Firestore &db, QString projectId, QString uid, QString bucket, int count);
 
 } // namespace kestrane::cloud

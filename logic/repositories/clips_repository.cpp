@@ -43,7 +43,9 @@ ClipsRepository::ClipsRepository(firebase::Firestore db, async::Clock *clock)
 
 QList<ClipBasic> ClipsRepository::parseClips(const firebase::QuerySnapshot &snapshot)
 {
-    QList<ClipBasic> list = utils::SnapshotParsing::parseSnapshots(snapshot, &ClipBasic::fromJson);
+    // A list item knows itself by its name: it never reads the document id.
+    QList<ClipBasic> list = utils::SnapshotParsing::parseSnapshots(
+        snapshot, &ClipBasic::fromJson, utils::SnapshotParsing::IdKey::NotRead);
     for (ClipBasic &clip : list) {
         if ((!clip.camera || clip.camera->isEmpty()) && !clip.name.isEmpty())
             clip.camera = clip.name.left(1);

@@ -35,6 +35,10 @@ public:
         return parseQueryResults(maps, std::forward<Reader>(reader));
     }
 
+    // Whether the reader reads the document id under "id": a reader that does not (a record that
+    // knows itself by another key) is handed the document's own map, without a copy of it.
+    enum class IdKey { Read, NotRead };
+
     // A query result of the document store client (firebase::QuerySnapshot): its documents, in
     // order, each with id() and data(). A document whose data cannot be read (data() throws) is
     // logged and left out like one that its reader rejects.
@@ -44,19 +48,29 @@ public:
         s.documents.begin()->id();
         s.documents.begin()->data();
     }
-    static auto parseSnapshots(const Snapshot &snapshot, Reader &&reader)
+    static auto parseSnapshots(
+        const Snapshot &snapshot, Reader &&reader, IdKey idKey = IdKey::Read)
     {
         using Record = std::decay_t<std::invoke_result_t<Reader &, const QVariantMap &>>;
         QList<Record> records;
         records.reserve(snapshot.documents.size());
         for (const auto &document : snapshot.documents) {
-            QVariantMap map;
+            QVariantMap fields; // shared with the document, not copied
             try {
-                map = withId(document.data(), document.id());
+                fields = document.data();
             } catch (const std::exception &error) {
                 logParseFailure(QVariantMap { { QStringLiteral("id"), document.id() } }, error);
                 continue;
             }
+            if (idKey == IdKey::NotRead) {
+                try {
+                    records.append(reader(fields));
+                } catch (const std::exception &error) {
+                    logParseFailure(withId(fields, document.id()), error);
+                }
+                continue;
+            }
+            const QVariantMap map = withId(std::move(fields), document.id());
             try {
                 records.append(reader(map));
             } catch (const std::exception &error) {

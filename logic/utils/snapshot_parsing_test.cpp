@@ -110,5 +110,28 @@ TEST_F(SnapshotParsingTest, QueryResultsOfTheDocumentStore)
         << logs()[0].message.toStdString();
 }
 
+// A reader that never reads the id is handed the document's own map, and a map it rejects is
+// still logged with its id.
+TEST_F(SnapshotParsingTest, AReaderThatReadsNoIdGetsTheDocumentsOwnMap)
+{
+    const QVariantMap good { { QStringLiteral("name"), QStringLiteral("A001") } };
+    const QVariantMap bad { { QStringLiteral("name"), 7 } };
+    const QueryResult result { { { QStringLiteral("a"), good }, { QStringLiteral("b"), bad } } };
+    const auto nameOf = [](const QVariantMap &map) {
+        if (map.contains(QStringLiteral("id")))
+            throw std::runtime_error("handed a copy with the id");
+        if (map.value(QStringLiteral("name")).typeId() != QMetaType::QString)
+            throw std::runtime_error("the name is no text");
+        return map.value(QStringLiteral("name")).toString();
+    };
+    const QStringList names
+        = SnapshotParsing::parseSnapshots(result, nameOf, SnapshotParsing::IdKey::NotRead);
+    EXPECT_EQ(names, QStringList { QStringLiteral("A001") });
+    ASSERT_EQ(logs().size(), 1);
+    EXPECT_TRUE(logs()[0].message.startsWith(u"Failed to parse {id: b, name: 7}:\nthe name is no "
+                                             u"text"))
+        << logs()[0].message.toStdString();
+}
+
 } // namespace
 } // namespace kestrane::utils

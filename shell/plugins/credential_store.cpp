@@ -124,4 +124,19 @@ QCoro::Task<QVariantMap> KeychainCredentialStore::readCredentials()
     co_return credentials;
 }
 
+BackgroundCredentialStore::BackgroundCredentialStore(
+    std::shared_ptr<ICredentialStore> inner, async::WorkerThread &thread)
+    : m_inner(std::move(inner))
+    , m_thread(thread)
+{
+}
+
+QCoro::Task<QVariantMap> BackgroundCredentialStore::readCredentials()
+{
+    auto reading = m_thread.run<QVariantMap>(
+        [inner = m_inner]() -> QCoro::Task<QVariantMap> { return inner->readCredentials(); });
+    const QVariantMap credentials = co_await std::move(reading);
+    co_return credentials;
+}
+
 } // namespace kestrane::shell::plugins

@@ -7,12 +7,14 @@
 // account's e-mail address, the key "spwd" its password. The password is never logged.
 
 #include "async/clock.h"
+#include "async/worker_thread.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QVariantMap>
 
 #include <chrono>
+#include <memory>
 
 namespace kestrane::shell::plugins
 {
@@ -57,6 +59,24 @@ public:
 
 private:
     Options m_options;
+};
+
+// Reads through another store on a thread of its own, so that the secret store never holds up the
+// caller's event loop (on Linux the keychain library's first read asks D-Bus, and waits, which
+// secret service there is): the read starts on that thread, and its answer or failure comes back
+// on the caller's thread. The inner store bounds its own reads in time. The program's store reads
+// on the secret store's one thread (firebase::secretStoreThread()).
+class BackgroundCredentialStore final : public ICredentialStore
+{
+public:
+    // thread: outlives the store.
+    BackgroundCredentialStore(std::shared_ptr<ICredentialStore> inner, async::WorkerThread &thread);
+
+    QCoro::Task<QVariantMap> readCredentials() override;
+
+private:
+    std::shared_ptr<ICredentialStore> m_inner;
+    async::WorkerThread &m_thread;
 };
 
 } // namespace kestrane::shell::plugins

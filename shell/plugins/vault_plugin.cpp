@@ -1,6 +1,7 @@
 #include "plugins/plugins.h"
 
 #include "channels/method_channel.h"
+#include "firebase/auth/session_store.h"
 
 namespace kestrane::shell::plugins
 {
@@ -23,7 +24,9 @@ QCoro::Task<QVariant> answer(std::shared_ptr<ICredentialStore> store, QString me
 
 void registerVaultPlugin(channels::PluginRegistrar &registrar)
 {
-    registerVaultPlugin(registrar, std::make_shared<KeychainCredentialStore>());
+    registerVaultPlugin(registrar,
+        std::make_shared<BackgroundCredentialStore>(
+            std::make_shared<KeychainCredentialStore>(), firebase::secretStoreThread()));
 }
 
 void registerVaultPlugin(

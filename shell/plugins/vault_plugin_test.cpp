@@ -5,15 +5,19 @@
 #include "plugins/plugins.h"
 
 #include "async/clock.h"
+#include "async/worker_thread.h"
 #include "async/testing/run_to_end.h"
 #include "async/testing/task_result.h"
 #include "channels/method_channel.h"
 #include "channels/plugin_registry.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 using namespace kestrane;
@@ -160,4 +164,58 @@ TEST(KeychainCredentialStore, ASecretStoreThatDoesNotAnswerInTimeIsUnavailable)
         [&] { test_support::runToEnd(next.readCredentials(), std::chrono::seconds(30)); });
     EXPECT_NE(code, QString());
     EXPECT_EQ(clock.pendingTimerCount(), 0) << "a finished read leaves no timer behind";
+}
+
+namespace
+{
+
+// Holds the thread that reads it until the test lets it go, as the secret store's first read
+// holds its caller (bounded, so that a fault cannot hang the test); then answers or fails.
+class BlockingStore final : public plugins::ICredentialStore
+{
+public:
+    QString errorCode;
+    QSemaphore letGo;
+    std::atomic<bool> wasLetGo = false;
+    std::atomic<Qt::HANDLE> readOn = nullptr;
+
+    QCoro::Task<QVariantMap> readCredentials() override
+    {
+        readOn = QThread::currentThreadId();
+        wasLetGo = letGo.tryAcquire(1, 10000);
+        if (!errorCode.isEmpty())
+            throw channels::PlatformException(errorCode, QStringLiteral("from the store"));
+        co_return QVariantMap { { kAcct, QStringLiteral("a@b.io") } };
+    }
+};
+
+} // namespace
+
+// The caller's event loop goes on while the store is busy; the answer, or the store's failure with
+// its code, comes back to the caller when the store lets go.
+TEST(BackgroundCredentialStore, TheCallersLoopGoesOnWhileTheStoreReads)
+{
+    for (const QString &errorCode : { QString(), QStringLiteral("UNAVAILABLE") }) {
+        SCOPED_TRACE(errorCode.toStdString());
+        auto inner = std::make_shared<BlockingStore>();
+        inner->errorCode = errorCode;
+        async::WorkerThread thread(QStringLiteral("test secret store"));
+        plugins::BackgroundCredentialStore store(inner, thread);
+        auto reading = store.readCredentials();
+        bool turned = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { turned = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(test_support::processEventsUntil(
+            [&] { return turned && inner->readOn != nullptr; }, std::chrono::seconds(5)));
+        EXPECT_NE(inner->readOn, QThread::currentThreadId());
+        EXPECT_FALSE(reading.isReady());
+
+        inner->letGo.release();
+        const QString code = errorCodeOf([&] {
+            EXPECT_EQ(test_support::runToEnd(std::move(reading)),
+                (QVariantMap { { kAcct, QStringLiteral("a@b.io") } }));
+        });
+        EXPECT_EQ(code, errorCode);
+        EXPECT_TRUE(inner->wasLetGo) << "the store answered before the test let it go";
+    }
 }

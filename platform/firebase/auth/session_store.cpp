@@ -14,6 +14,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <type_traits>
+
 namespace kestrane::firebase
 {
 namespace
@@ -39,7 +41,43 @@ QCoro::Task<> runJob(QKeychain::Job *job)
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// What one keychain job came to.
+struct JobEnd {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QByteArray data; // a read's
+};
+
+// Makes the job on the secret store's thread and runs it there.
+template <typename Job, typename Prepare>
+QCoro::Task<JobEnd> runOnSecretStoreThread(QString service, QString key, Prepare prepare)
+{
+    auto running = secretStoreThread().run<JobEnd>(
+        [service, key, prepare]() -> QCoro::Task<JobEnd> {
+            Job job(service);
+            job.setKey(key);
+            prepare(job);
+            QCoro::Task<> run = runJob(&job);
+            co_await std::move(run);
+            JobEnd end;
+            end.error = job.error();
+            end.errorText = job.errorString();
+            if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
+                end.data = job.binaryData();
+            co_return end;
+        });
+    JobEnd end = co_await std::move(running);
+    co_return end;
+}
+
 } // namespace
+
+async::WorkerThread &secretStoreThread()
+{
+    // Never destroyed: a job may still hold it while the process ends.
+    static auto *thread = new async::WorkerThread(QStringLiteral("secret store"));
+    return *thread;
+}
 
 // (A copy is returned explicitly: QCoro 0.8 moves from an lvalue given to co_return.)
 QCoro::Task<std::optional<QJsonObject>> MemorySessionStore::load()
@@ -132,47 +170,44 @@ void SecretSessionStore::noteFallback(const QString &reason)
 
 QCoro::Task<std::optional<QJsonObject>> SecretSessionStore::load()
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(m_key);
-    QCoro::Task<> run = runJob(&job);
-    co_await std::move(run);
-    if (job.error() == QKeychain::NoError) {
+    QCoro::Task<JobEnd> reading = runOnSecretStoreThread<QKeychain::ReadPasswordJob>(
+        m_service, m_key, [](QKeychain::ReadPasswordJob &) {});
+    const JobEnd job = co_await std::move(reading);
+    if (job.error == QKeychain::NoError) {
         m_usedFallback = false;
-        std::optional<QJsonObject> session = http::jsonObjectOf(job.binaryData());
+        std::optional<QJsonObject> session = http::jsonObjectOf(job.data);
         if (!session)
             log().warning(
                 QStringLiteral("The kept session in the secret store is damaged; ignoring it"));
         co_return session;
     }
-    if (job.error() != QKeychain::EntryNotFound)
-        noteFallback(job.errorString());
+    if (job.error != QKeychain::EntryNotFound)
+        noteFallback(job.errorText);
     co_return co_await m_file.load();
 }
 
 QCoro::Task<> SecretSessionStore::save(QJsonObject session)
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(m_key);
-    job.setBinaryData(QJsonDocument(session).toJson(QJsonDocument::Compact));
-    QCoro::Task<> run = runJob(&job);
-    co_await std::move(run);
-    if (job.error() == QKeychain::NoError) {
+    const QByteArray data = QJsonDocument(session).toJson(QJsonDocument::Compact);
+    QCoro::Task<JobEnd> writing = runOnSecretStoreThread<QKeychain::WritePasswordJob>(
+        m_service, m_key, [data](QKeychain::WritePasswordJob &job) { job.setBinaryData(data); });
+    const JobEnd job = co_await std::move(writing);
+    if (job.error == QKeychain::NoError) {
         m_usedFallback = false;
         co_await m_file.clear();
         co_return;
     }
-    if (!secretStoreMissing(job.error()))
-        log().warning(QStringLiteral("The secret store refused the session: ") + job.errorString());
-    noteFallback(job.errorString());
+    if (!secretStoreMissing(job.error))
+        log().warning(QStringLiteral("The secret store refused the session: ") + job.errorText);
+    noteFallback(job.errorText);
     co_await m_file.save(std::move(session));
 }
 
 QCoro::Task<> SecretSessionStore::clear()
 {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(m_key);
-    QCoro::Task<> run = runJob(&job);
-    co_await std::move(run);
+    QCoro::Task<JobEnd> deleting = runOnSecretStoreThread<QKeychain::DeletePasswordJob>(
+        m_service, m_key, [](QKeychain::DeletePasswordJob &) {});
+    co_await std::move(deleting);
     co_await m_file.clear();
 }
 

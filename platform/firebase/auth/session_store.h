@@ -5,6 +5,8 @@
 // Service) and, where the machine has none, in a file that only the user may read (0600). The
 // session is never logged.
 
+#include "async/worker_thread.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -14,6 +16,12 @@
 
 namespace kestrane::firebase
 {
+
+// The one thread on which the program uses the platform's secret store. Its first use asks D-Bus
+// which secret service there is and waits for the answer, which would hold the caller's event
+// loop (at start-up, the first frame) for as long; and the keychain library keeps one queue of
+// jobs, on the thread that first used it, so every job of the process goes through this thread.
+async::WorkerThread &secretStoreThread();
 
 class SessionStore
 {

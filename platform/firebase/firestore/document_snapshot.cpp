@@ -5,44 +5,61 @@
 namespace kestrane::firebase
 {
 
+const DocumentSnapshot::Data &DocumentSnapshot::empty()
+{
+    static const Data none;
+    return none;
+}
+
 DocumentSnapshot DocumentSnapshot::missing(QString path)
 {
+    auto *d = new Data;
+    d->path = std::move(path);
     DocumentSnapshot s;
-    s.m_path = std::move(path);
+    s.m_d = d;
     return s;
 }
 
 DocumentSnapshot DocumentSnapshot::existing(
     QString path, QVariantMap data, Timestamp createTime, Timestamp updateTime)
 {
+    auto *d = new Data;
+    d->path = std::move(path);
+    d->exists = true;
+    d->data = std::move(data);
+    d->createTime = createTime;
+    d->updateTime = updateTime;
     DocumentSnapshot s;
-    s.m_path = std::move(path);
-    s.m_exists = true;
-    s.m_data = std::move(data);
-    s.m_createTime = createTime;
-    s.m_updateTime = updateTime;
+    s.m_d = d;
     return s;
 }
 
 DocumentSnapshot DocumentSnapshot::unreadable(
     QString path, QString error, Timestamp createTime, Timestamp updateTime)
 {
-    DocumentSnapshot s = existing(std::move(path), QVariantMap(), createTime, updateTime);
-    s.m_error = error.isEmpty() ? QStringLiteral("unreadable document") : std::move(error);
+    auto *d = new Data;
+    d->path = std::move(path);
+    d->exists = true;
+    d->error = error.isEmpty() ? QStringLiteral("unreadable document") : std::move(error);
+    d->createTime = createTime;
+    d->updateTime = updateTime;
+    DocumentSnapshot s;
+    s.m_d = d;
     return s;
 }
 
 QString DocumentSnapshot::id() const
 {
-    return m_path.section(QLatin1Char('/'), -1);
+    return d().path.section(QLatin1Char('/'), -1);
 }
 
 const QVariantMap &DocumentSnapshot::data() const
 {
-    if (!m_error.isEmpty())
+    const Data &data = d();
+    if (!data.error.isEmpty())
         throw FirestoreException(FirestoreException::Code::DataLoss,
-            QStringLiteral("Document %1 cannot be read: %2").arg(m_path, m_error));
-    return m_data;
+            QStringLiteral("Document %1 cannot be read: %2").arg(data.path, data.error));
+    return data.data;
 }
 
 } // namespace kestrane::firebase

@@ -3,7 +3,9 @@
 
 #include "firebase/firestore/value_types.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QVariantMap>
 
@@ -25,30 +27,41 @@ public:
         QString path, QString error, Timestamp createTime, Timestamp updateTime);
 
     // The path below the database ("projects/p1/clips/c1"), and its last segment.
-    const QString &path() const { return m_path; }
+    const QString &path() const { return d().path; }
     QString id() const;
-    bool exists() const { return m_exists; }
+    bool exists() const { return d().exists; }
     // The field map (empty when the document does not exist). Throws for an unreadable document.
     const QVariantMap &data() const;
-    bool isReadable() const { return m_error.isEmpty(); }
-    const QString &error() const { return m_error; }
-    Timestamp createTime() const { return m_createTime; }
-    Timestamp updateTime() const { return m_updateTime; }
+    bool isReadable() const { return d().error.isEmpty(); }
+    const QString &error() const { return d().error; }
+    Timestamp createTime() const { return d().createTime; }
+    Timestamp updateTime() const { return d().updateTime; }
 
     // Same document in the same version (path, existence, update time).
     bool sameVersion(const DocumentSnapshot &other) const
     {
-        return m_path == other.m_path && m_exists == other.m_exists
-            && m_updateTime == other.m_updateTime && m_error == other.m_error;
+        const Data &a = d();
+        const Data &b = other.d();
+        return &a == &b
+            || (a.path == b.path && a.exists == b.exists && a.updateTime == b.updateTime
+                && a.error == b.error);
     }
 
 private:
-    QString m_path;
-    bool m_exists = false;
-    QVariantMap m_data;
-    QString m_error;
-    Timestamp m_createTime;
-    Timestamp m_updateTime;
+    // One block that copies share: a large result is copied from the stream's state into the
+    // snapshot, its changes and the query's list, one count per document and copy.
+    struct Data : QSharedData {
+        QString path;
+        bool exists = false;
+        QVariantMap data;
+        QString error;
+        Timestamp createTime;
+        Timestamp updateTime;
+    };
+    const Data &d() const { return m_d ? *m_d : empty(); }
+    static const Data &empty();
+
+    QExplicitlySharedDataPointer<const Data> m_d;
 };
 
 // A snapshot lists its removals first, then its additions, then its modifications, each group in

@@ -72,6 +72,13 @@ public:
         m_secondAnswer = a;
     }
     void release();
+    // Each full answer carries this many versions of the target's document, one after the other
+    // (the value "n" from 1 up), before the target is current.
+    void setVersions(int versions)
+    {
+        std::lock_guard lock(m_mutex);
+        m_versions = versions;
+    }
     // The given answer (counted from 1) on the given stream (counted from 0) is bytes that are
     // no message.
     void breakAnswer(int stream, int answer)
@@ -129,6 +136,7 @@ private:
     std::map<int, int> m_brokenAnswers; // by stream
     int m_refusedFirst = -1;
     int m_refusedLast = -1;
+    int m_versions = 0;
 };
 
 class ListenServer::Stream final
@@ -256,6 +264,21 @@ private:
         send(added);
         if (how == Answer::AddOnly || how == Answer::AddThenRestLater)
             return;
+        int versions = 0;
+        {
+            std::lock_guard lock(m_server->m_mutex);
+            versions = m_server->m_versions;
+        }
+        for (int n = 1; n <= versions && target.documents().documents_size() > 0; ++n) {
+            v1::ListenResponse change;
+            auto *doc = change.mutable_document_change()->mutable_document();
+            doc->set_name(target.documents().documents(0));
+            (*doc->mutable_fields())["n"].set_integer_value(n);
+            doc->mutable_create_time()->set_seconds(1);
+            doc->mutable_update_time()->set_seconds(n);
+            change.mutable_document_change()->add_target_ids(id);
+            send(change);
+        }
         writeRest(id);
         if (how == Answer::FullThenResetFirst) {
             v1::ListenResponse reset;
@@ -444,6 +467,20 @@ protected:
     Recorder a, b;
     ListenerRegistration first, second;
 };
+
+// Thousands of answers in a row, decoded beside the stream: they are taken in the order they
+// came, so the one snapshot shows the last version, and only after all of them.
+TEST_F(FirestoreListenStream, AnswersAreTakenInTheOrderTheyCame)
+{
+    constexpr int kVersions = 3000;
+    server.setVersions(kVersions);
+    listenToFirst();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(a.snapshots.size(), 1u);
+    ASSERT_TRUE(a.snapshots[0].exists());
+    EXPECT_EQ(a.snapshots[0].data().value(QStringLiteral("n")).toLongLong(), kVersions);
+    EXPECT_EQ(db->client()->watch().stats().eventsHandled, kVersions + 3);
+}
 
 struct FaultCase {
     const char *name;

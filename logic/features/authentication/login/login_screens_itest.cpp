@@ -4,6 +4,8 @@
 // factor, the password-reset request and the password change.
 
 #include "app/app_root.h"
+#include "async/stream.h"
+#include "async/tasks.h"
 #include "channels/method_channel.h"
 #include "features/authentication/auth_facade.h"
 #include "features/authentication/login/change_password_model.h"
@@ -115,9 +117,14 @@ protected:
         currentProject = std::make_unique<change_notifiers::CurrentProject>(projects);
 
         messenger.setMounted(true);
+        LoginCubit::Environment env
+            = test_support::testLoginEnvironment(messenger, switches, QStringLiteral("demo-uid"));
+        // The first identity event comes on the next turn of the event loop: a test may set
+        // readVault before.
+        readVault = env.readVault;
+        env.readVault = [this] { return readVault(); };
         cubit = std::make_unique<LoginCubit>(currentUser, *currentProject, currentCompany, *facade,
-            *database, companies, messagingRepository, localAuth,
-            test_support::testLoginEnvironment(messenger, switches, QStringLiteral("demo-uid")));
+            *database, companies, messagingRepository, localAuth, std::move(env));
 
         firebase::Firestore *store = db.get();
         accounts = std::make_shared<FirebaseAccountClient>(
@@ -285,6 +292,7 @@ protected:
     ScaffoldMessenger messenger { nullptr };
     QStringList notices;
     std::unique_ptr<LoginCubit> cubit;
+    std::function<QCoro::Task<QMap<QString, QString>>()> readVault; // the saved credentials
     std::shared_ptr<FirebaseAccountClient> accounts;
     std::shared_ptr<RecordingNavigator> navigator = std::make_shared<RecordingNavigator>();
     QQmlEngine engine;
@@ -292,6 +300,35 @@ protected:
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *page = nullptr;
 };
+
+// At start-up nobody is signed in: the page comes up with its form while the saved credentials
+// are still being read, and the sign-in with them follows when the store answers.
+TEST_F(LoginScreens, TheLoginPageComesFirstAndTheSavedSignInFollowsWhenTheStoreAnswers)
+{
+    // The store answers when the test says.
+    async::StreamController<QMap<QString, QString>> store;
+    int reads = 0;
+    readVault = [&]() -> QCoro::Task<QMap<QString, QString>> {
+        ++reads;
+        auto answer = async::firstValue(store.stream());
+        co_return co_await std::move(answer);
+    };
+    const QString email = newAccount(QStringLiteral("saved-secret"));
+    showLoginPage(false);
+
+    ASSERT_TRUE(item(QStringLiteral("signInForm")));
+    ASSERT_TRUE(item(QStringLiteral("loginButton")));
+    ASSERT_TRUE(until([&] { return reads == 1; }));
+    EXPECT_TRUE(isState(QStringLiteral("loggedOut"))) << stateName(cubit->state()).toStdString();
+    EXPECT_FALSE(cloud->auth->currentUser());
+
+    store.add({ { QStringLiteral("acct"), email },
+        { QStringLiteral("spwd"), QStringLiteral("saved-secret") } });
+    ASSERT_TRUE(reaches(QStringLiteral("loggedIn")));
+    ASSERT_TRUE(cloud->auth->currentUser());
+    EXPECT_EQ(cloud->auth->currentUser()->email.toLower(), email.toLower());
+    EXPECT_EQ(reads, 1);
+}
 
 TEST_F(LoginScreens, RegistrationThenSignInAndAWrongPassword)
 {

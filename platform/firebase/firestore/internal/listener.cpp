@@ -2,6 +2,9 @@
 
 #include "firebase/firestore/internal/logging.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 
 namespace kestrane::firebase::detail
@@ -16,10 +19,11 @@ constexpr std::chrono::milliseconds kIdleClose { 60'000 };
 // A server that does not end a half-closed stream gets it cancelled after this.
 constexpr std::chrono::milliseconds kCloseGrace { 10'000 };
 
-// The Listen call. Its answers are read as bytes and parsed here: gRPC, when it cannot parse an
-// answer into the message type, reports a failed read and leaves the call open, so that nothing
-// would end the call nor say why. A parse failure here cancels the call, and its status follows
-// as after any broken stream.
+// The Listen call. Its answers are read as bytes and handed to the stream, which parses them on
+// a decoder thread: gRPC, when it cannot parse an answer into the message type, reports a failed
+// read and leaves the call open, so that nothing would end the call nor say why. A parse failure
+// there cancels the call, and its status follows as after any broken stream. The next read
+// starts as soon as an answer is handed over, so that receiving and decoding overlap.
 class ListenReactor final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer>,
                             public StreamControl
 {
@@ -94,25 +98,9 @@ public:
             releaseHoldLocked();
             return;
         }
-        const size_t size = m_received.Length();
-        const grpc::Status parsed
-            = grpc::SerializationTraits<v1::ListenResponse>::Deserialize(&m_received, &m_response);
-        if (!parsed.ok()) {
-            // The stream is out of step (or speaks another protocol): what follows cannot be
-            // trusted either. End the call; the owner listens again from the last consistent
-            // state.
-            qCWarning(lcFirestore).noquote()
-                << "A Listen answer of" << size
-                << "bytes could not be read: ending the stream to listen again";
-            m_context.TryCancel();
-            std::lock_guard lock(m_mutex);
-            releaseHoldLocked();
-            return;
-        }
-        std::vector<WatchEvent> events;
-        appendEvents(m_response, m_env->db, events);
-        m_response.Clear();
-        m_stream->push(std::move(events));
+        grpc::ByteBuffer answer;
+        answer.Swap(&m_received);
+        m_stream->receive(std::move(answer));
         // Last: once the next read is started, OnDone (and deletion) may follow at any time.
         StartRead(&m_received);
     }
@@ -168,7 +156,6 @@ private:
     std::shared_ptr<ListenStream> m_stream;
     grpc::ClientContext m_context;
     grpc::ByteBuffer m_received;
-    v1::ListenResponse m_response;
     std::mutex m_mutex;
     std::deque<v1::ListenRequest> m_queue;
     grpc::ByteBuffer m_current;
@@ -181,28 +168,117 @@ private:
 
 // ---- ListenStream ----------------------------------------------------------------------------
 
-void ListenStream::push(std::vector<WatchEvent> events)
+namespace
 {
-    // Documents alone never make a snapshot; only a target change (a consistent point) does. So
-    // documents wait for the next target change, or until a batch of them is full: a large
-    // result wakes the owner's loop a few dozen times instead of once per document, and no
-    // snapshot comes later for it.
-    constexpr size_t kBatch = 512;
-    const bool boundary = std::any_of(events.begin(), events.end(), [](const WatchEvent &e) {
-        return e.type != WatchEvent::Type::DocumentUpsert
-            && e.type != WatchEvent::Type::DocumentGone;
-    });
+
+// Documents alone never make a snapshot; only a target change (a consistent point) does. So
+// documents wait for the next target change, or until a batch of them is full: a large result
+// wakes the owner's loop a few dozen times instead of once per document, and no snapshot comes
+// later for it.
+constexpr size_t kEventBatch = 512;
+
+bool isBoundary(const WatchEvent &e)
+{
+    return e.type != WatchEvent::Type::DocumentUpsert && e.type != WatchEvent::Type::DocumentGone;
+}
+
+// The threads that decode the answers of the Listen streams: one stream's answers on one thread
+// at a time, in order. Never destroyed: a decoder may still run while the process ends.
+QThreadPool &decoders()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void ListenStream::receive(grpc::ByteBuffer answer)
+{
     std::lock_guard lock(m_mutex);
     ++m_received;
-    if (events.empty())
+    if (m_closed || m_unreadable)
         return;
+    m_answers.push_back(std::move(answer));
+    if (m_decoding)
+        return;
+    m_decoding = true;
+    decoders().start([self = shared_from_this()] { self->decodeAnswers(); });
+}
+
+void ListenStream::decodeAnswers()
+{
+    v1::ListenResponse response;
+    std::vector<WatchEvent> events;
+    for (;;) {
+        std::deque<grpc::ByteBuffer> answers;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_answers.empty() || m_closed || m_unreadable) {
+                m_answers.clear();
+                m_decoding = false;
+                // The end of the call follows every answer before it.
+                if (m_ended) {
+                    m_status = m_ended;
+                    schedule();
+                }
+                return;
+            }
+            answers.swap(m_answers);
+        }
+        bool boundary = false;
+        bool unreadable = false;
+        for (grpc::ByteBuffer &answer : answers) {
+            const size_t size = answer.Length();
+            if (!grpc::SerializationTraits<v1::ListenResponse>::Deserialize(&answer, &response)
+                     .ok()) {
+                // The stream is out of step (or speaks another protocol): what follows cannot
+                // be trusted either. End the call; the owner listens again from the last
+                // consistent state.
+                qCWarning(lcFirestore).noquote()
+                    << "A Listen answer of" << size
+                    << "bytes could not be read: ending the stream to listen again";
+                unreadable = true;
+                break;
+            }
+            const size_t before = events.size();
+            appendEvents(response, m_db, events);
+            response.Clear();
+            boundary = boundary
+                || std::any_of(events.begin() + qsizetype(before), events.end(), &isBoundary);
+            if (boundary || events.size() >= kEventBatch) {
+                std::lock_guard lock(m_mutex);
+                pushLocked(events, boundary);
+                boundary = false;
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        pushLocked(events, boundary);
+        if (unreadable) {
+            m_unreadable = true;
+            if (m_control)
+                m_control->abort();
+        }
+    }
+}
+
+void ListenStream::pushLocked(std::vector<WatchEvent> &events, bool boundary)
+{
+    if (events.empty() || m_closed) {
+        events.clear();
+        return;
+    }
     if (m_queue.empty()) {
         m_queue = std::move(events);
     } else {
         m_queue.insert(m_queue.end(), std::make_move_iterator(events.begin()),
             std::make_move_iterator(events.end()));
     }
-    if (boundary || m_queue.size() >= kBatch)
+    events.clear();
+    if (boundary || m_queue.size() >= kEventBatch)
         schedule();
 }
 
@@ -215,6 +291,9 @@ std::uint64_t ListenStream::received()
 void ListenStream::finish(const grpc::Status &status)
 {
     std::lock_guard lock(m_mutex);
+    m_ended = status;
+    if (m_decoding)
+        return; // the decoder delivers it after the answers
     m_status = status;
     schedule();
 }
@@ -590,7 +669,8 @@ void WatchStream::openStream(const QString &token)
         return;
     ++m_stats.streamsOpened;
     m_streamToken = token;
-    m_stream = std::make_shared<ListenStream>(weak_from_this(), m_client.environment()->mailbox);
+    m_stream = std::make_shared<ListenStream>(
+        weak_from_this(), m_client.environment()->mailbox, m_client.db());
     auto *reactor = new ListenReactor(m_client.environment(), m_stream, std::move(requests));
     m_client.prepareContext(reactor->context(), token, std::nullopt);
     reactor->start();

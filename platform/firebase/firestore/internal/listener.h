@@ -41,19 +41,23 @@ protected:
     ~StreamControl() = default;
 };
 
-// The part of one stream that gRPC's threads share with the owner: a queue of decoded events
-// (and finally the stream's status) drained on the owner's loop, and the way to the reactor.
+// The part of one stream that gRPC's threads share with the owner. The answers come in as bytes
+// and are read and decoded on a decoder thread, one answer after the other in the order they came
+// (one decoder per stream at a time), while gRPC goes on reading: the decoded events (and finally
+// the stream's status, after every answer before it) queue up to be drained on the owner's loop.
 class ListenStream : public std::enable_shared_from_this<ListenStream>
 {
 public:
-    ListenStream(std::weak_ptr<WatchStream> owner, std::shared_ptr<Mailbox> mailbox)
+    ListenStream(
+        std::weak_ptr<WatchStream> owner, std::shared_ptr<Mailbox> mailbox, DatabasePath db)
         : m_owner(std::move(owner))
         , m_mailbox(std::move(mailbox))
+        , m_db(std::move(db))
     {
     }
 
-    // gRPC's threads. push() takes the events of one answer (none for one of no interest).
-    void push(std::vector<WatchEvent> events);
+    // gRPC's threads. receive() takes one answer as it came; finish() the call's end.
+    void receive(grpc::ByteBuffer answer);
     void finish(const grpc::Status &status);
     void attach(StreamControl *control);
     void detach();
@@ -63,18 +67,27 @@ public:
     // No more events are delivered; the stream is half-closed, or cancelled.
     void close();
     void abort();
-    // The number of answers received so far (delivered or not).
+    // The number of answers received so far (decoded and delivered or not).
     std::uint64_t received();
 
 private:
+    // A decoder thread: reads and decodes the answers received until none is left.
+    void decodeAnswers();
+    // The events of answers decoded; with the mutex held.
+    void pushLocked(std::vector<WatchEvent> &events, bool boundary);
     void schedule(); // with m_mutex held
     void drain();
 
     std::weak_ptr<WatchStream> m_owner;
     std::shared_ptr<Mailbox> m_mailbox;
+    const DatabasePath m_db;
     std::mutex m_mutex;
+    std::deque<grpc::ByteBuffer> m_answers; // received, not decoded yet
+    bool m_decoding = false; // a decoder works on this stream's answers
+    bool m_unreadable = false; // an answer could not be read: what follows is dropped
     std::vector<WatchEvent> m_queue;
     std::uint64_t m_received = 0;
+    std::optional<grpc::Status> m_ended; // the call's end, held until the answers are decoded
     std::optional<grpc::Status> m_status;
     bool m_drainPosted = false;
     StreamControl *m_control = nullptr;

@@ -77,9 +77,29 @@ void appendEvents(
     out.push_back(std::move(e));
 }
 
+void WatchTarget::putPiece(const QString &path, std::optional<DocumentSnapshot> document)
+{
+    const auto at = m_pieceAt.constFind(path);
+    if (at != m_pieceAt.constEnd()) {
+        // Of two versions among the pieces the later one stands, whichever came last.
+        auto &held = m_pieces[*at].document;
+        if (!document || !held || !(document->updateTime() < held->updateTime()))
+            held = std::move(document);
+        return;
+    }
+    m_pieceAt.insert(path, m_pieces.size());
+    m_pieces.push_back({ path, std::move(document) });
+}
+
+void WatchTarget::clearPieces()
+{
+    m_pieces.clear();
+    m_pieceAt.clear();
+}
+
 void WatchTarget::streamStarted(bool resumed)
 {
-    m_pending.clear();
+    clearPieces();
     m_pendingReset = !resumed;
     m_current = false;
     m_latestToken = resumed ? m_committedToken : std::string();
@@ -93,9 +113,9 @@ bool WatchTarget::concerns(const std::vector<int> &list) const
 qsizetype WatchTarget::pendingCount() const
 {
     qsizetype n = m_pendingReset ? 0 : m_docs.size();
-    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        const bool before = !m_pendingReset && m_docs.contains(it.key());
-        const bool after = it.value().has_value();
+    for (const Piece &piece : m_pieces) {
+        const bool before = !m_pendingReset && m_docs.contains(piece.path);
+        const bool after = piece.document.has_value();
         n += (after ? 1 : 0) - (before ? 1 : 0);
     }
     return n;
@@ -126,9 +146,9 @@ WatchTarget::Outcome WatchTarget::apply(const WatchEvent &e)
             // over drops those pieces for good, but the emulator, which answers concurrent
             // commits each with a reset and the whole result, interleaved, may then call
             // current the earlier answer's state while the later one's pieces are still to come.
-            if (m_pendingReset && !m_current && !m_pending.isEmpty())
+            if (m_pendingReset && !m_current && !m_pieces.empty())
                 ++m_cutShortResets;
-            m_pending.clear();
+            clearPieces();
             m_pendingReset = true;
             m_current = false;
             break;
@@ -142,18 +162,14 @@ WatchTarget::Outcome WatchTarget::apply(const WatchEvent &e)
         return Outcome::None;
     }
     case WatchEvent::Type::DocumentUpsert:
-        if (concerns(e.targetIds)) {
-            // Of two versions among the pieces the later one stands, whichever came last.
-            const auto held = m_pending.constFind(e.path);
-            if (held == m_pending.constEnd() || !*held
-                || !(e.document.updateTime() < (*held)->updateTime()))
-                m_pending.insert(e.path, e.document);
-        } else if (concerns(e.removedTargetIds))
-            m_pending.insert(e.path, std::nullopt);
+        if (concerns(e.targetIds))
+            putPiece(e.path, e.document);
+        else if (concerns(e.removedTargetIds))
+            putPiece(e.path, std::nullopt);
         return Outcome::None;
     case WatchEvent::Type::DocumentGone:
         if (concerns(e.removedTargetIds) || e.removedTargetIds.empty())
-            m_pending.insert(e.path, std::nullopt);
+            putPiece(e.path, std::nullopt);
         return Outcome::None;
     case WatchEvent::Type::ExistenceFilter:
         if (concerns(e.targetIds) && pendingCount() != e.count)
@@ -166,18 +182,29 @@ WatchTarget::Outcome WatchTarget::apply(const WatchEvent &e)
 std::vector<DocumentDelta> WatchTarget::commit()
 {
     std::vector<DocumentDelta> deltas;
-    if (m_pendingReset) {
+    if (m_pendingReset && m_docs.isEmpty()) {
+        // The first state (or one after an empty state): every document is new, in the order
+        // the stream sent them.
+        m_docs.reserve(qsizetype(m_pieces.size()));
+        deltas.reserve(m_pieces.size());
+        for (Piece &piece : m_pieces) {
+            if (!piece.document)
+                continue;
+            m_docs.insert(piece.path, *piece.document);
+            deltas.push_back({ std::nullopt, std::move(piece.document) });
+        }
+    } else if (m_pendingReset) {
         QHash<QString, DocumentSnapshot> next;
-        next.reserve(m_pending.size());
-        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-            if (!it.value())
+        next.reserve(qsizetype(m_pieces.size()));
+        for (const Piece &piece : m_pieces) {
+            if (!piece.document)
                 continue;
             // A version older than the one held is outdated (a server that answers out of
             // order): a document never goes back.
-            const auto held = m_docs.constFind(it.key());
+            const auto held = m_docs.constFind(piece.path);
             const bool outdated
-                = held != m_docs.constEnd() && held->updateTime() > it.value()->updateTime();
-            next.insert(it.key(), outdated ? *held : *it.value());
+                = held != m_docs.constEnd() && held->updateTime() > piece.document->updateTime();
+            next.insert(piece.path, outdated ? *held : *piece.document);
         }
         for (auto it = m_docs.begin(); it != m_docs.end(); ++it) {
             const auto found = next.constFind(it.key());
@@ -186,33 +213,33 @@ std::vector<DocumentDelta> WatchTarget::commit()
             else if (!found->sameVersion(it.value()))
                 deltas.push_back({ it.value(), *found });
         }
-        for (auto it = next.begin(); it != next.end(); ++it) {
-            if (!m_docs.contains(it.key()))
-                deltas.push_back({ std::nullopt, it.value() });
+        for (const Piece &piece : m_pieces) {
+            if (piece.document && !m_docs.contains(piece.path))
+                deltas.push_back({ std::nullopt, *piece.document });
         }
         m_docs = std::move(next);
     } else {
-        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-            const auto old = m_docs.constFind(it.key());
+        for (const Piece &piece : m_pieces) {
+            const auto old = m_docs.constFind(piece.path);
             const bool had = old != m_docs.constEnd();
-            if (it.value()) {
-                if (had && old->updateTime() > it.value()->updateTime())
+            if (piece.document) {
+                if (had && old->updateTime() > piece.document->updateTime())
                     continue; // outdated, as above
                 if (!had) {
-                    deltas.push_back({ std::nullopt, *it.value() });
-                } else if (!old->sameVersion(*it.value())) {
-                    deltas.push_back({ *old, *it.value() });
+                    deltas.push_back({ std::nullopt, *piece.document });
+                } else if (!old->sameVersion(*piece.document)) {
+                    deltas.push_back({ *old, *piece.document });
                 } else {
                     continue;
                 }
-                m_docs.insert(it.key(), *it.value());
+                m_docs.insert(piece.path, *piece.document);
             } else if (had) {
                 deltas.push_back({ *old, std::nullopt });
-                m_docs.remove(it.key());
+                m_docs.remove(piece.path);
             }
         }
     }
-    m_pending.clear();
+    clearPieces();
     m_pendingReset = false;
     m_committedToken = m_latestToken;
     m_consistentOnce = true;
@@ -266,7 +293,9 @@ QuerySnapshot QueryView::apply(std::vector<DocumentDelta> deltas, Timestamp read
             if (d.after)
                 added.push_back(std::move(d));
         }
-        std::sort(added.begin(), added.end(), byNew);
+        // Mostly in order already: the stream sends a result in the query's order.
+        if (!std::is_sorted(added.begin(), added.end(), byNew))
+            std::sort(added.begin(), added.end(), byNew);
         m_sorted.reserve(static_cast<qsizetype>(added.size()));
         snapshot.changes.reserve(static_cast<qsizetype>(added.size()));
         for (auto &d : added) {

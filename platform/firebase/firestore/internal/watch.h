@@ -82,7 +82,7 @@ public:
     // pieces received (its first state included).
     bool waiting() const
     {
-        return !m_current || !m_consistentOnce || m_pendingReset || !m_pending.isEmpty();
+        return !m_current || !m_consistentOnce || m_pendingReset || !m_pieces.empty();
     }
 
     // Resets that came before the state of the one before them was current, with pieces of it
@@ -95,12 +95,24 @@ public:
     FirestoreException error() const;
 
 private:
+    // A document as the stream described it since the last consistent point (none: gone).
+    struct Piece {
+        QString path;
+        std::optional<DocumentSnapshot> document;
+    };
+
     qsizetype pendingCount() const;
     bool concerns(const std::vector<int> &ids) const;
+    // A later piece of the same document takes the place of the earlier one.
+    void putPiece(const QString &path, std::optional<DocumentSnapshot> document);
+    void clearPieces();
 
     int m_targetId;
     QHash<QString, DocumentSnapshot> m_docs; // at the last consistent point
-    QHash<QString, std::optional<DocumentSnapshot>> m_pending;
+    // The pieces in the order they came (a large first result comes in the query's order), and
+    // where each document's piece is.
+    std::vector<Piece> m_pieces;
+    QHash<QString, size_t> m_pieceAt;
     bool m_pendingReset = true; // the pending pieces replace the state rather than amend it
     bool m_current = false;
     bool m_consistentOnce = false;

@@ -5,10 +5,6 @@ include(GoogleTest)
 # (localcloud/emulator); its file "env" holds the stack's addresses as KEY=VALUE lines.
 set(KESTRANE_LOCAL_STACK_DIR ${CMAKE_BINARY_DIR}/local_stack)
 
-# Every test's environment: pictures that would come from the outside avatar service are asked of
-# a loopback port that nobody serves, so that no test reaches beyond this machine.
-set(KESTRANE_TEST_ENVIRONMENT "KESTRANE_AVATAR_SERVICE_URL=http://127.0.0.1:9/avatar/")
-
 # kestrane_add_gtest(NAME <target> SOURCES <files...> LIBS <libs...> [LABELS unit|integration]
 #                    [FIXTURES <fixture names...>] [ON_DISPLAY])
 # Builds one GoogleTest program and registers each of its cases with ctest. The cases run on the
@@ -21,14 +17,14 @@ function(kestrane_add_gtest)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock kestrane_testmain)
-  set(props LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KESTRANE_TEST_ENVIRONMENT}")
+  set(props LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_ON_DISPLAY)
     find_program(KESTRANE_XVFB_RUN xvfb-run REQUIRED)
     find_program(KESTRANE_ENV env REQUIRED)
     # KESTRANE_TEST_ON_DISPLAY keeps cmake/test_main.cpp from choosing the offscreen platform.
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
       "${KESTRANE_ENV};KESTRANE_TEST_ON_DISPLAY=1;${KESTRANE_XVFB_RUN};--auto-servernum;--server-args=-screen 0 1280x800x24 -nolisten tcp")
-    set(props LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=xcb;${KESTRANE_TEST_ENVIRONMENT}")
+    set(props LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   endif()
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
@@ -77,6 +73,6 @@ function(kestrane_add_qml_tests)
     endforeach()
     add_test(NAME ${T_NAME}.${base} COMMAND ${T_NAME} ${args})
     set_tests_properties(${T_NAME}.${base} PROPERTIES LABELS "${T_LABELS}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;${KESTRANE_TEST_ENVIRONMENT}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material")
   endforeach()
 endfunction()

@@ -297,6 +297,9 @@ Window {
         if (!window)
             qFatal("%s", qPrintable(component.errorString()));
         holder = window->findChild<QQuickItem *>(QStringLiteral("holder"));
+        // As the program's embedded view does: what QML makes asynchronously (the views' buffered
+        // delegates, asynchronous loaders) is made between the window's frames.
+        engine.setIncubationController(window->incubationController());
         until([this] { return window->isExposed(); }, std::chrono::seconds(10));
     }
     ~Stage() { browser::ThumbnailCache::setInstance(nullptr); }

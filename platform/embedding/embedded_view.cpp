@@ -37,6 +37,10 @@ QQmlEngine &EmbeddedView::engine()
 void EmbeddedView::attachTo(QQuickWindow *window)
 {
     m_window = window;
+    // What QML makes asynchronously (a view's delegates beyond those shown, an asynchronous
+    // Loader) is made between the window's frames; without a controller the engine would make
+    // it within one.
+    m_engine->setIncubationController(window->incubationController());
     connect(window, &QQuickWindow::widthChanged, this, &EmbeddedView::layoutRoot);
     connect(window, &QQuickWindow::heightChanged, this, &EmbeddedView::layoutRoot);
     QTimer::singleShot(0, this, &EmbeddedView::runEntryPoint);

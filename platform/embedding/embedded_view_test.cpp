@@ -1,9 +1,11 @@
 #include "embedding/embedded_view.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,6 +64,33 @@ TEST(EmbeddedView, RunsEntryAfterPluginsAndHoldsFirstFrame)
     view.allowFirstFrame();
     EXPECT_TRUE(view.rootItem()->isVisible());
     EXPECT_FALSE(hasLaunchScreen(window));
+}
+
+// An asynchronous Loader of the logic's pages is made between the window's frames: not while its
+// page is made, and then without anybody waiting for it.
+TEST(EmbeddedView, MakesAsynchronousItemsBetweenFrames)
+{
+    QTemporaryDir dir;
+    const QUrl root = writeQml(dir, "import QtQuick\n"
+                                    "Item { Loader { objectName: \"loader\"; asynchronous: true;"
+                                    " sourceComponent: Item { objectName: \"late\" } } }");
+    bool madeAtOnce = true;
+    EmbeddedView view([&](EmbeddedView &v) {
+        QQuickItem *item = v.setRootComponent(root);
+        auto *loader = item->findChild<QObject *>(QStringLiteral("loader"));
+        madeAtOnce = loader->property("item").value<QObject *>() != nullptr;
+    });
+    QQuickWindow window;
+    window.resize(300, 200);
+    window.show();
+    view.attachTo(&window);
+    QSignalSpy finished(&view, &EmbeddedView::entryPointFinished);
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_FALSE(madeAtOnce);
+    EXPECT_EQ(view.engine().incubationController(), window.incubationController());
+    auto *loader = view.rootItem()->findChild<QObject *>(QStringLiteral("loader"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return loader->property("item").value<QObject *>() != nullptr; }, 5000));
 }
 
 TEST(EmbeddedView, BrokenRootComponentIsAnError)

@@ -139,11 +139,13 @@ Page {
                     Layout.topMargin: clipsPage.fullScreen ? 0 : 12
 
                     // The pager over the clips of the state, from the first; a click on a card
-                    // moves it.
+                    // moves it. It is made between frames, so that the grid's first cards do not
+                    // wait for it.
                     Loader {
                         id: detail
                         anchors.fill: parent
                         active: parent.visible
+                        asynchronous: true
                         sourceComponent: ClipDetailPage {
                             screens: clipsPage.screens
                             background: null

@@ -84,13 +84,22 @@ public:
     static QCoro::Task<std::optional<QString>> none() { co_return std::nullopt; }
 };
 
+// The missing-files page of the demo backup project over a fake repository.
+struct MissingFilesScreen {
+    static QString project() { return QStringLiteral("kestrane-backup-demo-project"); }
+    std::shared_ptr<test_support::FakeVellixRepository::Shared> shared
+        = std::make_shared<test_support::FakeVellixRepository::Shared>();
+    VellixMissingFilesCubit cubit { project(),
+        std::make_unique<test_support::FakeVellixRepository>(shared) };
+    VellixMissingFilesPageModel model { { project(), &cubit, std::make_shared<FakeSaveDialog>(),
+        nullptr } };
+};
+
 TEST_F(VellixScreens, TheMissingFilesGridTicksAndTheConfirmation)
 {
-    auto shared = std::make_shared<test_support::FakeVellixRepository::Shared>();
-    VellixMissingFilesCubit cubit(QStringLiteral("kestrane-backup-demo-project"),
-        std::make_unique<test_support::FakeVellixRepository>(shared));
-    VellixMissingFilesPageModel model({ QStringLiteral("kestrane-backup-demo-project"), &cubit,
-        std::make_shared<FakeSaveDialog>(), nullptr });
+    MissingFilesScreen page;
+    auto &shared = page.shared;
+    auto &model = page.model;
     auto window = show(QStringLiteral("VellixMissingFilesPage { anchors.fill: parent; "
                                       "projectId: \"kestrane-backup-demo-project\"; "
                                       "model: window.pageModel }"),
@@ -132,16 +141,14 @@ TEST_F(VellixScreens, TheMissingFilesGridTicksAndTheConfirmation)
     ASSERT_FALSE(names.isEmpty());
     EXPECT_LT(names[0]->mapToScene(QPointF(0, 0)).x(), 120) << "the name column stays in view";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
-    cubit.close();
+    page.cubit.close();
 }
 
 TEST_F(VellixScreens, TheMissingFilesPageOfAPersonWithoutAccessSaysSo)
 {
-    auto shared = std::make_shared<test_support::FakeVellixRepository::Shared>();
-    VellixMissingFilesCubit cubit(QStringLiteral("kestrane-backup-demo-project"),
-        std::make_unique<test_support::FakeVellixRepository>(shared));
-    VellixMissingFilesPageModel model({ QStringLiteral("kestrane-backup-demo-project"), &cubit,
-        std::make_shared<FakeSaveDialog>(), nullptr });
+    MissingFilesScreen page;
+    auto &shared = page.shared;
+    auto &model = page.model;
     auto window = show(QStringLiteral("VellixMissingFilesPage { anchors.fill: parent; "
                                       "projectId: \"kestrane-backup-demo-project\"; "
                                       "model: window.pageModel }"),
@@ -159,7 +166,7 @@ TEST_F(VellixScreens, TheMissingFilesPageOfAPersonWithoutAccessSaysSo)
     EXPECT_TRUE(notice[0]->property("text").toString().contains(QStringLiteral("no access")));
     scene.shoot(*window, QStringLiteral("vellix_missing_files_no_access"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
-    cubit.close();
+    page.cubit.close();
 }
 
 } // namespace

@@ -189,22 +189,36 @@ template <typename Record> const auto &fieldsOf(const Record &record)
         return record;
 }
 
+// The one loop of the field readers: a missing required value fails the record; a present value
+// that cannot be read is handed to onFailure, inside the handler of its error (so `throw;` there
+// fails the record with it).
+template <typename Record, typename Fields, typename OnFailure>
+void readEachField(
+    const RecordReader &reader, Record &record, const Fields &fields, OnFailure onFailure)
+{
+    forEachField(fields, [&](const auto &f) {
+        const QString key = fieldKey(f.key);
+        if (reader.isAbsent(key)) {
+            if (f.has(Required))
+                reader.fail(key, QStringLiteral("a required value is missing"));
+            return;
+        }
+        try {
+            record.*f.member
+                = reader.convert(key, [&](const QVariant &value) { return f.codec.read(value); });
+        } catch (const RecordReadError &failure) {
+            onFailure(failure);
+        }
+    });
+}
+
 } // namespace detail
 
 // Reads the fields of the table into record, by reader's rules and under its record name.
 template <typename Record, typename Fields>
 void readFields(const RecordReader &reader, Record &record, const Fields &fields)
 {
-    detail::forEachField(fields, [&](const auto &f) {
-        const QString key = detail::fieldKey(f.key);
-        if (reader.isAbsent(key)) {
-            if (f.has(Required))
-                reader.fail(key, QStringLiteral("a required value is missing"));
-            return;
-        }
-        record.*f.member
-            = reader.convert(key, [&](const QVariant &value) { return f.codec.read(value); });
-    });
+    detail::readEachField(reader, record, fields, [](const RecordReadError &) { throw; });
 }
 
 // readFields, except that a field whose present value cannot be read keeps the value it had (its
@@ -215,20 +229,8 @@ QList<RecordReadError> readFieldsKeepingDefaults(
     const RecordReader &reader, Record &record, const Fields &fields)
 {
     QList<RecordReadError> failures;
-    detail::forEachField(fields, [&](const auto &f) {
-        const QString key = detail::fieldKey(f.key);
-        if (reader.isAbsent(key)) {
-            if (f.has(Required))
-                reader.fail(key, QStringLiteral("a required value is missing"));
-            return;
-        }
-        try {
-            record.*f.member
-                = reader.convert(key, [&](const QVariant &value) { return f.codec.read(value); });
-        } catch (const RecordReadError &failure) {
-            failures.append(failure);
-        }
-    });
+    detail::readEachField(
+        reader, record, fields, [&](const RecordReadError &failure) { failures.append(failure); });
     return failures;
 }
 

@@ -152,8 +152,23 @@ Item {
                 Layout.topMargin: root.tabletLandscape ? 0 : 6
                 Layout.bottomMargin: 12
                 padding: 0
-                Material.elevation: 2
-                Material.background: KestraneTheme.surface
+                // The card's shadow is drawn, not rendered through a layer: a layer is a texture
+                // of the whole card, made again at every change of its size while the page
+                // settles.
+                background: Item {
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.topMargin: 1
+                        anchors.bottomMargin: -2
+                        radius: 3
+                        color: Qt.rgba(0, 0, 0, 0.45)
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 2
+                        color: KestraneTheme.surface
+                    }
+                }
 
                 ColumnLayout {
                     width: parent.width

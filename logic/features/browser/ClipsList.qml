@@ -17,6 +17,12 @@ Item {
     // A click on the card at that row while nothing is selected.
     signal clipTapped(int row)
 
+    // The cards on screen are made first: the cells beyond it make theirs once no card on screen
+    // is being made. (Cards made between frames come last-asked first, and the grid asks for
+    // the cells beyond the screen after those on it.)
+    property int cardsWaiting: 0
+    property bool screenFilled: false
+
     objectName: "clipsList"
 
     ZenModeRegion {
@@ -30,6 +36,9 @@ Item {
             aspectRatio: list.model.aspectRatio
             model: list.model.clips
 
+            // The cell is made with the grid's layout, its card between frames: a grid that
+            // opens makes every cell on screen at once, and so many cards made in one go would
+            // hold the window for several frames.
             delegate: Item {
                 id: cell
                 required property int index
@@ -37,22 +46,42 @@ Item {
                 required property string thumb
                 required property bool circled
                 readonly property bool selected: list.model.selection.indexOf(index) >= 0
+                readonly property Item card: cardLoader.item
+                readonly property bool onScreen: y + height > grid.contentY
+                                                 && y < grid.contentY + grid.height
+                property bool waiting: false
                 width: GridView.view.cellWidth
                 height: GridView.view.cellHeight
 
-                ClipCard {
-                    objectName: "ClipCard-" + cell.index
+                function countWaiting(now) {
+                    if (now === waiting)
+                        return
+                    waiting = now
+                    list.cardsWaiting += now ? 1 : -1
+                    if (!now && list.cardsWaiting === 0)
+                        list.screenFilled = true
+                }
+                Component.onDestruction: countWaiting(false)
+
+                Loader {
+                    id: cardLoader
                     anchors.fill: parent
-                    title: cell.title
-                    previewUrl: cell.thumb
-                    zenMode: list.zenMode
-                    trailingIcon: list.model.clips.anyCircled && !cell.circled ? "\ue612" : ""
-                    // Orange accent.
-                    trailingIconColor: "#ffab40"
-                    dimmed: list.selecting && !cell.selected
-                    alwaysShowLabel: list.selecting
-                    selected: cell.selected
-                    onTapped: if (!list.model.canSelect) list.clipTapped(cell.index)
+                    asynchronous: true
+                    active: list.screenFilled || cell.onScreen
+                    onStatusChanged: cell.countWaiting(status === Loader.Loading)
+                    sourceComponent: ClipCard {
+                        objectName: "ClipCard-" + cell.index
+                        title: cell.title
+                        previewUrl: cell.thumb
+                        zenMode: list.zenMode
+                        trailingIcon: list.model.clips.anyCircled && !cell.circled ? "\ue612" : ""
+                        // Orange accent.
+                        trailingIconColor: "#ffab40"
+                        dimmed: list.selecting && !cell.selected
+                        alwaysShowLabel: list.selecting
+                        selected: cell.selected
+                        onTapped: if (!list.model.canSelect) list.clipTapped(cell.index)
+                    }
                 }
             }
 

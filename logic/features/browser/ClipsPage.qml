@@ -176,6 +176,7 @@ Page {
     property bool cardsDrawn: false
     Connections {
         target: !clipsPage.cardsDrawn && clipsList.grid.currentItem !== null
+                && clipsList.grid.currentItem.card !== null
                 ? clipsPage.Window.window : null
         function onFrameSwapped() {
             clipsPage.cardsDrawn = true

@@ -26,6 +26,8 @@
 #include <climits>
 #include <coroutine>
 #include <exception>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -247,6 +249,27 @@ QCoro::Task<QUrl> ThumbnailCache::downloadAddress(QString address)
     co_return QUrl(lookup->url);
 }
 
+ThumbnailCache::KeptFile ThumbnailCache::keptFile(const QString &address) const
+{
+    return { (loadsDirectly(address) ? m_direct : m_storage)->cacheDirectory(), cacheKey(address) };
+}
+
+QByteArray ThumbnailCache::readKept(const KeptFile &file)
+{
+    if (file.folder.isEmpty() || !file.key.isValid())
+        return {};
+    // A disk cache reads a kept file by opening it; writers replace files whole (a rename), so
+    // a read sees either the old file, the new one or none.
+    thread_local std::map<QString, std::unique_ptr<QNetworkDiskCache>> views;
+    std::unique_ptr<QNetworkDiskCache> &view = views[file.folder];
+    if (!view) {
+        view = std::make_unique<QNetworkDiskCache>();
+        view->setCacheDirectory(file.folder);
+    }
+    const std::unique_ptr<QIODevice> kept { view->data(file.key) };
+    return kept ? kept->readAll() : QByteArray();
+}
+
 QCoro::Task<QByteArray> ThumbnailCache::fetch(QString address)
 {
     if (address.isEmpty())
@@ -416,7 +439,17 @@ QImage ThumbnailImageProvider::decode(const QByteArray &bytes, QSize requestedSi
 namespace
 {
 
-QCoro::Task<> load(std::shared_ptr<Shared> shared, QString address, QSize requestedSize)
+void decodeInto(Shared &shared, const QString &address, const QByteArray &bytes, QSize size)
+{
+    QImage image = ThumbnailImageProvider::decode(bytes, size);
+    QString error;
+    if (image.isNull())
+        error = QStringLiteral("The file of %1 is no picture").arg(address);
+    finish(shared, std::move(image), std::move(error));
+}
+
+// A file that is not kept: fetched on the main thread, decoded on a decoder's.
+QCoro::Task<> download(std::shared_ptr<Shared> shared, QString address, QSize requestedSize)
 {
     QByteArray bytes;
     try {
@@ -427,11 +460,29 @@ QCoro::Task<> load(std::shared_ptr<Shared> shared, QString address, QSize reques
         co_return;
     }
     decoders().start([shared, address, requestedSize, bytes = std::move(bytes)] {
-        QImage image = ThumbnailImageProvider::decode(bytes, requestedSize);
-        QString error;
-        if (image.isNull())
-            error = QStringLiteral("The file of %1 is no picture").arg(address);
-        finish(*shared, std::move(image), std::move(error));
+        decodeInto(*shared, address, bytes, requestedSize);
+    });
+}
+
+// On the main thread: a grid that opens asks for dozens of pictures at once, and reading the
+// kept files there would hold its first frame.
+void load(std::shared_ptr<Shared> shared, QString address, QSize requestedSize)
+{
+    const ThumbnailCache::KeptFile file = address.isEmpty()
+        ? ThumbnailCache::KeptFile {}
+        : ThumbnailCache::instance().keptFile(address);
+    decoders().start([shared, address, requestedSize, file] {
+        const QByteArray bytes = ThumbnailCache::readKept(file);
+        if (!bytes.isEmpty()) {
+            decodeInto(*shared, address, bytes, requestedSize);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [shared, address, requestedSize] {
+                async::startDetached(download(shared, address, requestedSize));
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -444,12 +495,10 @@ QQuickImageResponse *ThumbnailImageProvider::requestImageResponse(
     auto *response = new ThumbnailResponse(shared);
     const QString address = QString::fromUtf8(QByteArray::fromBase64(
         id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    // The downloads run on the main thread's event loop.
+    // The cache is the main thread's: where it keeps the file is asked there.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [shared, address, requestedSize] {
-            async::startDetached(load(shared, address, requestedSize));
-        },
+        [shared, address, requestedSize] { load(shared, address, requestedSize); },
         Qt::QueuedConnection);
     return response;
 }

@@ -78,6 +78,16 @@ public:
     // std::runtime_error (or the resolver's error) when it cannot be had. On the main thread.
     QCoro::Task<QByteArray> fetch(QString address);
 
+    // Where the disk cache keeps the file of an address: its folder and its key there.
+    struct KeptFile {
+        QString folder;
+        QUrl key;
+    };
+    KeptFile keptFile(const QString &address) const;
+    // The bytes of a kept file, empty when none is kept. On any thread: each thread reads the
+    // folder through a view of its own, never through the instances the main thread writes with.
+    static QByteArray readKept(const KeptFile &file);
+
     // The warming: fetch() of the addresses that load directly, the rest being left to the
     // cards' own lookups.
     bool fetchesDirectly(const QString &address) const override { return loadsDirectly(address); }
@@ -114,9 +124,9 @@ private:
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
 };
 
-// The image provider "clipthumbnails": ids are the addresses, Base64url-encoded. The files come
-// through the cache on the main thread; the pictures are decoded on threads of their own, at the
-// requested size (a card's), never larger than the file's.
+// The image provider "clipthumbnails": ids are the addresses, Base64url-encoded. A kept file is
+// read and its picture decoded on threads of their own, at the requested size (a card's), never
+// larger than the file's; only a file that is not kept is fetched on the main thread.
 class ThumbnailImageProvider : public QQuickAsyncImageProvider
 {
 public:

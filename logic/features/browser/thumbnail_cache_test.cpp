@@ -1,6 +1,6 @@
 // The clip cards' image provider over a thumbnail already in the disk cache: the picture comes
 // decoded at the size the card asks for (covering it, as the card crops it), never larger than
-// the file's, and it is decoded away from the event loop.
+// the file's, and it is read and decoded away from the event loop.
 
 #include "features/browser/thumbnail_cache.h"
 
@@ -15,11 +15,19 @@
 #include <QQuickTextureFactory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 #include <ostream>
 
 namespace kestrane::browser
@@ -97,6 +105,57 @@ TEST_P(ThumbnailProviderTest, DecodesAtTheCardsSizeAwayFromTheEventLoop)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->image().size(), c.expected);
     EXPECT_NE(finishedOn, QCoreApplication::instance()->thread());
+}
+
+// A kept file that is slow to read (a pipe in its place, which gives its bytes only once the main
+// thread has come back from the one turn that hands the request over) does not hold the event
+// loop: a grid that opens asks for dozens of pictures at once.
+TEST_F(ThumbnailProviderTest, ReadsAKeptFileAwayFromTheEventLoop)
+{
+    QString kept;
+    QDirIterator files(folder.path() + QStringLiteral("/imageCache"), { QStringLiteral("*.d") },
+        QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        kept = files.next();
+    ASSERT_FALSE(kept.isEmpty());
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    file.close();
+    ASSERT_TRUE(QFile::remove(kept));
+    ASSERT_EQ(mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+
+    std::promise<void> mainFree;
+    std::atomic<bool> heldTheMainThread { false };
+    std::thread writer([&] {
+        QFile pipe(kept);
+        if (!pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        // A reader on the main thread would be stuck in its read: it never comes back.
+        if (mainFree.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            heldTheMainThread = true;
+        pipe.write(contents);
+    });
+
+    ThumbnailImageProvider provider;
+    const QString id = QString::fromLatin1(
+        kAddress.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, QSize(320, 180)));
+    std::promise<void> finished;
+    QObject::connect(response.get(), &QQuickImageResponse::finished, response.get(),
+        [&] { finished.set_value(); }, Qt::DirectConnection);
+    QCoreApplication::processEvents();
+    mainFree.set_value();
+    const bool done = finished.get_future().wait_for(std::chrono::seconds(10))
+        == std::future_status::ready;
+    writer.join();
+
+    EXPECT_FALSE(heldTheMainThread);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(response->errorString().isEmpty()) << response->errorString().toStdString();
+    std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->image().size(), QSize(320, 180));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ThumbnailProviderTest,

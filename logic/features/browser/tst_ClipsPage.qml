@@ -60,10 +60,10 @@ Item {
             waitForRendering(page)
         }
 
+        // The cards are made between frames.
         function card(row) {
-            const c = findChild(page, "ClipCard-" + row)
-            verify(c, "card " + row)
-            return c
+            tryVerify(() => findChild(page, "ClipCard-" + row) !== null, 5000, "card " + row)
+            return findChild(page, "ClipCard-" + row)
         }
         function centre(item) {
             return item.mapToItem(page, item.width / 2, item.height / 2)

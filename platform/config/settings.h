@@ -1,11 +1,11 @@
 #pragma once
 // Deployment settings: hosts, keys, buckets, bundle identifiers, demo-account values, support address.
 //
-// Each setting has a built-in default. A deployment overrides it, first match wins:
-//   1. the environment variable KESTRANE_<KEY> (key upper-cased, '.' and '-' as '_'),
-//   2. the value "<key>" in the group "config" of the settings file given by KESTRANE_CONFIG_FILE
+// Each setting has a built-in default. It is overridden, first match wins, by:
+//   1. an override set in-process with setOverride() (tests),
+//   2. the environment variable KESTRANE_<KEY> (key upper-cased, '.' and '-' as '_'),
+//   3. the value "<key>" in the group "config" of the settings file given by KESTRANE_CONFIG_FILE
 //      (an INI file), when that variable is set,
-//   3. an override set in-process with setOverride() (tests),
 // and otherwise the default applies.
 
 #include <QString>

@@ -360,10 +360,10 @@ int fileUnfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
     return inner(file)->pMethods->xUnfetch(inner(file), offset, page);
 }
 
-const sqlite3_io_methods kMethods = { 3, fileClose, fileRead, fileWrite, fileTruncate, fileSync,
-    fileSize, fileLock, fileUnlock, fileCheckReservedLock, fileControl, fileSectorSize,
-    fileDeviceCharacteristics, fileShmMap, fileShmLock, fileShmBarrier, fileShmUnmap, fileFetch,
-    fileUnfetch };
+const sqlite3_io_methods kMethods
+    = { 3, fileClose, fileRead, fileWrite, fileTruncate, fileSync, fileSize, fileLock, fileUnlock,
+          fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, fileShmMap,
+          fileShmLock, fileShmBarrier, fileShmUnmap, fileFetch, fileUnfetch };
 
 int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {

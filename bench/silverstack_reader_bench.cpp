@@ -284,8 +284,9 @@ void BM_ReaderPieces(benchmark::State &state)
     state.counters["translate_ms"] = median(translate);
 }
 
-// An unchanged database: polls for a minute of fake time run no query; then ten seconds of real
-// polling, with the processor time they cost.
+// An unchanged database: polls for a minute of fake time after the first value run one query (the
+// poll after the first reads once more) and no more; then ten seconds of real polling (again that
+// one query), with the processor time they cost.
 void BM_UnchangedDatabase(benchmark::State &state)
 {
     Project &project = Project::get();

@@ -511,7 +511,11 @@ namespace
 using State = SilverstackProjectDb::State;
 
 // The change time of the write-ahead log, read every poll interval while the stream has a
-// listener; a time is passed on only when it differs from the one before.
+// listener. A time that differs from the one before is passed on, and once more at the next poll
+// if it still holds: a writer's commit sets the log's time when it writes its pages there, but
+// readers see it only once the writer has synced them, so the reads that followed the new time
+// may have missed it, and no later write need come to change the time again. (File times also
+// move in ticks: a write in the tick of the poll, after it, leaves the time as the poll saw it.)
 async::Stream<ChangeTime> changeTimes(std::weak_ptr<State> weak)
 {
     return async::Stream<ChangeTime>::create(
@@ -519,11 +523,15 @@ async::Stream<ChangeTime> changeTimes(std::weak_ptr<State> weak)
             const auto s = weak.lock();
             if (!s)
                 return {};
+            struct Seen {
+                std::optional<ChangeTime> time;
+                bool again = false; // passed on at the poll that first saw it only
+            };
             auto timer = std::make_shared<async::TimerHandle>();
-            auto last = std::make_shared<std::optional<ChangeTime>>();
+            auto seen = std::make_shared<Seen>();
             const QString wal = s->project.dbPath() + QStringLiteral("-wal");
             *timer = s->clock->periodic(s->options.pollInterval,
-                [weak, sink, wal, last, weakTimer = std::weak_ptr<async::TimerHandle>(timer)] {
+                [weak, sink, wal, seen, weakTimer = std::weak_ptr<async::TimerHandle>(timer)] {
                     const auto s = weak.lock();
                     if (!s || s->phase == State::Phase::Closed) {
                         if (const auto t = weakTimer.lock())
@@ -531,9 +539,11 @@ async::Stream<ChangeTime> changeTimes(std::weak_ptr<State> weak)
                         return;
                     }
                     const ChangeTime time = files::changeTime(wal);
-                    if (*last && **last == time)
+                    const bool same = seen->time && *seen->time == time;
+                    if (same && seen->again)
                         return;
-                    *last = time;
+                    seen->again = same;
+                    seen->time = time;
                     sink.add(time);
                 });
             return [timer] { timer->cancel(); };

@@ -3,8 +3,10 @@
 //
 // The database is opened read-only, off the event loop, when the reader is made. New data is
 // noticed by the change time of the database's write-ahead log ("<db>-wal"), read once a second
-// (on the clock of the options) from the moment the first listener of any stream arrives: only a
-// change time that differs from the one before runs the queries, one at a time per stream.
+// (on the clock of the options) from the moment the first listener of any stream arrives: a change
+// time that differs from the one before runs the queries, one at a time per stream, and so does
+// the next poll once more if the time still holds (a writer's commit sets the time before readers
+// can see it); after that the time holding still runs no query.
 //
 //   clips        the clip documents by name (see silverstack_translate.h), of the clips updated
 //                after the last-update mark; translated on a worker thread

@@ -5,6 +5,7 @@
 #include "features/projects/testing/project_samples.h"
 #include "features/silverstack/testing/silverstack_generator.h"
 #include "features/silverstack/time_stamp.h"
+#include "files/folder_watcher.h"
 #include "firebase/firestore/value_types.h"
 
 #include <QTemporaryDir>
@@ -274,8 +275,12 @@ TEST_F(SilverstackProjectDbTest, AWriteArrivesWithinTwoPollsAndNoChangeRunsNoQue
     ASSERT_EQ(clips.values.size(), 1u);
     EXPECT_EQ(clips.values.back().size(), 5);
 
-    // The mark moves on: only clips updated later are read.
+    // The mark moves on: only clips updated later are read. The next poll reads once more, as a
+    // commit may become readable only after the read of its time, and finds none.
     reader->setLastUpdate(726'100'000.0 + 5.0);
+    poll(clips);
+    ASSERT_EQ(clips.values.size(), 2u);
+    EXPECT_TRUE(clips.values.back().isEmpty());
     const int queries = reader->queryCount();
     for (int i = 0; i < 5; ++i)
         clock.advance(1s);
@@ -284,9 +289,9 @@ TEST_F(SilverstackProjectDbTest, AWriteArrivesWithinTwoPollsAndNoChangeRunsNoQue
     db->setClipValues(db->clipKey(u"A001C00003_240103_R1AB.mov"_qs),
         { { u"ZUPDATEDAT"_qs, 726'200'000.0 }, { u"ZRATING"_qs, 5 } });
     clock.advance(1s);
-    if (!processEventsUntil([&] { return clips.events() > 1; }, 5s))
+    if (!processEventsUntil([&] { return clips.events() > 2; }, 5s))
         clock.advance(1s);
-    ASSERT_TRUE(processEventsUntil([&] { return clips.events() > 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clips.events() > 2; }));
     ASSERT_EQ(clips.values.back().keys(), QStringList { u"A001C00003_240103_R1AB"_qs });
     EXPECT_EQ(clips.values.back().first().value(u"ratingImported"_qs), QVariant(qint64(5)));
 
@@ -309,14 +314,50 @@ TEST_F(SilverstackProjectDbTest, RowsChangedWhileTheReaderRuns)
     test_support::ChangingWriter writer(db->path(), 5ms, 10);
     for (int round = 0; round < 5; ++round) {
         const size_t before = clips.events();
+        // rounds() counts a round once its commit has returned, so the last read may have seen
+        // round written + 1 already; round written + 2 began after that read.
         const int written = writer.rounds();
-        ASSERT_TRUE(processEventsUntil([&] { return writer.rounds() > written; }));
+        ASSERT_TRUE(processEventsUntil([&] { return writer.rounds() > written + 1; }));
         clock.advance(1s);
         ASSERT_TRUE(processEventsUntil([&] { return clips.events() > before; }));
     }
     writer.stop();
     EXPECT_TRUE(clips.errors.isEmpty()) << clips.errors.join(u'\n').toStdString();
     EXPECT_EQ(clips.values.back().size(), 200); // the mark stays at 0: every clip each time
+}
+
+TEST_F(
+    SilverstackProjectDbTest, ACommitThatBecomesReadableAfterTheReadOfItsTimeArrivesAtTheNextPoll)
+{
+    makeDb().addClips(3);
+    makeReader();
+    Listener<ClipDocuments> clips;
+    clips.listenTo(reader->clips());
+    const QString name = u"A001C00002_240103_R1AB"_qs;
+    const qint64 key = db->clipKey(name + u".mov"_qs);
+    const auto rating = [&] {
+        return clips.values.empty() ? QVariant()
+                                    : clips.values.back().value(name).value(u"ratingImported"_qs);
+    };
+    // The writer has put its pages into the log and syncs them: the log's time is new, the
+    // change not readable yet.
+    test_support::HeldCommit commit(db->path(), [key](SilverstackDb &writer) {
+        writer.setClipValues(key, { { u"ZUPDATEDAT"_qs, 726'200'000.0 }, { u"ZRATING"_qs, 5 } });
+    });
+    poll(clips);
+    ASSERT_EQ(rating(), QVariant(qint64(2)));
+    const QString wal = db->path() + u"-wal"_qs;
+    const std::optional<qint64> time = files::changeTime(wal);
+    commit.release();
+    ASSERT_EQ(files::changeTime(wal), time); // the end of the commit leaves the time as it was
+
+    poll(clips);
+    EXPECT_EQ(rating(), QVariant(qint64(5)));
+    // While the time holds still, no later poll runs a query.
+    const int queries = reader->queryCount();
+    for (int i = 0; i < 3; ++i)
+        clock.advance(1s);
+    EXPECT_EQ(reader->queryCount(), queries);
 }
 
 TEST_F(SilverstackProjectDbTest, NoClipsGiveAnEmptyMap)

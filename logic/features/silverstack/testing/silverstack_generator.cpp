@@ -8,8 +8,12 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrane::test_support
 {
@@ -206,11 +210,11 @@ QVariantList run(sqlite3 *db, StatementCache &cache, const QString &sql, const Q
     return firstColumn;
 }
 
-sqlite3 *openWriting(const QString &path, bool create)
+sqlite3 *openWriting(const QString &path, bool create, const char *vfs = nullptr)
 {
     sqlite3 *db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, vfs) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         throw std::runtime_error(
@@ -227,6 +231,171 @@ void close(sqlite3 *db, std::unique_ptr<StatementCache> &cache)
     if (db)
         sqlite3_close_v2(db);
 }
+
+} // namespace
+
+struct HeldCommit::Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+namespace
+{
+
+// The VFS of HeldCommit: the default VFS, whose "-wal" files wait in their first sync while a
+// commit is armed to be held.
+namespace held_sync
+{
+
+const char kName[] = "kestrane-held-sync";
+
+std::mutex holdMutex;
+HeldCommit::Hold *armed = nullptr; // guarded by holdMutex
+
+sqlite3_vfs *base = nullptr;
+sqlite3_vfs vfs;
+
+struct File {
+    sqlite3_file file;
+    sqlite3_file *inner; // the default VFS's file, right behind this one
+    bool wal;
+};
+
+sqlite3_file *inner(sqlite3_file *file)
+{
+    return reinterpret_cast<File *>(file)->inner;
+}
+
+void holdOnce()
+{
+    HeldCommit::Hold *hold = nullptr;
+    {
+        const std::lock_guard lock(holdMutex);
+        hold = std::exchange(armed, nullptr);
+    }
+    if (!hold)
+        return;
+    std::unique_lock lock(hold->mutex);
+    hold->held = true;
+    hold->changed.notify_all();
+    hold->changed.wait(lock, [hold] { return hold->released; });
+}
+
+int fileClose(sqlite3_file *file)
+{
+    return inner(file)->pMethods->xClose(inner(file));
+}
+int fileRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
+{
+    return inner(file)->pMethods->xRead(inner(file), buffer, amount, offset);
+}
+int fileWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    return inner(file)->pMethods->xWrite(inner(file), buffer, amount, offset);
+}
+int fileTruncate(sqlite3_file *file, sqlite3_int64 size)
+{
+    return inner(file)->pMethods->xTruncate(inner(file), size);
+}
+int fileSync(sqlite3_file *file, int flags)
+{
+    if (reinterpret_cast<File *>(file)->wal)
+        holdOnce();
+    return inner(file)->pMethods->xSync(inner(file), flags);
+}
+int fileSize(sqlite3_file *file, sqlite3_int64 *size)
+{
+    return inner(file)->pMethods->xFileSize(inner(file), size);
+}
+int fileLock(sqlite3_file *file, int level)
+{
+    return inner(file)->pMethods->xLock(inner(file), level);
+}
+int fileUnlock(sqlite3_file *file, int level)
+{
+    return inner(file)->pMethods->xUnlock(inner(file), level);
+}
+int fileCheckReservedLock(sqlite3_file *file, int *out)
+{
+    return inner(file)->pMethods->xCheckReservedLock(inner(file), out);
+}
+int fileControl(sqlite3_file *file, int op, void *argument)
+{
+    return inner(file)->pMethods->xFileControl(inner(file), op, argument);
+}
+int fileSectorSize(sqlite3_file *file)
+{
+    return inner(file)->pMethods->xSectorSize(inner(file));
+}
+int fileDeviceCharacteristics(sqlite3_file *file)
+{
+    return inner(file)->pMethods->xDeviceCharacteristics(inner(file));
+}
+int fileShmMap(sqlite3_file *file, int region, int size, int extend, void volatile **out)
+{
+    return inner(file)->pMethods->xShmMap(inner(file), region, size, extend, out);
+}
+int fileShmLock(sqlite3_file *file, int offset, int n, int flags)
+{
+    return inner(file)->pMethods->xShmLock(inner(file), offset, n, flags);
+}
+void fileShmBarrier(sqlite3_file *file)
+{
+    inner(file)->pMethods->xShmBarrier(inner(file));
+}
+int fileShmUnmap(sqlite3_file *file, int deleteFlag)
+{
+    return inner(file)->pMethods->xShmUnmap(inner(file), deleteFlag);
+}
+int fileFetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **out)
+{
+    return inner(file)->pMethods->xFetch(inner(file), offset, amount, out);
+}
+int fileUnfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
+{
+    return inner(file)->pMethods->xUnfetch(inner(file), offset, page);
+}
+
+const sqlite3_io_methods kMethods
+    = { 3, fileClose, fileRead, fileWrite, fileTruncate, fileSync, fileSize, fileLock, fileUnlock,
+          fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics, fileShmMap,
+          fileShmLock, fileShmBarrier, fileShmUnmap, fileFetch, fileUnfetch };
+
+int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    File *held = reinterpret_cast<File *>(file);
+    held->inner = reinterpret_cast<sqlite3_file *>(held + 1);
+    held->wal = (flags & SQLITE_OPEN_WAL) != 0;
+    const int rc = base->xOpen(base, name, held->inner, flags, outFlags);
+    if (held->inner->pMethods && held->inner->pMethods->iVersion < 3) {
+        held->inner->pMethods->xClose(held->inner);
+        held->file.pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
+    held->file.pMethods = held->inner->pMethods ? &kMethods : nullptr;
+    return rc;
+}
+
+void registerOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        base = sqlite3_vfs_find(nullptr);
+        vfs = *base;
+        vfs.zName = kName;
+        vfs.szOsFile = int(sizeof(File)) + base->szOsFile;
+        vfs.xOpen = openFile;
+        vfs.pNext = nullptr;
+        if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK)
+            throw std::runtime_error("cannot register the VFS of held commits");
+    });
+}
+
+} // namespace held_sync
 
 constexpr double kShootingStart = 726'000'000.0; // 2024-01-03
 constexpr double kUpdateStart = 726'100'000.0;
@@ -285,9 +454,9 @@ SilverstackDb SilverstackDb::create(const QString &path, const GeneratorOptions 
     return db;
 }
 
-SilverstackDb SilverstackDb::open(const QString &path)
+SilverstackDb SilverstackDb::open(const QString &path, const char *vfs)
 {
-    SilverstackDb db(openWriting(path, false), path, {});
+    SilverstackDb db(openWriting(path, false, vfs), path, {});
     const QVariantList library = db.column(
         QStringLiteral("SELECT Z_PK FROM ZFOLDER WHERE ZFOLDERTYPE = ?"), { kTopFolderType });
     db.libraryKey_ = library.value(0).toLongLong();
@@ -667,6 +836,77 @@ void ChangingWriter::stop()
     stop_.store(true);
     if (thread_.joinable())
         thread_.join();
+}
+
+HeldCommit::HeldCommit(QString path, std::function<void(SilverstackDb &)> change)
+    : hold_(std::make_shared<Hold>())
+{
+    held_sync::registerOnce();
+    {
+        const std::lock_guard lock(held_sync::holdMutex);
+        if (held_sync::armed)
+            throw std::logic_error("another commit is held");
+        held_sync::armed = hold_.get();
+    }
+    thread_ = std::thread([hold = hold_, path = std::move(path), change = std::move(change)] {
+        try {
+            SilverstackDb db = SilverstackDb::open(path, held_sync::kName);
+            db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            change(db);
+        } catch (...) {
+            hold->error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(held_sync::holdMutex);
+            if (held_sync::armed == hold.get())
+                held_sync::armed = nullptr;
+        }
+        const std::lock_guard lock(hold->mutex);
+        hold->done = true;
+        hold->changed.notify_all();
+    });
+    bool held = false;
+    {
+        std::unique_lock lock(hold_->mutex);
+        if (!hold_->changed.wait_for(
+                lock, std::chrono::seconds(30), [this] { return hold_->held || hold_->done; })) {
+            lock.unlock();
+            {
+                const std::lock_guard disarming(held_sync::holdMutex);
+                if (held_sync::armed == hold_.get())
+                    held_sync::armed = nullptr;
+            }
+            release();
+            throw std::runtime_error("the commit did not reach its sync of the write-ahead log");
+        }
+        held = hold_->held;
+    }
+    if (!held) {
+        release();
+        throw std::logic_error("the change committed without syncing the write-ahead log");
+    }
+}
+
+HeldCommit::~HeldCommit()
+{
+    try {
+        release();
+    } catch (...) {
+    }
+}
+
+void HeldCommit::release()
+{
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard lock(hold_->mutex);
+        hold_->released = true;
+        hold_->changed.notify_all();
+    }
+    thread_.join();
+    if (hold_->error)
+        std::rethrow_exception(std::exchange(hold_->error, nullptr));
 }
 
 SilverstackHome::SilverstackHome(QString home)

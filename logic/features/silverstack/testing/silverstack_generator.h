@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -82,8 +83,9 @@ public:
     // Creates the database file at path (its folder must exist) with the tables and the project
     // rows.
     static SilverstackDb create(const QString &path, const GeneratorOptions &options = {});
-    // Opens an existing generated database for writing.
-    static SilverstackDb open(const QString &path);
+    // Opens an existing generated database for writing; vfs names the SQLite VFS (the default
+    // one when null).
+    static SilverstackDb open(const QString &path, const char *vfs = nullptr);
 
     SilverstackDb(SilverstackDb &&other) noexcept;
     SilverstackDb &operator=(SilverstackDb &&other) noexcept;
@@ -150,6 +152,36 @@ public:
 private:
     std::atomic<bool> stop_ { false };
     std::atomic<int> rounds_ { 0 };
+    std::thread thread_;
+};
+
+// One transaction of a writer, held half-way through its commit, where a writer stands while it
+// syncs the write-ahead log: the transaction's pages are in the "-wal" file, whose status time
+// has changed, but readers see the change only after release(). The change runs on a thread of
+// its own over a connection of its own to the database (synchronous=FULL, through a VFS that
+// waits in the first sync of the "-wal" file); one commit at a time is held in a process.
+//
+//     HeldCommit commit(db.path(), [key](SilverstackDb &writer) {
+//         writer.setClipValues(key, {{u"ZRATING"_qs, 5}});
+//     });
+//     ...                 // the log's time is new, its rows are not readable yet
+//     commit.release();   // now they are; the log's time stays as it was
+class HeldCommit
+{
+public:
+    // Returns once the commit is held; throws what change threw before, or when it committed
+    // without syncing the log.
+    HeldCommit(QString path, std::function<void(SilverstackDb &)> change);
+    ~HeldCommit(); // releases and joins
+    HeldCommit(const HeldCommit &) = delete;
+    HeldCommit &operator=(const HeldCommit &) = delete;
+    // Lets the commit end; returns once readers see the change (throws what change threw).
+    void release();
+
+    struct Hold;
+
+private:
+    std::shared_ptr<Hold> hold_;
     std::thread thread_;
 };
 

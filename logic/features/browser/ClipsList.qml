@@ -17,11 +17,10 @@ Item {
     // A click on the card at that row while nothing is selected.
     signal clipTapped(int row)
 
-    // The cards on screen are made first: the cells beyond it make theirs once no card on screen
-    // is being made. (Cards made between frames come last-asked first, and the grid asks for
-    // the cells beyond the screen after those on it.)
-    property int cardsWaiting: 0
-    property bool screenFilled: false
+    // The cards on screen are made first: a cell beyond it makes its card only once every cell
+    // on screen has its own. (Cards made between frames come last-asked first, and the grid asks
+    // for the cells beyond the screen after those on it.)
+    property int cardsMissing: 0
 
     objectName: "clipsList"
 
@@ -47,28 +46,35 @@ Item {
                 required property bool circled
                 readonly property bool selected: list.model.selection.indexOf(index) >= 0
                 readonly property Item card: cardLoader.item
-                readonly property bool onScreen: y + height > grid.contentY
+                // Not before the grid has its size: cells laid out in a grid of no size are all
+                // "on screen".
+                readonly property bool onScreen: height > 0 && grid.height > 0
+                                                 && y + height > grid.contentY
                                                  && y < grid.contentY + grid.height
-                property bool waiting: false
                 width: GridView.view.cellWidth
                 height: GridView.view.cellHeight
 
-                function countWaiting(now) {
-                    if (now === waiting)
+                // A cell on screen without its card holds those beyond it back.
+                readonly property bool missingOnScreen: onScreen && cardLoader.item === null
+                property bool counted: false
+                function count(now) {
+                    if (now === counted)
                         return
-                    waiting = now
-                    list.cardsWaiting += now ? 1 : -1
-                    if (!now && list.cardsWaiting === 0)
-                        list.screenFilled = true
+                    counted = now
+                    list.cardsMissing += now ? 1 : -1
                 }
-                Component.onDestruction: countWaiting(false)
+                onMissingOnScreenChanged: count(missingOnScreen)
+                Component.onCompleted: count(missingOnScreen)
+                Component.onDestruction: count(false)
 
                 Loader {
                     id: cardLoader
                     anchors.fill: parent
                     asynchronous: true
-                    active: list.screenFilled || cell.onScreen
-                    onStatusChanged: cell.countWaiting(status === Loader.Loading)
+                    active: cell.onScreen
+                            || list.cardsMissing === 0 && grid.width > 0 && grid.height > 0
+                    // A card made stays: the binding goes.
+                    onLoaded: active = true
                     sourceComponent: ClipCard {
                         objectName: "ClipCard-" + cell.index
                         title: cell.title

@@ -75,6 +75,44 @@ Item {
             return out
         }
 
+        // A grid that opens makes the cards on screen first: no cell beyond the screen has its
+        // card while a cell on screen has none; then every cell has its card.
+        function test_theCardsOnScreenAreMadeBeforeThoseBeyondIt() {
+            const many = createTemporaryObject(fakeComponent, root)
+            many.loadClips(300)
+            const p = createTemporaryObject(pageComponent, root, { screens: many })
+            const grid = findChild(p, "clipsGrid")
+            const cells = () => {
+                const out = []
+                const children = grid.contentItem.children
+                for (let i = 0; i < children.length; ++i) {
+                    if (children[i].onScreen !== undefined)
+                        out.push(children[i])
+                }
+                return out
+            }
+            let early = 0
+            const check = (cell) => {
+                if (cell.card !== null && !cell.onScreen
+                        && cells().some(c => c.onScreen && c.card === null))
+                    ++early
+            }
+            const watched = []
+            grid.contentItem.childrenChanged.connect(() => {
+                for (const cell of cells()) {
+                    if (watched.indexOf(cell) >= 0)
+                        continue
+                    watched.push(cell)
+                    check(cell)
+                    cell.cardChanged.connect(() => check(cell))
+                }
+            })
+            tryVerify(() => cells().length > 0 && cells().every(c => c.card !== null), 5000,
+                      "every cell's card")
+            compare(early, 0, "cards beyond the screen made while one on it was missing")
+            verify(cells().some(c => !c.onScreen), "no cell beyond the screen")
+        }
+
         function test_theBarTitleIsTheDay() {
             compare(findChild(page, "selectionAppBarTitle").text, "Wed, Mar 15")
             verify(findChild(page, "not-selecting").visible)

@@ -27,6 +27,13 @@ Item {
     objectName: "clipDetail"
     clip: true
 
+    // Whether the window has shown a frame since the page was made.
+    property bool drawn: false
+    Connections {
+        target: root.drawn ? null : root.Window.window
+        function onFrameSwapped() { root.drawn = true }
+    }
+
     // A key for this page's player when its controls do not hold the keyboard: true when the
     // player took it.
     function playerKey(key) {
@@ -69,11 +76,13 @@ Item {
                 styleColor: "#80000000"
             }
 
-            // A new source makes a new player: the delegate of its address.
+            // A new source makes a new player: the delegate of its address. The player comes
+            // after the page's first frame, not within it.
             Repeater {
                 id: playerLoader
                 readonly property Item item: count > 0 ? itemAt(0) : null
-                model: root.detail.hasPlayer && root.keepsPlayer ? [root.detail.source.toString()] : []
+                model: root.detail.hasPlayer && root.keepsPlayer && root.drawn
+                       ? [root.detail.source.toString()] : []
                 delegate: Item {
                     id: playerItem
                     readonly property bool showsFrame: controller.frameShown

@@ -26,7 +26,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QStandardPaths>
 
@@ -57,17 +57,37 @@ QString applicationSupportPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+// The pictures go into the engine's image cache, each decoded once: a hidden image holds each
+// one until the page that the navigation makes holds it too. The fill mode is the one the pages
+// show it with, which the cache tells pictures apart by.
 void precacheImages(embedding::EmbeddedView &view)
 {
+    std::vector<std::unique_ptr<QObject>> held;
     if (view.rootItem()) {
-        QStringList assets { QStringLiteral(":/assets/icon.png") };
+        struct Asset {
+            QString path;
+            const char *fillMode;
+        };
+        std::vector<Asset> assets { { QStringLiteral("assets/icon.png"), "PreserveAspectFit" } };
         if (!isPhone()) {
-            assets << QStringLiteral(":/assets/login/background.jpg")
-                   << QStringLiteral(":/assets/login/kestrane_logo.png");
+            assets.push_back(
+                { QStringLiteral("assets/login/background.jpg"), "PreserveAspectCrop" });
+            assets.push_back(
+                { QStringLiteral("assets/login/kestrane_logo.png"), "PreserveAspectFit" });
         }
-        for (const QString &asset : assets) {
-            if (QImage(asset).isNull())
-                root().warning(QStringLiteral("Could not load the image ") + asset.mid(2));
+        for (const Asset &asset : assets) {
+            QQmlComponent image(&view.engine());
+            image.setData(
+                QByteArrayLiteral("import QtQuick\nImage { visible: false; fillMode: Image.")
+                    + asset.fillMode + QByteArrayLiteral(" }"),
+                QUrl());
+            std::unique_ptr<QObject> holder(image.create());
+            if (holder)
+                holder->setProperty("source", QUrl(QStringLiteral("qrc:/") + asset.path));
+            // QQuickImage's status: 1 is Ready.
+            if (!holder || holder->property("status").toInt() != 1)
+                root().warning(QStringLiteral("Could not load the image ") + asset.path);
+            held.push_back(std::move(holder));
         }
     }
     view.allowFirstFrame();

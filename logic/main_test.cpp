@@ -119,6 +119,9 @@ TEST(Start, LogsTheStartLeavesTheLaunchScreenAndLandsOnTheLoginPage)
     EXPECT_TRUE(first.contains(QStringLiteral(" | INFO | Starting app version ")))
         << first.toStdString();
     EXPECT_TRUE(first.trimmed().endsWith(QStringLiteral(") |"))) << first.toStdString();
+    // Every picture of the first pages went into the image cache.
+    const QString rest = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(rest.contains(QStringLiteral("Could not load the image"))) << rest.toStdString();
 
     // The start installed the crash-report client: with the user's consent (collection on) a
     // thrown error and a QML error each leave a report beside the log.

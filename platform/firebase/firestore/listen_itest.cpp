@@ -17,7 +17,6 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <set>
 
 namespace kestrane::firebase
 {
@@ -455,8 +454,6 @@ private:
 struct LoadListener {
     LoadChecker checker;
     std::map<QString, qint64> ackedWhenAdded; // the writes it must show in its first snapshot
-    // The writers whose last write was made after this listener's first snapshot.
-    std::set<QString> answeredBeforeLastWrite;
     bool firstChecked = false;
     ListenerRegistration registration;
     qint64 addedAt = 0; // ms of the test's clock
@@ -537,11 +534,9 @@ private:
 // made or not): such a write is made again, as a change of its own (v counts the attempts too).
 QCoro::Task<void> writeSeries(DocumentReference doc, int from, int to,
     std::shared_ptr<qint64> acked, std::shared_ptr<QString> error,
-    std::function<void()> beforeLast = {}, std::function<void()> acknowledged = {})
+    std::function<void()> acknowledged = {})
 {
     for (int n = from; n <= to; ++n) {
-        if (n == to && beforeLast)
-            beforeLast();
         for (int attempt = 0;; ++attempt) {
             QVariantMap data;
             data.insert(k("n"), n);
@@ -640,10 +635,11 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
             if (shown == l.firstShown.constEnd() || *shown == 0)
                 firstMissing += n > 0 ? 1 : 0;
             else if (*shown / 10 < n)
-                faults << name + QStringLiteral(": its first snapshot shows %1 at v=%2, before %3")
-                                     .arg(id)
-                                     .arg(*shown)
-                                     .arg(n);
+                faults << name
+                        + QStringLiteral(": its first snapshot shows %1 at v=%2, before %3")
+                              .arg(id)
+                              .arg(*shown)
+                              .arg(n);
         }
     };
 
@@ -701,7 +697,7 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     std::vector<QCoro::Task<void>> writers;
     for (int w = 0; w < kWriters; ++w)
         writers.push_back(writeSeries(col.document(writerIds[w]), 1, kWrites - 1, acked[w],
-            errors[w], {}, [&, w] { meter->acknowledged(w); }));
+            errors[w], [&, w] { meter->acknowledged(w); }));
     const bool written = test_support::processEventsUntil(
         [&] {
             for (int w = 0; w < kWriters; ++w) {
@@ -733,37 +729,26 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     ASSERT_TRUE(test_support::processEventsUntil(noneWaiting, answerLimit))
         << "the stream left a listener waiting after the churn";
 
-    // The last writes, one at a time, while every listener is set up.
+    // The last writes, one at a time, while every listener is set up (has had its first
+    // snapshot and is current).
     for (int w = 0; w < kWriters; ++w) {
-        writers.push_back(writeSeries(
-            col.document(writerIds[w]), kWrites, kWrites, acked[w], errors[w],
-            [&, w] {
-                for (auto *l : live) {
-                    if (l->checker.snapshots() > 0)
-                        l->answeredBeforeLastWrite.insert(writerIds[w]);
-                }
-            },
-            [&, w] { meter->acknowledged(w); }));
+        writers.push_back(writeSeries(col.document(writerIds[w]), kWrites, kWrites, acked[w],
+            errors[w], [&, w] { meter->acknowledged(w); }));
         ASSERT_TRUE(test_support::processEventsUntil(
             [&] { return *acked[w] == kWrites || !errors[w]->isEmpty(); },
             std::chrono::seconds(60)));
         ASSERT_TRUE(errors[w]->isEmpty()) << errors[w]->toStdString();
     }
 
-    // Every listener shows every acknowledged write. A listener that had no snapshot yet when a
-    // writer's last write was made must show only what that writer had acknowledged before it
-    // came (the emulator may leave a write out of a target that it is still setting up).
+    // Every listener shows every last write of the documents it follows.
     const std::map<QString, qint64> final = ackedNow();
     QElapsedTimer sinceLastWrite;
     sinceLastWrite.start();
     const auto caughtUp = [&](const LoadListener &l) {
         std::map<QString, qint64> want;
         for (const auto &[id, n] : final) {
-            const auto before = l.ackedWhenAdded.find(id);
-            if (before == l.ackedWhenAdded.end())
-                continue;
-            const bool bound = l.answeredBeforeLastWrite.count(id) || before->second == n;
-            want[id] = bound ? n : before->second;
+            if (l.ackedWhenAdded.count(id))
+                want[id] = n;
         }
         return l.checker.reached(want);
     };
@@ -790,16 +775,6 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     for (int i = 0; i < static_cast<int>(live.size()); ++i)
         EXPECT_TRUE(caughtUp(*live[i])) << "listener " << i << " is behind after "
                                         << live[i]->checker.snapshots() << " snapshots";
-    // Those left without a last write that came while the emulator set them up.
-    const auto missedInSetUp = std::count_if(live.begin(), live.end(), [&](const LoadListener *l) {
-        std::map<QString, qint64> all;
-        for (const auto &[id, n] : final) {
-            if (l->ackedWhenAdded.count(id))
-                all[id] = n;
-        }
-        return !l->checker.reached(all);
-    });
-
     int missedPieces = 0;
     for (const auto *group : { &retired, &longListeners, &churning }) {
         for (const auto &l : *group)
@@ -813,15 +788,13 @@ TEST_P(FirestoreListenLoad, ManyListenersOnOneStreamUnderWritesAllCatchUp)
     RecordProperty("brokenStreams", stats.brokenStreams);
     RecordProperty("stuckStreams", stats.stuckStreams);
     RecordProperty("answeredAfterMs", static_cast<int>(answeredAfter));
-    RecordProperty("missedInSetUp", static_cast<int>(missedInSetUp));
     RecordProperty("missedPieces", missedPieces);
     RecordProperty("largestLagMs", static_cast<int>(meter->largestLag()));
     RecordProperty("behindMoreThan5sMs", static_cast<int>(meter->behindMoreThan5s()));
     std::cout << "listeners added " << added + kLong + 1 << ", streams opened "
               << stats.streamsOpened << ", broken " << stats.brokenStreams << " (stuck "
               << stats.stuckStreams << "), all answered " << answeredAfter
-              << " ms after the last write, " << missedInSetUp
-              << " without a last write made while they were set up, " << missedPieces
+              << " ms after the last write, " << missedPieces
               << " snapshots missing a document that is there" << std::endl;
     for (auto *l : live)
         checkFirst(*l, QStringLiteral("listener"));
@@ -915,9 +888,8 @@ TEST_F(FirestoreListen, ListenersCatchUpSoonAfterABurstOfUnreadableAnswers)
     bool writing = true;
     std::vector<QCoro::Task<void>> writers;
     for (int w = 0; w < kWriters; ++w)
-        writers.push_back(writeSeries(
-            col.document(writerIds[w]), 1, 1'000'000, acked[w], errors[w], {},
-            [&, w] {
+        writers.push_back(
+            writeSeries(col.document(writerIds[w]), 1, 1'000'000, acked[w], errors[w], [&, w] {
                 meter.acknowledged(w);
                 if (!writing)
                     *errors[w] = QStringLiteral("stopped");

@@ -53,11 +53,9 @@ struct CallRetryPolicy {
 // message out of step leaves the reader waiting for the rest of a message that never comes.
 struct ListenGuard {
     // A target that was sent must hear its answer (its addition, its documents, then that it is
-    // current) with no gap longer than this while the stream answers no other target. A server
-    // acknowledges a target and sends its documents in a steady flow, one target's answer after
-    // another's, so a target may wait its turn behind many; the Firestore emulator under load
-    // now and then leaves a target unanswered for good, and its listener is then behind for as
-    // long as this once the stream has answered the others.
+    // current) with no gap longer than this. A server acknowledges a target at once and sends its
+    // documents in a steady flow; the Firestore emulator under load now and then leaves a target
+    // unanswered for good, and its listener is behind for as long as this.
     std::chrono::milliseconds answerTimeout { 10000 };
     // A stream on which some target waits (not current yet, or changes not yet consistent) and
     // nothing at all arrives for this long is stuck.

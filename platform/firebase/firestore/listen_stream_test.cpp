@@ -1,12 +1,11 @@
 // The listeners' stream against a Listen server of the test's own on 127.0.0.1 that answers as
 // the real one does, except where a case tells it to misbehave on its first stream: an answer
 // that is no message at all, a target change for a target never asked for, a target left
-// unanswered, a stream that goes quiet halfway. Each time the stream must be ended and opened
-// again, every target resuming from its last consistent state, and the listener added at the
-// fault must hear its answer. A target that waits its turn while the stream answers others is
-// no fault, however long it waits. The back-off between streams, with the program's own policy:
-// a stream that broke after it had answered is opened again after a short wait, however many
-// break in a row; only streams that fail to open make the wait grow.
+// unanswered, a stream that goes quiet halfway. Each
+// time the stream must be ended and opened again, every target resuming from its last consistent
+// state, and the listener added at the fault must hear its answer. The back-off between streams,
+// with the program's own policy: a stream that broke after it had answered is opened again after
+// a short wait, however many break in a row; only streams that fail to open make the wait grow.
 // The client's timers run on a fake clock.
 #include "async/clock.h"
 #include "async/testing/case_name.h"
@@ -39,7 +38,6 @@ enum class Answer {
     Nothing, // no answer at all
     AddOnly, // ADD, then nothing
     AddThenRestLater, // ADD now, the rest when the test calls release()
-    AllLater, // nothing now, the full answer when the test calls release()
     FullThenResetFirst, // the full answer, then a RESET of the stream's first target and nothing
 };
 
@@ -135,7 +133,6 @@ private:
     qint64 m_readTime = 100;
     Stream *m_held = nullptr; // a stream with the rest of an answer to write
     int m_heldTarget = 0;
-    bool m_heldWhole = false; // the held answer's ADD is still to come too
     std::map<int, int> m_brokenAnswers; // by stream
     int m_refusedFirst = -1;
     int m_refusedLast = -1;
@@ -200,13 +197,6 @@ public:
         delete this;
     }
 
-    void writeAdd(int targetId)
-    {
-        v1::ListenResponse added;
-        added.mutable_target_change()->set_target_change_type(v1::TargetChange::ADD);
-        added.mutable_target_change()->add_target_ids(targetId);
-        send(added);
-    }
     // The part of an answer after ADD.
     void writeRest(int targetId)
     {
@@ -235,10 +225,9 @@ private:
             ++m_added;
             if (m_index == 0 && m_added == 2)
                 how = m_server->m_secondAnswer;
-            if (how == Answer::AddThenRestLater || how == Answer::AllLater) {
+            if (how == Answer::AddThenRestLater) {
                 m_server->m_held = this;
                 m_server->m_heldTarget = target.target_id();
-                m_server->m_heldWhole = how == Answer::AllLater;
             }
             if (m_added == 1)
                 m_firstTarget = target.target_id();
@@ -259,7 +248,7 @@ private:
                 target.documents().documents_size() ? target.documents().documents(0) : "",
                 target.resume_token() } };
         const int id = target.target_id();
-        if (how == Answer::Nothing || how == Answer::AllLater)
+        if (how == Answer::Nothing)
             return;
         if (how == Answer::BytesFirst)
             sendRaw(unreadable(), false);
@@ -269,7 +258,10 @@ private:
             stray.mutable_target_change()->add_target_ids(999);
             send(stray);
         }
-        writeAdd(id);
+        v1::ListenResponse added;
+        added.mutable_target_change()->set_target_change_type(v1::TargetChange::ADD);
+        added.mutable_target_change()->add_target_ids(id);
+        send(added);
         if (how == Answer::AddOnly || how == Answer::AddThenRestLater)
             return;
         int versions = 0;
@@ -375,18 +367,13 @@ void ListenServer::release()
 {
     Stream *held = nullptr;
     int id = 0;
-    bool whole = false;
     {
         std::lock_guard lock(m_mutex);
         held = std::exchange(m_held, nullptr);
         id = m_heldTarget;
-        whole = m_heldWhole;
     }
-    if (!held)
-        return;
-    if (whole)
-        held->writeAdd(id);
-    held->writeRest(id);
+    if (held)
+        held->writeRest(id);
 }
 
 using Recorder = test_support::SnapshotRecorder<DocumentSnapshot>;
@@ -569,63 +556,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenGuard,
         GuardCase { "AddThenNothing", Answer::AddOnly, 2, 0 },
         GuardCase { "TheRestWithinTheBound", Answer::AddThenRestLater, 0, 1 },
         GuardCase { "AResetThenSilence", Answer::FullThenResetFirst, 2, 0 }),
-    test_support::CaseName());
-
-struct TurnCase {
-    const char *name;
-    bool answeredAtLast; // the held target's answer comes once the others are answered
-};
-
-class FirestoreListenTurn : public FirestoreListenStream,
-                            public ::testing::WithParamInterface<TurnCase>
-{
-};
-
-// A stream opened again with thousands of targets answers them one after another. A target that
-// waits its turn while the stream answers others is not taken for stuck, however long that lasts;
-// one still unanswered when the stream has answered the others is, within two bounds.
-TEST_P(FirestoreListenTurn, ATargetWaitingItsTurnBehindOthersIsNotTakenForStuck)
-{
-    server.setSecondTargetAnswer(Answer::AllLater);
-    listenToFirst();
-    listenToSecond();
-    ASSERT_TRUE(processEventsUntil([&] { return server.targets().size() == 2; }));
-    ASSERT_TRUE(settle());
-    std::vector<Recorder> others(4);
-    std::vector<ListenerRegistration> registrations;
-    for (size_t i = 0; i < others.size(); ++i) {
-        clock.advance(kGuard / 2);
-        registrations.push_back(db->document(QStringLiteral("c/other-%1").arg(i))
-                                    .addSnapshotListener(others[i].next(), others[i].failed()));
-        ASSERT_TRUE(processEventsUntil([&] { return !others[i].snapshots.empty(); }));
-        ASSERT_TRUE(settle());
-    }
-    // The held target has waited two bounds, hearing nothing.
-    EXPECT_EQ(stats().stuckStreams, 0);
-    EXPECT_TRUE(b.snapshots.empty());
-    if (GetParam().answeredAtLast) {
-        server.release();
-        ASSERT_TRUE(processEventsUntil([&] { return !b.snapshots.empty(); }));
-        clock.advance(3 * kGuard);
-        EXPECT_EQ(stats().stuckStreams, 0);
-        EXPECT_EQ(server.streams(), 1);
-    } else {
-        for (int bound = 0; bound < 2 && stats().stuckStreams == 0; ++bound)
-            clock.advance(kGuard);
-        EXPECT_EQ(stats().stuckStreams, 1);
-        clock.advance(kBackOff);
-        ASSERT_TRUE(processEventsUntil([&] { return !b.snapshots.empty(); }));
-        EXPECT_EQ(server.streams(), 2);
-    }
-    expectOneSnapshotEach();
-    for (const Recorder &other : others) {
-        ASSERT_EQ(other.snapshots.size(), 1u);
-        EXPECT_FALSE(other.error);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FirestoreListenTurn,
-    ::testing::Values(TurnCase { "AnsweredAtLast", true }, TurnCase { "NeverAnswered", false }),
     test_support::CaseName());
 
 // The program's own back-off (without its jitter).

@@ -700,19 +700,15 @@ void WatchStream::guardTarget(const std::shared_ptr<Listener> &listener)
     std::weak_ptr<ListenStream> stream = m_stream;
     const int id = listener->targetId();
     const int heard = listener->heard();
-    const std::uint64_t answering = m_answering;
-    m_client.schedule(bound, [weak, stream, id, heard, answering, bound] {
+    m_client.schedule(bound, [weak, stream, id, heard, bound] {
         auto s = weak.lock();
         if (!s || !s->m_stream || s->m_stream != stream.lock())
             return;
         auto l = s->target(id);
         if (!l || !l->isActive() || !l->waiting())
             return;
-        // Answering it, in pieces; or answering others first: a stream opened again with
-        // thousands of targets answers them one after another, so the last wait their turn for
-        // much longer than the bound.
-        if (l->heard() != heard || s->m_answering != answering) {
-            s->guardTarget(l);
+        if (l->heard() != heard) {
+            s->guardTarget(l); // answering, in pieces
             return;
         }
         ++s->m_stats.stuckStreams;
@@ -798,18 +794,13 @@ void WatchStream::handle(
                     concerned.push_back(std::move(l));
             }
         } else {
-            bool answering = false;
             for (const auto *ids : { &e.targetIds, &e.removedTargetIds }) {
                 for (const int id : *ids) {
                     if (auto l = target(id);
-                        l && std::find(concerned.begin(), concerned.end(), l) == concerned.end()) {
-                        answering = answering || !l->current();
+                        l && std::find(concerned.begin(), concerned.end(), l) == concerned.end())
                         concerned.push_back(std::move(l));
-                    }
                 }
             }
-            if (answering)
-                ++m_answering;
             // A deletion that names no target concerns every target that holds the document.
             if (e.type == WatchEvent::Type::DocumentGone && e.removedTargetIds.empty()) {
                 for (const auto &[id, weak] : m_targets) {

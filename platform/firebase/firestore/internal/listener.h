@@ -128,7 +128,6 @@ public:
     v1::Target describe(int targetId, bool resume);
     WatchTarget::Outcome apply(const WatchEvent &event);
     bool waiting() const { return m_target.waiting(); }
-    bool current() const { return m_target.current(); }
     // The number of events naming this target so far.
     int heard() const { return m_heard; }
     void consistentPoint(const std::optional<Timestamp> &readTime);
@@ -216,8 +215,6 @@ private:
     int m_nextTargetId = 2;
     int m_streamFirstId = 2;
     std::shared_ptr<ListenStream> m_stream;
-    // Events that named a target not current yet: the stream is at work on someone's answer.
-    std::uint64_t m_answering = 0;
     QString m_streamToken;
     bool m_syncing = false;
     bool m_syncAgain = false;

@@ -78,8 +78,6 @@ public:
     // At a consistent point: the documents that differ from the previous consistent state.
     std::vector<DocumentDelta> commit();
     bool hasConsistentState() const { return m_consistentOnce; }
-    // The stream said this target is current (since it began, or since its last reset).
-    bool current() const { return m_current; }
     // The stream owes this target something: that it is current, or a consistent point for
     // pieces received (its first state included).
     bool waiting() const

@@ -39,6 +39,7 @@ struct UploadProcessing::Waiting {
     QString field;
     QString value;
     firebase::ListenerRegistration listener;
+    bool heard = false; // the listener has had its first snapshot
     bool applying = false;
     bool finished = false;
     // Takes the value out of the owner's list (when it is still the one listed there).
@@ -166,6 +167,8 @@ void UploadProcessing::setOnClip(
               .addSnapshotListener(
                   [weak](const DocumentSnapshot &clipDoc) {
                       const std::shared_ptr<Waiting> w = weak.lock();
+                      if (w)
+                          w->heard = true;
                       if (w && !w->finished && !w->applying && clipDoc.exists())
                           static_cast<void>(apply(w));
                   },
@@ -177,6 +180,7 @@ void UploadProcessing::setOnClip(
                           w->done(w);
                       }
                   });
+    tryAgainLater(weak, kFirstTryAgain);
     QTimer::singleShot(m_patience, this, [weak] {
         const std::shared_ptr<Waiting> w = weak.lock();
         if (!w || w->finished)
@@ -184,6 +188,23 @@ void UploadProcessing::setOnClip(
         qInfo("kestrane-cloud: %s of %s stays unset: the clip did not appear", qPrintable(w->field),
             qPrintable(loggable(w->path)));
         w->done(w);
+    });
+}
+
+void UploadProcessing::tryAgainLater(
+    std::weak_ptr<Waiting> waiting, std::chrono::milliseconds delay)
+{
+    QTimer::singleShot(delay, this, [this, waiting, delay] {
+        const std::shared_ptr<Waiting> w = waiting.lock();
+        if (!w || w->finished)
+            return;
+        // An update of a clip that is not there changes nothing: it waits on. Only once the
+        // listener has been answered, so that it is never taken away before its answer: the
+        // emulator's stream was seen to fall silent for good otherwise, with no listener left
+        // waiting to notice.
+        if (!w->applying && w->heard)
+            static_cast<void>(apply(w));
+        tryAgainLater(waiting, std::min(2 * delay, kLongestTryAgain));
     });
 }
 
@@ -198,7 +219,7 @@ QCoro::Task<> UploadProcessing::apply(std::shared_ptr<Waiting> waiting)
     } catch (const FirestoreException &e) {
         waiting->applying = false;
         if (e.code() == FirestoreException::Code::NotFound)
-            co_return; // gone again: the next snapshot that shows it tries once more
+            co_return; // not there (again): the next snapshot that shows it, or the next try
         if (!waiting->finished)
             qWarning("kestrane-cloud: setting %s of %s failed: %s", qPrintable(waiting->field),
                 qPrintable(loggable(waiting->path)), e.what());

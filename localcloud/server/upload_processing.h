@@ -10,8 +10,10 @@
 //     byte ranges.
 // Only an existing clip is changed. A clip that is not there yet (the thumbnail upload runs beside
 // the write of the clip) gets its value once it appears, if it does within a few minutes; a later
-// upload for the same clip and field replaces a value still waiting. The list items
-// ("clips_basic") follow the clips as usual.
+// upload for the same clip and field replaces a value still waiting. A value waits by following
+// its clip, and also tries again now and then: the Firestore emulator does not tell a listener
+// of a write that comes while the listener's target is being added, and the syncer writes the
+// clip just then. The list items ("clips_basic") follow the clips as usual.
 
 #include "object_store.h"
 
@@ -50,6 +52,10 @@ public:
 
     // How long the proxies' addresses are good for: longer than the local stack lives.
     static constexpr int kProxyAddressLifetimeSeconds = 365 * 24 * 3600;
+    // The waits between the tries of a value whose clip is not there: from the first up to the
+    // longest, twice as long each time.
+    static constexpr std::chrono::milliseconds kFirstTryAgain { 1000 };
+    static constexpr std::chrono::milliseconds kLongestTryAgain { 30000 };
 
 private:
     struct Waiting;
@@ -58,6 +64,8 @@ private:
     void setOnClip(
         const QString &projectId, const QString &clip, const QString &field, const QString &value);
     static QCoro::Task<> apply(std::shared_ptr<Waiting> waiting);
+    // Tries the waiting value again after delay, and again after longer and longer waits.
+    void tryAgainLater(std::weak_ptr<Waiting> waiting, std::chrono::milliseconds delay);
 
     firebase::Firestore &m_db;
     const ObjectStore &m_objects;

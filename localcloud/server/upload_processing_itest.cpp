@@ -73,11 +73,12 @@ protected:
     {
         return read(project() + u"/clips/"_qs + clip).value(field).toString();
     }
-    // Until the field of the clip (and, with basic, of its list item) is set; its value.
+    // Until the field of the clip (and, with basic, of its list item) is set; its value, or
+    // nothing when that did not come.
     QString waitForField(const QString &clip, const QString &field, bool basic = false)
     {
         QString value;
-        test_support::processEventsUntil(
+        const bool set = test_support::processEventsUntil(
             [&] {
                 value = clipField(clip, field);
                 if (basic && !value.isEmpty())
@@ -86,7 +87,7 @@ protected:
                 return !value.isEmpty();
             },
             30s);
-        return value;
+        return set ? value : QString();
     }
 
     QString projectId;

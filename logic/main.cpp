@@ -75,15 +75,14 @@ void precacheImages(embedding::EmbeddedView &view)
             assets.push_back(
                 { QStringLiteral("assets/login/kestrane_logo.png"), "PreserveAspectFit" });
         }
+        QQmlComponent image(&view.engine());
+        image.setData(QByteArrayLiteral("import QtQuick\nImage { visible: false }"), QUrl());
         for (const Asset &asset : assets) {
-            QQmlComponent image(&view.engine());
-            image.setData(
-                QByteArrayLiteral("import QtQuick\nImage { visible: false; fillMode: Image.")
-                    + asset.fillMode + QByteArrayLiteral(" }"),
-                QUrl());
             std::unique_ptr<QObject> holder(image.create());
-            if (holder)
+            if (holder) {
+                holder->setProperty("fillMode", QString::fromLatin1(asset.fillMode));
                 holder->setProperty("source", QUrl(QStringLiteral("qrc:/") + asset.path));
+            }
             // QQuickImage's status: 1 is Ready.
             if (!holder || holder->property("status").toInt() != 1)
                 root().warning(QStringLiteral("Could not load the image ") + asset.path);

@@ -133,8 +133,8 @@ int run(QCoreApplication &app)
         QStringLiteral("file"));
     const ServerLimits defaults;
     const QCommandLineOption uploadLimitOption(QStringLiteral("max-upload-bytes"),
-        QStringLiteral("The largest upload taken."), QStringLiteral("bytes"),
-        QString::number(defaults.maxUploadBytes));
+        QStringLiteral("The largest upload taken (0: what the disk has room for)."),
+        QStringLiteral("bytes"), QString::number(defaults.maxUploadBytes));
     const QCommandLineOption timeLimitOption(QStringLiteral("request-time-limit"),
         QStringLiteral("Seconds a request may take to arrive whole (and a connection may stay "
                        "idle)."),

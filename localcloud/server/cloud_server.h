@@ -1,14 +1,14 @@
 #pragma once
-// kestrane-cloud's HTTP side: one QHttpServer on a loopback address behind the gate that checks
-// the size and the time of every request (http_gate.h), every request dispatched through one
-// routing table to the services, answered when the service's task ends.
+// kestrane-cloud's HTTP side: the HTTP/1.1 server of http_gate.h on a loopback address, which
+// checks the size and the time of every request and serves each connection on its own; every
+// request is dispatched through one routing table to the services, answered when the service's
+// task ends.
 
 #include "http_gate.h"
 #include "http_types.h"
 #include "server_clock.h"
 
 #include <QHostAddress>
-#include <QHttpServer>
 #include <QObject>
 
 namespace kestrane::cloud
@@ -33,10 +33,6 @@ public:
     QCoro::Task<Response> dispatch(Request request);
 
 private:
-    static QCoro::Task<> respond(
-        CloudServer *self, Request request, std::shared_ptr<QHttpServerResponder> responder);
-
-    QHttpServer m_server;
     Router m_router;
     ServerClock &m_clock;
     ServerLimits m_limits;

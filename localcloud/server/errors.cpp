@@ -28,6 +28,7 @@ QString rpcStatusName(int httpStatus)
     case 413:
         return QStringLiteral("RESOURCE_EXHAUSTED");
     case 429:
+    case 507:
         return QStringLiteral("RESOURCE_EXHAUSTED");
     case 501:
         return QStringLiteral("UNIMPLEMENTED");

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -21,7 +23,6 @@ namespace kestrane::cloud
 namespace
 {
 
-const QString kConnectionName = QStringLiteral("kestrane-cloud-gate");
 // How much of a body the gate reads (into its file, or into nothing) at a time.
 constexpr qint64 kReadBuffer = 256 * 1024;
 
@@ -62,6 +63,8 @@ QByteArray reasonPhrase(int status)
         return "Not Implemented";
     case 503:
         return "Service Unavailable";
+    case 507:
+        return "Insufficient Storage";
     default:
         return status < 400 ? "OK" : status < 500 ? "Client Error" : "Server Error";
     }
@@ -95,6 +98,9 @@ struct Head {
     qint64 contentLength = 0;
     bool transferEncoding = false;
     bool expectContinue = false;
+    // Whether the connection stays open after the answer (HTTP/1.1 unless "connection: close";
+    // HTTP/1.0 with "connection: keep-alive").
+    bool keepAlive = true;
 };
 
 // text: the head up to, without, the empty line that ends it. nullopt when it is malformed.
@@ -116,6 +122,7 @@ std::optional<Head> parseHead(const QByteArray &text)
         || (version != "HTTP/1.1" && version != "HTTP/1.0"))
         return std::nullopt;
     std::optional<qint64> length;
+    std::optional<bool> keepAlive;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -137,10 +144,19 @@ std::optional<Head> parseHead(const QByteArray &text)
             head.transferEncoding = true;
         } else if (name.compare("expect", Qt::CaseInsensitive) == 0) {
             head.expectContinue = value.compare("100-continue", Qt::CaseInsensitive) == 0;
+        } else if (name.compare("connection", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray &option : value.split(',')) {
+                if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+                    keepAlive = false;
+                else if (option.trimmed().compare("keep-alive", Qt::CaseInsensitive) == 0
+                    && !keepAlive.has_value())
+                    keepAlive = true;
+            }
         }
         head.headers.append({ name, value });
     }
     head.contentLength = length.value_or(0);
+    head.keepAlive = keepAlive.value_or(version == "HTTP/1.1");
     return head;
 }
 
@@ -153,7 +169,7 @@ QUrl targetUrl(const QByteArray &target)
 
 } // namespace
 
-// One connection as the gate sees it; a child of its socket.
+// One connection: its requests one after the other; a child of its socket.
 class HttpGate::Connection : public QObject
 {
 public:
@@ -162,11 +178,14 @@ public:
         , m_gate(gate)
         , m_socket(socket)
     {
-        setObjectName(kConnectionName);
-        m_readConnection = connect(socket, &QIODevice::readyRead, this, &Connection::onReadyRead);
+        // Requests sent while an answer goes out wait in the socket, not in memory.
+        m_socket->setReadBufferSize(kReadBuffer);
+        connect(socket, &QIODevice::readyRead, this, &Connection::readSocket);
         connect(socket, &QAbstractSocket::disconnected, this, [this] {
             m_timer.stop();
             m_drainTimer.stop();
+            m_file.reset();
+            m_socket->deleteLater();
         });
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
@@ -175,48 +194,34 @@ public:
         arm();
     }
 
-    void answered()
-    {
-        if (!m_takenOver && m_state == State::Head && m_head.isEmpty())
-            arm();
-    }
-
 private:
     enum class State {
         Head, // reading a request's head
-        Body, // QHttpServer's request: counting its body
+        Body, // reading a request's body into memory
         Upload, // writing an upload's body to its file
-        Answering, // the upload's handler runs
+        Answering, // the handler runs, or its answer is being written
         Draining, // refused: reading into nothing until the client is done or the time is up
     };
 
     const ServerLimits &limits() const { return m_gate->m_limits; }
     void arm() { m_timer.start(limits().requestTimeLimit); }
 
-    void onReadyRead()
+    // Takes what the socket holds, as far as the state lets it: nothing while answering.
+    void readSocket()
     {
-        if (m_takenOver) {
-            take(m_socket->readAll());
-            return;
-        }
-        // Left in the socket for QHttpServer, whose slot runs after this one.
-        const QByteArray data = m_socket->peek(m_socket->bytesAvailable());
-        m_unread = data.size();
-        take(data);
-        m_unread = 0;
-        if (!m_takenOver && !m_checkQueued) {
-            m_checkQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_checkQueued = false;
-                    checkStillServed();
-                },
-                Qt::QueuedConnection);
+        while (m_state != State::Answering && m_socket->isOpen()) {
+            if (m_pending.isEmpty()) {
+                if (m_socket->bytesAvailable() <= 0)
+                    return;
+                m_pending = m_socket->read(kReadBuffer);
+            }
+            const qsizetype used = take(m_pending);
+            m_pending.remove(0, used);
         }
     }
 
-    void take(const QByteArray &data)
+    // Takes bytes from the front of data until they end or an answer is due; how many it took.
+    qsizetype take(const QByteArray &data)
     {
         qsizetype at = 0;
         while (at < data.size()) {
@@ -227,22 +232,18 @@ private:
                 break;
             case State::Body: {
                 const qsizetype n = qsizetype(std::min<qint64>(m_remaining, left));
+                m_request.body.append(data.constData() + at, n);
                 m_remaining -= n;
                 at += n;
-                if (m_remaining == 0) {
-                    // Whole: QHttpServer answers it; the next request's time starts then.
-                    m_timer.stop();
-                    m_state = State::Head;
-                }
+                if (m_remaining == 0)
+                    answer();
                 break;
             }
             case State::Upload: {
                 const qsizetype n = qsizetype(std::min<qint64>(m_remaining, left));
                 if (m_file->write(data.constData() + at, n) != n) {
-                    refuse(500,
-                        QStringLiteral("The upload cannot be stored: ") + m_file->errorString(),
-                        m_remaining - n);
-                    return;
+                    refuseStoring(m_remaining - n);
+                    return data.size();
                 }
                 m_remaining -= n;
                 at += n;
@@ -251,17 +252,18 @@ private:
                 break;
             }
             case State::Answering:
-                // The connection closes after the answer: nothing more is read from it.
-                return;
+                // The rest waits for the answer to go out.
+                return at;
             case State::Draining:
                 if (m_remaining > 0) {
                     m_remaining -= left;
                     if (m_remaining <= 0)
                         m_socket->disconnectFromHost();
                 }
-                return;
+                return data.size();
             }
         }
+        return at;
     }
 
     // Takes bytes of a head from data[at...]; where the head's bytes end in data.
@@ -323,9 +325,11 @@ private:
         }
         const QString path = url.path(QUrl::FullyDecoded);
         const BodyPolicy policy = m_gate->m_policy(head.method, path);
-        const qint64 limit = policy.toFile ? limits().maxUploadBytes
-            : policy.maxBytes > 0          ? policy.maxBytes
-                                           : limits().maxBodyBytes;
+        const qint64 limit = policy.toFile
+            ? (limits().maxUploadBytes > 0 ? limits().maxUploadBytes
+                                           : std::numeric_limits<qint64>::max())
+            : policy.maxBytes > 0 ? policy.maxBytes
+                                  : limits().maxBodyBytes;
         if (head.contentLength > limit) {
             refuse(413,
                 QStringLiteral("The request's body of %1 bytes is larger than the %2 bytes this "
@@ -335,22 +339,38 @@ private:
                 head.contentLength);
             return;
         }
+        m_request = Request();
+        m_request.method = head.method;
+        m_request.path = path;
+        m_request.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
+        m_request.query = QUrlQuery(url);
+        m_request.headers = head.headers;
+        m_keepAlive = head.keepAlive;
         m_remaining = head.contentLength;
         if (policy.toFile) {
-            startUpload(head, url);
+            startUpload(head);
             return;
         }
         m_state = State::Body;
-        if (m_remaining == 0) {
-            m_timer.stop();
-            m_state = State::Head;
-        }
+        if (head.expectContinue && m_remaining > 0)
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        if (m_remaining == 0)
+            answer();
     }
 
-    void startUpload(const Head &head, const QUrl &url)
+    void startUpload(const Head &head)
     {
-        takeOver();
         QDir().mkpath(limits().uploadFolder);
+        const qint64 room = QStorageInfo(limits().uploadFolder).bytesAvailable();
+        if (room >= 0 && head.contentLength > room) {
+            refuse(507,
+                QStringLiteral("The upload of %1 bytes is more than the disk holds: it has room "
+                               "for %2 bytes.")
+                    .arg(head.contentLength)
+                    .arg(room),
+                head.contentLength);
+            return;
+        }
         m_file = std::make_shared<QTemporaryFile>(
             limits().uploadFolder + QStringLiteral("/upload-XXXXXX"));
         if (!m_file->open()) {
@@ -358,13 +378,7 @@ private:
                 m_remaining);
             return;
         }
-        m_upload = Request();
-        m_upload.method = head.method;
-        m_upload.path = url.path(QUrl::FullyDecoded);
-        m_upload.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
-        m_upload.query = QUrlQuery(url);
-        m_upload.headers = head.headers;
-        m_upload.bodyFile = m_file->fileName();
+        m_request.bodyFile = m_file->fileName();
         m_state = State::Upload;
         if (head.expectContinue)
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
@@ -374,66 +388,95 @@ private:
 
     void finishUpload()
     {
-        m_timer.stop();
         if (!m_file->flush()) {
-            refuse(500, QStringLiteral("The upload cannot be stored: ") + m_file->errorString(), 0);
+            refuseStoring(0);
             return;
         }
         m_file->close();
-        m_state = State::Answering;
-        static_cast<void>(answerUpload(this, m_gate->m_dispatch, std::move(m_upload), m_file));
+        answer();
     }
 
-    static QCoro::Task<> answerUpload(QPointer<Connection> self, Dispatch dispatch, Request request,
-        std::shared_ptr<QTemporaryFile> file)
+    // A write to the upload's file failed: the file goes, and the client learns why.
+    void refuseStoring(qint64 stillToCome)
     {
-        QCoro::Task<Response> answering = dispatch(std::move(request));
-        const Response response = co_await std::move(answering);
-        // What the handler did not take is removed with the file object.
+        const QString why = m_file->errorString();
+        const qint64 room = QStorageInfo(limits().uploadFolder).bytesAvailable();
+        const bool full = room >= 0 && room < std::max<qint64>(stillToCome, kReadBuffer);
+        refuse(full ? 507 : 500,
+            (full ? QStringLiteral("The upload is more than the disk holds: ")
+                  : QStringLiteral("The upload cannot be stored: "))
+                + why,
+            stillToCome);
+    }
+
+    // The request is whole: the handler answers it, and the connection reads no further until
+    // the answer has gone out.
+    void answer()
+    {
+        m_timer.stop();
+        m_state = State::Answering;
+        const bool headOnly = m_request.method == "HEAD";
+        static_cast<void>(
+            answering(this, m_gate->m_dispatch, std::move(m_request), m_file, headOnly));
+    }
+
+    static QCoro::Task<> answering(QPointer<Connection> self, Dispatch dispatch, Request request,
+        std::shared_ptr<QTemporaryFile> file, bool headOnly)
+    {
+        QCoro::Task<Response> handling = dispatch(std::move(request));
+        const Response response = co_await std::move(handling);
+        // What the handler did not take of an upload is removed with the file object.
         file.reset();
         if (!self)
             co_return;
         self->m_file.reset();
-        self->m_socket->write(closingAnswer(response));
-        if (response.fileBody) {
-            QPointer<QTcpSocket> socket = self->m_socket;
-            FileBodyWriter::start(socket, *response.fileBody, [socket](bool) {
-                if (socket)
-                    socket->disconnectFromHost();
-            });
-            co_return;
-        }
-        self->m_socket->disconnectFromHost();
+        self->send(response, headOnly);
     }
 
-    // The gate answers on this connection from now on: QHttpServer no longer reads it.
-    void takeOver()
+    void send(const Response &response, bool headOnly)
     {
-        if (m_takenOver)
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
-        m_takenOver = true;
-        QObject::disconnect(m_socket, &QIODevice::readyRead, m_gate->m_httpServer, nullptr);
-        // What QHttpServer has read of the request goes; what it has not is read here.
-        if (m_socket->isTransactionStarted())
-            m_socket->commitTransaction();
-        if (m_unread > 0)
-            m_socket->skip(m_unread);
-        m_unread = 0;
-        m_socket->setReadBufferSize(kReadBuffer);
+        m_socket->write(wireAnswer(response, m_keepAlive, headOnly));
+        if (!response.fileBody || headOnly) {
+            sent();
+            return;
+        }
+        QPointer<Connection> self(this);
+        FileBodyWriter::start(m_socket, *response.fileBody, [self](bool complete) {
+            if (self && complete)
+                self->sent();
+        });
+    }
+
+    // The answer is handed over whole: the next request's time starts, and its bytes are read
+    // (after this call has returned to the event loop).
+    void sent()
+    {
+        if (!m_keepAlive) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_state = State::Head;
+        arm();
+        QMetaObject::invokeMethod(
+            this, [this] { readSocket(); }, Qt::QueuedConnection);
     }
 
     // Answers status and ends the connection once what the client still sends (stillToCome
     // bytes; -1: unknown) has been read, or after the time limit.
     void refuse(int status, const QString &message, qint64 stillToCome = -1)
     {
-        takeOver();
         m_timer.stop();
         m_file.reset();
+        m_request = Request();
         m_state = State::Draining;
         m_remaining = stillToCome;
         qInfo("kestrane-cloud: refused a request from %s with %d: %s",
             qPrintable(m_socket->peerAddress().toString()), status, qPrintable(message));
-        m_socket->write(closingAnswer(googleError(status, message)));
+        m_socket->write(wireAnswer(googleError(status, message), false));
+        // What is read from now on is read into nothing, as fast as it comes.
+        m_socket->setReadBufferSize(0);
         if (stillToCome == 0) {
             m_socket->disconnectFromHost();
             return;
@@ -443,7 +486,7 @@ private:
 
     void onTimeout()
     {
-        if (m_takenOver && m_state != State::Upload)
+        if (m_state == State::Answering || m_state == State::Draining)
             return;
         if (m_state == State::Head && m_head.isEmpty()) {
             // Idle: no request has begun.
@@ -455,34 +498,18 @@ private:
                 .arg(limits().requestTimeLimit.count()));
     }
 
-    // QHttpServer drops a connection whose request it cannot parse by disconnecting every signal
-    // of the socket, and leaves it open: answer and close it here.
-    void checkStillServed()
-    {
-        if (m_takenOver || m_readConnection)
-            return;
-        m_takenOver = true;
-        m_readConnection = connect(m_socket, &QIODevice::readyRead, this, &Connection::onReadyRead);
-        connect(m_socket, &QAbstractSocket::disconnected, m_socket, &QObject::deleteLater);
-        if (m_socket->isTransactionStarted())
-            m_socket->commitTransaction();
-        m_socket->readAll();
-        refuse(400, QStringLiteral("The request cannot be read."));
-    }
-
     HttpGate *m_gate;
     QTcpSocket *m_socket;
     State m_state = State::Head;
     QByteArray m_head;
+    // Bytes read from the socket and not yet taken (at most one read buffer).
+    QByteArray m_pending;
     qint64 m_remaining = 0;
-    bool m_takenOver = false;
-    bool m_checkQueued = false;
-    qsizetype m_unread = 0;
+    bool m_keepAlive = true;
     QTimer m_timer;
     QTimer m_drainTimer;
     std::shared_ptr<QTemporaryFile> m_file;
-    Request m_upload;
-    QMetaObject::Connection m_readConnection;
+    Request m_request;
 };
 
 void FileBodyWriter::start(QTcpSocket *socket, FileBody body, Done done)
@@ -537,28 +564,17 @@ void FileBodyWriter::finish(bool complete)
         done(complete);
 }
 
-HttpGate::HttpGate(ServerLimits limits, PolicyLookup policy, Dispatch dispatch, QObject *httpServer,
-    QObject *parent)
+HttpGate::HttpGate(ServerLimits limits, PolicyLookup policy, Dispatch dispatch, QObject *parent)
     : QTcpServer(parent)
     , m_limits(std::move(limits))
     , m_policy(std::move(policy))
     , m_dispatch(std::move(dispatch))
-    , m_httpServer(httpServer)
 {
 }
 
 HttpGate::~HttpGate() = default;
 
-void HttpGate::answered(QTcpSocket *socket)
-{
-    if (!socket)
-        return;
-    if (auto *connection
-        = socket->findChild<QObject *>(kConnectionName, Qt::FindDirectChildrenOnly))
-        static_cast<Connection *>(connection)->answered();
-}
-
-QByteArray HttpGate::closingAnswer(const Response &response)
+QByteArray HttpGate::wireAnswer(const Response &response, bool keepAlive, bool headOnly)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
         + reasonPhrase(response.status) + "\r\n";
@@ -566,9 +582,12 @@ QByteArray HttpGate::closingAnswer(const Response &response)
         if (name.compare("connection", Qt::CaseInsensitive) != 0)
             out += name + ": " + value + "\r\n";
     }
-    out += "connection: close\r\n\r\n";
+    if (!keepAlive)
+        out += "connection: close\r\n";
+    out += "\r\n";
     // A file body follows through FileBodyWriter.
-    out += response.body;
+    if (!headOnly)
+        out += response.body;
     return out;
 }
 
@@ -579,9 +598,7 @@ void HttpGate::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
-    // Connected before QHttpServer connects its own slot, so that the gate sees each byte first.
     new Connection(this, socket);
-    addPendingConnection(socket);
 }
 
 } // namespace kestrane::cloud

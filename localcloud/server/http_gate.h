@@ -1,17 +1,21 @@
 #pragma once
-// The listening socket of kestrane-cloud and the checks every request passes before QHttpServer
-// reads it. QHttpServer reads a whole request into memory, however long, and waits for it as long
-// as it takes; the gate sees each connection's bytes first (its slot is connected before
-// QHttpServer's) and
-//   - refuses a head larger than ServerLimits::maxHeadBytes (431), a malformed head (400), a body
-//     without a length (411) and a body larger than its route takes (413), answering itself and
-//     reading what the client still sends into nothing before it closes the connection;
-//   - ends a request that has not arrived whole within ServerLimits::requestTimeLimit (408) and a
-//     connection that stays idle that long;
-//   - takes the requests of upload routes (BodyPolicy::upload) away from QHttpServer: their body
-//     goes to a file as it arrives, the handler gets the file, and the gate writes the answer and
-//     closes the connection.
-// A request that passes is left to QHttpServer untouched.
+// kestrane-cloud's HTTP/1.1 server: the listening socket, and each connection served on its own. A
+// connection reads a request's head, then its body (in memory, or to a file for upload routes),
+// hands the request to the routing table and writes the answer without waiting for the client:
+// the writes go on as the socket takes them, so a client that stops reading holds up nothing but
+// its own connection. Requests that arrive on a connection while an answer is being written wait
+// in the socket (at most a read buffer of them is taken in) and are answered in order after it.
+//
+// Each request passes these checks first:
+//   - a head larger than ServerLimits::maxHeadBytes is refused (431), a malformed head (400), a
+//     body without a length (411), a body larger than its route takes (413) and an upload larger
+//     than the disk's room (507); the server answers, reads what the client still sends into
+//     nothing, and closes the connection;
+//   - a request that has not arrived whole within ServerLimits::requestTimeLimit is ended (408),
+//     and so is a connection that stays idle that long;
+//   - the body of an upload route (BodyPolicy::upload) goes to a temporary file as it arrives; the
+//     handler gets the file once it is whole; a failed write ends the request (507 when the disk
+//     is full, 500 otherwise) and removes the file.
 //
 // An answer whose body is a file (Response::fileBody) goes out through FileBodyWriter: the next
 // chunk is read from the file only once the socket holds less than one, so a download of any size
@@ -59,8 +63,8 @@ struct ServerLimits {
     qint64 maxHeadBytes = 64 * 1024;
     // The body of an ordinary request (routes with BodyPolicy::maxBytes 0).
     qint64 maxBodyBytes = 1024 * 1024;
-    // The body of an upload (BodyPolicy::upload).
-    qint64 maxUploadBytes = qint64(2) * 1024 * 1024 * 1024;
+    // The body of an upload (BodyPolicy::upload); 0: as large as the disk has room for.
+    qint64 maxUploadBytes = 0;
     // From the connection's start or the previous answer to the last byte of the next request.
     std::chrono::milliseconds requestTimeLimit { 60000 };
     // Where the bodies of uploads are written while they arrive.
@@ -74,18 +78,15 @@ public:
     using PolicyLookup = std::function<BodyPolicy(const QByteArray &method, const QString &path)>;
     using Dispatch = std::function<QCoro::Task<Response>(Request)>;
 
-    // httpServer: the QHttpServer bound to this gate (the context of its socket connections).
-    HttpGate(ServerLimits limits, PolicyLookup policy, Dispatch dispatch, QObject *httpServer,
-        QObject *parent = nullptr);
+    HttpGate(
+        ServerLimits limits, PolicyLookup policy, Dispatch dispatch, QObject *parent = nullptr);
     ~HttpGate() override;
 
     const ServerLimits &limits() const { return m_limits; }
-    // QHttpServer has answered a request on socket: the time limit starts for the next one.
-    static void answered(QTcpSocket *socket);
 
-    // The wire form of an answer that ends the connection: its head and its body in memory (a
-    // file body is sent after it by FileBodyWriter).
-    static QByteArray closingAnswer(const Response &response);
+    // The wire form of an answer: its head and its body in memory (a file body is sent after it
+    // by FileBodyWriter). headOnly leaves the body out (the answer to a HEAD request).
+    static QByteArray wireAnswer(const Response &response, bool keepAlive, bool headOnly = false);
 
 protected:
     void incomingConnection(qintptr handle) override;
@@ -95,7 +96,6 @@ private:
     ServerLimits m_limits;
     PolicyLookup m_policy;
     Dispatch m_dispatch;
-    QObject *m_httpServer;
 };
 
 } // namespace kestrane::cloud

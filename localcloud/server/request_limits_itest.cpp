@@ -4,13 +4,16 @@
 #include "firebase/core/testing/local_stack.h"
 #include "http/http_client.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace kestrane;
@@ -23,13 +26,31 @@ namespace
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// A request as a client writes it: the head, then `length` filler bytes written as the socket
-// takes them (so that a large body never sits whole in the test's memory).
+// The byte at offset `at` of a patterned body: no two neighbouring 251-byte runs are alike in
+// place, so a byte out of place shows.
+char patternByte(qint64 at)
+{
+    return char(at % 251);
+}
+
+QByteArray patternBytes(qint64 from, qint64 length)
+{
+    QByteArray out(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i)
+        out[i] = patternByte(from + i);
+    return out;
+}
+
+// A request as a client writes it: the head, then `length` filler bytes ('x', or the pattern
+// above) written as the socket takes them (so that a large body never sits whole in the test's
+// memory).
 class RawClient
 {
 public:
-    RawClient(quint16 port, QByteArray head, qint64 length)
+    enum class Filler { X, Pattern };
+    RawClient(quint16 port, QByteArray head, qint64 length, Filler filler = Filler::X)
         : m_toSend(length)
+        , m_filler(filler)
     {
         QObject::connect(&m_socket, &QTcpSocket::connected, [this, head] {
             m_socket.write(head);
@@ -59,13 +80,19 @@ private:
         while (m_toSend > 0 && m_socket.bytesToWrite() < 2 * MiB
             && m_socket.state() == QAbstractSocket::ConnectedState) {
             const qint64 n = std::min<qint64>(m_toSend, chunk.size());
-            m_socket.write(chunk.constData(), n);
+            if (m_filler == Filler::Pattern)
+                m_socket.write(patternBytes(m_sent, n));
+            else
+                m_socket.write(chunk.constData(), n);
             m_toSend -= n;
+            m_sent += n;
         }
     }
 
     QTcpSocket m_socket;
     qint64 m_toSend;
+    Filler m_filler;
+    qint64 m_sent = 0;
     QByteArray m_answer;
     bool m_closed = false;
 };
@@ -103,6 +130,35 @@ Memory memoryOf(qint64 pid)
 quint16 portOf(const LocalStack &cloud)
 {
     return quint16(cloud.cloudUrl().port());
+}
+
+// One answer of a stream of them, as a client reads it.
+struct WireAnswer {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+
+// Takes the first whole answer (its head and its content-length bytes) off the front of bytes;
+// nullopt while it has not arrived whole.
+std::optional<WireAnswer> takeAnswer(QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf("\r\n\r\n");
+    if (end < 0)
+        return std::nullopt;
+    WireAnswer answer;
+    answer.head = bytes.left(end);
+    answer.status = answer.head.mid(9, 3).toInt();
+    qint64 length = 0;
+    for (const QByteArray &line : answer.head.split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    if (bytes.size() < end + 4 + length)
+        return std::nullopt;
+    answer.body = bytes.mid(end + 4, length);
+    bytes.remove(0, end + 4 + length);
+    return answer;
 }
 
 const QByteArray kSignUp = "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=test";
@@ -296,4 +352,132 @@ TEST(ServerMemory, StaysFlatUnderEightLargeRequestsAtOnce)
     EXPECT_LT(refused.residentKiB - start.residentKiB, margin);
     EXPECT_LT(uploaded.peakKiB - start.residentKiB, margin);
     EXPECT_LT(uploaded.residentKiB - start.residentKiB, margin);
+}
+
+// A client that stops reading an answer holds up its own connection only: a range request on
+// another connection is answered meanwhile, and once the client reads again, the answer to the
+// request it sent meanwhile follows the first one, both whole and in order.
+TEST(Connections, AnAnswerLeftUnreadDelaysNoOtherRequest)
+{
+    KESTRANE_REQUIRE_LOCAL_STACK();
+    const std::unique_ptr<LocalStack> cloud = LocalStack::startPrivateCloud();
+    ASSERT_TRUE(cloud);
+    // Far more than the buffers of both ends of a loopback connection hold.
+    constexpr qint64 size = 48 * MiB;
+    RawClient upload(portOf(*cloud),
+        head(
+            "POST", "/v0/b/bucket/o?name=stall%2Fbig.bin", size, "authorization: Bearer owner\r\n"),
+        size, RawClient::Filler::Pattern);
+    ASSERT_TRUE(processEventsUntil([&] { return upload.answered(); }, std::chrono::seconds(120)));
+    ASSERT_EQ(upload.status(), 200) << upload.answer().left(300).toStdString();
+    const auto get = [](const QByteArray &range) {
+        return "GET /v0/b/bucket/o/stall%2Fbig.bin?alt=media HTTP/1.1\r\nhost: 127.0.0.1\r\n"
+               "authorization: Bearer owner\r\n"
+            + (range.isEmpty() ? QByteArray() : "range: " + range + "\r\n") + "\r\n";
+    };
+    const auto connect = [&](QTcpSocket &socket) {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), portOf(*cloud));
+        return processEventsUntil(
+            [&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    };
+
+    // A asks for the whole object and reads no more than the first 64 KiB of the answer, then
+    // asks for a range on the same connection.
+    QTcpSocket a;
+    a.setReadBufferSize(64 * 1024);
+    ASSERT_TRUE(connect(a));
+    a.write(get({}));
+    ASSERT_TRUE(processEventsUntil([&] { return a.bytesAvailable() >= 64 * 1024; }));
+    a.write(get("bytes=100-199"));
+
+    // B's range is answered while A's answer waits.
+    QTcpSocket b;
+    ASSERT_TRUE(connect(b));
+    b.write(get("bytes=1000000-1000999"));
+    QByteArray fromB;
+    std::optional<WireAnswer> range;
+    ASSERT_TRUE(processEventsUntil([&] {
+        fromB += b.readAll();
+        range = takeAnswer(fromB);
+        return range.has_value();
+    }));
+    EXPECT_EQ(range->status, 206) << range->head.toStdString();
+    EXPECT_TRUE(range->head.contains("content-range: bytes 1000000-1000999/50331648"))
+        << range->head.toStdString();
+    EXPECT_TRUE(range->body == patternBytes(1000000, 1000)) << "B's range differs";
+    EXPECT_LT(a.bytesAvailable() + a.bytesToWrite(), size) << "A was not held up at all";
+
+    // A reads again: the whole object, then its range.
+    QByteArray fromA;
+    std::vector<WireAnswer> answers;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            fromA += a.readAll();
+            while (std::optional<WireAnswer> next = takeAnswer(fromA))
+                answers.push_back(std::move(*next));
+            return answers.size() >= 2 || a.state() != QAbstractSocket::ConnectedState;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(answers.size(), 2u) << "A's connection ended: " << fromA.left(300).toStdString();
+    EXPECT_EQ(answers[0].status, 200) << answers[0].head.toStdString();
+    EXPECT_TRUE(answers[0].body == patternBytes(0, size)) << "A's object differs";
+    EXPECT_EQ(answers[1].status, 206) << answers[1].head.toStdString();
+    EXPECT_TRUE(answers[1].body == patternBytes(100, 100)) << "A's range differs";
+    EXPECT_TRUE(fromA.isEmpty()) << "more than two answers";
+}
+
+// The local store takes what the production one takes, up to what the disk holds: an upload
+// beyond 2 GiB goes to disk as it arrives, with the server's memory flat, and one larger than the
+// disk's room is refused before its body is read.
+TEST(LargeUploads, TakeWhatTheDiskHolds)
+{
+    KESTRANE_REQUIRE_LOCAL_STACK();
+    constexpr qint64 size = 2048 * MiB + 3 * MiB + 7;
+    if (QStorageInfo(QDir::tempPath()).bytesAvailable() < size + 1024 * MiB)
+        GTEST_SKIP() << "no room for an upload of " << size << " bytes in "
+                     << qPrintable(QDir::tempPath());
+    const std::unique_ptr<LocalStack> cloud = LocalStack::startPrivateCloud();
+    ASSERT_TRUE(cloud);
+    const qint64 pid = cloud->processId();
+    const QByteArray owner = "authorization: Bearer owner\r\n";
+    RawClient warm(portOf(*cloud), head("POST", "/v0/b/bucket/o?name=big%2Fwarm", MiB, owner), MiB);
+    ASSERT_TRUE(processEventsUntil([&] { return warm.answered(); }));
+    const Memory start = memoryOf(pid);
+
+    RawClient upload(
+        portOf(*cloud), head("POST", "/v0/b/bucket/o?name=big%2Fhuge.bin", size, owner), size);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return upload.answered() || upload.closed(); }, std::chrono::seconds(600)));
+    ASSERT_EQ(upload.status(), 200) << upload.answer().left(300).toStdString();
+    EXPECT_TRUE(upload.answer().contains("\"size\":\"" + QByteArray::number(size) + '"'))
+        << upload.answer().toStdString();
+    const Memory uploaded = memoryOf(pid);
+    std::cout << "kestrane-cloud memory (KiB): before " << start.residentKiB << " (peak "
+              << start.peakKiB << "); after an upload of " << size << " bytes "
+              << uploaded.residentKiB << " (peak " << uploaded.peakKiB << ")" << std::endl;
+    EXPECT_LT(uploaded.peakKiB - start.residentKiB, 50 * 1024);
+
+    // Its last bytes, and then away with it.
+    RawClient tail(portOf(*cloud),
+        head("GET", "/v0/b/bucket/o/big%2Fhuge.bin?alt=media", 0, owner + "range: bytes=-16\r\n"),
+        0);
+    ASSERT_TRUE(processEventsUntil([&] { return tail.answer().endsWith(QByteArray(16, 'x')); }))
+        << tail.answer().toStdString();
+    EXPECT_EQ(tail.status(), 206);
+    EXPECT_TRUE(tail.answer().contains("content-range: bytes " + QByteArray::number(size - 16) + '-'
+        + QByteArray::number(size - 1) + '/' + QByteArray::number(size)))
+        << tail.answer().toStdString();
+    RawClient removed(portOf(*cloud), head("DELETE", "/v0/b/bucket/o/big%2Fhuge.bin", 0, owner), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return removed.answered(); }));
+    EXPECT_EQ(removed.status(), 204);
+
+    // 100 PB: more than the disk holds.
+    const qint64 tooLarge = qint64(100) * 1000 * 1000 * 1000 * 1000 * 1000;
+    RawClient refused(portOf(*cloud),
+        head("POST", "/v0/b/bucket/o?name=big%2Ftoo-large.bin", tooLarge, owner), 2 * MiB);
+    ASSERT_TRUE(processEventsUntil([&] { return refused.answered() || refused.closed(); }));
+    EXPECT_EQ(refused.status(), 507) << refused.answer().left(300).toStdString();
+    EXPECT_TRUE(refused.answer().contains("more than the disk holds"))
+        << refused.answer().toStdString();
+    EXPECT_TRUE(refused.answer().contains("connection: close"));
 }

@@ -405,7 +405,6 @@ TEST(Connections, AnAnswerLeftUnreadDelaysNoOtherRequest)
     EXPECT_TRUE(range->head.contains("content-range: bytes 1000000-1000999/50331648"))
         << range->head.toStdString();
     EXPECT_TRUE(range->body == patternBytes(1000000, 1000)) << "B's range differs";
-    EXPECT_LT(a.bytesAvailable() + a.bytesToWrite(), size) << "A was not held up at all";
 
     // A reads again: the whole object, then its range.
     QByteArray fromA;

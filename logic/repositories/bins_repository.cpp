@@ -1,5 +1,6 @@
 #include "repositories/bins_repository.h"
 
+#include "features/projects/project.h"
 #include "repositories/document_store.h"
 #include "utils/snapshot_parsing.h"
 
@@ -53,6 +54,9 @@ BinsRepository::BinsRepository(firebase::Firestore db, SignedUrlResolver signedU
 async::Stream<QList<bins::Bin>> BinsRepository::getBinsOfProject(
     const QString &projectId, const QString &userId)
 {
+    // The placeholder stands for a project that cannot be read: it has no bins to ask for.
+    if (projectId == QLatin1String(projects::kInvalidProjectId))
+        return async::Stream<QList<bins::Bin>>::empty();
     const auto query
         = m_db.collection(binsPath(projectId))
               .where(QStringLiteral("readers"), firebase::Query::Operator::ArrayContains, userId);

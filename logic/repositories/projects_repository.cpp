@@ -6,6 +6,7 @@
 #include "utils/record_reader.h"
 #include "utils/snapshot_parsing.h"
 #include "utils/system_uuid.h"
+#include "utils/write_failure.h"
 
 #include <algorithm>
 
@@ -38,6 +39,29 @@ QList<users::Permission> readMemberPermissions(const firebase::DocumentSnapshot 
                 QStringLiteral("permissions.") + it.key(), QStringLiteral("is not a boolean"));
     }
     return users::parsePermissions(map);
+}
+
+// The member's rights, or none once the store refuses to read the member document (the member
+// was removed from the project while following it): for them the project is then the
+// placeholder, as a project document that cannot be read. Other errors pass on.
+async::Stream<std::optional<QList<users::Permission>>> readableRights(
+    async::Stream<QList<users::Permission>> rights)
+{
+    using Rights = std::optional<QList<users::Permission>>;
+    return async::Stream<Rights>::create(
+        [rights](async::StreamSink<Rights> sink) -> std::function<void()> {
+            auto subscription = std::make_shared<async::Subscription>(
+                rights.subscribe(async::Observer<QList<users::Permission>> {
+                    [sink](const QList<users::Permission> &list) { sink.add(list); },
+                    [sink](std::exception_ptr error) {
+                        if (utils::isRefusal(error))
+                            sink.add(std::nullopt);
+                        else
+                            sink.addError(error);
+                    },
+                    [sink] { sink.close(); } }));
+            return [subscription] { subscription->cancel(); };
+        });
 }
 
 } // namespace
@@ -109,12 +133,14 @@ async::Stream<Project> ProjectsRepository::project(const QString &userId, const 
     }
 
     return async::combineLatest(
-        [](const Project &project, const QList<users::Permission> &permissions) {
+        [](const Project &project, const std::optional<QList<users::Permission>> &permissions) {
+            if (!permissions)
+                return Project::placeholder();
             Project joined = project;
-            joined.permissions = permissions;
+            joined.permissions = *permissions;
             return joined;
         },
-        projectStream, memberPermissions(userId, projectId));
+        projectStream, readableRights(memberPermissions(userId, projectId)));
 }
 
 async::Stream<QList<users::Permission>> IProjectsRepository::memberPermissions(

@@ -239,11 +239,14 @@ TEST_F(ProjectsRepositoryTest, RulesRefuseWhoLacksTheRight)
     ProjectsRepository alice = repositoryAs(QStringLiteral("alice"));
     EXPECT_EQ(errorOf(alice.archive(p)), FirestoreException::Code::Ok);
 
-    // Someone who is not a member cannot follow the project's member document.
+    // Someone who is not a member cannot follow the project's member document: for them the
+    // project cannot be read, it is the placeholder.
     ProjectsRepository eve = repositoryAs(QStringLiteral("eve"));
     CloudStreamRecorder<Project> project;
     project.listen(eve.project(QStringLiteral("eve"), QStringLiteral("p")));
-    ASSERT_TRUE(until([&] { return !project.errors.empty(); }));
+    ASSERT_TRUE(until([&] { return !project.values.empty(); }));
+    EXPECT_EQ(project.values.back(), Project::placeholder());
+    EXPECT_TRUE(project.errors.empty());
     // Nor list another user's projects.
     CloudStreamRecorder<QList<Project>> lists;
     lists.listen(eve.projectsOfUser(QStringLiteral("alice")));

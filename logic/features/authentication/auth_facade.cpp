@@ -31,7 +31,10 @@ firebase::FirebaseAuthException unknownError(const QString &code)
 
 firebase::FirebaseAuthException signInError(const QString &code)
 {
-    if (code.startsWith(QStringLiteral("400: INVALID_PASSWORD")))
+    // With e-mail enumeration protection on, the service answers a wrong password and an unknown
+    // address alike with INVALID_LOGIN_CREDENTIALS: wrong credentials either way.
+    if (code.startsWith(QStringLiteral("400: INVALID_PASSWORD"))
+        || code.startsWith(QStringLiteral("400: INVALID_LOGIN_CREDENTIALS")))
         return { QStringLiteral("wrong-password"), QStringLiteral("Wrong password") };
     if (code.startsWith(QStringLiteral("400: USER_NOT_FOUND"))
         || code.startsWith(QStringLiteral("400: EMAIL_NOT_FOUND")))

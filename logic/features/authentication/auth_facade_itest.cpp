@@ -160,6 +160,56 @@ TEST_F(AuthFacadeIntegration, RestErrorsBecomeAuthenticationErrors)
         << r.errorCode().toStdString();
 }
 
+// A cloud project with e-mail enumeration protection (the service's default for new projects)
+// answers a wrong password and an unknown address alike: both are wrong credentials, and the
+// right password still signs in.
+TEST_F(AuthFacadeIntegration, WrongCredentialsWithEmailEnumerationProtection)
+{
+    const std::unique_ptr<LocalStack> protectedCloud
+        = LocalStack::startPrivateCloud({ QStringLiteral("--email-enumeration-protection") });
+    ASSERT_TRUE(protectedCloud) << "cannot start a kestrane-cloud of the test's own";
+    const QString host = protectedCloud->value(QStringLiteral("FIREBASE_AUTH_EMULATOR_HOST"));
+    firebase::AuthOptions a = firebase::AuthOptions::forApp(*cloud->app);
+    a.identityToolkit.emulatorHost = host;
+    a.secureToken.emulatorHost = host;
+    a.sessionStore = std::make_shared<firebase::MemorySessionStore>();
+    firebase::FirebaseAuth auth(*cloud->app, a);
+    runToEnd(auth.initialize());
+    FirebaseAuthFacade::Dependencies deps;
+    deps.auth = &auth;
+    GcloudApiOptions g = GcloudApiOptions::fromSettings();
+    g.endpoint.emulatorHost = host;
+    g.apiKey = QStringLiteral("test");
+    deps.gcloud = g;
+    deps.messaging = messagingClient.get();
+    deps.clock = &clock;
+    deps.platform = app::TargetPlatform::MacOS;
+    deps.callFunction = callFunctionsOf(*functions);
+    FirebaseAuthFacade guarded(std::move(deps));
+
+    const QString email = LocalStack::uniqueEmail(QStringLiteral("guarded"));
+    ASSERT_EQ(protectedCloud->signUp(email, QStringLiteral("pw-123456")).status, 200);
+    const QString unknown = LocalStack::uniqueEmail(QStringLiteral("nobody"));
+    for (const QString &address : { email, unknown }) {
+        // The service's own answer, which the facade maps.
+        const ApiResponse r = runToEnd(guarded.gcloudApiClient().signInWithEmailAndPasswordForMFA(
+            address, QStringLiteral("wrong")));
+        EXPECT_TRUE(r.errorCode().startsWith(QStringLiteral("400: INVALID_LOGIN_CREDENTIALS")))
+            << r.errorCode().toStdString();
+        try {
+            runToEnd(guarded.signInWithEmailAndPassword(address, QStringLiteral("wrong")));
+            ADD_FAILURE() << "no error for " << address.toStdString();
+        } catch (const firebase::FirebaseAuthException &e) {
+            EXPECT_EQ(e.code(), QStringLiteral("wrong-password")) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("Wrong password"));
+        }
+    }
+    EXPECT_EQ(
+        runToEnd(guarded.signInWithEmailAndPassword(email, QStringLiteral("pw-123456"))).email,
+        email);
+    runToEnd(guarded.signOut());
+}
+
 TEST_F(AuthFacadeIntegration, SecondFactorCodeRoundWithAppVerification)
 {
     const QString password = QStringLiteral("pw-123456");

@@ -2,6 +2,7 @@
 
 #include "features/bins/comments_repository.h"
 #include "features/bins/testing/bin_documents.h"
+#include "features/projects/project.h"
 #include "repositories/bins_repository.h"
 #include "repositories/testing/cloud_test.h"
 
@@ -95,6 +96,15 @@ TEST_F(BinsRepositoriesTest, BinsOfAUserAreTheOnesThatListThemAsReader)
     CloudStreamRecorder<QList<Bin>> refused;
     refused.listen(eve.getBinsOfProject(QStringLiteral("p"), QStringLiteral("eve")));
     ASSERT_TRUE(until([&] { return !refused.errors.empty(); }));
+
+    // The placeholder of a project that cannot be read has no bins: its list ends at once,
+    // without asking the store (which refuses its reserved id).
+    CloudStreamRecorder<QList<Bin>> placeholder;
+    placeholder.listen(
+        repo.getBinsOfProject(QLatin1String(projects::kInvalidProjectId), QStringLiteral("alice")));
+    ASSERT_TRUE(until([&] { return placeholder.done; }));
+    EXPECT_TRUE(placeholder.values.empty());
+    EXPECT_TRUE(placeholder.errors.empty());
 }
 
 TEST_F(BinsRepositoriesTest, ClipsOfABinEditAndDelete)

@@ -60,6 +60,7 @@ Popup {
         }
         Loader {
             id: web
+            objectName: "documentationWebLoader"
             Layout.fillWidth: true
             Layout.fillHeight: true
             active: view.visible

@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrane
 
-// The help page: a pointer to the online documentation and the support request, which is sent
-// with the tail of the current log. Its notices go to the application's messenger (RootNotices).
+// The help page: the online documentation in the program's web view and the support request,
+// which is sent with the tail of the current log. Its notices go to the application's messenger
+// (RootNotices).
 Page {
     id: page
 
@@ -71,7 +72,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 iconGlyph: "\uea19"
                 text: "Open documentation"
-                onClicked: page.model.openDocumentation()
+                onClicked: documentation.open()
             }
             Label {
                 Layout.topMargin: 16
@@ -134,5 +135,11 @@ Page {
                 onClicked: page.model.send(request.text)
             }
         }
+    }
+
+    DocumentationView {
+        id: documentation
+        url: page.model.documentationUrl
+        onUnavailable: page.model.openDocumentation()
     }
 }

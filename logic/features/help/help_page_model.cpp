@@ -16,6 +16,7 @@ const QString kThankYouNotice
     = QStringLiteral("Thank you for your request. We will get back to you shortly.");
 const QString kFailureNoticePrefix
     = QStringLiteral("Message could not be sent. Please send an email to ");
+const QString kLogUnreadableNoticePrefix = QStringLiteral("Your request was not sent. ");
 
 namespace
 {
@@ -75,9 +76,18 @@ QCoro::Task<void> HelpPageModel::sendRequest(QString message)
     const std::shared_ptr<navigation::INavigator> nav = m_sources.navigator;
     const QString path = m_sources.logFilePath ? m_sources.logFilePath() : currentLogFilePath();
 
-    // A log that cannot be read ends the send here, before anything is shown or sent.
+    // A log that cannot be read ends the send here, before anything is sent: the person is told,
+    // the text stays in the field, and the error goes on to the error guard.
+    QString logs;
+    try {
+        logs = logsForRequest(path);
+    } catch (const LogReadError &e) {
+        messenger().showSnackBar(kLogUnreadableNoticePrefix + QString::fromStdString(e.what()),
+            std::chrono::milliseconds(kFailureNoticeMs));
+        throw;
+    }
     const QVariantMap request { { QStringLiteral("message"), message },
-        { QStringLiteral("logs"), logsForRequest(path) } };
+        { QStringLiteral("logs"), std::move(logs) } };
 
     state->sending = true;
     Q_EMIT sendingChanged();

@@ -30,6 +30,8 @@ namespace kestrane::help
 // The fixed texts of the help page's notices.
 extern const QString kThankYouNotice; // shown for 4 seconds
 extern const QString kFailureNoticePrefix; // + the support address, shown for 15 seconds
+// + why the log file cannot be read, shown for 15 seconds
+extern const QString kLogUnreadableNoticePrefix;
 inline constexpr int kThankYouNoticeMs = 4000;
 inline constexpr int kFailureNoticeMs = 15000;
 inline constexpr int kMaxAttempts = 3;
@@ -71,6 +73,8 @@ public:
     // The send itself, awaitable (tests).
     QCoro::Task<void> sendRequest(QString message);
 
+    // Opens the documentation in the system's browser: where the program's own web view cannot
+    // be loaded.
     Q_INVOKABLE void openDocumentation();
     // The app bar's back button: back to the page below (the home page).
     Q_INVOKABLE void close();

@@ -322,16 +322,21 @@ TEST_F(HelpPageFixture, AfterThreeFailuresASendMakesNoCallAndFailsAtOnce)
     EXPECT_EQ(notices()[1].durationMs, 15000);
 }
 
-TEST_F(HelpPageFixture, AnUnreadableLogEndsTheSendBeforeAnythingHappens)
+TEST_F(HelpPageFixture, AnUnreadableLogEndsTheSendBeforeAnythingIsSentAndSaysWhy)
 {
     QFile::remove(logFile.path);
     test_support::SignalCount sendingChanged(page.get(), &HelpPageModel::sendingChanged);
     auto send = page->sendRequest(QStringLiteral("hello"));
-    EXPECT_THROW(test_support::resultOf(send), help::LogReadError);
+    EXPECT_THROW(test_support::resultOf(send), help::LogReadError); // on to the error guard
     EXPECT_FALSE(page->sending());
     EXPECT_EQ(sendingChanged.count(), 0);
     EXPECT_TRUE(sender->requests.isEmpty());
-    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_TRUE(log->events.isEmpty()); // the page stays
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices()[0].text,
+        QStringLiteral("Your request was not sent. Cannot read the log file ") + logFile.path
+            + QStringLiteral(": No such file or directory"));
+    EXPECT_EQ(notices()[0].durationMs, 15000);
 }
 
 TEST_F(HelpPageFixture, AFaultOfTheProgramIsNotRetriedButGoesToTheErrorGuard)

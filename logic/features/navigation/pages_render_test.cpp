@@ -2,6 +2,7 @@
 // software renderer: no QML warnings, the parts that matter are there, and the picture is not
 // empty. With KESTRANE_SCREENSHOT_DIR set, the pictures are written there as PNG files.
 #include "app/routes.h"
+#include "async/testing/recorder.h"
 #include "change_notifiers/current_user.h"
 #include "features/authentication/scaffold_messenger.h"
 #include "features/browser/home_page_model.h"
@@ -117,6 +118,24 @@ struct PagesRender : ::testing::Test {
     {
         return window.findChild<QQuickItem *>(QString::fromLatin1(objectName));
     }
+
+    // The help page in a window over the model, which the page then owns; with the window's
+    // notices when `notices` is set.
+    std::unique_ptr<QQuickWindow> showHelpPage(help::HelpPageModel *model, bool notices = false)
+    {
+        auto window = show({ 900, 860 },
+            QStringLiteral("property alias page: helpPage\n"
+                           "HelpPage { id: helpPage; anchors.fill: parent }\n")
+                + (notices ? QStringLiteral("RootNotices {}") : QString()));
+        QObject *page = window ? window->property("page").value<QObject *>() : nullptr;
+        if (!page) {
+            delete model;
+            return nullptr;
+        }
+        model->setParent(page);
+        page->setProperty("model", QVariant::fromValue<QObject *>(model));
+        return window;
+    }
 };
 
 TEST_F(PagesRender, TheApplicationAssetsAreResources)
@@ -189,14 +208,8 @@ TEST_F(PagesRender, HelpPageWhileSending)
     auto sender = std::make_shared<WaitingSender>();
     auto *model = new help::HelpPageModel(
         help::HelpPageModel::Sources { sender, nullptr, [logPath] { return logPath; }, {} });
-    auto window = show({ 900, 860 },
-        QStringLiteral(
-            "property alias page: helpPage\nHelpPage { id: helpPage; anchors.fill: parent }"));
+    auto window = showHelpPage(model);
     ASSERT_TRUE(window);
-    QObject *page = window->property("page").value<QObject *>();
-    ASSERT_TRUE(page);
-    model->setParent(page);
-    page->setProperty("model", QVariant::fromValue<QObject *>(model));
     shoot(*window, "help_page");
 
     auto *request = find(*window, "supportRequest");
@@ -230,17 +243,10 @@ TEST_F(PagesRender, HelpPageWithItsNoticeAtTheBottomOfTheWindow)
     authentication::ScaffoldMessenger &messenger = authentication::rootScaffoldMessengerKey();
     while (messenger.showing())
         messenger.hideCurrentSnackBar();
-    auto window = show({ 900, 860 },
-        QStringLiteral("property alias page: helpPage\n"
-                       "HelpPage { id: helpPage; anchors.fill: parent }\n"
-                       "RootNotices {}"));
-    ASSERT_TRUE(window);
-    QObject *page = window->property("page").value<QObject *>();
-    ASSERT_TRUE(page);
     auto *model = new help::HelpPageModel(help::HelpPageModel::Sources {
         std::make_shared<AnsweringSender>(), nullptr, [logPath] { return logPath; }, {} });
-    model->setParent(page);
-    page->setProperty("model", QVariant::fromValue<QObject *>(model));
+    auto window = showHelpPage(model, true);
+    ASSERT_TRUE(window);
     model->send(QStringLiteral("The clips of day 12 do not play."));
     QCoreApplication::processEvents();
     QQuickItem *notice = find(*window, "rootNotice");
@@ -249,6 +255,100 @@ TEST_F(PagesRender, HelpPageWithItsNoticeAtTheBottomOfTheWindow)
     EXPECT_EQ(find(*window, "rootNoticeText")->property("text").toString(), help::kThankYouNotice);
     EXPECT_EQ(notice->mapToScene(QPointF(0, notice->height())).y(), 860 - 8);
     shoot(*window, "help_notice");
+    messenger.hideCurrentSnackBar();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Open documentation" opens the documentation in the program's own view over the window, not in
+// the system's browser. (The web engine needs the program's start-up, so here the view's loader
+// makes a stand-in that records the address it is given.)
+TEST_F(PagesRender, HelpPageOpensTheDocumentationInTheProgram)
+{
+    QTemporaryDir dir;
+    const QString standIn = dir.filePath(QStringLiteral("WebViewStandIn.qml"));
+    {
+        QFile file(standIn);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { objectName: \"webViewStandIn\"; property url url }\n");
+    }
+    QList<QUrl> launched;
+    auto window
+        = showHelpPage(new help::HelpPageModel(help::HelpPageModel::Sources { nullptr, nullptr,
+            [] { return QString(); }, [&launched](const QUrl &url) { launched.append(url); } }));
+    ASSERT_TRUE(window);
+    QObject *page = window->property("page").value<QObject *>();
+
+    QObject *view = page->findChild<QObject *>(QStringLiteral("documentationView"));
+    ASSERT_TRUE(view);
+    const QUrl docs(QStringLiteral("https://kestrane.com/docs"));
+    EXPECT_EQ(view->property("url").toUrl(), docs);
+    auto *loader = view->findChild<QQuickItem *>(QStringLiteral("documentationWebLoader"));
+    ASSERT_TRUE(loader);
+    loader->setProperty("source", QUrl::fromLocalFile(standIn));
+
+    QQuickItem *button = find(*window, "openDocumentation");
+    ASSERT_TRUE(button);
+    QMetaObject::invokeMethod(button, "clicked");
+    settle();
+    EXPECT_TRUE(view->property("visible").toBool());
+    EXPECT_TRUE(launched.isEmpty());
+    QObject *web = loader->property("item").value<QObject *>();
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->property("url").toUrl(), docs);
+    shoot(*window, "help_documentation");
+
+    QMetaObject::invokeMethod(view, "close");
+    settle();
+    EXPECT_FALSE(view->property("visible").toBool());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// A support request whose log cannot be read: the page says so at the bottom of the window and
+// keeps the typed text; nothing is sent.
+TEST_F(PagesRender, HelpPageTellsWhenTheLogCannotBeRead)
+{
+    struct CountingSender : help::ISupportTicketSender {
+        int calls = 0;
+        QCoro::Task<void> createSupportTicket(const QVariantMap &) override
+        {
+            ++calls;
+            co_return;
+        }
+    };
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("KESTRANE.log")); // never written
+    authentication::ScaffoldMessenger &messenger = authentication::rootScaffoldMessengerKey();
+    while (messenger.showing())
+        messenger.hideCurrentSnackBar();
+    auto sender = std::make_shared<CountingSender>();
+    auto *model = new help::HelpPageModel(
+        help::HelpPageModel::Sources { sender, nullptr, [logPath] { return logPath; }, {} });
+    auto window = showHelpPage(model, true);
+    ASSERT_TRUE(window);
+    auto *request = find(*window, "supportRequest");
+    ASSERT_TRUE(request);
+    request->setProperty("text", QStringLiteral("The clips of day 12 do not play."));
+
+    test_support::UncaughtErrors uncaught;
+    QQuickItem *sendButton = find(*window, "sendSupportRequest");
+    ASSERT_TRUE(sendButton);
+    QMetaObject::invokeMethod(sendButton, "clicked");
+    QCoreApplication::processEvents();
+    settle();
+    QQuickItem *notice = find(*window, "rootNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(
+        find(*window, "rootNoticeText")
+            ->property("text")
+            .toString()
+            .startsWith(QStringLiteral("Your request was not sent. Cannot read the log file ")));
+    EXPECT_EQ(
+        request->property("text").toString(), QStringLiteral("The clips of day 12 do not play."));
+    EXPECT_FALSE(model->sending());
+    EXPECT_EQ(sender->calls, 0);
+    EXPECT_EQ(uncaught.texts().size(), 1u); // the error guard still logs it
+    shoot(*window, "help_log_unreadable");
     messenger.hideCurrentSnackBar();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }

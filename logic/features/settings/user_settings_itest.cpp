@@ -4,6 +4,7 @@
 
 #include "features/settings/user_settings.h"
 
+#include "async/testing/recorder.h"
 #include "async/uncaught_error.h"
 #include "change_notifiers/current_project.h"
 #include "firebase/functions/testing/cloud_session.h"
@@ -232,6 +233,85 @@ TEST_F(UserSettingsTest, AnUnreadableProjectIsReplacedByTheUsersFirstProject)
         return read(settingsPath(QStringLiteral("alice"))).value(QStringLiteral("currentProjectId"))
             == QStringLiteral("p2");
     }));
+}
+
+// An administrator removes the member from the project the member is looking at: the member's
+// reads of it are refused from then on, the project becomes the placeholder and the member's
+// settings choose another of their projects (or none), with nothing left for the error guard.
+TEST_F(UserSettingsTest, AMemberRemovedByAnAdministratorLeavesTheProject)
+{
+    struct Case {
+        const char *what;
+        bool otherProject;
+        // Staff of the project's company still read the project's document, not its members'.
+        bool companyStaff;
+        QString next;
+    };
+    const Case cases[] = {
+        { "with another project", true, false, QStringLiteral("p2") },
+        { "without another project", false, false, QString() },
+        { "staff of the project's company", true, true, QStringLiteral("p2") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // carol administers p1, of which alice is a member.
+        put(QStringLiteral("projects/p1"),
+            { { QStringLiteral("name"), QStringLiteral("P1") },
+                { QStringLiteral("client"), QStringLiteral("C") },
+                { QStringLiteral("createdOn"), QStringLiteral("2024-01-01T10:00:00.000Z") },
+                { QStringLiteral("users"),
+                    QStringList { QStringLiteral("alice"), QStringLiteral("carol") } },
+                { QStringLiteral("admins"), QStringList { QStringLiteral("carol") } },
+                { QStringLiteral("company"),
+                    QVariantMap { { QStringLiteral("id"), QStringLiteral("co") } } } });
+        put(QStringLiteral("companies/co"),
+            { { QStringLiteral("name"), QStringLiteral("Co") },
+                { QStringLiteral("staff"),
+                    c.companyStaff ? QStringList { QStringLiteral("alice") } : QStringList {} } });
+        put(QStringLiteral("projects/p1/users/carol"),
+            { { QStringLiteral("permissions"),
+                QVariantMap { { QStringLiteral("admin"), true } } } });
+        put(QStringLiteral("projects/p1/users/alice"),
+            { { QStringLiteral("permissions"),
+                QVariantMap { { QStringLiteral("metadata"), true } } } });
+        if (c.otherProject)
+            put(QStringLiteral("projects/p2"),
+                projectDoc(QStringLiteral("2024-02-01T10:00:00.000Z")));
+        else
+            wait(admin->document(QStringLiteral("projects/p2")).remove());
+        put(settingsPath(QStringLiteral("alice")),
+            { { QStringLiteral("currentProjectId"), QStringLiteral("p1") } });
+
+        test_support::UncaughtErrors uncaught;
+        start(QStringLiteral("alice"));
+        signIn();
+        ASSERT_TRUE(until([&] { return current->project().name == QStringLiteral("P1"); }));
+        ASSERT_EQ(current->project().permissions,
+            QList<users::Permission> { users::Permission::metadata });
+
+        repositories::DatabaseRepository carol(as(QStringLiteral("carol")));
+        wait(carol.removeUser(QStringLiteral("p1"), QStringLiteral("alice")));
+        ASSERT_FALSE(exists(QStringLiteral("projects/p1/users/alice")));
+
+        ASSERT_TRUE(until([&] {
+            return current->currentProjectId() == c.next
+                && current->project().id != QStringLiteral("p1")
+                && current->project().id != QLatin1String(projects::kInvalidProjectId)
+                && (!c.next.isEmpty() || current->project() == projects::Project::empty());
+        })) << current->currentProjectId().toStdString()
+            << " " << current->project().id.toStdString();
+        ASSERT_TRUE(until([&] {
+            return read(settingsPath(QStringLiteral("alice")))
+                       .value(QStringLiteral("currentProjectId"))
+                       .toString()
+                == c.next;
+        }));
+        settle();
+        EXPECT_EQ(current->currentProjectId(), c.next);
+        EXPECT_EQ(uncaught.texts(), std::vector<std::string> {});
+        settings.reset();
+        current.reset();
+    }
 }
 
 TEST_F(UserSettingsTest, AWriteTheRulesRefuseReachesTheErrorGuardAndNotifiesNobody)

@@ -185,7 +185,7 @@ void pageChangeToFirstFrame(benchmark::State &state)
     stage.window.reset();
     stage.cubit->close();
 }
-BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(kestrane::bench::iterations(50))->Unit(benchmark::kMillisecond);
 
 // The clip the user chose waits only for its own signed address, not for those of the clips
 // before it, which the state holder looks up one after another: the time from a new state
@@ -254,7 +254,7 @@ void chosenClipWaitsForItsOwnAddress(benchmark::State &state)
 }
 BENCHMARK(chosenClipWaitsForItsOwnAddress)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(kestrane::bench::iterations(10))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -192,7 +192,7 @@ void DaysGridOpens(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(DaysGridOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DaysGridOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kestrane::bench::iterations(5));
 
 void ScrollFrames(benchmark::State &state)
 {
@@ -237,7 +237,7 @@ void ScrollFrames(benchmark::State &state)
         state.counters["frame p99 ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
     }
 }
-BENCHMARK(ScrollFrames)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(ScrollFrames)->Unit(benchmark::kMillisecond)->Iterations(kestrane::bench::iterations(600));
 
 } // namespace
 

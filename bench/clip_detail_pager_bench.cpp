@@ -48,9 +48,15 @@ struct Stage {
             });
         if (withVideo.isEmpty())
             return QStringLiteral("the demo project has no clip with video");
+        // The pages are keyed by clip name: each repeat gets a name of its own, so that every
+        // page is one page of its own and not its first namesake's.
         QVariantList items;
-        for (int i = 0; i < count; ++i)
-            items.append(withVideo[i % withVideo.size()]);
+        for (int i = 0; i < count; ++i) {
+            QVariantMap clip = withVideo[i % withVideo.size()].toMap();
+            clip.insert(QStringLiteral("name"),
+                clip.value(QStringLiteral("name")).toString() + QStringLiteral("-%1").arg(i));
+            items.append(clip);
+        }
 
         browser::ClipDetailPageModel::Sources s;
         s.project = [] {
@@ -156,7 +162,7 @@ void pageChangeToFirstFrame(benchmark::State &state)
         state.counters["players_alive"] = pool->leasedCount() + pool->idleCount();
     }
 }
-BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(pageChangeToFirstFrame)->UseManualTime()->Iterations(kestrane::bench::iterations(50))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -126,7 +126,7 @@ BENCHMARK(downloadPeakMemory)
     ->Arg(64)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kestrane::bench::iterations(3));
 
 } // namespace
 

@@ -18,6 +18,7 @@
 // to 1600 x 900: "worst_widened_ms" runs from the widening to the first frame with the pager's
 // page, and the other counters cover the whole.
 
+#include "bench_main.h"
 #include "pager_bench_support.h"
 #include "resident_memory.h"
 
@@ -607,12 +608,12 @@ void SceneOf40ClipsWidened(benchmark::State &state)
     measure(state, scene, clipsPageQml(QStringLiteral("7"), QString()), true, nullptr, true);
 }
 
-BENCHMARK(BarePage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(DemoDayOf2Clips)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(SceneOf40Clips)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(DayOf500Clips)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(SceneOf40ClipsWidened)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(DayOf500ClipsWidened)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BarePage)->UseManualTime()->Iterations(kestrane::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoDayOf2Clips)->UseManualTime()->Iterations(kestrane::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneOf40Clips)->UseManualTime()->Iterations(kestrane::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(DayOf500Clips)->UseManualTime()->Iterations(kestrane::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneOf40ClipsWidened)->UseManualTime()->Iterations(kestrane::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(DayOf500ClipsWidened)->UseManualTime()->Iterations(kestrane::bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -625,8 +626,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     test_support::loadEnglishTexts();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::runBenchmarks();
     Stage::instance().reset();
-    return 0;
+    return status;
 }

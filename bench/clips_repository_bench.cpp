@@ -30,7 +30,8 @@ namespace
 
 using namespace kestrane;
 
-constexpr int kClips = 20000;
+// (A small list in the short run.)
+const int kClips = kestrane::bench::sized(20000, 500);
 const QString kProjectId = QStringLiteral("bench-clips");
 const QString kCollection = QStringLiteral("projects/p/clips_basic");
 
@@ -233,7 +234,7 @@ void BM_BareListenUntilCurrent(benchmark::State &state)
             state.SkipWithError("the documents did not arrive");
     }
 }
-BENCHMARK(BM_BareListenUntilCurrent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareListenUntilCurrent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kestrane::bench::iterations(5));
 
 void BM_DocumentClientFirstSnapshot(benchmark::State &state)
 {
@@ -246,7 +247,7 @@ void BM_DocumentClientFirstSnapshot(benchmark::State &state)
 BENCHMARK(BM_DocumentClientFirstSnapshot)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(kestrane::bench::iterations(5));
 
 void BM_ClipsStreamFirstList(benchmark::State &state)
 {
@@ -256,7 +257,7 @@ void BM_ClipsStreamFirstList(benchmark::State &state)
             state.SkipWithError("the list did not arrive");
     }
 }
-BENCHMARK(BM_ClipsStreamFirstList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ClipsStreamFirstList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kestrane::bench::iterations(5));
 
 // The three in turns, each round the floor first, so that the emulator's warming up and the
 // machine's load fall on all three alike: the medians of each and the ratios of the document
@@ -289,7 +290,7 @@ void BM_FirstSnapshotInTurns(benchmark::State &state)
     state.counters["snapshot_ratio"] = median(snapshot) / floorMs;
     state.counters["list_ratio"] = median(list) / floorMs;
 }
-BENCHMARK(BM_FirstSnapshotInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_FirstSnapshotInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kestrane::bench::iterations(9));
 
 // Heap held by the parsed list, per clip.
 void BM_MemoryPerClip(benchmark::State &state)
@@ -305,7 +306,7 @@ void BM_MemoryPerClip(benchmark::State &state)
     }
     state.counters["bytes_per_clip"] = perClip;
 }
-BENCHMARK(BM_MemoryPerClip)->Iterations(3);
+BENCHMARK(BM_MemoryPerClip)->Iterations(kestrane::bench::iterations(3));
 
 } // namespace
 

@@ -11,11 +11,16 @@
 #include "firebase/firestore/firestore.h"
 #include "firebase/firestore/internal/codec.h"
 #include "firebase/firestore/internal/watch.h"
+#include "firebase/firestore/firestore_exception.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
+#include "firebase/firestore/testing/tcp_proxy.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +30,8 @@ namespace kestrane::firebase
 namespace
 {
 
-constexpr int kClips = 20'000;
+// The size of the clip list (a small one in the short run).
+const int kClips = bench::sized(20'000, 500);
 
 QVariantMap clipListItem(int i)
 {
@@ -285,7 +291,7 @@ void BM_FirstSnapshotFromEmulator(benchmark::State &state)
 BENCHMARK(BM_FirstSnapshotFromEmulator)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(kestrane::bench::iterations(5));
 
 void BM_QueryGetFromEmulator(benchmark::State &state)
 {
@@ -302,7 +308,157 @@ void BM_QueryGetFromEmulator(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kClips);
 }
-BENCHMARK(BM_QueryGetFromEmulator)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_QueryGetFromEmulator)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kestrane::bench::iterations(5));
+
+// Writes n = 1, 2, ... to doc until *stop, each once acknowledged (then *acked = n). A commit
+// that the emulator cancels (a listen stream of the process ended meanwhile) is made again.
+QCoro::Task<void> writeOnAndOn(DocumentReference doc, std::shared_ptr<qint64> acked,
+    std::shared_ptr<bool> stop, std::shared_ptr<QString> error)
+{
+    for (qint64 n = 1; !*stop; ++n) {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                co_await doc.set({ { QStringLiteral("n"), n } });
+                break;
+            } catch (const FirestoreException &e) {
+                if (e.code() != FirestoreException::Code::Cancelled || attempt == 9) {
+                    *error = e.message();
+                    co_return;
+                }
+            }
+        }
+        *acked = n;
+    }
+}
+
+// The catch-up after a burst of unreadable answers, with the program's own listen settings: two
+// writers go on straight to the emulator, while a proxy between a second client and the emulator
+// makes ten answers in a row unreadable (each ends that client's stream, which listens again).
+// "caught_up_ms" runs from the last unreadable answer until that client's listeners of both
+// documents show what was acknowledged then; "direct_ms", the reference, is the same for the
+// listeners of a client straight to the emulator, which lost nothing.
+void BM_CatchUpAfterUnreadableAnswers(benchmark::State &state)
+{
+    Seeded *s = seeded(state);
+    if (!s)
+        return;
+    const QString host = test_support::firestoreEmulatorHost();
+    test_support::TcpProxy proxy(
+        host.section(QLatin1Char(':'), 0, 0), host.section(QLatin1Char(':'), 1).toUShort());
+    if (!proxy.listen()) {
+        state.SkipWithError("the proxy found no port");
+        return;
+    }
+    FirestoreOptions options;
+    options.projectId = s->projectId;
+    options.emulatorHost = proxy.address();
+    Firestore viaProxy(options);
+
+    constexpr int kWriters = 2;
+    constexpr int kBreaks = 10;
+    auto stop = std::make_shared<bool>(false);
+    std::vector<std::shared_ptr<qint64>> acked;
+    std::vector<std::shared_ptr<QString>> errors;
+    std::vector<QCoro::Task<void>> writers;
+    // The last n each listener saw, proxied ones first.
+    std::vector<qint64> seen(2 * kWriters, 0);
+    std::vector<ListenerRegistration> listeners;
+    for (int w = 0; w < kWriters; ++w) {
+        const QString path = QStringLiteral("burst/w%1").arg(w);
+        acked.push_back(std::make_shared<qint64>(0));
+        errors.push_back(std::make_shared<QString>());
+        writers.push_back(writeOnAndOn(s->db->document(path), acked[w], stop, errors[w]));
+        for (Firestore *client : { &viaProxy, &*s->db }) {
+            const size_t slot = (client == &viaProxy ? 0 : kWriters) + w;
+            listeners.push_back(client->document(path).addSnapshotListener(
+                [&seen, slot](const DocumentSnapshot &snap) {
+                    if (snap.exists())
+                        seen[slot] = snap.data().value(QStringLiteral("n")).toLongLong();
+                }));
+        }
+    }
+    const auto shows = [&](size_t first, const std::vector<qint64> &writes) {
+        for (int w = 0; w < kWriters; ++w) {
+            if (seen[first + w] < writes[w])
+                return false;
+        }
+        return true;
+    };
+    const auto ackedNow = [&] {
+        std::vector<qint64> out;
+        for (const auto &a : acked)
+            out.push_back(*a);
+        return out;
+    };
+    const auto failed = [&] {
+        return std::any_of(errors.begin(), errors.end(), [](const auto &e) { return !e->isEmpty(); });
+    };
+    std::vector<double> caughtUp;
+    std::vector<double> direct;
+    for (auto _ : state) {
+        // Every listener current and following the writes.
+        const std::vector<qint64> before = ackedNow();
+        if (!test_support::processEventsUntil(
+                [&] {
+                    const std::vector<qint64> want { before[0] + 3, before[1] + 3 };
+                    return failed() || (shows(0, want) && shows(kWriters, want));
+                },
+                std::chrono::minutes(2))
+            || failed()) {
+            state.SkipWithError("the listeners did not follow the writes");
+            break;
+        }
+        const int spoiledBefore = proxy.spoiledAnswers();
+        proxy.spoilAnswers(kBreaks);
+        if (!test_support::processEventsUntil(
+                [&] { return proxy.spoiledAnswers() - spoiledBefore >= kBreaks; },
+                std::chrono::minutes(2))) {
+            state.SkipWithError("the answers were not spoiled");
+            break;
+        }
+        proxy.spoilAnswers(0);
+        const std::vector<qint64> atLastBreak = ackedNow();
+        QElapsedTimer since;
+        since.start();
+        double proxiedMs = -1;
+        double directMs = -1;
+        test_support::processEventsUntil(
+            [&] {
+                const double ms = static_cast<double>(since.nsecsElapsed()) / 1e6;
+                if (proxiedMs < 0 && shows(0, atLastBreak))
+                    proxiedMs = ms;
+                if (directMs < 0 && shows(kWriters, atLastBreak))
+                    directMs = ms;
+                return proxiedMs >= 0 && directMs >= 0;
+            },
+            std::chrono::minutes(2));
+        if (proxiedMs < 0 || directMs < 0) {
+            state.SkipWithError("the listeners did not catch up");
+            break;
+        }
+        caughtUp.push_back(proxiedMs);
+        direct.push_back(directMs);
+        state.SetIterationTime(proxiedMs / 1000.0);
+    }
+    *stop = true;
+    test_support::processEventsUntil(
+        [&] {
+            return std::all_of(writers.begin(), writers.end(), [](auto &t) { return t.isReady(); });
+        },
+        std::chrono::minutes(1));
+    if (caughtUp.empty())
+        return;
+    std::sort(caughtUp.begin(), caughtUp.end());
+    std::sort(direct.begin(), direct.end());
+    state.counters["caught_up_ms"] = caughtUp[caughtUp.size() / 2];
+    state.counters["caught_up_worst_ms"] = caughtUp.back();
+    state.counters["direct_ms"] = direct[direct.size() / 2];
+    state.counters["broken_streams"] = viaProxy.client()->watch().stats().brokenStreams;
+}
+BENCHMARK(BM_CatchUpAfterUnreadableAnswers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kestrane::bench::iterations(5));
 
 } // namespace
 } // namespace kestrane::firebase

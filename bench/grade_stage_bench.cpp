@@ -8,6 +8,7 @@
 // Needs the local stack and a display that draws shaders:
 //   scripts/local-cloud --exec xvfb-run -a -s "-screen 0 1280x800x24" build/bench/grade_stage_bench
 
+#include "bench_main.h"
 #include "features/browser/testing/seeded_clip.h"
 #include "features/browser/thumbnail_cache.h"
 #include "features/colourlab/color_correction.h"
@@ -179,7 +180,7 @@ void frameTime(benchmark::State &state)
     }
     s.window->setProperty("graded", false);
 }
-BENCHMARK(frameTime)->ArgName("graded")->Arg(0)->Arg(1)->UseManualTime()->Iterations(150)->Unit(
+BENCHMARK(frameTime)->ArgName("graded")->Arg(0)->Arg(1)->UseManualTime()->Iterations(kestrane::bench::iterations(150))->Unit(
     benchmark::kMillisecond);
 
 } // namespace
@@ -214,7 +215,5 @@ int main(int argc, char **argv)
     if (!stage)
         return 1;
     g_stage = stage.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks();
 }

@@ -107,7 +107,7 @@ void BM_LaunchToFirstFrameInTurns(benchmark::State &state)
     state.counters["kestrane_ms"] = median(program);
     state.counters["ratio"] = median(program) / median(reference);
 }
-BENCHMARK(BM_LaunchToFirstFrameInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_LaunchToFirstFrameInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kestrane::bench::iterations(7));
 
 } // namespace
 

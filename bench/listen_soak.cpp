@@ -217,7 +217,7 @@ void BM_ListenersAndWritesOnOneChannel(benchmark::State &state)
     test_support::wait(test_support::clearProjectDocuments(projectId));
 }
 BENCHMARK(BM_ListenersAndWritesOnOneChannel)
-    ->Iterations(1)
+    ->Iterations(kestrane::bench::iterations(1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
@@ -295,7 +295,7 @@ void BM_GoAwayDuringAProjectCreation(benchmark::State &state)
     for (const auto &p : projects.documents)
         test_support::wait(admin.document(p.path()).remove());
 }
-BENCHMARK(BM_GoAwayDuringAProjectCreation)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoAwayDuringAProjectCreation)->Iterations(kestrane::bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // processEvents calls never deletes them), the window that shows the pager, the paging loop that
 // they measure, and their main().
 
+#include "bench_main.h"
 #include "resident_memory.h"
 
 #include "features/player/decoder_memory.h"
@@ -182,9 +183,7 @@ inline int runPagerBenchmarks(int argc, char **argv)
     }
     test_support::ScreenSuite::loadEnglishTexts();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks();
 }
 
 } // namespace kestrane::bench_support

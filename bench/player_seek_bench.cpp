@@ -6,6 +6,7 @@
 // Needs the local stack and a display that draws video:
 //   scripts/local-cloud --exec xvfb-run -a -s "-screen 0 1280x800x24" build/bench/player_seek_bench
 
+#include "bench_main.h"
 #include "features/player/media_player_controller.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
@@ -176,7 +177,7 @@ void seekToShownFrame(benchmark::State &state)
         state.counters["worst_ms"] = worst;
     }
 }
-BENCHMARK(seekToShownFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(seekToShownFrame)->UseManualTime()->Iterations(kestrane::bench::iterations(40))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -195,7 +196,5 @@ int main(int argc, char **argv)
     if (!player)
         return 1;
     g_player = player.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks();
 }

@@ -117,7 +117,7 @@ void BM_RefreshAgainstLocalStack(benchmark::State &state)
     }
     test_support::wait(test_support::clearProjectDocuments(projectId));
 }
-BENCHMARK(BM_RefreshAgainstLocalStack)->Arg(999)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAgainstLocalStack)->Arg(999)->Iterations(kestrane::bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

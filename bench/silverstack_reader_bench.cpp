@@ -32,7 +32,8 @@ namespace
 using namespace kestrane;
 using namespace std::chrono_literals;
 
-constexpr int kClips = 50'000;
+// (A small project in the short run.)
+const int kClips = kestrane::bench::sized(50'000, 500);
 
 struct Project {
     QTemporaryDir dir;
@@ -332,11 +333,11 @@ void BM_UnchangedDatabase(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ReaderFirstClips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_Sqlite3CommandLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_ReaderBesideSqlite3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BM_ReaderPieces)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UnchangedDatabase)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReaderFirstClips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kestrane::bench::iterations(5));
+BENCHMARK(BM_Sqlite3CommandLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kestrane::bench::iterations(5));
+BENCHMARK(BM_ReaderBesideSqlite3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kestrane::bench::iterations(9));
+BENCHMARK(BM_ReaderPieces)->Unit(benchmark::kMillisecond)->Iterations(kestrane::bench::iterations(5));
+BENCHMARK(BM_UnchangedDatabase)->Unit(benchmark::kMillisecond)->Iterations(kestrane::bench::iterations(1));
 
 int main(int argc, char **argv)
 {

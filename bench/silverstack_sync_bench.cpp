@@ -34,7 +34,8 @@ namespace kestrane::transfer
 namespace
 {
 
-constexpr int kClips = 50'000;
+// (A small project in the short run.)
+const int kClips = kestrane::bench::sized(50'000, 500);
 constexpr int kFields = 45;
 // A loaded emulator takes minutes for 50,000 documents.
 constexpr std::chrono::minutes kWriteLimit { 20 };
@@ -214,7 +215,7 @@ void BM_FirstWriteBesideRawBatches(benchmark::State &state)
 }
 BENCHMARK(BM_FirstWriteBesideRawBatches)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(kestrane::bench::iterations(2))
     ->UseManualTime();
 
 } // namespace

@@ -7,6 +7,7 @@
 // Needs the local stack:
 //   scripts/local-cloud --exec build/bench/transfers_bench
 
+#include "bench_main.h"
 #include "async/tasks.h"
 #include "features/transfer/downloader.h"
 #include "features/transfer/testing/transfer_member.h"
@@ -238,7 +239,7 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FourProxyUploadsAndDownloads)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FourProxyUploadsAndDownloads)->Iterations(kestrane::bench::iterations(1))->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
@@ -251,7 +252,5 @@ int main(int argc, char **argv)
         return 2;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks();
 }

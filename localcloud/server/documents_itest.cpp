@@ -8,6 +8,7 @@
 
 #include "documents.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -272,7 +273,10 @@ TEST_F(Documents, ClipListFollowsTheClips)
         return items;
     };
     auto waitFor = [&](const std::function<bool(const std::map<QString, QVariantMap> &)> &done) {
-        for (int i = 0; i < 100; ++i) {
+        // Polled, since the list items are another process's writes; the bound is against a
+        // hang only.
+        const QDeadlineTimer hang(std::chrono::minutes(1));
+        while (!hang.hasExpired()) {
             const auto items = listed();
             if (done(items))
                 return items;

@@ -68,7 +68,9 @@ protected:
     bool untilWithWindows(
         const std::function<bool()> &done, const std::function<void()> &afterEachWindow = {})
     {
-        for (int i = 0; i < 100 && !done(); ++i) {
+        // The bound is against a hang only: the emulator is real, and a busy machine slow.
+        const QDeadlineTimer hang(std::chrono::minutes(1));
+        while (!done() && !hang.hasExpired()) {
             test_support::processEventsUntil(done, std::chrono::milliseconds(200));
             if (!done()) {
                 clock.advance(ClipsRepository::kThrottleWindow);

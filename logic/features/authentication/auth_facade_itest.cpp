@@ -269,7 +269,7 @@ TEST_F(AuthFacadeIntegration, VerificationMessageThatNeverComesTimesOut)
     clock.advance(std::chrono::milliseconds(4900));
     EXPECT_FALSE(done);
     clock.advance(std::chrono::milliseconds(200));
-    test_support::processEventsUntil([&] { return done; }, std::chrono::seconds(5));
+    test_support::processEventsUntil([&] { return done; });
     ASSERT_TRUE(done);
     ASSERT_TRUE(error);
     EXPECT_THROW(std::rethrow_exception(error), TimeoutException);

@@ -49,7 +49,7 @@ Item {
         function cleanup() {
             page.destroy()
             page = null
-            wait(20)
+            wait(0)
         }
 
         function card(i) {

@@ -35,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace kestrane::browser
 {
@@ -149,7 +151,21 @@ ClipDetailPage {
                 auto *d = page ? page->property("detail").value<ClipDetailModel *>() : nullptr;
                 return d && d->name() == name && d->hasPlayer();
             },
-            std::chrono::seconds(20));
+            std::chrono::minutes(1));
+    }
+
+    // Waits until no picture of the window is still loading (before a screenshot).
+    bool picturesSettled(QQuickWindow &window)
+    {
+        std::function<bool(QQuickItem *)> loading = [&](QQuickItem *item) {
+            if (item->inherits("QQuickImageBase")
+                && item->property("status").toInt() == 2 /* Image.Loading */)
+                return true;
+            const QList<QQuickItem *> children = item->childItems();
+            return std::any_of(children.begin(), children.end(), loading);
+        };
+        return processEventsUntil(
+            [&] { return !loading(window.contentItem()); }, std::chrono::minutes(1));
     }
 
     DemoProjectStage stage;
@@ -190,7 +206,7 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
             5);
         EXPECT_TRUE(test_support::SceneWindows::find(
             window->contentItem(), QStringLiteral("downloadClip")));
-        processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+        ASSERT_TRUE(picturesSettled(*window));
         scene.shoot(*window, name);
         // Scrolled to the end: the comments and the download entry.
         QQuickItem *list = test_support::SceneWindows::find(
@@ -208,7 +224,7 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
     ASSERT_TRUE(window);
     ASSERT_TRUE(loaded(*window, first));
     EXPECT_TRUE(fullScreen.enabled());
-    processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(picturesSettled(*window));
     scene.shoot(*window, QStringLiteral("clip_detail_landscape"));
     QQuickItem *pager
         = test_support::SceneWindows::find(window->contentItem(), QStringLiteral("clipPager"));
@@ -275,7 +291,7 @@ TEST_F(ClipDetailRenderItest, PushedByTheRouterInAPortraitWindowHasItsBarAndLeav
     router.push(detail, QStringLiteral("/clipDetail"));
     view->finishTransition();
     ASSERT_TRUE(loaded(*window, first));
-    processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(picturesSettled(*window));
     scene.shoot(*window, QStringLiteral("clip_detail_pushed_portrait"));
 
     QQuickItem *page = view->currentPage();

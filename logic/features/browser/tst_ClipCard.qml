@@ -47,10 +47,10 @@ Item {
             const alwaysLabel = findChild(always, "clipLabel")
             compare(plainLabel.opacity, 0.99)
             zen.enable()
-            tryCompare(plainLabel, "opacity", 0, 2000)
+            tryCompare(plainLabel, "opacity", 0)
             compare(alwaysLabel.opacity, 0.99)
             zen.disable()
-            tryCompare(plainLabel, "opacity", 0.99, 2000)
+            tryCompare(plainLabel, "opacity", 0.99)
         }
 
         function test_theTitleIsCutBeforeTheTrailingIcon() {
@@ -74,7 +74,7 @@ Item {
             compare(inset.width, 232)
             verify(!mark.visible)
             card.selected = true
-            tryCompare(inset, "x", 8, 1000)
+            tryCompare(inset, "x", 8)
             compare(inset.y, 8)
             compare(inset.width, 232 - 16)
             compare(inset.height, 127 - 16)
@@ -86,7 +86,7 @@ Item {
 
         function test_aDimmedCardIsHalfTransparent() {
             const card = makeCard({ dimmed: true })
-            tryCompare(findChild(card, "clipCardBody"), "opacity", 0.5, 1000)
+            tryCompare(findChild(card, "clipCardBody"), "opacity", 0.5)
         }
 
         function test_stars_data() {

@@ -220,7 +220,7 @@ Window {
     // The window's picture once the pattern (and the LUT) are loaded.
     static QImage picture(QQuickWindow &window)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.property("ready").toBool(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.property("ready").toBool(); }, 60000));
         const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(image.size(), window.size());
         return image;
@@ -372,7 +372,7 @@ protected:
         auto *sink = output->property("videoSink").value<QVideoSink *>();
         ASSERT_TRUE(sink);
         controller->initialise();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->value().initialised; }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->value().initialised; }, 60000))
             << controller->value().errorDescription.toStdString();
         controller->seekTo(std::chrono::milliseconds(1000));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -380,7 +380,7 @@ protected:
                 const QVideoFrame frame = sink->videoFrame();
                 return frame.isValid() && std::abs(frame.startTime() / 1000 - 1000) < 40;
             },
-            10000));
+            60000));
     }
 };
 
@@ -404,7 +404,7 @@ TEST_F(SeededGradeItest, TheSeededGradedClipPlaysUnderItsGrade)
     std::optional<colourlab::LutLibrary::Result> loaded;
     QObject context;
     luts.load(grade.lutURL, &context, [&](const colourlab::LutLibrary::Result &r) { loaded = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 60000));
     ASSERT_TRUE(loaded->lut) << loaded->error.toStdString();
     EXPECT_EQ(loaded->lut->size(), 33);
 

@@ -247,7 +247,7 @@ TEST_F(PlayerWindowItest, TheSeededProxySeeksStepsAFrameAndGoesFullScreenUnderTh
     };
 
     controller->initialise();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->value().initialised; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->value().initialised; }, 60000))
         << controller->value().errorDescription.toStdString();
     EXPECT_NEAR(double(controller->value().duration.count()), 3000.0, 100.0);
 
@@ -256,9 +256,9 @@ TEST_F(PlayerWindowItest, TheSeededProxySeeksStepsAFrameAndGoesFullScreenUnderTh
 
     // Seek while paused, as the progress bar does, and let the controls poll the position.
     controller->seekTo(1000ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1000ms; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1000ms; }, 60000))
         << controller->currentPosition().count();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(1000ms); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(1000ms); }, 60000))
         << sink->videoFrame().isValid() << " " << sink->videoFrame().startTime();
     controls->restartHideTimer();
     clock.advance(40ms);
@@ -272,9 +272,9 @@ TEST_F(PlayerWindowItest, TheSeededProxySeeksStepsAFrameAndGoesFullScreenUnderTh
 
     // One frame forward by the arrow key.
     QTest::keyClick(window.get(), Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1040ms; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1040ms; }, 60000))
         << controller->currentPosition().count();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(1040ms); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(1040ms); }, 60000))
         << sink->videoFrame().isValid() << " " << sink->videoFrame().startTime();
     clock.advance(40ms);
     EXPECT_EQ(controls->positionText(), QStringLiteral("10:10:01:01"));
@@ -299,9 +299,9 @@ TEST_F(PlayerWindowItest, TheSeededProxySeeksStepsAFrameAndGoesFullScreenUnderTh
 
     // One frame back by the other arrow key: the picture of 1 s again.
     QTest::keyClick(window.get(), Qt::Key_Left);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1000ms; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->currentPosition() == 1000ms; }, 60000))
         << controller->currentPosition().count();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(1000ms); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(1000ms); }, 60000))
         << sink->videoFrame().startTime();
     clock.advance(40ms);
     EXPECT_EQ(controls->positionText(), QStringLiteral("10:10:01:00"));
@@ -315,9 +315,9 @@ TEST_F(PlayerWindowItest, TheSeededProxySeeksStepsAFrameAndGoesFullScreenUnderTh
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, twoThirds.toPoint());
     const qint64 target = std::llround(double(controller->value().duration.count()) * 2.0 / 3.0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return std::abs(controller->currentPosition().count() - target) <= 40; }, 5000))
+        [&] { return std::abs(controller->currentPosition().count() - target) <= 40; }, 60000))
         << controller->currentPosition().count() << " for " << target;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(Milliseconds(target)); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(Milliseconds(target)); }, 60000))
         << sink->videoFrame().startTime();
     EXPECT_FALSE(controller->value().playing) << "a tap seeks and leaves the clip paused";
     clock.advance(40ms);

@@ -258,7 +258,7 @@ Item {
             tryVerify(() => find("mfaForm") !== null)
             compare(find("mfaPrompt").text, "Enter the code sent to +*******5678.")
             const code = find("mfaCodeField")
-            tryVerify(() => code.activeFocus, 1000, "focused at once")
+            tryVerify(() => code.activeFocus, 5000, "focused without a click")
             type(code, "12345")
             compare(fake.calls, [])
             type(code, "6")

@@ -9,7 +9,9 @@
 #include "bench_main.h"
 #include "emulator_project.h"
 #include "firebase/firestore/firestore.h"
+#include "firebase/firestore/internal/client.h"
 #include "firebase/firestore/internal/codec.h"
+#include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/internal/watch.h"
 #include "firebase/firestore/firestore_exception.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
@@ -317,8 +319,11 @@ QCoro::Task<void> writeOnAndOn(DocumentReference doc, std::shared_ptr<qint64> ac
 {
     for (qint64 n = 1; !*stop; ++n) {
         for (int attempt = 0;; ++attempt) {
+            QVariantMap data;
+            data.insert(QString::fromLatin1("n"), n);
             try {
-                co_await doc.set({ { QStringLiteral("n"), n } });
+                auto written = doc.set(data);
+                co_await std::move(written);
                 break;
             } catch (const FirestoreException &e) {
                 if (e.code() != FirestoreException::Code::Cancelled || attempt == 9) {

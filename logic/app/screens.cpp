@@ -293,6 +293,8 @@ browser::HomePageModel *Screens::homePage(QObject *owner)
     if (change_notifiers::CurrentProject *current = m_wiring->lent.currentProject) {
         sources.project = [current] { return current->project(); };
         sources.changes = current;
+        sources.chosenProjectId = [current] { return current->currentProjectId(); };
+        sources.chosenChanges = &current->projectIdChanges();
     }
     if (change_notifiers::CurrentUser *user = m_wiring->lent.currentUser) {
         sources.userUsesSecondFactor = [user] { return user->value().mfaEnabled; };

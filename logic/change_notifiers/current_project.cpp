@@ -40,8 +40,11 @@ void CurrentProject::setId(QString &held, const QString &id, QLatin1String what)
     if (id == held)
         return;
     log().info(QStringLiteral("Setting ") + what + QStringLiteral(" id: ") + id);
+    const QString projectBefore = m_projectId;
     held = id;
     subscribe();
+    if (m_projectId != projectBefore)
+        m_projectIdChanges.notifyListeners();
 }
 
 void CurrentProject::subscribe()
@@ -70,6 +73,7 @@ QCoro::Task<void> CurrentProject::logout()
     m_project = projects::Project::empty();
     m_subscription.cancel(); // synchronous: nothing is delivered after it
     notifyListeners();
+    m_projectIdChanges.notifyListeners();
 }
 
 void CurrentProject::dispose()

@@ -28,6 +28,10 @@ public:
 
     // The latest project of the subscription; the empty project when none is chosen.
     const projects::Project &project() const { return m_project; }
+    // Tells of each change of the chosen project's id. The listeners of `changed` hear of the
+    // choice only once the chosen project's record arrives (the former project stays visible
+    // until then); a page that must not show the former project's data meanwhile listens here.
+    state::ChangeNotifier &projectIdChanges() { return m_projectIdChanges; }
 
     // With a project chosen: empties both ids, shows the empty project, ends the subscription
     // and then notifies. Without one nothing happens.
@@ -44,6 +48,7 @@ private:
     QString m_userId;
     async::Subscription m_subscription;
     projects::Project m_project = projects::Project::empty();
+    state::ChangeNotifier m_projectIdChanges;
 };
 
 } // namespace kestrane::change_notifiers

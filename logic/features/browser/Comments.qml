@@ -25,6 +25,22 @@ ExpandableSection {
         function onSaved() { inputLine.text = "" }
     }
 
+    // Scrolls the view that holds the section so that the item is in sight, with a margin.
+    function bringIntoView(item) {
+        let view = item.parent
+        while (view && !(view instanceof Flickable))
+            view = view.parent
+        if (!view)
+            return
+        const top = item.mapToItem(view.contentItem, 0, 0).y - 24
+        const bottom = top + item.height + 48
+        if (top < view.contentY)
+            view.contentY = Math.max(0, top)
+        else if (bottom > view.contentY + view.height)
+            view.contentY = Math.max(0, Math.min(view.contentHeight - view.height,
+                                                 bottom - view.height))
+    }
+
     ColumnLayout {
         width: parent.width
         spacing: 0
@@ -98,6 +114,7 @@ ExpandableSection {
                             onClicked: {
                                 inputLine.text = comments.model.startEdit(row.commentId)
                                 inputLine.forceActiveFocus()
+                                comments.bringIntoView(inputLine)
                             }
                         }
                         ToolButton {
@@ -117,20 +134,39 @@ ExpandableSection {
             Layout.fillWidth: true
             Layout.margins: 24
 
+            // While the comment is sent, the line keeps its text, takes no typing and shows a
+            // spinner in place of the send button; a failed write leaves the text to send again.
             TextField {
                 id: inputLine
                 objectName: "commentInput"
                 Layout.fillWidth: true
                 placeholderText: S.comments_add_comment
                 EnterKey.type: Qt.EnterKeyDone
+                readOnly: comments.model.saving
+                opacity: comments.model.saving ? 0.6 : 1
                 onAccepted: comments.model.save(text)
             }
-            ToolButton {
-                objectName: "sendComment"
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                text: "\ue163" // send
-                onClicked: comments.model.save(inputLine.text)
+            Item {
+                Layout.preferredWidth: sendButton.implicitWidth
+                Layout.preferredHeight: sendButton.implicitHeight
+                ToolButton {
+                    id: sendButton
+                    objectName: "sendComment"
+                    anchors.fill: parent
+                    visible: !comments.model.saving
+                    font.family: "Material Icons"
+                    font.pixelSize: 24
+                    text: "\ue163" // send
+                    onClicked: comments.model.save(inputLine.text)
+                }
+                BusyIndicator {
+                    objectName: "sendingComment"
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                    visible: comments.model.saving
+                    running: visible
+                }
             }
         }
     }

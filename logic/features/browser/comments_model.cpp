@@ -33,19 +33,6 @@ authentication::ScaffoldMessenger &messengerOf(authentication::ScaffoldMessenger
     return messenger ? *messenger : authentication::rootScaffoldMessengerKey();
 }
 
-// A failed deletion is logged; a refusal is told too.
-QCoro::Task<void> removeComment(repositories::IDatabaseRepository *database, QString projectId,
-    QString clip, QString commentId, authentication::ScaffoldMessenger *messenger)
-{
-    try {
-        co_await authentication::tellIfRefused(database->deleteComment(projectId, clip, commentId),
-            QStringLiteral("You may no longer delete this comment."), messenger);
-    } catch (const std::exception &e) {
-        log().warning(QStringLiteral("Failed to delete the comment ") + commentId
-            + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 QList<Comment> commentsInDateOrder(QList<Comment> comments)
@@ -96,6 +83,8 @@ void CommentsModel::setShowNotes(bool show)
 void CommentsModel::setComments(const QList<Comment> &comments)
 {
     m_comments = commentsInDateOrder(comments);
+    for (auto it = m_removing.begin(); it != m_removing.end();)
+        it = holds(*it) ? std::next(it) : m_removing.erase(it);
     sync();
     if (m_editedId && std::none_of(m_comments.begin(), m_comments.end(), [&](const Comment &c) {
             return c.id() == m_editedId;
@@ -118,6 +107,8 @@ QList<CommentsModel::Row> CommentsModel::rowsNow() const
             noAvatar, false, true });
     const QString me = m_sources.user ? m_sources.user().id : QString();
     for (const Comment &c : m_comments) {
+        if (c.id() && m_removing.contains(*c.id()))
+            continue;
         Row row;
         row.key = c.id().value_or(QString());
         row.author = c.firstName() + u' ' + c.lastName().value_or(QString());
@@ -191,6 +182,10 @@ void CommentsModel::cancelEdit()
 
 void CommentsModel::save(const QString &text)
 {
+    // One write per input: the line keeps its text until the write has finished, and a second
+    // press meanwhile (Enter, then the send button) would store it twice.
+    if (m_saving)
+        return;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || !m_sources.database)
         return;
@@ -203,6 +198,8 @@ void CommentsModel::save(const QString &text)
     fields.avatar = user.avatar;
     fields.date = m_sources.nowUtc ? m_sources.nowUtc() : utils::DateTime::nowUtc();
     fields.text = trimmed;
+    m_saving = true;
+    Q_EMIT savingChanged();
     async::startDetached(write(Comment(std::move(fields)), m_editedId));
 }
 
@@ -211,8 +208,6 @@ QCoro::Task<void> CommentsModel::write(Comment comment, std::optional<QString> e
     QPointer<CommentsModel> self(this);
     authentication::ScaffoldMessenger *messenger = m_sources.messenger;
     const QString clipName = m_clip.name;
-    m_saving = true;
-    Q_EMIT savingChanged();
     std::exception_ptr failure;
     try {
         co_await m_sources.database->createOrEditComment(
@@ -251,14 +246,42 @@ QCoro::Task<void> CommentsModel::write(Comment comment, std::optional<QString> e
 
 void CommentsModel::remove(const QString &commentId)
 {
-    if (!m_sources.database || commentId.isEmpty())
+    if (!m_sources.database || commentId.isEmpty() || m_removing.contains(commentId))
         return;
     if (m_editedId == commentId) {
         m_editedId.reset();
         Q_EMIT editedIdChanged();
     }
-    async::startDetached(removeComment(
-        m_sources.database, m_sources.projectId, m_clip.name, commentId, m_sources.messenger));
+    // The row goes at once: the store's list follows only once the deletion is written.
+    m_removing.insert(commentId);
+    sync();
+    async::startDetached(erase(commentId));
+}
+
+// A failed deletion is logged, and the comment is back; a refusal is told too.
+QCoro::Task<void> CommentsModel::erase(QString commentId)
+{
+    QPointer<CommentsModel> self(this);
+    try {
+        co_await authentication::tellIfRefused(
+            m_sources.database->deleteComment(m_sources.projectId, m_clip.name, commentId),
+            QStringLiteral("You may no longer delete this comment."), m_sources.messenger);
+    } catch (const std::exception &e) {
+        log().warning(QStringLiteral("Failed to delete the comment ") + commentId
+            + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        if (self && self->m_removing.remove(commentId))
+            self->sync();
+        co_return;
+    }
+    // Gone from the store: the row stays away until the list no longer holds it.
+    if (self && !self->holds(commentId))
+        self->m_removing.remove(commentId);
+}
+
+bool CommentsModel::holds(const QString &commentId) const
+{
+    return std::any_of(m_comments.begin(), m_comments.end(),
+        [&](const Comment &c) { return c.id() == commentId; });
 }
 
 } // namespace kestrane::browser

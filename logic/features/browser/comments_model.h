@@ -12,6 +12,7 @@
 #include "async/stream.h"
 #include "utils/qml/keyed_list_model.h"
 
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -85,6 +86,7 @@ public:
     // says why: a refusal, as when the right to comment was taken while the page was open, in
     // words of its own).
     Q_INVOKABLE void save(const QString &text);
+    // Deletes one's own comment; its row goes at once and comes back when the deletion fails.
     Q_INVOKABLE void remove(const QString &commentId);
 
     QString editedId() const { return m_editedId.value_or(QString()); }
@@ -111,6 +113,8 @@ private:
     void sync();
     void setComments(const QList<Comment> &comments);
     QCoro::Task<void> write(Comment comment, std::optional<QString> editedId);
+    QCoro::Task<void> erase(QString commentId);
+    bool holds(const QString &commentId) const;
 
     Sources m_sources;
     ClipWithDetails m_clip;
@@ -118,6 +122,8 @@ private:
     QList<Row> m_rows;
     std::optional<QString> m_editedId;
     bool m_saving = false;
+    // Comments whose deletion is under way, or written while the list still holds them.
+    QSet<QString> m_removing;
     async::Subscription m_subscription;
 };
 

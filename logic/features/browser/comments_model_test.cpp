@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,82 @@ TEST_F(CommentsTest, AFailedSaveIsToldAndKeepsTheText)
     EXPECT_TRUE(messenger.showing());
     EXPECT_EQ(model->editedId(), QStringLiteral("c1"));
     EXPECT_EQ(saved.size(), 0);
+}
+
+// Enter and then the send button while the first write is under way: one comment is stored.
+// Until the write ends the model says it is saving and takes no further input; a failed write
+// keeps the text (no saved()) and the next press sends it again.
+TEST_F(CommentsTest, OneWritePerInputWhileTheSaveIsUnderWay)
+{
+    auto model = make(false);
+    QSignalSpy saved(model.get(), &CommentsModel::saved);
+    QSignalSpy failed(model.get(), &CommentsModel::saveFailed);
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "a failing write" : "a write that succeeds");
+        test_support::ProjectsGate gate;
+        database.writeGate = &gate;
+        database.commentWrites.clear();
+        model->save(QStringLiteral("Looks great"));
+        drain();
+        EXPECT_TRUE(model->saving());
+        model->save(QStringLiteral("Looks great"));
+        model->save(QStringLiteral("Looks great, really"));
+        drain();
+        EXPECT_EQ(database.commentWrites.size(), 1u);
+        if (fails)
+            gate.fail(QStringLiteral("unavailable: the network is down"));
+        else
+            gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->saving(); }, 10'000));
+        EXPECT_EQ(saved.size(), 1); // the failing round adds none
+        EXPECT_EQ(failed.size(), fails ? 1 : 0);
+    }
+    // Done: the next input is written.
+    database.writeGate = nullptr;
+    model->save(QStringLiteral("Looks great"));
+    drain();
+    EXPECT_EQ(database.commentWrites.size(), 2u);
+    EXPECT_EQ(saved.size(), 2);
+}
+
+// The row of a comment being deleted goes at once (the store's list follows only once the
+// deletion is written) and a second click asks nothing more; a failed deletion brings it back.
+TEST_F(CommentsTest, ADeletedRowGoesAtOnceAndComesBackWhenTheDeletionFails)
+{
+    auto model = make(false);
+    auto &feed = database.commentsOf(clip.name);
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "a failing deletion" : "a deletion that succeeds");
+        feed.add({ comment("c1", "me", 2, "first"), comment("c2", "me", 3, "second") });
+        database.deletions.clear();
+        test_support::ProjectsGate gate;
+        database.writeGate = &gate;
+        model->remove(QStringLiteral("c1"));
+        model->remove(QStringLiteral("c1"));
+        EXPECT_EQ(rows(*model), QStringList { QStringLiteral("ME |second|own") });
+        EXPECT_EQ(database.deletions.size(), 1u);
+        // A list that still holds it (another change) keeps it away while the deletion runs.
+        feed.add({ comment("c1", "me", 2, "first"), comment("c2", "me", 3, "second, edited") });
+        EXPECT_EQ(rows(*model), QStringList { QStringLiteral("ME |second, edited|own") });
+        if (fails) {
+            gate.fail(QStringLiteral("unavailable: the network is down"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }, 10'000));
+            EXPECT_EQ(rows(*model),
+                (QStringList {
+                    QStringLiteral("ME |first|own"), QStringLiteral("ME |second, edited|own") }));
+        } else {
+            gate.open();
+            for (int round = 0; round < 10; ++round)
+                drain();
+            EXPECT_EQ(model->rowCount(), 1);
+            // The store's list without it.
+            feed.add({ comment("c2", "me", 3, "second, edited") });
+            EXPECT_EQ(rows(*model), QStringList { QStringLiteral("ME |second, edited|own") });
+            // The same id back (written again elsewhere) is shown.
+            feed.add({ comment("c1", "me", 2, "first"), comment("c2", "me", 3, "second, edited") });
+            EXPECT_EQ(model->rowCount(), 2);
+        }
+    }
 }
 
 TEST_F(CommentsTest, DeleteOwn)

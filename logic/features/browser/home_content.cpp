@@ -5,6 +5,8 @@ namespace kestrane::browser
 
 HomeContent homeContent(const HomeInputs &in)
 {
+    if (in.otherProjectChosen)
+        return HomeContent::Empty;
     if (in.mfaRequired && !in.userUsesSecondFactor)
         return HomeContent::Lock;
     if (!in.projects)

@@ -24,6 +24,8 @@ enum class HomeContent {
 };
 
 struct HomeInputs {
+    // Another project is chosen and its record is on its way: what is known is the former's.
+    bool otherProjectChosen = false;
     bool mfaRequired = false; // of the current project
     bool userUsesSecondFactor = false; // the signed-in user's record says so
     // The number of projects of the last LoadSuccess; none while the projects have not loaded.

@@ -26,6 +26,9 @@ HomePageModel::HomePageModel(Sources sources, QObject *parent)
     if (m_sources.changes)
         connect(
             m_sources.changes, &state::ChangeNotifier::changed, this, &HomePageModel::readProject);
+    if (m_sources.chosenChanges)
+        connect(
+            m_sources.chosenChanges, &state::ChangeNotifier::changed, this, &HomePageModel::decide);
     if (m_sources.userChanges)
         connect(m_sources.userChanges, &state::ChangeNotifier::changed, this, &HomePageModel::decide);
     if (m_sources.projects)
@@ -119,8 +122,10 @@ void HomePageModel::decide()
     inputs.userUsesSecondFactor = m_sources.userUsesSecondFactor && m_sources.userUsesSecondFactor();
     inputs.projects = m_projectCount;
     inputs.projectId = m_project.id;
+    inputs.otherProjectChosen
+        = m_sources.chosenProjectId && m_sources.chosenProjectId() != m_project.id;
     inputs.dailies = m_project.permissions.contains(users::Permission::dailies);
-    if (m_sources.clips)
+    if (m_sources.clips && !inputs.otherProjectChosen)
         inputs.clips = m_sources.clips->state();
     const Content content = contentOf(homeContent(inputs));
 

@@ -95,6 +95,12 @@ public:
         std::function<QString()> localeName;
         // Opens the documentation in the system's browser where the program has no web view.
         help::UrlLauncher launchUrl;
+        // The id of the project chosen, read again whenever `chosenChanges` notifies (unset:
+        // the current project's). While it differs from the current project's, the chosen
+        // project's record is on its way and the page shows none of the former's days or scenes,
+        // whatever the clips state still holds.
+        std::function<QString()> chosenProjectId;
+        state::ChangeNotifier *chosenChanges = nullptr;
     };
 
     explicit HomePageModel(Sources sources, QObject *parent = nullptr);

@@ -1,7 +1,10 @@
 #include "features/browser/home_page_model.h"
 
+#include "change_notifiers/current_project.h"
 #include "features/bins/testing/fake_bins_list_repository.h"
+#include "features/browser/clips_cubit.h"
 #include "features/browser/zen_mode.h"
+#include "repositories/testing/fake_project_clips.h"
 #include "state/change_notifier.h"
 
 #include <QSignalSpy>
@@ -263,6 +266,157 @@ TEST(HomePageContent, TheBinsListFollowsTheProjectOnlyWhenItsIdChanges)
     b.base.projectChanges.notifyListeners();
     EXPECT_EQ(model.bins()->cubit(), cubit);
     EXPECT_EQ(b.bins.requests.size(), 1);
+}
+
+// The home page over the real current project and clips state holder, with the projects'
+// records and clip lists that the test delivers.
+struct ChosenProjects {
+    test_support::ChosenProjectFake projects;
+    test_support::ProjectClipsFake clipLists;
+    change_notifiers::CurrentProject current { projects };
+    ClipsCubit clips { current, clipLists };
+    state::Cubit<projects::ProjectsState> projectsState { projects::ProjectsState::initial() };
+    QList<ClipsRoute> opened;
+
+    ChosenProjects()
+    {
+        current.setCurrentUserId(QStringLiteral("u1"));
+        projectsState.emit(projects::ProjectsState::loadSuccess(
+            { project("big", false), project("small", false) }));
+    }
+    ~ChosenProjects() { clips.close(); }
+
+    HomePageModel::Sources get()
+    {
+        HomePageModel::Sources s;
+        s.project = [this] { return current.project(); };
+        s.changes = &current;
+        s.chosenProjectId = [this] { return current.currentProjectId(); };
+        s.chosenChanges = &current.projectIdChanges();
+        s.projects = &projectsState;
+        s.clips = &clips;
+        s.filter = [this](const Filter &f) { clips.filter(f); };
+        s.openClips = [this](const ClipsRoute &route) -> QCoro::Task<void> {
+            opened.append(route);
+            co_return;
+        };
+        s.localeName = [] { return QStringLiteral("en_US"); };
+        return s;
+    }
+    // Chooses the project and delivers its record, with the rights to browse all its clips.
+    void choose(const char *id)
+    {
+        current.setCurrentProjectId(QString::fromLatin1(id));
+        deliver(id);
+    }
+    void deliver(const char *id)
+    {
+        using users::Permission;
+        projects.deliver(QString::fromLatin1(id),
+            { Permission::user, Permission::dailies, Permission::uncircled,
+                Permission::hiddenTag });
+    }
+};
+
+ClipBasic shotOn(const QString &name, const QString &date, const QString &scene = QString())
+{
+    ClipBasic c;
+    c.name = name;
+    c.scene = scene;
+    c.date = date;
+    c.thumb = QStringLiteral("https://thumbs.example.com/") + name + QStringLiteral(".jpg");
+    c.camera = name.left(1);
+    c.circled = true;
+    return c;
+}
+
+QStringList dayTitles(const HomePageModel &model)
+{
+    QStringList titles;
+    const DateListModel &dates = *model.dates();
+    for (int row = 0; row < dates.rowCount(); ++row)
+        titles.append(dates.data(dates.index(row), dates.roleNames().key("title")).toString());
+    return titles;
+}
+
+// A clip whose date text is empty has its day: a card titled with the empty text that opens its
+// clips, with or without scenes and other days; the only day is the one-day layout of its clips.
+TEST(HomePageDays, ClipsWithAnEmptyDateHaveTheirDay)
+{
+    struct Case {
+        const char *name;
+        QList<ClipBasic> clips;
+        HomePageModel::Content content;
+        QStringList titles;
+    };
+    const QString none;
+    const Case cases[] = {
+        { "beside a day, with a scene",
+            { shotOn(QStringLiteral("A001"), QStringLiteral("20230315"), QStringLiteral("1")),
+                shotOn(QStringLiteral("A002"), none, QStringLiteral("1")) },
+            HomePageModel::Content::Tabs, { QStringLiteral("Wed, Mar 15"), none } },
+        { "beside a day, without scenes",
+            { shotOn(QStringLiteral("A001"), QStringLiteral("20230315")),
+                shotOn(QStringLiteral("A002"), none) },
+            HomePageModel::Content::Days, { QStringLiteral("Wed, Mar 15"), none } },
+        { "the only day", { shotOn(QStringLiteral("A002"), none) }, HomePageModel::Content::OneDay,
+            { none } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChosenProjects b;
+        b.choose("big");
+        b.clipLists.basic(QStringLiteral("big")).add(c.clips);
+        HomePageModel model(b.get());
+        EXPECT_EQ(model.content(), c.content);
+        EXPECT_EQ(dayTitles(model), c.titles);
+        if (c.content == HomePageModel::Content::OneDay) {
+            EXPECT_EQ(model.oneDayDate(), none);
+        } else {
+            model.openDay(int(c.titles.indexOf(none)));
+            ASSERT_EQ(b.opened.size(), 1);
+            EXPECT_EQ(b.opened[0].date, none);
+        }
+        const auto *loaded = b.clips.state().as<ClipsState::Loaded>();
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->clips.size(), 1);
+        EXPECT_EQ(loaded->clips[0].name, QStringLiteral("A002"));
+    }
+}
+
+// Another project is chosen while its record is on its way, and the former project's clips keep
+// coming: the page shows none of the former project's days; the chosen one's come with its list.
+TEST(HomePageDays, FollowTheChosenProjectWhileTheFormerStreamStillDelivers)
+{
+    ChosenProjects b;
+    b.choose("big");
+    auto &big = b.clipLists.basic(QStringLiteral("big"));
+    big.add({ shotOn(QStringLiteral("A001"), QStringLiteral("20230315")),
+        shotOn(QStringLiteral("A002"), QStringLiteral("20230316")) });
+    HomePageModel model(b.get());
+    ASSERT_EQ(model.content(), HomePageModel::Content::Days);
+    ASSERT_EQ(model.dates()->rowCount(), 2);
+
+    b.current.setCurrentProjectId(QStringLiteral("small"));
+    EXPECT_EQ(model.content(), HomePageModel::Content::Empty);
+    EXPECT_EQ(model.dates()->rowCount(), 0);
+    big.add({ shotOn(QStringLiteral("A001"), QStringLiteral("20230315")),
+        shotOn(QStringLiteral("A002"), QStringLiteral("20230316")),
+        shotOn(QStringLiteral("A003"), QStringLiteral("20230317")) });
+    EXPECT_EQ(model.content(), HomePageModel::Content::Empty);
+    EXPECT_EQ(model.dates()->rowCount(), 0);
+
+    // The chosen project's record: still nothing of the former, until its own list.
+    b.deliver("small");
+    big.add({ shotOn(QStringLiteral("A001"), QStringLiteral("20230315")) });
+    EXPECT_EQ(model.content(), HomePageModel::Content::Empty);
+    EXPECT_EQ(model.dates()->rowCount(), 0);
+    b.clipLists.basic(QStringLiteral("small"))
+        .add({ shotOn(QStringLiteral("B001"), QStringLiteral("20240101")),
+            shotOn(QStringLiteral("B002"), QStringLiteral("20240102")) });
+    EXPECT_EQ(model.content(), HomePageModel::Content::Days);
+    EXPECT_EQ(dayTitles(model),
+        (QStringList { QStringLiteral("Tue, Jan 2"), QStringLiteral("Mon, Jan 1") }));
 }
 
 } // namespace

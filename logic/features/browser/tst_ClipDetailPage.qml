@@ -7,7 +7,8 @@ import KestraneTesting
 // the keyboard when the pointer crosses the picture; in full screen the player's keys work at
 // once and Escape leaves it; the display's choice of time code is stored and another page's
 // player follows it; arrow up and down page after a click on the picture, but not from a text
-// field; the metadata and texts in German.
+// field; the metadata and texts in German; a comment is sent once however often Enter and the
+// send button are pressed while it travels, and the text of an edited comment comes into sight.
 Item {
     id: root
     width: 800
@@ -154,6 +155,65 @@ Item {
             input.forceActiveFocus()
             keyClick(Qt.Key_Down)
             compare(page.pager.currentIndex, 0, "the text field keeps arrow down")
+        }
+
+        // The scroll view of the page's card, metadata and comments.
+        function listOf(p) {
+            return findChild(p.pager.currentItem, "clipDetailList").contentItem
+        }
+        // Whether the item lies wholly inside the list's visible part.
+        function inSight(list, item) {
+            const y = item.mapToItem(list, 0, 0).y
+            return y >= 0 && y + item.height <= list.height
+        }
+
+        function test_aCommentIsSentOnceAndTheLineShowsThatItIsSending() {
+            services.holdWrites = true
+            const current = page.pager.currentItem
+            const input = findChild(current, "commentInput")
+            const send = findChild(current, "sendComment")
+            const list = listOf(page)
+            list.contentY = Math.max(0, list.contentHeight - list.height)
+            tryVerify(() => inSight(list, send), 5000, "the send button in sight")
+            input.forceActiveFocus()
+            input.text = "Looks great"
+            keyClick(Qt.Key_Return)
+            mouseClick(send)
+            keyClick(Qt.Key_Return)
+            compare(services.calls, ["comment:Looks great"])
+            const sending = findChild(current, "sendingComment")
+            verify(sending && sending.visible, "the line shows that it is sending")
+            verify(!send.visible)
+            verify(input.readOnly)
+            compare(input.text, "Looks great")
+            services.releaseWrites()
+            tryCompare(input, "text", "")
+            verify(!sending.visible)
+            verify(send.visible)
+            verify(!input.readOnly)
+        }
+
+        function test_theTextOfAnEditedCommentComesIntoSight() {
+            page.width = 400
+            page.height = 600
+            services.showOwnComments(30)
+            const current = page.pager.currentItem
+            const list = listOf(page)
+            const input = findChild(current, "commentInput")
+            let edit = null
+            tryVerify(() => {
+                edit = findChild(current, "editComment")
+                return edit !== null && edit.visible && edit.width > 0
+                    && list.contentHeight > list.height + 1000
+            }, 5000, "the comments laid out")
+            // The first comment at the top of the view, the input line far below.
+            list.contentY = edit.mapToItem(list.contentItem, 0, 0).y - 8
+            tryVerify(() => inSight(list, edit) && !inSight(list, input), 5000,
+                      "the edit button in sight, the line below")
+            mouseClick(edit)
+            compare(input.text, "Comment 1")
+            verify(input.activeFocus)
+            tryVerify(() => inSight(list, input), 5000, "the line comes into sight")
         }
 
         function test_aFreshPageTakesArrowKeysFromThePageItself() {

@@ -2,6 +2,7 @@
 // Repositories for the tests of the clip detail: they record the writes (viewing records,
 // ratings, comments) and deliver the clip records and comment lists the test adds.
 
+#include "features/projects/testing/fake_projects_repository.h"
 #include "repositories/testing/empty_repositories.h"
 #include "repositories/testing/fake_project_clips.h"
 #include "repositories/testing/stream_controllers.h"
@@ -34,6 +35,8 @@ public:
     std::vector<Deletion> deletions;
     // When set, comment writes fail with it.
     std::optional<std::runtime_error> failWrites;
+    // When set, comment writes and deletions are noted at once and end as the gate opens.
+    ProjectsGate *writeGate = nullptr;
 
     async::StreamController<QList<browser::Comment>> &commentsOf(const QString &clipId)
     {
@@ -57,12 +60,14 @@ public:
         if (failWrites)
             throw *failWrites;
         commentWrites.push_back({ projectId, clipId, comment, commentId });
-        co_return;
+        if (writeGate)
+            co_await writeGate->wait();
     }
     QCoro::Task<void> deleteComment(QString projectId, QString clipId, QString commentId) override
     {
         deletions.push_back({ projectId, clipId, commentId });
-        co_return;
+        if (writeGate)
+            co_await writeGate->wait();
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "features/users/user_info.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QQmlEngine>
 
 namespace kestrane::test_support
@@ -98,6 +99,47 @@ QCoro::Task<void> QmlFakeClipDetailServices::setSettingsByKey(
 {
     record(QStringLiteral("settings:") + key + QLatin1Char('=') + value.toString());
     co_return;
+}
+
+void QmlFakeClipDetailServices::showOwnComments(int count)
+{
+    QList<browser::Comment> list;
+    for (int i = 0; i < count; ++i) {
+        browser::CommentFields fields;
+        fields.id = QStringLiteral("c%1").arg(i + 1);
+        fields.userId = QStringLiteral("u1");
+        fields.firstName = QStringLiteral("Ada");
+        fields.date = utils::DateTime::utc(2024, 5, 1 + i, 12);
+        fields.text = QStringLiteral("Comment %1").arg(i + 1);
+        list.append(browser::Comment(std::move(fields)));
+    }
+    m_comments.add(list);
+}
+
+async::Stream<QList<browser::Comment>> QmlFakeClipDetailServices::comments(
+    const QString &, const QString &)
+{
+    return m_comments.stream();
+}
+
+QCoro::Task<void> QmlFakeClipDetailServices::held()
+{
+    if (m_holdWrites)
+        co_await qCoro(this, &QmlFakeClipDetailServices::writesReleased);
+}
+
+QCoro::Task<void> QmlFakeClipDetailServices::createOrEditComment(
+    QString, QString, browser::Comment comment, std::optional<QString> commentId)
+{
+    record(QStringLiteral("comment:") + comment.text()
+        + (commentId ? QLatin1Char('@') + *commentId : QString()));
+    co_await held();
+}
+
+QCoro::Task<void> QmlFakeClipDetailServices::deleteComment(QString, QString, QString commentId)
+{
+    record(QStringLiteral("delete:") + commentId);
+    co_await held();
 }
 
 } // namespace kestrane::test_support

@@ -41,12 +41,14 @@ CallEnvironment::CallEnvironment(
 {
 }
 
-bool CallRegistry::track(grpc::ClientContext *context)
+bool CallRegistry::track(grpc::ClientContext *context, Kind kind)
 {
     std::lock_guard lock(m_mutex);
     if (m_closed)
         return false;
     m_active.insert(context);
+    if (kind == Kind::Stream)
+        m_streams.insert(context);
     ++m_inFlight;
     return true;
 }
@@ -55,6 +57,7 @@ void CallRegistry::untrack(grpc::ClientContext *context)
 {
     std::lock_guard lock(m_mutex);
     m_active.erase(context);
+    m_streams.erase(context);
 }
 
 void CallRegistry::finished()
@@ -74,6 +77,13 @@ bool CallRegistry::isClosed()
 {
     std::lock_guard lock(m_mutex);
     return m_closed;
+}
+
+void CallRegistry::cancelStreams()
+{
+    std::lock_guard lock(m_mutex);
+    for (auto *context : m_streams)
+        context->TryCancel();
 }
 
 void CallRegistry::cancelAll()
@@ -127,16 +137,19 @@ FirestoreClient::FirestoreClient(FirestoreOptions options, TokenProvider tokens)
 FirestoreClient::~FirestoreClient()
 {
     m_mailbox->close();
-    // One-shot calls keep the client alive, so what is left are listen streams that their
-    // listeners closed: give the server a moment to end them, then cancel. Waiting for the end
-    // lets the channel go here, on this thread, with nothing of ours left on gRPC's threads (a
-    // process that exits while they still work aborts in gRPC).
+    // What is left are listen streams and the writes that were not awaited. Waiting for their
+    // end lets the channel go here, on this thread, with nothing of ours left on gRPC's threads
+    // (a process that exits while they still work aborts in gRPC).
     if (m_watch) {
         m_watch->shutdown();
         m_watch.reset();
     }
     const auto calls = m_env->calls;
     calls->close();
+    // Nobody reads the streams' answers any more: they end at once, without waiting for a server
+    // that may be slow to answer or not answer at all. A write under way gets a moment to
+    // arrive.
+    calls->cancelStreams();
     if (!calls->waitIdle(std::chrono::seconds(2))) {
         calls->cancelAll();
         if (!calls->waitIdle(std::chrono::seconds(10)))

@@ -56,8 +56,10 @@ private:
 class CallRegistry
 {
 public:
+    // A one-shot call, or a stream whose answers only its listeners read.
+    enum class Kind { OneShot, Stream };
     // A call begins; false once the client closes (the call must not start).
-    bool track(grpc::ClientContext *context);
+    bool track(grpc::ClientContext *context, Kind kind = Kind::OneShot);
     // Its context is done with (gRPC reported the end); no cancelling after this.
     void untrack(grpc::ClientContext *context);
     // Everything the call held is released; the last thing a gRPC thread does for it.
@@ -65,6 +67,8 @@ public:
     // No call starts any more.
     void close();
     bool isClosed();
+    // Cancels the streams, or every call.
+    void cancelStreams();
     void cancelAll();
     // Until every call finished or the time passed.
     bool waitIdle(std::chrono::milliseconds timeout);
@@ -73,6 +77,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_idle;
     std::set<grpc::ClientContext *> m_active;
+    std::set<grpc::ClientContext *> m_streams;
     int m_inFlight = 0;
     bool m_closed = false;
 };

@@ -40,7 +40,7 @@ public:
 
     void start()
     {
-        if (!m_env->calls->track(&m_context)) {
+        if (!m_env->calls->track(&m_context, CallRegistry::Kind::Stream)) {
             m_stream->finish(grpc::Status(grpc::StatusCode::CANCELLED, "the client was closed"));
             delete this;
             return;

@@ -125,21 +125,14 @@ ClipDetailPage {
             return error.description().contains(QStringLiteral("QMediaPlayer"));
         });
     }
-    // Whether every avatar shown has drawn its picture.
+    // Whether every comment's avatar has its picture (QQuickImage::Ready).
     static bool avatarsDrawn(QQuickWindow &window)
     {
         const QList<QQuickItem *> avatars = test_support::SceneWindows::findAll(
-            window.contentItem(), QStringLiteral("userAvatar"));
-        if (avatars.isEmpty())
-            return false;
-        for (QQuickItem *avatar : avatars) {
-            bool loaded = false;
-            QMetaObject::invokeMethod(avatar, "isImageLoaded", Q_RETURN_ARG(bool, loaded),
-                Q_ARG(QUrl, avatar->property("imageUrl").toUrl()));
-            if (!loaded)
-                return false;
-        }
-        return true;
+            window.contentItem(), QStringLiteral("commentAvatar"));
+        return !avatars.isEmpty()
+            && std::all_of(avatars.begin(), avatars.end(),
+                [](QQuickItem *avatar) { return avatar->property("status").toInt() == 1; });
     }
     ClipDetailModel *firstDetail(QQuickWindow &window)
     {

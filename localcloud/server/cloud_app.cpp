@@ -2,6 +2,7 @@
 
 #include "account_functions.h"
 #include "accounts.h"
+#include "avatar_route.h"
 #include "backup_functions.h"
 #include "cloud_server.h"
 #include "data_folder.h"
@@ -70,6 +71,7 @@ struct Services {
         push.addRoutes(server.router());
         storage.addRoutes(server.router());
         objects.addRoutes(server.router());
+        addAvatarRoute(server.router());
         addAccountFunctions(functions, identity, folder, clock);
     }
 

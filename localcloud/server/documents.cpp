@@ -408,6 +408,11 @@ const QStringList &permissionNames()
     return names;
 }
 
+bool isBeingSeeded(const QVariantMap &project)
+{
+    return project.value(QString::fromLatin1(kSeedingField)).toBool();
+}
+
 QVariantMap clipListItem(const QString &id, const QVariantMap &clip)
 {
     QVariantMap item;
@@ -436,15 +441,73 @@ void addDocumentFunctions(Functions &functions, Firestore &db, AccountStore &acc
 struct ClipsBasicFollower::Project {
     Firestore *db = nullptr;
     QString id;
+    std::shared_ptr<Work> work;
     firebase::ListenerRegistration clips;
     firebase::ListenerRegistration basic;
-    std::optional<QuerySnapshot> clipsSnapshot;
-    std::optional<QuerySnapshot> basicSnapshot;
+    // The latest version of every document of the two collections, by id, as the snapshots'
+    // changes brought them (shared with the listeners' own copies).
+    QHash<QString, DocumentSnapshot> clipDocs;
+    QHash<QString, DocumentSnapshot> itemDocs;
+    bool clipsSeen = false;
+    bool basicSeen = false;
+    // The ids whose list item is to be compared with its clip.
+    QSet<QString> pending;
     bool syncing = false;
-    bool dirty = false;
     bool stopped = false;
     bool synced = false;
+    bool checked = false; // the one read of both collections after their first state
+    bool retrying = false; // a failed write waits for its next attempt
 };
+
+namespace
+{
+
+using Documents = QHash<QString, DocumentSnapshot>;
+
+// The projects whose two collections hold at most this many documents when they are first followed
+// are read once more (see ClipsBasicFollower): a project that has just been made and gets its first
+// clips while its listeners are set up. The read costs the emulator and the follower as much as the
+// first state itself, which for a large project is many seconds.
+constexpr qsizetype kCheckedDocuments = 5000;
+
+// Takes a snapshot's changes into docs; the ids they touch become pending.
+void takeChanges(const QuerySnapshot &snapshot, Documents &docs, QSet<QString> &pending)
+{
+    for (const firebase::DocumentChange &change : snapshot.changes) {
+        const QString id = change.document.id();
+        if (change.type == firebase::DocumentChange::Type::Removed)
+            docs.remove(id);
+        else
+            docs.insert(id, change.document);
+        pending.insert(id);
+    }
+}
+
+// Takes a read of the whole collection into docs where it holds what the changes did not bring:
+// a document not held, a newer version, or the absence of one held from before the read.
+void takeRead(const QuerySnapshot &read, Documents &docs, QSet<QString> &pending)
+{
+    QSet<QString> seen;
+    for (const DocumentSnapshot &doc : read.documents) {
+        const QString id = doc.id();
+        seen.insert(id);
+        const auto held = docs.constFind(id);
+        if (held == docs.constEnd() || held->updateTime() < doc.updateTime()) {
+            docs.insert(id, doc);
+            pending.insert(id);
+        }
+    }
+    for (auto it = docs.begin(); it != docs.end();) {
+        if (!seen.contains(it.key()) && it->updateTime() < read.readTime) {
+            pending.insert(it.key());
+            it = docs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace
 
 ClipsBasicFollower::ClipsBasicFollower(Firestore &db, QObject *parent)
     : QObject(parent)
@@ -480,10 +543,12 @@ void ClipsBasicFollower::followProjects()
                   [self](const QuerySnapshot &snapshot) {
                       if (!self)
                           return;
+                      // The projects are few: each snapshot's whole list says which are there.
                       QSet<QString> present;
                       for (const DocumentSnapshot &d : snapshot.documents) {
                           present.insert(d.id());
-                          self->follow(d.id());
+                          if (!d.isReadable() || !isBeingSeeded(d.data()))
+                              self->follow(d.id());
                       }
                       for (auto it = self->m_followed.begin(); it != self->m_followed.end();) {
                           if (!present.contains(it->first)) {
@@ -511,93 +576,178 @@ void ClipsBasicFollower::follow(const QString &projectId)
     auto project = std::make_shared<Project>();
     project->db = &m_db;
     project->id = projectId;
+    project->work = m_work;
     std::weak_ptr<Project> weak = project;
     QPointer<ClipsBasicFollower> self(this);
-    auto onError = [self, projectId](const firebase::FirestoreException &e) {
+    auto onError = [self, weak, projectId](const firebase::FirestoreException &e) {
         qWarning("kestrane-cloud: following the clips of %s failed (%s); again in 2 s",
             qPrintable(projectId), e.what());
-        QTimer::singleShot(2000, self, [self, projectId] {
+        if (auto p = weak.lock())
+            p->stopped = true;
+        QTimer::singleShot(2000, self, [self, weak, projectId] {
             if (!self)
                 return;
-            self->m_followed.erase(projectId);
+            // Followed again from scratch, unless the project went meanwhile (or is followed
+            // anew already).
+            const auto it = self->m_followed.find(projectId);
+            if (it == self->m_followed.end() || it->second != weak.lock())
+                return;
+            self->m_followed.erase(it);
             self->follow(projectId);
         });
     };
     const QString base = QStringLiteral("projects/") + projectId;
-    // Each collection's latest snapshot goes into its slot of the project, then the two sync.
     const auto listen
-        = [&](const QString &collection, std::optional<QuerySnapshot> Project::*latest) {
+        = [&](const QString &collection, Documents Project::*docs, bool Project::*seen) {
               return m_db.collection(base + collection)
                   .addSnapshotListener(
-                      [weak, latest](const QuerySnapshot &s) {
-                          if (auto p = weak.lock()) {
-                              (*p).*latest = s;
-                              static_cast<void>(sync(p));
-                          }
+                      [weak, docs, seen](const QuerySnapshot &s) {
+                          auto p = weak.lock();
+                          if (!p || p->stopped)
+                              return;
+                          takeChanges(s, (*p).*docs, p->pending);
+                          (*p).*seen = true;
+                          static_cast<void>(sync(p));
                       },
                       onError);
           };
-    project->clips = listen(QStringLiteral("/clips"), &Project::clipsSnapshot);
-    project->basic = listen(QStringLiteral("/clips_basic"), &Project::basicSnapshot);
+    project->clips = listen(QStringLiteral("/clips"), &Project::clipDocs, &Project::clipsSeen);
+    project->basic
+        = listen(QStringLiteral("/clips_basic"), &Project::itemDocs, &Project::basicSeen);
     m_followed.emplace(projectId, project);
+}
+
+QCoro::Task<> ClipsBasicFollower::check(std::shared_ptr<Project> project)
+{
+    const QString base = QStringLiteral("projects/") + project->id;
+    try {
+        QCoro::Task<QuerySnapshot> readingClips
+            = project->db->collection(base + QStringLiteral("/clips")).get();
+        const QuerySnapshot clips = co_await std::move(readingClips);
+        QCoro::Task<QuerySnapshot> readingItems
+            = project->db->collection(base + QStringLiteral("/clips_basic")).get();
+        const QuerySnapshot items = co_await std::move(readingItems);
+        if (project->stopped)
+            co_return;
+        takeRead(clips, project->clipDocs, project->pending);
+        takeRead(items, project->itemDocs, project->pending);
+    } catch (const std::exception &e) {
+        // The listeners still bring every later change; the read is not tried again.
+        qWarning("kestrane-cloud: reading the clips of %s again failed: %s",
+            qPrintable(project->id), e.what());
+    }
 }
 
 QCoro::Task<> ClipsBasicFollower::sync(std::shared_ptr<Project> project)
 {
-    if (project->syncing) {
-        project->dirty = true;
+    if (project->syncing || project->retrying)
         co_return;
-    }
     project->syncing = true;
-    do {
-        project->dirty = false;
-        if (project->stopped || !project->clipsSnapshot || !project->basicSnapshot)
-            break;
-        std::map<QString, QVariantMap> wanted;
-        for (const DocumentSnapshot &clip : project->clipsSnapshot->documents) {
-            if (!clip.isReadable()) {
-                qWarning("kestrane-cloud: skipping the unreadable clip %s: %s",
-                    qPrintable(clip.path()), qPrintable(clip.error()));
-                continue;
-            }
-            wanted.emplace(clip.id(), clipListItem(clip.id(), clip.data()));
+    while (!project->stopped && project->clipsSeen && project->basicSeen) {
+        if (project->pending.isEmpty()) {
+            if (project->checked)
+                break;
+            project->checked = true;
+            if (project->clipDocs.size() + project->itemDocs.size() > kCheckedDocuments)
+                break;
+            QCoro::Task<> checking = check(project);
+            co_await std::move(checking);
+            continue;
         }
-        std::map<QString, QVariantMap> present;
-        for (const DocumentSnapshot &item : project->basicSnapshot->documents)
-            present.emplace(item.id(), item.isReadable() ? item.data() : QVariantMap());
+        project->synced = false;
+        const QSet<QString> ids = std::exchange(project->pending, {});
         const QString base
             = QStringLiteral("projects/") + project->id + QStringLiteral("/clips_basic/");
-        std::vector<firebase::WriteBatch> batches;
-        batches.push_back(project->db->batch());
-        auto room = [&]() -> firebase::WriteBatch & {
-            if (batches.back().size() >= firebase::WriteBatch::kMaxWrites)
-                batches.push_back(project->db->batch());
+        // A list item goes only once its clip is read as gone: a listener's state after a reset
+        // may lack a document for a moment.
+        QSet<QString> unsure;
+        for (const QString &id : ids) {
+            if (project->clipDocs.contains(id) || !project->itemDocs.contains(id))
+                continue;
+            try {
+                QCoro::Task<DocumentSnapshot> reading
+                    = project->db
+                          ->document(QStringLiteral("projects/%1/clips/%2").arg(project->id, id))
+                          .get();
+                const DocumentSnapshot clip = co_await std::move(reading);
+                if (clip.exists() && !project->clipDocs.contains(id))
+                    project->clipDocs.insert(id, clip);
+            } catch (const std::exception &e) {
+                qWarning("kestrane-cloud: reading the clip %s of %s failed: %s", qPrintable(id),
+                    qPrintable(project->id), e.what());
+                unsure.insert(id);
+            }
+            if (project->stopped)
+                break;
+        }
+        if (project->stopped)
+            break;
+        // Each batch with the ids it writes, to be tried again when it fails.
+        std::vector<std::pair<firebase::WriteBatch, QStringList>> batches;
+        const auto room = [&]() -> std::pair<firebase::WriteBatch, QStringList> & {
+            if (batches.empty() || batches.back().first.size() >= firebase::WriteBatch::kMaxWrites)
+                batches.emplace_back(project->db->batch(), QStringList());
             return batches.back();
         };
-        for (const auto &[id, item] : wanted) {
-            auto it = present.find(id);
-            if (it == present.end() || it->second != item)
-                room().set(project->db->document(base + id), item);
-        }
-        for (const auto &[id, item] : present) {
-            if (!wanted.count(id))
-                room().remove(project->db->document(base + id));
-        }
         bool failed = false;
-        for (firebase::WriteBatch &batch : batches) {
-            if (batch.size() == 0)
+        for (const QString &id : ids) {
+            if (unsure.contains(id)) {
+                project->pending.insert(id);
+                failed = true;
                 continue;
+            }
+            ++project->work->itemsProcessed;
+            const auto clip = project->clipDocs.constFind(id);
+            const auto item = project->itemDocs.constFind(id);
+            if (clip != project->clipDocs.constEnd() && !clip->isReadable()) {
+                // A clip that cannot be read keeps the list item it has.
+                qWarning("kestrane-cloud: skipping the unreadable clip %s: %s",
+                    qPrintable(clip->path()), qPrintable(clip->error()));
+                continue;
+            }
+            const bool listed = item != project->itemDocs.constEnd();
+            if (clip != project->clipDocs.constEnd()) {
+                const QVariantMap wanted = clipListItem(id, clip->data());
+                if (listed && item->isReadable() && item->data() == wanted)
+                    continue;
+                auto &[batch, written] = room();
+                batch.set(project->db->document(base + id), wanted);
+                written.append(id);
+            } else if (listed) {
+                auto &[batch, written] = room();
+                batch.remove(project->db->document(base + id));
+                written.append(id);
+            } else {
+                continue;
+            }
+            ++project->work->itemsWritten;
+        }
+        for (auto &[batch, written] : batches) {
             try {
                 QCoro::Task<void> committing = batch.commit();
                 co_await std::move(committing);
             } catch (const std::exception &e) {
-                qWarning("kestrane-cloud: updating the clip list of %s failed: %s",
+                qWarning("kestrane-cloud: updating the clip list of %s failed: %s; again in 2 s",
                     qPrintable(project->id), e.what());
+                for (const QString &id : written)
+                    project->pending.insert(id);
                 failed = true;
             }
         }
-        project->synced = !failed && !project->dirty;
-    } while (project->dirty && !project->stopped);
+        if (failed) {
+            project->retrying = true;
+            std::weak_ptr<Project> weak = project;
+            QTimer::singleShot(2000, [weak] {
+                if (auto p = weak.lock()) {
+                    p->retrying = false;
+                    static_cast<void>(sync(p));
+                }
+            });
+            break;
+        }
+    }
+    project->synced
+        = !project->stopped && project->checked && project->pending.isEmpty() && !project->retrying;
     project->syncing = false;
 }
 

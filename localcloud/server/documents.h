@@ -24,6 +24,12 @@
 namespace kestrane::cloud
 {
 
+// A project document that the seed has placed while it writes what lies below it holds the
+// field kSeedingField, true; the project's own fields replace it once the seed is done. The
+// clip-list follower leaves such a project alone.
+inline constexpr const char *kSeedingField = "seeding";
+bool isBeingSeeded(const QVariantMap &project);
+
 // The list item of a clip document (id: the document's id).
 QVariantMap clipListItem(const QString &id, const QVariantMap &clip);
 
@@ -44,6 +50,14 @@ const QStringList &permissionNames();
 // The functions on documents; "invite_user" finds or makes the invited person's account.
 void addDocumentFunctions(Functions &functions, firebase::Firestore &db, AccountStore &accounts);
 
+// Follows the projects and, in each, its "clips" and "clips_basic" live. Each snapshot's
+// document changes go into the follower's view of the two collections, and only the list items of
+// the documents that changed are compared with their clips and written where they differ: the work
+// of a change is in proportion to the documents it touched, however large the project. Once both
+// collections of a small project (a new one, whose first clips come while its listeners are set
+// up) have their first state, they are read once more, since the emulator does not tell a
+// listener of a write made while its target is being added. A list item is deleted only once its
+// clip is read as gone.
 class ClipsBasicFollower : public QObject
 {
     Q_OBJECT
@@ -55,15 +69,25 @@ public:
     // Projects whose list is up to date with the last snapshots seen (tests, diagnostics).
     int syncedProjects() const;
 
+    // What the follower has done since it was made (tests, diagnostics): the list items it
+    // compared with their clips, and those it wrote or deleted.
+    struct Work {
+        qint64 itemsProcessed = 0;
+        qint64 itemsWritten = 0;
+    };
+    Work work() const { return *m_work; }
+
 private:
     struct Project;
     void followProjects();
     void follow(const QString &projectId);
     static QCoro::Task<> sync(std::shared_ptr<Project> project);
+    static QCoro::Task<> check(std::shared_ptr<Project> project);
 
     firebase::Firestore &m_db;
     firebase::ListenerRegistration m_projects;
     std::map<QString, std::shared_ptr<Project>> m_followed;
+    std::shared_ptr<Work> m_work = std::make_shared<Work>();
 };
 
 } // namespace kestrane::cloud

@@ -305,6 +305,87 @@ TEST_F(Documents, ClipListFollowsTheClips)
     EXPECT_TRUE(items.begin()->second[u"hasVideo"_qs].toBool());
 }
 
+// The follower's work on a change is that of the documents it touched: in a project of many clips,
+// one changed clip is one list item compared and written, and so is a list item changed by hand.
+TEST_F(Documents, TheClipListFollowerWorksOnTheDocumentsThatChanged)
+{
+    // A store project of the test's own, which the stack's kestrane-cloud does not follow.
+    FirestoreOptions options = test_support::stackFirestoreOptions();
+    options.projectId = u"follower-"_qs + generateDocumentId().toLower().left(10);
+    Firestore db(options, fixedToken(u"owner"_qs));
+    const DocumentReference project = db.document(u"projects/p1"_qs);
+    const CollectionReference clips = project.collection(u"clips"_qs);
+    const CollectionReference basic = project.collection(u"clips_basic"_qs);
+    constexpr int kClips = 600;
+    const auto nameOf = [](int i) { return u"C%1"_qs.arg(i, 4, 10, QLatin1Char('0')); };
+    for (int start = 0; start < kClips; start += 250) {
+        WriteBatch batch = db.batch();
+        for (int i = start; i < std::min(start + 250, kClips); ++i)
+            batch.set(clips.document(nameOf(i)),
+                { { u"scene"_qs, QString::number(i % 7) },
+                    { u"h264"_qs, u"https://example.test/p.mp4"_qs } });
+        runToEnd(batch.commit());
+    }
+    runToEnd(project.set({ { u"name"_qs, u"Many clips"_qs } }));
+
+    cloud::ClipsBasicFollower follower(db);
+    follower.start();
+    const auto item = [&](int i) { return runToEnd(basic.document(nameOf(i)).get()); };
+    // Until the list holds every clip and the follower has taken in its own writes.
+    ASSERT_TRUE(test_support::processEventsUntil(
+        [&] {
+            return follower.syncedProjects() == 1 && follower.work().itemsProcessed >= 2 * kClips
+                && runToEnd(basic.get()).size() == kClips;
+        },
+        std::chrono::seconds(60)))
+        << "synced " << follower.syncedProjects() << ", processed "
+        << follower.work().itemsProcessed << ", written " << follower.work().itemsWritten
+        << ", list items " << runToEnd(basic.get()).size();
+    EXPECT_EQ(follower.work().itemsWritten, kClips);
+
+    struct Change {
+        const char *what;
+        std::function<void()> make;
+        std::function<bool()> followed;
+    };
+    const std::vector<Change> changes {
+        { "a clip's scene",
+            [&] {
+                runToEnd(
+                    clips.document(nameOf(7)).set({ { u"scene"_qs, u"99"_qs } }, SetOption::Merge));
+            },
+            [&] { return item(7).data().value(u"scene"_qs) == u"99"_qs; } },
+        { "a list item changed by hand",
+            [&] {
+                runToEnd(basic.document(nameOf(8)).set({ { u"scene"_qs, u"x"_qs } }));
+            },
+            [&] { return item(8).data().value(u"hasVideo"_qs) == QVariant(true); } },
+        { "a list item deleted by hand", [&] { runToEnd(basic.document(nameOf(9)).remove()); },
+            [&] { return item(9).exists(); } },
+        { "a clip deleted", [&] { runToEnd(clips.document(nameOf(10)).remove()); },
+            [&] { return !item(10).exists(); } },
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        const cloud::ClipsBasicFollower::Work before = follower.work();
+        change.make();
+        // The list item follows, and the follower has seen its own write come back.
+        ASSERT_TRUE(test_support::processEventsUntil(
+            [&] {
+                return change.followed() && follower.syncedProjects() == 1
+                    && follower.work().itemsProcessed >= before.itemsProcessed + 2;
+            },
+            std::chrono::seconds(30)));
+        const cloud::ClipsBasicFollower::Work after = follower.work();
+        EXPECT_EQ(after.itemsWritten - before.itemsWritten, 1);
+        EXPECT_LE(after.itemsProcessed - before.itemsProcessed, 3);
+    }
+    const DocumentSnapshot changed = item(7);
+    EXPECT_EQ(changed.data(),
+        cloud::clipListItem(nameOf(7), runToEnd(clips.document(nameOf(7)).get()).data()));
+    EXPECT_EQ(runToEnd(basic.get()).size(), kClips - 1);
+}
+
 TEST_F(Documents, DemoDataIsSeeded)
 {
     if (qEnvironmentVariableIsSet("KESTRANE_NO_SEED"))
@@ -357,7 +438,9 @@ TEST_F(Documents, DemoDataIsSeeded)
 // project of the test's own: every clip's document and its list item as kestrane-cloud keeps it,
 // the member, and last the project's document, so that a project that is there is complete;
 // seeding it again writes nothing.
-TEST_F(Documents, TheLargeProjectHoldsEveryClipWithItsListItemAndItsDocumentComesLast)
+// The project's document is there before its first clip (kestrane-cloud removes what lies below a
+// missing project document) and gets its own fields after the last.
+TEST_F(Documents, TheLargeProjectHoldsEveryClipWithItsListItemUnderItsDocument)
 {
     if (qEnvironmentVariableIsSet("KESTRANE_NO_SEED"))
         GTEST_SKIP() << "the stack was started without the demo data (KESTRANE_NO_SEED)";
@@ -371,6 +454,7 @@ TEST_F(Documents, TheLargeProjectHoldsEveryClipWithItsListItemAndItsDocumentCome
     ASSERT_TRUE(document.exists());
     EXPECT_EQ(document.data()[u"name"_qs].toString(), u"Demo Feature (600 clips)"_qs);
     EXPECT_EQ(document.data()[u"users"_qs].toList(), QVariantList { uid });
+    EXPECT_FALSE(document.data().contains(QString::fromLatin1(cloud::kSeedingField)));
     EXPECT_TRUE(runToEnd(project.collection(u"users"_qs).document(uid).get()).exists());
 
     const QuerySnapshot clips = runToEnd(project.collection(u"clips"_qs).get());
@@ -388,6 +472,7 @@ TEST_F(Documents, TheLargeProjectHoldsEveryClipWithItsListItemAndItsDocumentCome
             << clip.id().toStdString();
         EXPECT_FALSE(clip.data()[u"h264"_qs].toString().isEmpty()) << clip.id().toStdString();
         EXPECT_LT(clip.updateTime(), document.updateTime()) << clip.id().toStdString();
+        EXPECT_LT(document.createTime(), clip.createTime()) << clip.id().toStdString();
         days.insert(clip.data()[u"date"_qs].toString());
     }
     EXPECT_EQ(days.size(), 40);

@@ -29,9 +29,48 @@ ProjectCascade::~ProjectCascade()
 void ProjectCascade::start()
 {
     follow();
-    m_periodic.setInterval(std::chrono::seconds(2));
-    connect(&m_periodic, &QTimer::timeout, this, [this] { static_cast<void>(sweep()); });
+    m_periodic.setInterval(std::chrono::seconds(5));
+    connect(&m_periodic, &QTimer::timeout, this, [this] { static_cast<void>(look()); });
     m_periodic.start();
+    m_backstop.setInterval(std::chrono::minutes(10));
+    connect(&m_backstop, &QTimer::timeout, this, [this] { static_cast<void>(sweep()); });
+    m_backstop.start();
+}
+
+QCoro::Task<> ProjectCascade::look()
+{
+    if (m_looking)
+        co_return;
+    m_looking = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    QSet<QString> seen;
+    bool complete = true;
+    try {
+        auto reading = m_db.collection(QStringLiteral("projects")).get();
+        const firebase::QuerySnapshot projects = co_await std::move(reading);
+        if (!*alive)
+            co_return;
+        for (const firebase::DocumentSnapshot &project : projects.documents) {
+            seen.insert(project.id());
+            auto readingBins
+                = m_db.collection(QStringLiteral("projects/%1/bins").arg(project.id())).get();
+            const firebase::QuerySnapshot bins = co_await std::move(readingBins);
+            if (!*alive)
+                co_return;
+            for (const firebase::DocumentSnapshot &bin : bins.documents)
+                seen.insert(project.id() + QLatin1Char('/') + bin.id());
+        }
+    } catch (const std::exception &e) {
+        qWarning("kestrane-cloud: listing the projects and bins failed: %s", e.what());
+        complete = false;
+    }
+    if (complete) {
+        const bool gone = !(m_seen - seen).isEmpty();
+        m_seen = std::move(seen);
+        if (gone)
+            static_cast<void>(sweep());
+    }
+    m_looking = false;
 }
 
 QString ProjectCascade::documentsRoot() const
@@ -175,10 +214,10 @@ QCoro::Task<> ProjectCascade::removeDeletedBins(QStringList projectIds)
             const QString name = doc.value(QStringLiteral("name")).toString();
             const QString binId = name.section(QLatin1Char('/'), -1);
             // The comments first: while clips are left, the bin is found again by the next sweep.
-            auto reading = m_db.collection(QStringLiteral("projects/%1/comments").arg(projectId))
-                               .where(QStringLiteral("binId"), firebase::Query::Operator::Equal,
-                                   binId)
-                               .get();
+            auto reading
+                = m_db.collection(QStringLiteral("projects/%1/comments").arg(projectId))
+                      .where(QStringLiteral("binId"), firebase::Query::Operator::Equal, binId)
+                      .get();
             const firebase::QuerySnapshot comments = co_await std::move(reading);
             if (!*alive)
                 co_return;

@@ -2,9 +2,12 @@
 // Deleting a project document removes everything below it: whenever a project disappears from the
 // "projects" collection (and once at start), kestrane-cloud lists the project documents that are
 // gone but still have collections below them ("missing" documents) and deletes those documents,
-// depth first, through the emulator's REST endpoint as its administrator. A sweep also runs every
-// two seconds, for a deletion that the emulator's listen stream does not report (under heavy load
-// it now and then stops sending on one stream).
+// depth first, through the emulator's REST endpoint as its administrator. For a deletion that the
+// emulator's listen stream does not report (under heavy load it now and then stops sending on one
+// stream), the projects and their bins are listed every five seconds, and a project or bin that one
+// look saw and the next does not starts a sweep too; a sweep also runs every ten minutes. (Listing
+// the missing documents takes the emulator time in proportion to every document it holds; the plain
+// lists, to the projects and bins.)
 //
 // Deleting a bin likewise removes its clips and the comments on them (the project's "comments"
 // whose "binId" is the bin's): each sweep also looks for the bins of the present projects that
@@ -46,6 +49,8 @@ Q_SIGNALS:
 private:
     void follow();
     QCoro::Task<> sweep();
+    // The periodic look at the projects and bins there are.
+    QCoro::Task<> look();
     QCoro::Task<> removeBelow(QString documentName);
     QCoro::Task<> removeDeletedBins(QStringList projectIds);
     // Every document of the collection (a path below the REST root), the missing ones included.
@@ -58,6 +63,10 @@ private:
     QString m_projectId;
     QNetworkAccessManager m_network;
     QTimer m_periodic;
+    QTimer m_backstop;
+    // What the last look saw: project ids and "<project>/<bin>".
+    QSet<QString> m_seen;
+    bool m_looking = false;
     firebase::ListenerRegistration m_projects;
     QSet<QString> m_present;
     bool m_first = true;

@@ -238,14 +238,15 @@ struct CloudClient {
 
 // The large project of the speed checks: `count` clips over 40 days and 500 scenes, each a clip
 // document and its list item, written in batches of 500 writes with a few batches in flight, with
-// the demo user as a member with every right but the administrator's. The project's document
-// comes last: kestrane-cloud follows the clips of every project there is, and following a project
-// whose tens of thousands of clips come in 250 at a time would have it (and the emulator, which
-// sends each follower the whole list again at every change) read every clip list again after
-// each batch. Its document also says that the project is complete: a seed that was broken off
-// writes the clips again. The clip documents copy the demo project's (its proxy videos, pictures
-// and metadata), so that every day opens and plays; the list items keep "gs://" picture
-// addresses, which the cards resolve through storage.
+// the demo user as a member with every right but the administrator's. The project's document is
+// there first, as a placeholder that says the seed is still writing below it ("seeding"):
+// kestrane-cloud removes what lies below a project document that is missing, and its clip-list
+// follower leaves such a project alone until the seed is done (the emulator sends each listener
+// the whole result again at every change). Last come the project's own fields and its member,
+// which also say that the project is complete: a seed that was broken off writes the clips again.
+// The clip documents copy the demo project's (its proxy videos, pictures and metadata), so that
+// every day opens and plays; the list items keep "gs://" picture addresses, which the cards
+// resolve through storage.
 QCoro::Task<> seedLargeProject(
     Firestore &db, QString projectId, QString uid, QString bucket, int count)
 {
@@ -254,10 +255,12 @@ QCoro::Task<> seedLargeProject(
     const firebase::DocumentReference big = db.document(QStringLiteral("projects/") + projectId);
     QCoro::Task<firebase::DocumentSnapshot> existing = big.get();
     const firebase::DocumentSnapshot current = co_await std::move(existing);
-    if (current.exists()) {
+    if (current.exists() && !isBeingSeeded(current.data())) {
         qInfo("kestrane-cloud seed: the large project is there already");
         co_return;
     }
+    QCoro::Task<void> placing = big.set({ { QString::fromLatin1(kSeedingField), true } });
+    co_await std::move(placing);
     QElapsedTimer took;
     took.start();
     // The demo project's clips with a video, whose documents the large project's copy.
@@ -335,7 +338,7 @@ QCoro::Task<> seedLargeProject(
         co_await std::move(inFlight.front().second);
         inFlight.pop_front();
     }
-    // Last, the project and its member, in one batch.
+    // Last, the project's fields in place of the placeholder, and its member, in one batch.
     firebase::WriteBatch project = db.batch();
     project.set(big,
         QVariantMap {

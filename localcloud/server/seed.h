@@ -44,8 +44,9 @@ QCoro::Task<> seedDemoData(SeedOptions options);
 
 // The large project "projects/<projectId>" of `count` clips (the seed's "kestrane-demo-big"):
 // each clip's document, copied from the demo project's clips with a video, and its list item,
-// with the member `uid`; the project's own document comes last, and a project whose document is
-// there is left as it is. Needs the demo project.
+// with the member `uid`. The project's document is a placeholder (isBeingSeeded) while the clips
+// are written and gets its own fields and its member last; a project that has them is left as
+// it is. Needs the demo project.
 QCoro::Task<> seedBigProject(
     firebase::Firestore &db, QString projectId, QString uid, QString bucket, int count);
 

@@ -77,6 +77,7 @@ ExpandableSection {
                             color: KestraneTheme.onPrimary
                         }
                         Image {
+                            objectName: "commentAvatar"
                             anchors.fill: parent
                             source: row.avatar
                             asynchronous: true

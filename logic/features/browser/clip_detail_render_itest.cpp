@@ -59,9 +59,10 @@ protected:
         if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
             GTEST_SKIP() << "no Firestore emulator in the local stack";
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        // Avatars from an address of this machine where nobody answers.
-        config::setOverride(QString::fromLatin1(utils::kAvatarServiceUrlSetting),
-            QStringLiteral("http://127.0.0.1:9/avatar/"));
+        // Avatars from the stack's kestrane-cloud, as the program against the stack has them.
+        LocalStack::get().applyToEnvironment();
+        ASSERT_TRUE(
+            utils::getAvatar(QString()).startsWith(LocalStack::get().cloudUrl().toString()));
         ASSERT_TRUE(stage.start(8 * 1024 * 1024));
         items = stage.clipItems(QStringLiteral("clips_basic"));
         std::sort(items.begin(), items.end(), [](const QVariant &a, const QVariant &b) {
@@ -120,14 +121,20 @@ ClipDetailPage {
                 { QStringLiteral("detailScreens"), QVariant::fromValue<QObject *>(&screens) } });
     }
     // Media errors of a seed without videos are the player's own display, not the page's.
-    // Avatars come from an address where nobody answers.
     void ignoreMediaAndAvatarWarnings()
     {
         scene.ignoreWarnings([](const QQmlError &error) {
-            return error.description().contains(QStringLiteral("QMediaPlayer"))
-                || (error.url().fileName() == QStringLiteral("Comments.qml")
-                    && error.description().contains(QStringLiteral("Connection refused")));
+            return error.description().contains(QStringLiteral("QMediaPlayer"));
         });
+    }
+    // Whether every comment's avatar has its picture (QQuickImage::Ready).
+    static bool avatarsDrawn(QQuickWindow &window)
+    {
+        const QList<QQuickItem *> avatars = test_support::SceneWindows::findAll(
+            window.contentItem(), QStringLiteral("commentAvatar"));
+        return !avatars.isEmpty()
+            && std::all_of(avatars.begin(), avatars.end(),
+                [](QQuickItem *avatar) { return avatar->property("status").toInt() == 1; });
     }
     ClipDetailModel *firstDetail(QQuickWindow &window)
     {
@@ -206,6 +213,9 @@ TEST_F(ClipDetailRenderItest, WideNarrowAndLandscapeWithMetadataAndComments)
             5);
         EXPECT_TRUE(test_support::SceneWindows::find(
             window->contentItem(), QStringLiteral("downloadClip")));
+        // The comments' avatars come from the stack.
+        EXPECT_TRUE(
+            processEventsUntil([&] { return avatarsDrawn(*window); }, std::chrono::minutes(1)));
         ASSERT_TRUE(picturesSettled(*window));
         scene.shoot(*window, name);
         // Scrolled to the end: the comments and the download entry.
@@ -286,8 +296,7 @@ TEST_F(ClipDetailRenderItest, PushedByTheRouterInAPortraitWindowHasItsBarAndLeav
     ASSERT_TRUE(view);
     view->setRouterObject(&router);
     router::Page detail = app::clipDetailPage(items, 0);
-    detail.properties.insert(
-        QStringLiteral("screens"), QVariant::fromValue<QObject *>(&screens));
+    detail.properties.insert(QStringLiteral("screens"), QVariant::fromValue<QObject *>(&screens));
     router.push(detail, QStringLiteral("/clipDetail"));
     view->finishTransition();
     ASSERT_TRUE(loaded(*window, first));
@@ -308,8 +317,8 @@ TEST_F(ClipDetailRenderItest, PushedByTheRouterInAPortraitWindowHasItsBarAndLeav
     ASSERT_TRUE(back->isVisible());
     QTest::mouseClick(window.get(), Qt::LeftButton, {},
         back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
-    EXPECT_TRUE(processEventsUntil(
-        [&] { return router.pushedCount() == 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return router.pushedCount() == 0; }, std::chrono::seconds(5)));
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }
 

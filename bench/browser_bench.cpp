@@ -3,8 +3,8 @@
 //   xvfb-run -a build/bench/browser_bench          (frame times on an X server)
 //
 // OneClipChanged: a list update that changes one clip, applied to the clips grid's model (one
-// dataChanged); the new list is a copy of the last one with that clip changed, as each list
-// from the state holder is. Reordered: a new ordering of the whole list (one layout change).
+// dataChanged); the new list holds the records of the last one but that clip's, as each list
+// from the state holder does. Reordered: a new ordering of the whole list (one layout change).
 // Their references in the same run: Reference_CopyList, a plain copy of the 20,000 records;
 // Reference_ModelReset, a model that takes every list as a reset (which costs a view all its
 // delegates and its scroll position).
@@ -71,16 +71,18 @@ browser::ClipsState loadedState(const QList<ClipBasic> &clips)
 
 void OneClipChanged(benchmark::State &state)
 {
-    const QList<ClipBasic> clips = makeClips(kClips, 40, 500);
+    const browser::ClipList clips = makeClips(kClips, 40, 500);
     browser::ClipListModel model;
     model.setClips(clips);
-    QList<ClipBasic> changed = clips;
+    QList<browser::SharedClip> changed = clips.records();
     int changes = 0;
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
     bool flip = false;
     for (auto _ : state) {
-        changed[kClips / 2].circled = flip = !flip;
-        model.setClips(changed);
+        ClipBasic clip = clips.at(kClips / 2);
+        clip.circled = flip = !flip;
+        changed[kClips / 2] = browser::SharedClip::copyOf(clip);
+        model.setClips(browser::ClipList(changed));
     }
     state.counters["dataChanged per update"]
         = benchmark::Counter(double(changes) / double(state.iterations()));
@@ -89,8 +91,9 @@ BENCHMARK(OneClipChanged)->Unit(benchmark::kMillisecond);
 
 void Reordered(benchmark::State &state)
 {
-    const QList<ClipBasic> clips = makeClips(kClips, 40, 500);
-    QList<ClipBasic> reversed(clips.crbegin(), clips.crend());
+    const browser::ClipList clips = makeClips(kClips, 40, 500);
+    const browser::ClipList reversed(
+        QList<browser::SharedClip>(clips.records().crbegin(), clips.records().crend()));
     browser::ClipListModel model;
     bool flip = false;
     for (auto _ : state) {
@@ -181,7 +184,8 @@ void DaysGridOpens(benchmark::State &state)
         timer.start();
         clips.emit(loaded);
         auto w = window(engine,
-            "import QtQuick\nimport Kestrane\nWindow { id: window; width: 1100; height: 720; visible: true\n"
+            "import QtQuick\nimport Kestrane\nWindow { id: window; width: 1100; height: 720; "
+            "visible: true\n"
             "required property QtObject model\n"
             "DatesPage { anchors.fill: parent; model: window.model } }",
             &home);
@@ -207,7 +211,8 @@ void ScrollFrames(benchmark::State &state)
     s.project = [&] { return project; };
     browser::ClipsPageModel page(std::move(s), {});
     auto w = window(engine,
-        "import QtQuick\nimport Kestrane\nWindow { id: window; width: 1100; height: 720; visible: true\n"
+        "import QtQuick\nimport Kestrane\nWindow { id: window; width: 1100; height: 720; visible: "
+        "true\n"
         "required property QtObject model\n"
         "ClipsList { objectName: \"list\"; anchors.fill: parent; model: window.model } }",
         &page);
@@ -215,9 +220,11 @@ void ScrollFrames(benchmark::State &state)
     auto *grid = list->property("grid").value<QQuickItem *>();
     QElapsedTimer frame;
     std::vector<double> times;
-    QObject::connect(w.get(), &QQuickWindow::beforeSynchronizing, w.get(),
-        [&] { frame.start(); }, Qt::DirectConnection);
-    QObject::connect(w.get(), &QQuickWindow::afterRendering, w.get(),
+    QObject::connect(
+        w.get(), &QQuickWindow::beforeSynchronizing, w.get(), [&] { frame.start(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        w.get(), &QQuickWindow::afterRendering, w.get(),
         [&] { times.push_back(double(frame.nsecsElapsed()) / 1e6); }, Qt::DirectConnection);
     bool swapped = false;
     QObject::connect(w.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });

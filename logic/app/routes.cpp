@@ -2,6 +2,7 @@
 
 #include "features/bins/bin_cubit.h"
 #include "features/browser/clip.h"
+#include "features/browser/clip_list.h"
 #include "features/browser/clips_route.h"
 #include "features/users/users_cubit.h"
 #include "features/vellix/vellix_missing_files_cubit.h"
@@ -165,7 +166,7 @@ Page clipsPageOf(const browser::ClipsRoute &route)
     return modulePage(QStringLiteral("features/browser/ClipsPage.qml"), properties, kDefault);
 }
 
-Page clipDetailPageOf(const QList<browser::ClipBasic> &clips, int index)
+Page clipDetailPageOf(const browser::ClipList &clips, int index)
 {
     QVariantList items;
     items.reserve(clips.size());

@@ -13,6 +13,7 @@
 namespace kestrane::browser
 {
 class ClipBasic;
+class ClipList;
 struct ClipsRoute;
 } // namespace kestrane::browser
 namespace kestrane::player
@@ -86,7 +87,7 @@ router::Page clipsPageOf(const browser::ClipsRoute &route);
 QCoro::Task<QVariant> pushAndWait(router::Router &router, router::Page page, QString name);
 
 // The clip detail over a list of clips at one of them, pushed with a fade over the clips page.
-router::Page clipDetailPageOf(const QList<browser::ClipBasic> &clips, int index);
+router::Page clipDetailPageOf(const browser::ClipList &clips, int index);
 
 // The bin-clip redirect: on windows wider than 600 logical pixels the bin plays the clip.
 std::optional<QString> binClipRedirect(const router::RouterState &state);

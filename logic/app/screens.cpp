@@ -390,7 +390,7 @@ browser::ClipsPageModel *Screens::clipsPage(
     sources.repository = m_wiring->lent.clipsRepository;
     if (QPointer<router::Router> router = m_wiring->lent.router)
         sources.openClipDetail
-            = [router](const QList<browser::ClipBasic> &clips, int row) -> QCoro::Task<QVariant> {
+            = [router](const browser::ClipList &clips, int row) -> QCoro::Task<QVariant> {
             router::Page page = clipDetailPageOf(clips, row);
             if (!router)
                 co_return QVariant();

@@ -101,7 +101,7 @@ struct Client {
     }
 };
 
-QStringList names(const QList<ClipBasic> &clips)
+QStringList names(const ClipList &clips)
 {
     QStringList out;
     for (const ClipBasic &c : clips)
@@ -287,13 +287,14 @@ TEST_F(BrowserItest, AnAdministratorDeletesTwoClipsASecondClientSeesThemGoneAMem
     // The member may not select, and the rules refuse his deletion all the same.
     auto bobsPage = bob.clipsPage({ std::nullopt, QStringLiteral("20240501"), {} });
     EXPECT_FALSE(bobsPage->canSelect());
-    EXPECT_EQ(errorOf(bob.clips.deleteClips(QStringLiteral("p"), bob.loaded()->clips.mid(0, 1))),
+    EXPECT_EQ(
+        errorOf(bob.clips.deleteClips(QStringLiteral("p"), bob.loaded()->clips.toList().mid(0, 1))),
         FirestoreException::Code::PermissionDenied);
     EXPECT_TRUE(exists(QStringLiteral("projects/p/clips_basic/") + bob.loaded()->clips[0].name));
 
     auto page = alice.clipsPage({ std::nullopt, std::nullopt, {} });
     ASSERT_TRUE(page->canSelect());
-    const QList<ClipBasic> shown = page->clips()->items();
+    const ClipList shown = page->clips()->items();
     page->setSelection({ 0, 2 });
     wait(page->deleteSelection());
     EXPECT_TRUE(page->deleteError().isEmpty()) << page->deleteError().toStdString();

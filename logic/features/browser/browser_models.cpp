@@ -56,28 +56,36 @@ QString localeOr(const std::function<QString()> &localeName)
     return intl::currentLocale();
 }
 
+// A role's value of the clip a row shows.
+template <typename Value> auto clipRole(Value (*value)(const ClipBasic &))
+{
+    return [value](const SharedClip &c) { return QVariant(value(*c)); };
+}
+
 } // namespace
 
 ClipListModel::ClipListModel(QObject *parent)
-    : RecordListModel<ClipBasic>([](const ClipBasic &c) { return c.name; },
-          {
-              { "name", [](const ClipBasic &c) { return QVariant(c.name); } },
-              { "title", [](const ClipBasic &c) { return QVariant(clipTitle(c)); } },
-              { "thumb", [](const ClipBasic &c) { return QVariant(c.thumb); } },
-              { "circled", [](const ClipBasic &c) { return QVariant(c.circled); } },
-              { "scene", [](const ClipBasic &c) { return QVariant(c.scene); } },
-              { "camera", [](const ClipBasic &c) { return QVariant(c.camera.value_or(QString())); } },
-              { "date", [](const ClipBasic &c) { return QVariant(c.date); } },
-          },
-          parent)
+    : RecordListModel<SharedClip>(
+        +[](const SharedClip &c) -> const QString & { return c->name; },
+        {
+            { "name", clipRole(+[](const ClipBasic &c) { return c.name; }) },
+            { "title", clipRole(+[](const ClipBasic &c) { return clipTitle(c); }) },
+            { "thumb", clipRole(+[](const ClipBasic &c) { return c.thumb; }) },
+            { "circled", clipRole(+[](const ClipBasic &c) { return c.circled; }) },
+            { "scene", clipRole(+[](const ClipBasic &c) { return c.scene; }) },
+            { "camera",
+                clipRole(+[](const ClipBasic &c) { return c.camera.value_or(QString()); }) },
+            { "date", clipRole(+[](const ClipBasic &c) { return c.date; }) },
+        },
+        parent)
 {
 }
 
-void ClipListModel::setClips(const QList<ClipBasic> &clips)
+void ClipListModel::setClips(const ClipList &clips)
 {
-    setItems(clips);
-    const bool any = std::any_of(
-        clips.cbegin(), clips.cend(), [](const ClipBasic &c) { return c.circled; });
+    setItems(clips.records());
+    const bool any
+        = std::any_of(clips.cbegin(), clips.cend(), [](const ClipBasic &c) { return c.circled; });
     if (any != m_anyCircled) {
         m_anyCircled = any;
         Q_EMIT anyCircledChanged();
@@ -85,31 +93,32 @@ void ClipListModel::setClips(const QList<ClipBasic> &clips)
 }
 
 DateListModel::DateListModel(std::function<QString()> localeName, QObject *parent)
-    : RecordListModel<Date>([](const Date &d) { return d.date; },
-          {
-              { "date", [](const Date &d) { return QVariant(d.date); } },
-              { "title",
-                  [localeName](const Date &d) {
-                      return QVariant(dayTitle(d.date, localeOr(localeName)));
-                  } },
-              { "preview", [](const Date &d) { return QVariant(d.preview); } },
-              { "count", [](const Date &d) { return QVariant(d.count); } },
-              { "cameras", [](const Date &d) { return QVariant(d.cameras); } },
-          },
-          parent)
+    : RecordListModel<Date>(
+        +[](const Date &d) -> const QString & { return d.date; },
+        {
+            { "date", [](const Date &d) { return QVariant(d.date); } },
+            { "title",
+                [localeName](
+                    const Date &d) { return QVariant(dayTitle(d.date, localeOr(localeName))); } },
+            { "preview", [](const Date &d) { return QVariant(d.preview); } },
+            { "count", [](const Date &d) { return QVariant(d.count); } },
+            { "cameras", [](const Date &d) { return QVariant(d.cameras); } },
+        },
+        parent)
 {
 }
 
 SceneListModel::SceneListModel(QObject *parent)
-    : RecordListModel<Scene>([](const Scene &s) { return s.name; },
-          {
-              { "name", [](const Scene &s) { return QVariant(s.name); } },
-              { "title", [](const Scene &s) { return QVariant(s.name); } },
-              { "preview", [](const Scene &s) { return QVariant(s.preview); } },
-              { "count", [](const Scene &s) { return QVariant(s.count); } },
-              { "cameras", [](const Scene &s) { return QVariant(s.cameras); } },
-          },
-          parent)
+    : RecordListModel<Scene>(
+        +[](const Scene &s) -> const QString & { return s.name; },
+        {
+            { "name", [](const Scene &s) { return QVariant(s.name); } },
+            { "title", [](const Scene &s) { return QVariant(s.name); } },
+            { "preview", [](const Scene &s) { return QVariant(s.preview); } },
+            { "count", [](const Scene &s) { return QVariant(s.count); } },
+            { "cameras", [](const Scene &s) { return QVariant(s.cameras); } },
+        },
+        parent)
 {
 }
 

@@ -27,7 +27,7 @@ QString dayTitle(const QString &date, const QString &localeName);
 double cellAspectRatio(const projects::Project &project, bool twoDecimals);
 
 // The clips of a grid. Roles: name, title, thumb, circled, scene, camera, date.
-class ClipListModel : public utils::RecordListModel<ClipBasic>
+class ClipListModel : public utils::RecordListModel<SharedClip>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -38,8 +38,11 @@ class ClipListModel : public utils::RecordListModel<ClipBasic>
 public:
     explicit ClipListModel(QObject *parent = nullptr);
 
-    void setClips(const QList<ClipBasic> &clips);
+    // A list that shares records with the last one compares those without reading them.
+    void setClips(const ClipList &clips);
     bool anyCircled() const { return m_anyCircled; }
+    const ClipBasic &at(int row) const { return *RecordListModel::at(row); }
+    ClipList items() const { return ClipList(RecordListModel::items()); }
 
 Q_SIGNALS:
     void anyCircledChanged();

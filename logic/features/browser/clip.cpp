@@ -56,6 +56,36 @@ bool ClipBasic::sameBasic(const ClipBasic &o) const
     return utils::sameFields(*this, o, kBasicFields);
 }
 
+namespace
+{
+
+bool identical(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+bool identical(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a ? b && identical(*a, *b) : !b;
+}
+
+bool identical(bool a, bool b)
+{
+    return a == b;
+}
+
+} // namespace
+
+bool ClipBasic::sharesFields(const ClipBasic &other) const
+{
+    if (typeid(*this) != typeid(ClipBasic) || typeid(other) != typeid(ClipBasic))
+        return false;
+    bool same = true;
+    utils::detail::forEachField(kBasicFields,
+        [&](const auto &f) { same = same && identical(this->*f.member, other.*f.member); });
+    return same;
+}
+
 bool ClipBasic::operator==(const ClipBasic &other) const
 {
     return typeid(*this) == typeid(other) && equals(other);

@@ -44,6 +44,10 @@ public:
     // Equal only to a record of the same class with equal fields: a list item never equals a
     // detail record, and two detail records compare their details too.
     bool operator==(const ClipBasic &other) const;
+    // Whether both are list items that hold the very same texts (copies of one record, or records
+    // read from one field map) and flags: equal, told without reading a text. False says
+    // nothing; operator== tells.
+    bool sharesFields(const ClipBasic &other) const;
 
 protected:
     // Called with a record of the same class.

@@ -60,7 +60,7 @@ void ClipDetailPageModel::setClips(const QVariantList &clips, int index)
     setClipList(std::move(list), index);
 }
 
-void ClipDetailPageModel::setClipList(QList<ClipBasic> clips, int index)
+void ClipDetailPageModel::setClipList(ClipList clips, int index)
 {
     m_clips = std::move(clips);
     // The details handed out follow their clips to their new rows.
@@ -72,7 +72,7 @@ void ClipDetailPageModel::setClipList(QList<ClipBasic> clips, int index)
     setCurrentPage(std::clamp(index, 0, std::max(0, count() - 1)));
 }
 
-void ClipDetailPageModel::followList(QList<ClipBasic> clips)
+void ClipDetailPageModel::followList(ClipList clips)
 {
     const QString shown = m_currentPage >= 0 && m_currentPage < count()
         ? m_clips.at(m_currentPage).name

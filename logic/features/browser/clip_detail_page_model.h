@@ -115,13 +115,13 @@ public:
     // The clips (the list items' field maps) and the page shown first; unreadable items are
     // logged and left out.
     Q_INVOKABLE void setClips(const QVariantList &clips, int index);
-    void setClipList(QList<ClipBasic> clips, int index);
+    void setClipList(ClipList clips, int index);
     // A new list of the same pages: the clip shown stays shown where the list has it (else the
     // page at the same place, or the last one).
-    void followList(QList<ClipBasic> clips);
+    void followList(ClipList clips);
     // The page of the clip of that name; false when the list has no such clip.
     bool showClip(const QString &name);
-    const QList<ClipBasic> &clips() const { return m_clips; }
+    const ClipList &clips() const { return m_clips; }
     ClipListModel *pages() const { return m_pages; }
 
     // The detail of the page at index, following its clip's record, living as long as owner.
@@ -176,7 +176,7 @@ private:
     int indexOf(const QString &name) const;
 
     Sources m_sources;
-    QList<ClipBasic> m_clips;
+    ClipList m_clips;
     ClipListModel *m_pages;
     // The details handed out, with their clips' names, to renumber them on a new list.
     QList<std::pair<QPointer<ClipDetailModel>, QString>> m_details;

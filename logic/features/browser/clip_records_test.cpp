@@ -206,6 +206,35 @@ TEST(ClipRecordsTest, EqualityDecidesWhatTheScreensSee)
         detail, ClipWithDetails::fromJson(with(detailMap(), "note", QStringLiteral("soft focus"))));
 }
 
+// Two list items read from one field map share their texts: they are told equal without reading
+// a text. Equal texts read from two maps, a changed flag, a changed or an absent camera, and a
+// detail record are not shared.
+TEST(ClipRecordsTest, ListItemsOfOneFieldMapShareTheirFields)
+{
+    const QVariantMap map = basicMap();
+    const ClipBasic basic = ClipBasic::fromJson(map);
+    EXPECT_TRUE(basic.sharesFields(ClipBasic::fromJson(map)));
+    ClipBasic copy = basic;
+    EXPECT_TRUE(copy.sharesFields(basic));
+
+    // The same scene in a text of its own.
+    const ClipBasic readAgain = ClipBasic::fromJson(with(map, "scene", QString::number(12)));
+    EXPECT_FALSE(basic.sharesFields(readAgain));
+    EXPECT_EQ(basic, readAgain);
+    copy.circled = false;
+    EXPECT_FALSE(copy.sharesFields(basic));
+    copy = basic;
+    copy.camera.reset();
+    EXPECT_FALSE(copy.sharesFields(basic));
+    EXPECT_FALSE(basic.sharesFields(copy));
+    copy = basic;
+    copy.reelName = QStringLiteral("A002");
+    EXPECT_FALSE(copy.sharesFields(basic));
+    const ClipWithDetails detail = ClipWithDetails::fromJson(detailMap());
+    EXPECT_FALSE(static_cast<const ClipBasic &>(detail).sharesFields(
+        static_cast<const ClipBasic &>(detail)));
+}
+
 TEST(ClipRecordsTest, CommentsReadAndCompareByIdentity)
 {
     const QVariantMap minimal { { QStringLiteral("firstName"), QStringLiteral("Ann") },

@@ -30,6 +30,16 @@ const QString &cleared()
 }
 
 using clip_lists::ClipIndex;
+using clip_lists::TextNumbers;
+
+// The texts of a list read anew each lie in a block of their own: reading them a few clips ahead
+// lets their memory arrive while the clips before are read.
+constexpr std::size_t kReadAhead = 8;
+
+inline void readAhead(const QString &text)
+{
+    __builtin_prefetch(text.constData());
+}
 
 bool keeps(const ClipBasic &clip, clip_lists::Rights rights, bool circledOnly)
 {
@@ -45,8 +55,8 @@ template <typename Less> std::vector<int> placesOf(const QStringList &texts, Les
     std::vector<int> order(static_cast<std::size_t>(texts.size()));
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    std::sort(order.begin(), order.end(),
-        [&](int a, int b) { return less(texts.at(a), texts.at(b)); });
+    std::sort(
+        order.begin(), order.end(), [&](int a, int b) { return less(texts.at(a), texts.at(b)); });
     std::vector<int> places(order.size(), 0);
     int place = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -210,13 +220,18 @@ struct SceneInfoKey {
     }
 };
 
-// A stable ordering of the rows by the keys `make` gives for each (row, place).
-template <typename Key, typename Make> void sortRowsBy(std::vector<int> &rows, Make make)
+// A stable ordering of the rows by the keys `make` gives for each (row, place); `ahead` reads
+// ahead the texts of a row's key.
+template <typename Key, typename Make, typename Ahead>
+void sortRowsBy(std::vector<int> &rows, Make make, Ahead ahead)
 {
     std::vector<Key> keyed;
     keyed.reserve(rows.size());
-    for (std::size_t place = 0; place < rows.size(); ++place)
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        if (place + kReadAhead < rows.size())
+            ahead(rows[place + kReadAhead]);
         keyed.push_back(make(rows[place], static_cast<int>(place)));
+    }
     // The place decides between equal keys: as stable as a stable sort, without its buffer.
     std::sort(keyed.begin(), keyed.end(), [](const Key &a, const Key &b) {
         const int c = a.compare(b);
@@ -236,26 +251,111 @@ QStringList thumbnailsOf(const QList<ClipBasic> &clips)
     return addresses;
 }
 
-ClipIndex indexed(const QList<ClipBasic> &list, const clip_lists::Rights *rights)
+bool isVisible(const ClipBasic &clip, const clip_lists::Rights *rights)
+{
+    return !rights
+        || (!clip.name.isEmpty() && !clip.thumb.isEmpty() && keeps(clip, *rights, false));
+}
+
+ClipIndex::Keys keysOf(ClipIndex &index, const ClipBasic &clip)
+{
+    static const QString none;
+    return { index.dates.numberOf(clip.date), index.scenes.numberOf(clip.scene),
+        index.shots.numberOf(clip.shot), index.takes.numberOf(clip.take),
+        index.cameras.numberOf(clip.camera ? *clip.camera : none) };
+}
+
+// The index of `list`; `previousPlace`, when given, tells per record its place in the list of
+// `previous` when it is the same record there, else -1: its numbered texts are taken from there.
+ClipIndex indexed(const ClipList &list, const clip_lists::Rights *rights,
+    const ClipIndex *previous = nullptr, const std::vector<qsizetype> *previousPlace = nullptr)
 {
     ClipIndex index;
     index.list = list;
-    index.clips.reserve(static_cast<std::size_t>(list.size()));
-    index.keys.reserve(static_cast<std::size_t>(list.size()));
-    static const QString none;
-    for (const ClipBasic &clip : std::as_const(index.list)) {
-        if (rights
-            && (clip.name.isEmpty() || clip.thumb.isEmpty() || !keeps(clip, *rights, false)))
+    if (previous) {
+        index.dates = previous->dates;
+        index.scenes = previous->scenes;
+        index.shots = previous->shots;
+        index.takes = previous->takes;
+        index.cameras = previous->cameras;
+    }
+    const std::size_t size = static_cast<std::size_t>(list.size());
+    index.listKeys.resize(size);
+    index.clips.reserve(size);
+    index.places.reserve(size);
+    index.keys.reserve(size);
+    for (std::size_t place = 0; place < size; ++place) {
+        const ClipBasic &clip = list.at(qsizetype(place));
+        const qsizetype before = previousPlace ? (*previousPlace)[place] : -1;
+        if (place + kReadAhead < size) {
+            const ClipBasic &ahead = list.at(qsizetype(place + kReadAhead));
+            for (const QString *text : { &ahead.date, &ahead.scene, &ahead.shot, &ahead.take })
+                readAhead(*text);
+            if (ahead.camera)
+                readAhead(*ahead.camera);
+        }
+        const ClipIndex::Keys keys
+            = before >= 0 ? previous->listKeys[std::size_t(before)] : keysOf(index, clip);
+        index.listKeys[place] = keys;
+        if (!isVisible(clip, rights))
             continue;
         index.clips.push_back(&clip);
-        index.keys.push_back({ index.dates.numberOf(clip.date), index.scenes.numberOf(clip.scene),
-            index.shots.numberOf(clip.shot), index.takes.numberOf(clip.take),
-            index.cameras.numberOf(clip.camera ? *clip.camera : none) });
+        index.places.push_back(int(place));
+        index.keys.push_back(keys);
     }
-    index.scenePlaces = index.scenes.naturalPlaces();
-    index.shotPlaces = index.shots.naturalPlaces();
-    index.takePlaces = index.takes.naturalPlaces();
+    // The natural places change only with the texts.
+    auto places = [&](const TextNumbers &texts, const TextNumbers *before,
+                      const std::vector<int> *beforePlaces) {
+        return before && before->count() == texts.count() ? *beforePlaces : texts.naturalPlaces();
+    };
+    index.scenePlaces = places(index.scenes, previous ? &previous->scenes : nullptr,
+        previous ? &previous->scenePlaces : nullptr);
+    index.shotPlaces = places(index.shots, previous ? &previous->shots : nullptr,
+        previous ? &previous->shotPlaces : nullptr);
+    index.takePlaces = places(index.takes, previous ? &previous->takes : nullptr,
+        previous ? &previous->takePlaces : nullptr);
     return index;
+}
+
+// The records of `clips`, each that `previous` holds unchanged taken from there (its place in
+// `previous` in `previousPlace`, else -1). When more than a quarter are new, all are read anew:
+// the records of a list live in one block with it, which a few kept records would keep alive.
+ClipList sharedRecords(
+    const QList<ClipBasic> &clips, const ClipList &previous, std::vector<qsizetype> &previousPlace)
+{
+    const QList<SharedClip> &before = previous.records();
+    previousPlace.assign(std::size_t(clips.size()), -1);
+    QHash<QStringView, qsizetype> byName; // of `before`, made when a record is not at its place
+    qsizetype fresh = 0;
+    for (qsizetype place = 0; place < clips.size(); ++place) {
+        const ClipBasic &clip = clips.at(place);
+        qsizetype match = -1;
+        if (place < before.size() && before.at(place)->name == clip.name) {
+            match = place;
+        } else {
+            if (byName.isEmpty() && !before.isEmpty()) {
+                byName.reserve(before.size());
+                for (qsizetype i = before.size() - 1; i >= 0; --i)
+                    byName.insert(QStringView(before.at(i)->name), i);
+            }
+            match = byName.value(QStringView(clip.name), -1);
+        }
+        if (match >= 0 && (before.at(match)->sharesFields(clip) || *before.at(match) == clip))
+            previousPlace[std::size_t(place)] = match;
+        else
+            ++fresh;
+    }
+    if (fresh * 4 > clips.size()) {
+        std::fill(previousPlace.begin(), previousPlace.end(), -1);
+        return ClipList(clips);
+    }
+    QList<SharedClip> records;
+    records.reserve(clips.size());
+    for (qsizetype place = 0; place < clips.size(); ++place) {
+        const qsizetype match = previousPlace[std::size_t(place)];
+        records.append(match >= 0 ? before.at(match) : SharedClip::copyOf(clips.at(place)));
+    }
+    return ClipList(std::move(records));
 }
 
 } // namespace
@@ -316,14 +416,24 @@ std::vector<int> TextNumbers::plainPlaces() const
     return placesOf(m_texts, [](const QString &a, const QString &b) { return a < b; });
 }
 
-ClipIndex indexOf(const QList<ClipBasic> &clips)
+ClipIndex indexOf(const ClipList &clips)
 {
     return indexed(clips, nullptr);
 }
 
-ClipIndex visibleClips(const QList<ClipBasic> &clips, Rights rights)
+ClipIndex visibleClips(const ClipList &clips, Rights rights)
 {
     return indexed(clips, &rights);
+}
+
+ClipIndex nextVisibleClips(const QList<ClipBasic> &clips, Rights rights, const ClipIndex &previous)
+{
+    std::vector<qsizetype> previousPlace;
+    const ClipList records = sharedRecords(clips, previous.list, previousPlace);
+    if (std::all_of(
+            previousPlace.cbegin(), previousPlace.cend(), [](qsizetype p) { return p < 0; }))
+        return indexed(records, &rights);
+    return indexed(records, &rights, &previous, &previousPlace);
 }
 
 QList<Date> extractDates(const ClipIndex &index)
@@ -331,9 +441,11 @@ QList<Date> extractDates(const ClipIndex &index)
     const Groups days(index, index.dates.count(), &ClipIndex::Keys::date);
     const std::vector<int> cameraPlaces = index.cameras.plainPlaces();
     const std::vector<int> natural = index.dates.naturalPlaces();
-    std::vector<int> numbers(std::size_t(days.count()));
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        numbers[i] = static_cast<int>(i);
+    std::vector<int> numbers; // the days with clips
+    numbers.reserve(std::size_t(days.count()));
+    for (int i = 0; i < days.count(); ++i)
+        if (!days.of(i).empty())
+            numbers.push_back(i);
     // Newest first; days the natural order holds equal keep the order of their first clips.
     std::stable_sort(numbers.begin(), numbers.end(),
         [&](int a, int b) { return natural[std::size_t(a)] > natural[std::size_t(b)]; });
@@ -350,7 +462,7 @@ QList<Date> extractDates(const ClipIndex &index)
     return dates;
 }
 
-QList<Date> extractDates(const QList<ClipBasic> &clips)
+QList<Date> extractDates(const ClipList &clips)
 {
     return extractDates(indexOf(clips));
 }
@@ -363,7 +475,7 @@ QList<Scene> extractScenes(const ClipIndex &index)
     std::vector<int> numbers;
     numbers.reserve(std::size_t(groups.count()));
     for (int i = 0; i < groups.count(); ++i)
-        if (!index.scenes.text(i).isEmpty())
+        if (!index.scenes.text(i).isEmpty() && !groups.of(i).empty())
             numbers.push_back(i);
     std::stable_sort(numbers.begin(), numbers.end(), [&](int a, int b) {
         return index.scenePlaces[std::size_t(a)] < index.scenePlaces[std::size_t(b)];
@@ -383,8 +495,8 @@ QList<Scene> extractScenes(const ClipIndex &index)
             const ClipIndex::Keys &keys = index.keys[std::size_t(row)];
             if (datePlaces[std::size_t(keys.date)] < datePlaces[std::size_t(earliest)])
                 earliest = keys.date;
-            auto shot = std::find_if(shots.begin(), shots.end(),
-                [&](const auto &s) { return s.first == keys.shot; });
+            auto shot = std::find_if(
+                shots.begin(), shots.end(), [&](const auto &s) { return s.first == keys.shot; });
             if (shot == shots.end())
                 shot = shots.insert(shots.end(), { keys.shot, {} });
             shot->second.push_back(row);
@@ -411,7 +523,7 @@ QList<Scene> extractScenes(const ClipIndex &index)
     return scenes;
 }
 
-QList<Scene> extractScenes(const QList<ClipBasic> &clips)
+QList<Scene> extractScenes(const ClipList &clips)
 {
     return extractScenes(indexOf(clips));
 }
@@ -419,23 +531,38 @@ QList<Scene> extractScenes(const QList<ClipBasic> &clips)
 void sortRows(const ClipIndex &index, std::vector<int> &rows, SortClipsBy order)
 {
     auto clip = [&](int row) -> const ClipBasic & { return *index.clips[std::size_t(row)]; };
+    auto name = [&](int row) { readAhead(clip(row).name); };
     switch (order) {
     case SortClipsBy::sceneInfo:
-        sortRowsBy<SceneInfoKey>(rows, [&](int row, int place) {
-            const ClipIndex::Keys &k = index.keys[std::size_t(row)];
-            return SceneInfoKey { index.scenePlaces[std::size_t(k.scene)],
-                index.shotPlaces[std::size_t(k.shot)], index.takePlaces[std::size_t(k.take)],
-                SortText(clip(row).name), place };
-        });
+        sortRowsBy<SceneInfoKey>(
+            rows,
+            [&](int row, int place) {
+                const ClipIndex::Keys &k = index.keys[std::size_t(row)];
+                return SceneInfoKey { index.scenePlaces[std::size_t(k.scene)],
+                    index.shotPlaces[std::size_t(k.shot)], index.takePlaces[std::size_t(k.take)],
+                    SortText(clip(row).name), place };
+            },
+            name);
         break;
     case SortClipsBy::clipName:
-        sortRowsBy<NameKey>(rows,
-            [&](int row, int place) { return NameKey { SortText(clip(row).name), place }; });
+        sortRowsBy<NameKey>(
+            rows,
+            [&](int row, int place) {
+                return NameKey { SortText(clip(row).name), place };
+            },
+            name);
         break;
     case SortClipsBy::timeCode:
-        sortRowsBy<TimeCodeKey>(rows, [&](int row, int place) {
-            return TimeCodeKey { SortText(clip(row).timecode), SortText(clip(row).name), place };
-        });
+        sortRowsBy<TimeCodeKey>(
+            rows,
+            [&](int row, int place) {
+                return TimeCodeKey { SortText(clip(row).timecode), SortText(clip(row).name),
+                    place };
+            },
+            [&](int row) {
+                readAhead(clip(row).timecode);
+                readAhead(clip(row).name);
+            });
         break;
     }
 }
@@ -474,17 +601,17 @@ std::vector<int> filteredRows(
     return rows;
 }
 
-QList<ClipBasic> clipsAt(const ClipIndex &index, const std::vector<int> &rows)
+ClipList clipsAt(const ClipIndex &index, const std::vector<int> &rows)
 {
-    QList<ClipBasic> list;
+    const QList<SharedClip> &records = index.list.records();
+    QList<SharedClip> list;
     list.reserve(static_cast<qsizetype>(rows.size()));
     for (const int row : rows)
-        list.append(*index.clips[std::size_t(row)]);
-    return list;
+        list.append(records.at(index.places[std::size_t(row)]));
+    return ClipList(std::move(list));
 }
 
-QList<ClipBasic> filter(
-    const ClipIndex &index, const Filter &filter, Rights rights, SortClipsBy order)
+ClipList filter(const ClipIndex &index, const Filter &filter, Rights rights, SortClipsBy order)
 {
     return clipsAt(index, filteredRows(index, filter, rights, order));
 }
@@ -608,12 +735,14 @@ void ClipsCubit::onClips(const QList<ClipBasic> &clips)
         return;
     const clip_lists::Rights rights = clip_lists::rightsOf(project);
     // The repository hands over its latest list again after a quiet while: the same list under
-    // the same rights shows what is shown.
-    if (m_received && rights == m_visibleRights && *m_received == clips)
+    // the same rights shows what is shown. (An equal list read anew keeps every record and makes
+    // an equal state, which is not published again.)
+    if (m_received && rights == m_visibleRights && m_received->size() == clips.size()
+        && m_received->constData() == clips.constData())
         return;
     m_received = clips;
     m_visibleRights = rights;
-    m_visible = clip_lists::visibleClips(clips, rights);
+    m_visible = clip_lists::nextVisibleClips(clips, rights, m_visible);
     m_dates = clip_lists::extractDates(m_visible);
     m_scenes = clip_lists::extractScenes(m_visible);
     m_counter = Counter { static_cast<int>(m_scenes.size()), static_cast<int>(m_dates.size()),

@@ -9,6 +9,7 @@
 #include "async/clock.h"
 #include "async/stream.h"
 #include "change_notifiers/current_project.h"
+#include "features/browser/clip_list.h"
 #include "features/browser/clips_state.h"
 #include "features/browser/image_file_cache.h"
 #include "repositories/clips_repository.h"
@@ -65,7 +66,7 @@ private:
 };
 
 // Clips of one list with their texts numbered: the days, the scenes, the filter and the orderings
-// compare numbers, and each text is read once per list. It points into the list it holds.
+// compare numbers, and each text is read once per list. It points into the records it holds.
 struct ClipIndex {
     struct Keys {
         int date = 0;
@@ -75,9 +76,13 @@ struct ClipIndex {
         int camera = 0; // an unset camera counts as the empty text
     };
 
-    QList<ClipBasic> list;
-    std::vector<const ClipBasic *> clips; // in the list's order
-    std::vector<Keys> keys; // per clip
+    ClipList list; // every record of the list
+    std::vector<Keys> listKeys; // per record of the list
+    std::vector<const ClipBasic *> clips; // the indexed ones, in the list's order
+    std::vector<int> places; // per indexed clip, its place in the list
+    std::vector<Keys> keys; // per indexed clip
+    // The texts of the fields. An index made after another keeps its numbers: a text may then
+    // have no clip.
     TextNumbers dates;
     TextNumbers scenes;
     TextNumbers shots;
@@ -90,25 +95,28 @@ struct ClipIndex {
 };
 
 // Every clip of the list.
-ClipIndex indexOf(const QList<ClipBasic> &clips);
+ClipIndex indexOf(const ClipList &clips);
 // The clips with a name and a thumbnail that the rights let the user see, in the given order.
-ClipIndex visibleClips(const QList<ClipBasic> &clips, Rights rights);
+ClipIndex visibleClips(const ClipList &clips, Rights rights);
+// As visibleClips, for the next list of the same project after `previous`: the records that
+// `previous` holds unchanged are kept, with their numbered texts, and only the other records are
+// read; the new index shares the records that stayed with `previous` and its lists.
+ClipIndex nextVisibleClips(const QList<ClipBasic> &clips, Rights rights, const ClipIndex &previous);
 // Days in descending natural order of their date texts.
 QList<Date> extractDates(const ClipIndex &clips);
-QList<Date> extractDates(const QList<ClipBasic> &clips);
+QList<Date> extractDates(const ClipList &clips);
 // Scenes in ascending natural order of their names; clips without a scene form none.
 QList<Scene> extractScenes(const ClipIndex &clips);
-QList<Scene> extractScenes(const QList<ClipBasic> &clips);
+QList<Scene> extractScenes(const ClipList &clips);
 // The clips (their places in the index) that pass the filter and the rights, ordered.
 std::vector<int> filteredRows(
     const ClipIndex &clips, const Filter &filter, Rights rights, SortClipsBy order);
 // Orders the clips at these places of the index (stable).
 void sortRows(const ClipIndex &clips, std::vector<int> &rows, SortClipsBy order);
-// The records at these places of the index.
-QList<ClipBasic> clipsAt(const ClipIndex &clips, const std::vector<int> &rows);
+// The records at these places of the index, shared with it.
+ClipList clipsAt(const ClipIndex &clips, const std::vector<int> &rows);
 // The clips that pass the filter and the rights, ordered.
-QList<ClipBasic> filter(
-    const ClipIndex &clips, const Filter &filter, Rights rights, SortClipsBy order);
+ClipList filter(const ClipIndex &clips, const Filter &filter, Rights rights, SortClipsBy order);
 
 } // namespace clip_lists
 
@@ -165,7 +173,8 @@ private:
     async::Subscription m_thumbnailSubscription;
 
     std::optional<QList<ClipBasic>> m_received; // the last list of the current project
-    clip_lists::ClipIndex m_visible; // of m_received, with the rights it was made for
+    // Of m_received, with the rights it was made for; its records are the published ones.
+    clip_lists::ClipIndex m_visible;
     clip_lists::Rights m_visibleRights;
     std::vector<int> m_filtered; // places in m_visible
     QList<Date> m_dates;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace kestrane::browser
 {
@@ -118,7 +119,7 @@ ClipBasic clip(const QString &name, const QString &scene = QStringLiteral("1"),
     return c;
 }
 
-QStringList namesOf(const QList<ClipBasic> &clips)
+QStringList namesOf(const ClipList &clips)
 {
     QStringList names;
     for (const ClipBasic &c : clips)
@@ -434,7 +435,9 @@ TEST_F(ClipsCubitTest, NamesAndTimeCodesOrderByEveryCodeUnit)
         { QStringLiteral("A001C003_2205"), QStringLiteral("10:00:00:00") },
         { zero, QStringLiteral("10:00:00") + QChar(0) },
         { QStringLiteral("A001C003_220501_R1"), QStringLiteral("10:00:00") },
-        { QString::fromUtf8("\xc3\x84" "001"), QStringLiteral("09:59:59:24") },
+        { QString::fromUtf8("\xc3\x84"
+                            "001"),
+            QStringLiteral("09:59:59:24") },
         { QStringLiteral("Z1"), QStringLiteral("10:00:00:00") },
         { QStringLiteral("a1"), QString::fromUtf8("10:00:00:\xc3\xa9") },
         { QStringLiteral("A"), QStringLiteral("10:00:00:00:1") },
@@ -456,8 +459,8 @@ TEST_F(ClipsCubitTest, NamesAndTimeCodesOrderByEveryCodeUnit)
     EXPECT_EQ(namesOf(loaded(*cubit).clips), namesOf(byName));
 
     QList<ClipBasic> byTimeCode = list;
-    std::stable_sort(byTimeCode.begin(), byTimeCode.end(),
-        [](const ClipBasic &a, const ClipBasic &b) {
+    std::stable_sort(
+        byTimeCode.begin(), byTimeCode.end(), [](const ClipBasic &a, const ClipBasic &b) {
             return a.timecode != b.timecode ? a.timecode < b.timecode : a.name < b.name;
         });
     cubit->sort(SortClipsBy::timeCode);
@@ -683,6 +686,124 @@ TEST_F(ClipsCubitTest, CloseEndsTheSubscriptionsAndIgnoresLaterProjects)
     EXPECT_FALSE(clips.listened(QStringLiteral("p/video")));
     choose(project(QStringLiteral("q")));
     EXPECT_EQ(clips.requested, QStringList { QStringLiteral("p/video") });
+}
+
+// Every later list, read anew by the repository, is published as the first list of its clips
+// would be: its days, scenes, counter and filtered clips, while most of its clips stay as they
+// were, some move to another day, scene, shot or camera, lose their circle or their thumbnail,
+// come or go; the day and the scene that lose their last clip go too. The clips that stayed
+// keep their records from the list before; every other is a record of its own.
+TEST_F(ClipsCubitTest, EachLaterListIsPublishedAsItsFirstListWouldBe)
+{
+    choose(project(QStringLiteral("p")));
+    auto cubit = make();
+    Filter byDay;
+    byDay.date = QStringLiteral("2023011");
+    cubit->sort(SortClipsBy::sceneInfo);
+    std::mt19937 random(11);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    auto fresh = [](const ClipBasic &c) {
+        // New texts, as a list read anew has.
+        ClipBasic copy = c;
+        for (QString *text : { &copy.name, &copy.scene, &copy.date, &copy.thumb })
+            *text = QString(text->constData(), text->size());
+        return copy;
+    };
+    QList<ClipBasic> list;
+    for (int i = 0; i < 60; ++i)
+        list.append(clip(QStringLiteral("%1%2").arg(QChar(u'A' + i % 3)).arg(i, 3, 10, QChar(u'0')),
+            QString::number(i % 13), QStringLiteral("2023011") + QString::number(i % 9)));
+    int nextName = 100;
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        const int changes = 1 + pick(3);
+        for (int n = 0; n < changes; ++n) {
+            ClipBasic &c = list[pick(int(list.size()))];
+            switch (pick(8)) {
+            case 0:
+                c.date = QStringLiteral("2023011") + QString::number(pick(12));
+                break;
+            case 1:
+                c.scene = pick(4) == 0 ? QString() : QString::number(pick(16));
+                break;
+            case 2:
+                c.shot = QString(QChar(u'A' + pick(3)));
+                break;
+            case 3:
+                c.camera = QString(QChar(u'A' + pick(4)));
+                break;
+            case 4:
+                c.circled = !c.circled;
+                break;
+            case 5:
+                c.thumb = c.thumb.isEmpty() ? QStringLiteral("https://t/") + c.name : QString();
+                break;
+            case 6:
+                list.remove(pick(int(list.size())));
+                break;
+            default:
+                list.insert(pick(int(list.size()) + 1),
+                    clip(QStringLiteral("N%1").arg(nextName++), QString::number(pick(16)),
+                        QStringLiteral("2023011") + QString::number(pick(12))));
+                break;
+            }
+        }
+        if (round % 10 == 0) {
+            // All scenes of one day move: the day and some scenes lose every clip.
+            const QString day = QStringLiteral("2023011") + QString::number(pick(12));
+            for (ClipBasic &c : list)
+                if (c.date == day)
+                    c.date = QStringLiteral("20230120");
+        }
+        const ClipList before
+            = cubit->state().is<ClipsState::Loaded>() ? loaded(*cubit).clips : ClipList();
+        if (round > 0 && round % 3 == 0)
+            cubit->filter(round % 2 ? byDay : Filter {});
+        QList<ClipBasic> delivered;
+        for (const ClipBasic &c : std::as_const(list))
+            delivered.append(fresh(c));
+        clips.add(QStringLiteral("p/video"), delivered);
+
+        const clip_lists::Rights rights { true, true, false };
+        const clip_lists::ClipIndex first = clip_lists::visibleClips(list, rights);
+        const ClipsState::Loaded &state = loaded(*cubit);
+        EXPECT_EQ(state.dates, clip_lists::extractDates(first));
+        EXPECT_EQ(state.scenes, clip_lists::extractScenes(first));
+        EXPECT_EQ(state.counter.clips, int(first.clips.size()));
+        EXPECT_EQ(state.clips,
+            clip_lists::filter(first, cubit->currentFilter(), rights, SortClipsBy::sceneInfo));
+        // A clip that stayed as it was keeps its record.
+        for (const SharedClip &now : state.clips.records()) {
+            const auto was = std::find_if(before.records().cbegin(), before.records().cend(),
+                [&](const SharedClip &r) { return r->name == now->name; });
+            if (was != before.records().cend() && *was == now)
+                EXPECT_TRUE(was->isSame(now)) << qPrintable(now->name);
+            else
+                EXPECT_FALSE(was != before.records().cend() && was->isSame(now));
+        }
+    }
+}
+
+// A list with most clips changed is read anew as a whole: nothing of the one before is kept.
+TEST_F(ClipsCubitTest, AListWithMostClipsChangedKeepsNoRecordOfTheOneBefore)
+{
+    choose(project(QStringLiteral("p")));
+    auto cubit = make();
+    QList<ClipBasic> list;
+    for (int i = 0; i < 12; ++i)
+        list.append(clip(QStringLiteral("A%1").arg(i), QString::number(i % 4)));
+    clips.add(QStringLiteral("p/video"), list);
+    const ClipList before = loaded(*cubit).clips;
+    for (int i = 0; i < 6; ++i)
+        list[i].take = QStringLiteral("2");
+    clips.add(QStringLiteral("p/video"), list);
+
+    const ClipList after = loaded(*cubit).clips;
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_FALSE(after.records().at(i).isSame(before.records().at(i))) << i;
+    EXPECT_EQ(namesOf(after), namesOf(before));
+    EXPECT_EQ(after.at(0).take, QStringLiteral("2"));
 }
 
 TEST(ClipsStateText, TextForms)

@@ -105,7 +105,7 @@ void ClipsPageModel::readState()
     const auto *loaded = state.as<ClipsState::Loaded>();
     if (!loaded) {
         m_loaded = false;
-        m_current.clear();
+        m_current = {};
         m_sceneOrdering = false;
         if (m_selection->count() == 0)
             showClips({});
@@ -126,7 +126,7 @@ void ClipsPageModel::readState()
         Q_EMIT projectHasNoClips();
 }
 
-void ClipsPageModel::showClips(const QList<ClipBasic> &clips)
+void ClipsPageModel::showClips(const ClipList &clips)
 {
     m_clips->setClips(clips);
     m_selection->setRowCount(m_clips->rowCount());
@@ -232,7 +232,7 @@ void ClipsPageModel::cardsDrawn()
                   .arg(m_clips->rowCount()));
 }
 
-QCoro::Task<void> ClipsPageModel::openDetail(QList<ClipBasic> clips, int row)
+QCoro::Task<void> ClipsPageModel::openDetail(ClipList clips, int row)
 {
     if (!m_sources.openClipDetail)
         co_return;
@@ -263,7 +263,7 @@ void ClipsPageModel::attachPager(ClipDetailPageModel *pager)
 {
     m_pager = pager;
     if (m_pager)
-        m_pager->setClipList(m_loaded ? m_current : QList<ClipBasic>(), 0);
+        m_pager->setClipList(m_loaded ? m_current : ClipList(), 0);
 }
 
 void ClipsPageModel::deleteSelected()

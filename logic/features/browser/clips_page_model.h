@@ -83,7 +83,7 @@ public:
         std::function<QString()> localeName;
         // Opens the clip detail over the page, on the grid's clips at that row; completes with
         // what the page returned when it left (the index of the clip shown last, or nothing).
-        std::function<QCoro::Task<QVariant>(const QList<ClipBasic> &clips, int row)> openClipDetail;
+        std::function<QCoro::Task<QVariant>(const ClipList &clips, int row)> openClipDetail;
         // The application's full-screen switch: read again whenever `fullScreenChanges`
         // notifies; flipped by the back control of the full-screen layout.
         std::function<bool()> fullScreen;
@@ -174,9 +174,9 @@ private:
     void readState();
     void readProject();
     void choose(const Filter &filter);
-    void showClips(const QList<ClipBasic> &clips);
+    void showClips(const ClipList &clips);
     void selectionMoved();
-    QCoro::Task<void> openDetail(QList<ClipBasic> clips, int row);
+    QCoro::Task<void> openDetail(ClipList clips, int row);
     // The pager beside the grid goes to the clip of that name.
     void jumpTo(const QString &name);
 
@@ -185,7 +185,7 @@ private:
     Filter m_pageFilter;
     projects::Project m_project = projects::Project::empty();
     ClipListModel *m_clips;
-    QList<ClipBasic> m_current; // the clips of the last loaded state
+    ClipList m_current; // the clips of the last loaded state
     utils::GridSelection *m_selection;
     bool m_selecting = false;
     bool m_loaded = false;

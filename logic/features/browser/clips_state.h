@@ -4,6 +4,7 @@
 // ordering.
 
 #include "features/browser/clip.h"
+#include "features/browser/clip_list.h"
 
 #include "state/closed_state.h"
 
@@ -109,7 +110,7 @@ struct ClipsState : state::ClosedState<ClipsState> {
     using Initial = state::Initial;
     // The lists are handed out read-only (a const member of an immutable state).
     struct Loaded {
-        QList<ClipBasic> clips; // filtered and sorted
+        ClipList clips; // filtered and sorted
         QList<Scene> scenes; // of all clips the user may see
         QList<Date> dates;
         Counter counter;
@@ -121,7 +122,7 @@ struct ClipsState : state::ClosedState<ClipsState> {
 
     static ClipsState initial() { return { {}, Initial {} }; }
     static ClipsState loaded(
-        QList<ClipBasic> clips, QList<Scene> scenes, QList<Date> dates, Counter counter)
+        ClipList clips, QList<Scene> scenes, QList<Date> dates, Counter counter)
     {
         return { {}, Loaded { std::move(clips), std::move(scenes), std::move(dates), counter } };
     }

@@ -79,7 +79,7 @@ private:
     void suggest();
 
     Sources m_sources;
-    QList<ClipBasic> m_clips; // of the latest loaded state
+    ClipList m_clips; // of the latest loaded state
     QString m_query;
     QStringList m_suggestions;
     bool m_sceneOpen = false;

@@ -38,8 +38,12 @@ qsizetype positionOf(const std::vector<qsizetype> &list, qsizetype value)
 } // namespace
 
 KeyedListModel::Difference KeyedListModel::differenceOf(
-    qsizetype oldCount, qsizetype newCount, const KeyAt &oldKey, const KeyAt &newKey)
+    std::span<const QStringView> oldKeys, std::span<const QStringView> newKeys)
 {
+    const qsizetype oldCount = qsizetype(oldKeys.size());
+    const qsizetype newCount = qsizetype(newKeys.size());
+    auto oldKey = [&](qsizetype i) { return oldKeys[std::size_t(i)]; };
+    auto newKey = [&](qsizetype i) { return newKeys[std::size_t(i)]; };
     Difference d;
     d.previous.resize(newCount);
 
@@ -70,11 +74,11 @@ KeyedListModel::Difference KeyedListModel::differenceOf(
     }
 
     // Each new key takes the next unmatched occurrence of that key among the old rows.
-    QHash<QString, qsizetype> nextOccurrence; // of each key: the first old row not yet matched
+    QHash<QStringView, qsizetype> nextOccurrence; // of each key: the first old row not yet matched
     nextOccurrence.reserve(a);
     std::vector<qsizetype> later(std::size_t(a), -1); // the old row's next row with its key
     for (qsizetype i = a - 1; i >= 0; --i) {
-        const QString key = oldKey(head + i);
+        const QStringView key = oldKey(head + i);
         auto it = nextOccurrence.find(key);
         if (it == nextOccurrence.end()) {
             nextOccurrence.insert(key, i);
@@ -148,11 +152,11 @@ KeyedListModel::Difference KeyedListModel::differenceOf(
                 continue;
             d.steps.append({ Step::Move, head + from, head + to });
             if (from < to)
-                std::rotate(current.begin() + from, current.begin() + from + 1,
-                    current.begin() + to);
+                std::rotate(
+                    current.begin() + from, current.begin() + from + 1, current.begin() + to);
             else
-                std::rotate(current.begin() + to, current.begin() + from,
-                    current.begin() + from + 1);
+                std::rotate(
+                    current.begin() + to, current.begin() + from, current.begin() + from + 1);
         }
     }
 

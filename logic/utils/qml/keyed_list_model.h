@@ -12,7 +12,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <span>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kestrane::utils
 {
@@ -56,27 +59,28 @@ protected:
         // inserted row.
         QList<qsizetype> previous;
     };
-    using KeyAt = std::function<QString(qsizetype)>;
-    // The steps from the list of `oldCount` keys to that of `newCount` keys (ids; an id that
-    // occurs more than once is matched by its occurrence). Rows that keep their key at either end
-    // of the list are passed over without a look-up, so that a change in one place costs the
-    // comparison of the keys, not a table of them.
+    // The steps from the list of old keys to that of new keys (ids; an id that occurs more than
+    // once is matched by its occurrence). Rows that keep their key at either end of the list are
+    // passed over without a look-up, so that a change in one place costs the comparison of the
+    // keys, not a table of them.
     static Difference differenceOf(
-        qsizetype oldCount, qsizetype newCount, const KeyAt &oldKey, const KeyAt &newKey);
+        std::span<const QStringView> oldKeys, std::span<const QStringView> newKeys);
     // dataChanged for each run of rows that `changed` marks.
     void reportChangedRows(const QList<bool> &changed);
 
     // Brings `rows`, the records the model shows, to `list`, reporting the precise changes;
-    // keyOf gives a record's id. Between the steps the rows hold the old records; the last step
-    // takes the new list itself when no record changed, and every changed record is reported
-    // after the steps.
+    // keyOf gives a record's id (a text, or a reference to one that the record holds). Between
+    // the steps the rows hold the old records; the last step takes the new list itself when no
+    // record changed, and every changed record is reported after the steps.
     template <typename T, typename KeyOf>
     void syncRows(QList<T> &rows, const QList<T> &list, KeyOf keyOf)
     {
         const QList<T> old = rows; // shares the records until a step changes the rows
-        const Difference difference = differenceOf(
-            old.size(), list.size(), [&](qsizetype i) { return QString(keyOf(old.at(i))); },
-            [&](qsizetype i) { return QString(keyOf(list.at(i))); });
+        KeyTexts oldKeys;
+        KeyTexts newKeys;
+        oldKeys.read(old, keyOf);
+        newKeys.read(list, keyOf);
+        const Difference difference = differenceOf(oldKeys.views, newKeys.views);
         QList<bool> changed(list.size(), false);
         bool anyChanged = false;
         for (qsizetype row = 0; row < list.size(); ++row) {
@@ -131,6 +135,27 @@ protected:
     }
 
 private:
+    // The keys of one list as views: into the records where the key function hands out a
+    // reference to their text, else into copies kept here.
+    struct KeyTexts {
+        std::vector<QStringView> views;
+        std::vector<QString> kept;
+        template <typename T, typename KeyOf> void read(const QList<T> &list, KeyOf &keyOf)
+        {
+            views.reserve(std::size_t(list.size()));
+            if constexpr (std::is_lvalue_reference_v<decltype(keyOf(list.at(0)))>) {
+                for (const T &item : list)
+                    views.push_back(QStringView(keyOf(item)));
+            } else {
+                kept.reserve(std::size_t(list.size()));
+                for (const T &item : list)
+                    kept.push_back(QString(keyOf(item)));
+                for (const QString &key : kept)
+                    views.push_back(QStringView(key));
+            }
+        }
+    };
+
     // The layout change that puts the rows from `first` on in the order `from` gives; `list`,
     // when given, holds the rows as they are after it.
     template <typename T>
@@ -174,8 +199,18 @@ public:
         std::function<QVariant(const T &)> value;
     };
 
-    RecordListModel(std::function<QString(const T &)> key, QList<Role> roles,
-        QObject *parent = nullptr)
+    // The id as the record holds it: read without a copy of the text.
+    using KeyOf = const QString &(*)(const T &);
+
+    RecordListModel(KeyOf key, QList<Role> roles, QObject *parent = nullptr)
+        : KeyedListModel(parent)
+        , m_keyOf(key)
+        , m_roles(std::move(roles))
+    {
+    }
+    // An id made from the record.
+    RecordListModel(
+        std::function<QString(const T &)> key, QList<Role> roles, QObject *parent = nullptr)
         : KeyedListModel(parent)
         , m_key(std::move(key))
         , m_roles(std::move(roles))
@@ -186,7 +221,13 @@ public:
     const T &at(int row) const { return m_items.at(row); }
 
     // Makes `items` the list, reporting the precise changes.
-    void setItems(const QList<T> &items) { syncRows(m_items, items, m_key); }
+    void setItems(const QList<T> &items)
+    {
+        if (m_keyOf)
+            syncRows(m_items, items, m_keyOf);
+        else
+            syncRows(m_items, items, m_key);
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -219,6 +260,7 @@ public:
     }
 
 private:
+    KeyOf m_keyOf = nullptr;
     std::function<QString(const T &)> m_key;
     QList<Role> m_roles;
     QList<T> m_items;

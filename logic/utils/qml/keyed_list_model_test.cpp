@@ -28,18 +28,23 @@ void PrintTo(const Item &item, std::ostream *out)
 
 using Model = RecordListModel<Item>;
 
-std::unique_ptr<Model> makeModel()
+// The key is a text made from the record, or (`held`) the record's own text.
+std::unique_ptr<Model> makeModel(bool held = false)
 {
-    return std::make_unique<Model>([](const Item &i) { return i.id; },
-        QList<Model::Role> { { "id", [](const Item &i) { return QVariant(i.id); } },
-            { "version", [](const Item &i) { return QVariant(i.version); } } });
+    QList<Model::Role> roles { { "id", [](const Item &i) { return QVariant(i.id); } },
+        { "version", [](const Item &i) { return QVariant(i.version); } } };
+    if (held)
+        return std::make_unique<Model>(
+            +[](const Item &i) -> const QString & { return i.id; }, std::move(roles));
+    return std::make_unique<Model>([](const Item &i) { return i.id; }, std::move(roles));
 }
 
 // "a b c2" : ids a, b, c, where c has version 2.
 QList<Item> items(const char *text)
 {
     QList<Item> out;
-    for (const QString &word : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word :
+        QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         Item item;
         item.id = word.left(1);
         item.version = word.size() > 1 ? word.mid(1).toInt() : 0;
@@ -56,9 +61,13 @@ public:
     explicit SignalLog(QAbstractItemModel &model)
     {
         connect(&model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex &, int a, int b) { add(QStringLiteral("-%1..%2").arg(a).arg(b)); });
+            [this](const QModelIndex &, int a, int b) {
+                add(QStringLiteral("-%1..%2").arg(a).arg(b));
+            });
         connect(&model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int a, int b) { add(QStringLiteral("+%1..%2").arg(a).arg(b)); });
+            [this](const QModelIndex &, int a, int b) {
+                add(QStringLiteral("+%1..%2").arg(a).arg(b));
+            });
         connect(&model, &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex &, int a, int, const QModelIndex &, int to) {
                 add(QStringLiteral("m%1>%2").arg(a).arg(to));
@@ -93,20 +102,23 @@ class KeyedListModelTest : public ::testing::TestWithParam<ChangeCase>
 TEST_P(KeyedListModelTest, ReportsThePreciseRowChanges)
 {
     const ChangeCase &c = GetParam();
-    auto model = makeModel();
-    model->setItems(items(c.before));
-    QAbstractItemModelTester tester(
-        model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    SignalLog log(*model);
+    for (const bool held : { false, true }) {
+        SCOPED_TRACE(held ? "held key" : "made key");
+        auto model = makeModel(held);
+        model->setItems(items(c.before));
+        QAbstractItemModelTester tester(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        SignalLog log(*model);
 
-    model->setItems(items(c.after));
+        model->setItems(items(c.after));
 
-    EXPECT_EQ(log.text().toStdString(), c.signals);
-    EXPECT_EQ(model->items(), items(c.after));
-    ASSERT_EQ(model->rowCount(), items(c.after).size());
-    for (int row = 0; row < model->rowCount(); ++row) {
-        EXPECT_EQ(model->value(row, "id").toString(), items(c.after).at(row).id);
-        EXPECT_EQ(model->value(row, "version").toInt(), items(c.after).at(row).version);
+        EXPECT_EQ(log.text().toStdString(), c.signals);
+        EXPECT_EQ(model->items(), items(c.after));
+        ASSERT_EQ(model->rowCount(), items(c.after).size());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            EXPECT_EQ(model->value(row, "id").toString(), items(c.after).at(row).id);
+            EXPECT_EQ(model->value(row, "version").toInt(), items(c.after).at(row).version);
+        }
     }
 }
 
@@ -229,10 +241,14 @@ TEST_P(KeyedListModelTest, AViewFollowingTheSignalsHoldsTheModelsRowsAfterEachOn
 // inserted or moved; now and then a reordering of all): a view that follows the signals ends
 // with the new list, and a persistent index (the view's scroll anchor, a selection) stays on its
 // record or, when the record left, becomes invalid.
-TEST(KeyedListModel, RandomChangesOfALongListReachAViewPrecisely)
+class KeyedListModelKeys : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(KeyedListModelKeys, RandomChangesOfALongListReachAViewPrecisely)
 {
     std::mt19937 random(7);
-    auto model = makeModel();
+    auto model = makeModel(GetParam());
     QAbstractItemModelTester tester(
         model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QList<Item> list;
@@ -295,6 +311,9 @@ TEST(KeyedListModel, RandomChangesOfALongListReachAViewPrecisely)
         }
     }
 }
+
+// A key made from the record, and the record's own text.
+INSTANTIATE_TEST_SUITE_P(Keys, KeyedListModelKeys, ::testing::Values(false, true));
 
 TEST(KeyedListModel, ReordersAWholeLongListAsOneLayoutChange)
 {

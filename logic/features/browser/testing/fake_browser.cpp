@@ -196,8 +196,9 @@ browser::ClipsPageModel *FakeBrowser::clipsPage(
     s.setShowUncircled = [this](bool v) { m_showUncircled = v; };
     s.repository = this;
     s.localeName = [] { return QStringLiteral("en_US"); };
-    s.openClipDetail = [this](const QList<ClipBasic> &clips, int row) -> QCoro::Task<QVariant> {
-        record(QStringLiteral("detail:") + clips.value(row).name);
+    s.openClipDetail = [this](const browser::ClipList &clips, int row) -> QCoro::Task<QVariant> {
+        record(QStringLiteral("detail:")
+            + (row >= 0 && row < clips.size() ? clips.at(row).name : QString()));
         co_return m_detailResult;
     };
     s.fullScreen = [this] { return m_fullScreen; };

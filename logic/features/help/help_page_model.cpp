@@ -20,7 +20,7 @@ const QString kFailureNoticePrefix
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &helpPageModelLog()
 {
     return utils::logger(utils::kHelpPageLogger);
 }
@@ -93,7 +93,7 @@ QCoro::Task<void> HelpPageModel::sendRequest(QString message)
             throw; // a fault of the program: the error guard takes it
         } catch (const std::exception &) {
             const std::exception_ptr error = std::current_exception();
-            log().warning(async::describeError(error).text, error);
+            helpPageModelLog().warning(async::describeError(error).text, error);
             ++state->attempts;
             if (self)
                 Q_EMIT self->attemptsChanged();

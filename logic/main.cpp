@@ -39,7 +39,7 @@ namespace
 std::unique_ptr<AppState> g_appState;
 FirebaseOptions g_firebaseOptions;
 
-logging::Logger &root()
+logging::Logger &mainRoot()
 {
     return logging::Logger::root();
 }
@@ -85,7 +85,7 @@ void precacheImages(embedding::EmbeddedView &view)
             }
             // QQuickImage's status: 1 is Ready.
             if (!holder || holder->property("status").toInt() != 1)
-                root().warning(QStringLiteral("Could not load the image ") + asset.path);
+                mainRoot().warning(QStringLiteral("Could not load the image ") + asset.path);
             held.push_back(std::move(holder));
         }
     }
@@ -147,13 +147,13 @@ QCoro::Task<void> secondStage(embedding::EmbeddedView &view)
 
 QCoro::Task<void> configureLogging(embedding::EmbeddedView *)
 {
-    root().addAppender(std::make_shared<logging::ConsoleAppender>());
+    mainRoot().addAppender(std::make_shared<logging::ConsoleAppender>());
     const QString folder = applicationSupportPath();
     if (!QDir().mkpath(folder))
         throw std::runtime_error(
             "Cannot create the application-support folder " + folder.toStdString());
     logging::RotatingFileAppender::Options fileOptions;
-    root().addAppender(std::make_shared<logging::RotatingFileAppender>(
+    mainRoot().addAppender(std::make_shared<logging::RotatingFileAppender>(
         folder + QStringLiteral("/KESTRANE.log"), fileOptions));
 
     QString version = QStringLiteral(KESTRANE_VERSION);
@@ -162,7 +162,7 @@ QCoro::Task<void> configureLogging(embedding::EmbeddedView *)
         version = info->version();
         build = info->buildNumber();
     }
-    root().info(QStringLiteral("Starting app version ") + version + QStringLiteral(" (") + build
+    mainRoot().info(QStringLiteral("Starting app version ") + version + QStringLiteral(" (") + build
         + QLatin1Char(')'));
     co_return;
 }
@@ -179,7 +179,7 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
     try {
         firebase::FirebaseApp::initializeApp(cloudOptions(g_firebaseOptions, currentPlatform()));
     } catch (const std::logic_error &e) {
-        root().warning(QStringLiteral("The cloud app was in use before the start; it keeps its "
+        mainRoot().warning(QStringLiteral("The cloud app was in use before the start; it keeps its "
                                       "options: ")
             + QString::fromUtf8(e.what()));
     }

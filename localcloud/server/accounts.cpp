@@ -6,7 +6,7 @@ namespace kestrane::cloud
 {
 namespace
 {
-const QString kFile = QStringLiteral("auth/accounts.json");
+const QString kAccountsFile = QStringLiteral("auth/accounts.json");
 }
 
 QJsonObject Account::toJson() const
@@ -90,14 +90,14 @@ AccountStore::AccountStore(const DataFolder &folder, const ServerClock &clock)
 void AccountStore::load()
 {
     m_accounts.clear();
-    const std::optional<QJsonObject> stored = m_folder.readJson(kFile);
+    const std::optional<QJsonObject> stored = m_folder.readJson(kAccountsFile);
     if (!stored)
         return;
     for (const QJsonValue &v : stored->value(QStringLiteral("accounts")).toArray()) {
         std::optional<Account> account = Account::fromJson(v.toObject());
         if (!account)
             throw std::runtime_error(
-                "An account in " + m_folder.path(kFile).toStdString() + " is damaged");
+                "An account in " + m_folder.path(kAccountsFile).toStdString() + " is damaged");
         m_accounts.emplace(account->localId, std::move(*account));
     }
 }
@@ -107,7 +107,7 @@ void AccountStore::save() const
     QJsonArray accounts;
     for (const auto &[id, account] : m_accounts)
         accounts.append(account.toJson());
-    m_folder.writeJson(kFile, QJsonObject { { QStringLiteral("accounts"), accounts } }, true);
+    m_folder.writeJson(kAccountsFile, QJsonObject { { QStringLiteral("accounts"), accounts } }, true);
 }
 
 Account *AccountStore::byId(const QString &localId)

@@ -9,7 +9,7 @@ namespace kestrane::cloud
 {
 namespace
 {
-const QString kFile = QStringLiteral("push/tokens.json");
+const QString kTokensFile = QStringLiteral("push/tokens.json");
 constexpr std::size_t kMaxQueued = 100;
 constexpr int kMaxWaitSeconds = 30;
 } // namespace
@@ -24,7 +24,7 @@ PushRelay::PushRelay(const DataFolder &folder, const ServerClock &clock, QString
 void PushRelay::load()
 {
     m_tokens.clear();
-    if (const std::optional<QJsonObject> stored = m_folder.readJson(kFile)) {
+    if (const std::optional<QJsonObject> stored = m_folder.readJson(kTokensFile)) {
         for (const QJsonValue &v : stored->value(QStringLiteral("tokens")).toArray())
             m_tokens.insert(v.toString());
     }
@@ -35,7 +35,7 @@ void PushRelay::save() const
     QJsonArray tokens;
     for (const QString &t : m_tokens)
         tokens.append(t);
-    m_folder.writeJson(kFile, QJsonObject { { QStringLiteral("tokens"), tokens } }, true);
+    m_folder.writeJson(kTokensFile, QJsonObject { { QStringLiteral("tokens"), tokens } }, true);
 }
 
 void PushRelay::addRoutes(Router &router)

@@ -9,7 +9,7 @@ namespace kestrane::cloud
 namespace
 {
 
-QString iso(const QDateTime &t)
+QString isoText(const QDateTime &t)
 {
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
@@ -47,7 +47,7 @@ QVariantMap destinationMap(const SeedDestination &d, const QDateTime &now, bool 
 {
     QVariantMap map { { QStringLiteral("name"), QLatin1String(d.name) },
         { QStringLiteral("backupType"), QLatin1String(d.type) },
-        { QStringLiteral("lastReport"), iso(now.addSecs(-d.reportedHoursAgo * 3600)) },
+        { QStringLiteral("lastReport"), isoText(now.addSecs(-d.reportedHoursAgo * 3600)) },
         { QStringLiteral("enabled"), d.enabled },
         { QStringLiteral("diskInfo"),
             QVariantMap { { QStringLiteral("free"), qint64(2'000'000'000'000) },
@@ -64,7 +64,7 @@ QVariantMap destinationMap(const SeedDestination &d, const QDateTime &now, bool 
 QVariantMap backupState(const QDateTime &checked, qint64 files, qint64 missing, qint64 bytes,
     const QVariantList &destinations)
 {
-    return { { QStringLiteral("lastChecked"), iso(checked) },
+    return { { QStringLiteral("lastChecked"), isoText(checked) },
         { QStringLiteral("totalFiles"), files }, { QStringLiteral("missingFiles"), missing },
         { QStringLiteral("totalBytes"), bytes },
         { QStringLiteral("backupDestinations"), destinations },
@@ -115,7 +115,7 @@ void addBackupSeed(firebase::Firestore &db, firebase::WriteBatch &batch,
         QVariantMap { { QStringLiteral("name"), QStringLiteral("Backup Demo") },
             { QStringLiteral("client"), QStringLiteral("Kestrane Pictures") },
             { QStringLiteral("aspectRatio"), 1.77778 },
-            { QStringLiteral("createdOn"), iso(now.addDays(-10)) },
+            { QStringLiteral("createdOn"), isoText(now.addDays(-10)) },
             { QStringLiteral("users"), QVariantList() },
             { QStringLiteral("admins"), QVariantList { uid } },
             { QStringLiteral("permissions"), QVariantList() },

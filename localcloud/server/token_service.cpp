@@ -8,7 +8,7 @@ namespace kestrane::cloud
 {
 namespace
 {
-const QString kFile = QStringLiteral("auth/sessions.json");
+const QString kSessionsFile = QStringLiteral("auth/sessions.json");
 const QString kCustomAudience = QStringLiteral(
     "https://identitytoolkit.googleapis.com/google.identity.identitytoolkit.v1.IdentityToolkit");
 } // namespace
@@ -50,7 +50,7 @@ TokenService::TokenService(const DataFolder &folder, const ServerClock &clock, Q
 void TokenService::load()
 {
     m_sessions.clear();
-    const std::optional<QJsonObject> stored = m_folder.readJson(kFile);
+    const std::optional<QJsonObject> stored = m_folder.readJson(kSessionsFile);
     if (!stored)
         return;
     const QJsonObject sessions = stored->value(QStringLiteral("sessions")).toObject();
@@ -63,7 +63,7 @@ void TokenService::save() const
     QJsonObject sessions;
     for (const auto &[hash, session] : m_sessions)
         sessions.insert(QString::fromLatin1(hash), session.toJson());
-    m_folder.writeJson(kFile, QJsonObject { { QStringLiteral("sessions"), sessions } }, true);
+    m_folder.writeJson(kSessionsFile, QJsonObject { { QStringLiteral("sessions"), sessions } }, true);
 }
 
 QString TokenService::idToken(const Account &account, const Session &session) const

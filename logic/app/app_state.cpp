@@ -60,7 +60,7 @@ namespace
 
 std::function<void(int)> g_stepHook;
 
-logging::Logger &log()
+logging::Logger &appStateLog()
 {
     return utils::logger(utils::kAppLogger);
 }
@@ -98,10 +98,10 @@ void AppState::initialize()
         compose();
         m_initialized = true;
     } catch (const std::exception &e) {
-        log().severe(QString::fromStdString(e.what()));
+        appStateLog().severe(QString::fromStdString(e.what()));
         m_failed = true;
     } catch (...) {
-        log().severe(QStringLiteral("Unknown error"));
+        appStateLog().severe(QStringLiteral("Unknown error"));
         m_failed = true;
     }
 }

@@ -19,7 +19,7 @@ CrashReporter &reporter()
     return r;
 }
 
-logging::Logger &root()
+logging::Logger &crashReporterRoot()
 {
     return logging::Logger::root();
 }
@@ -61,14 +61,14 @@ void recordFrameworkErrors(const QList<QQmlError> &messages)
         if (isQmlError(message)) {
             const logging::LogError error { QStringLiteral("QQmlError"), message.toString(),
                 QString() };
-            root().severe(QString(), error);
+            crashReporterRoot().severe(QString(), error);
             reportCrash(error, true);
         } else if (message.messageType() == QtWarningMsg) {
-            root().warning(message.toString());
+            crashReporterRoot().warning(message.toString());
         } else if (message.messageType() == QtInfoMsg) {
-            root().info(message.toString());
+            crashReporterRoot().info(message.toString());
         } else {
-            root().fine(message.toString()); // below the log's level: dropped
+            crashReporterRoot().fine(message.toString()); // below the log's level: dropped
         }
     }
 }
@@ -76,7 +76,7 @@ void recordFrameworkErrors(const QList<QQmlError> &messages)
 void guardError(std::exception_ptr error)
 {
     const logging::LogError logError = logging::LogError::fromException(error);
-    root().severe(kUncaughtErrorPrefix + logError.text, logError, logError.stackTrace);
+    crashReporterRoot().severe(kUncaughtErrorPrefix + logError.text, logError, logError.stackTrace);
     reportCrash(logError, false);
 }
 

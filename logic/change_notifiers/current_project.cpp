@@ -8,7 +8,7 @@ namespace kestrane::change_notifiers
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &currentProjectLog()
 {
     return utils::logger(utils::kCurrentProjectLogger);
 }
@@ -39,7 +39,7 @@ void CurrentProject::setId(QString &held, const QString &id, QLatin1String what)
 {
     if (id == held)
         return;
-    log().info(QStringLiteral("Setting ") + what + QStringLiteral(" id: ") + id);
+    currentProjectLog().info(QStringLiteral("Setting ") + what + QStringLiteral(" id: ") + id);
     const QString projectBefore = m_projectId;
     held = id;
     subscribe();

@@ -10,7 +10,7 @@ namespace kestrane::interceptor
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &dioConnectivityRequestRetrierLog()
 {
     return utils::logger(utils::kDioConnectivityRequestRetrierLogger);
 }
@@ -42,7 +42,7 @@ QCoro::Task<http::HttpResponse> DioConnectivityRequestRetrier::scheduleRequestRe
     auto online = async::firstValue(
         m_connectivity.onConnectivityChanged().where([](bool reachable) { return reachable; }));
     co_await std::move(online);
-    log().info(QStringLiteral("Internet connection restored. Retrying ") + redacted(failed.url));
+    dioConnectivityRequestRetrierLog().info(QStringLiteral("Internet connection restored. Retrying ") + redacted(failed.url));
 
     // A request that keeps failing while the internet is reported reachable waits a little
     // longer each time (1 s, 2 s, ... at most 30 s) instead of spinning.

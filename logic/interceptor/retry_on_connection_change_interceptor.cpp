@@ -8,7 +8,7 @@ namespace kestrane::interceptor
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &retryOnConnectionChangeInterceptorLog()
 {
     return utils::logger(utils::kRetryOnConnectionChangeInterceptorLogger);
 }
@@ -34,13 +34,13 @@ QCoro::Task<http::HttpResponse> RetryOnConnectionChangeInterceptor::intercept(
         auto sending = next(request);
         http::HttpResponse response = co_await std::move(sending);
         if (!response.isSuccess()) {
-            log().info(QStringLiteral("HttpError [bad response]: ") + methodOf(request)
+            retryOnConnectionChangeInterceptorLog().info(QStringLiteral("HttpError [bad response]: ") + methodOf(request)
                 + QLatin1Char(' ') + DioConnectivityRequestRetrier::redacted(request.url)
                 + QStringLiteral(" answered with status ") + QString::number(response.status));
         }
         co_return response;
     } catch (const http::HttpError &e) {
-        log().info(
+        retryOnConnectionChangeInterceptorLog().info(
             QStringLiteral("HttpError [%1]: ")
                 .arg(e.isConnectionError() ? QStringLiteral("connection") : QStringLiteral("other"))
             + methodOf(request) + QLatin1Char(' ')

@@ -18,7 +18,7 @@ namespace
 using browser::ClipBasic;
 using browser::ClipWithDetails;
 
-logging::Logger &log()
+logging::Logger &clipsRepositoryLog()
 {
     return utils::logger(utils::kClipsRepositoryLogger);
 }
@@ -63,10 +63,10 @@ async::Stream<QList<ClipBasic>> ClipsRepository::clips(const projects::Project &
     const bool allClips = project.permissions.contains(users::Permission::metadata);
     const QString key = project.id + (allClips ? QStringLiteral("/all") : QStringLiteral("/video"));
     if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd()) {
-        log().info(QStringLiteral("Using cached stream"));
+        clipsRepositoryLog().info(QStringLiteral("Using cached stream"));
         return *cached;
     }
-    log().info(QStringLiteral("Opening clips stream for project: ") + project.name
+    clipsRepositoryLog().info(QStringLiteral("Opening clips stream for project: ") + project.name
         + QStringLiteral(", date: null, scene: null, reel: null"));
 
     firebase::Query query
@@ -105,7 +105,7 @@ async::Stream<std::optional<ClipWithDetails>> ClipsRepository::clip(
                 QDebug(&data).noquote() << fields;
                 return ClipWithDetails::fromJson(fields);
             } catch (const std::exception &e) {
-                log().warning(QStringLiteral("Failed to parse clip: ") + data + QStringLiteral("\n")
+                clipsRepositoryLog().warning(QStringLiteral("Failed to parse clip: ") + data + QStringLiteral("\n")
                     + QString::fromStdString(e.what()));
                 return std::nullopt;
             }
@@ -142,7 +142,7 @@ QCoro::Task<void> ClipsRepository::deleteClips(QString projectId, QList<ClipBasi
             p.batch = std::move(batch);
             p.commit.emplace(p.batch->commit());
             pending.push_back(std::move(p));
-            log().info(QString::number(clipsInBatch) + QStringLiteral(" clips deleted"));
+            clipsRepositoryLog().info(QString::number(clipsInBatch) + QStringLiteral(" clips deleted"));
             batch = std::make_unique<firebase::WriteBatch>(m_db.batch());
             deletions = 0;
             clipsInBatch = 0;
@@ -152,7 +152,7 @@ QCoro::Task<void> ClipsRepository::deleteClips(QString projectId, QList<ClipBasi
     try {
         auto last = batch->commit();
         co_await std::move(last);
-        log().info(QString::number(clipsInBatch) + QStringLiteral(" clips deleted"));
+        clipsRepositoryLog().info(QString::number(clipsInBatch) + QStringLiteral(" clips deleted"));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -11,7 +11,7 @@ namespace kestrane::repositories
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &databaseRepositoryLog()
 {
     return utils::logger(utils::kDatabaseRepositoryLogger);
 }
@@ -55,12 +55,12 @@ async::Stream<users::UserInfo> DatabaseRepository::userInfo(const QString &uid)
                             sink.add(users::UserInfo::fromJson(
                                 utils::SnapshotParsing::withId(snapshot.data(), snapshot.id())));
                         } catch (const std::exception &e) {
-                            log().warning(QStringLiteral("Error parsing user data: ")
+                            databaseRepositoryLog().warning(QStringLiteral("Error parsing user data: ")
                                 + QString::fromStdString(e.what()));
                         }
                     },
                     [](std::exception_ptr error) {
-                        log().warning(QStringLiteral("Error parsing user data: ")
+                        databaseRepositoryLog().warning(QStringLiteral("Error parsing user data: ")
                             + async::errorMessage(error));
                     },
                     [sink] { sink.close(); } }));
@@ -78,7 +78,7 @@ QCoro::Task<void> DatabaseRepository::setNotificationToken(
             = m_db.document(QStringLiteral("users/") + uid).set(data, firebase::SetOption::Merge);
         co_await std::move(write);
     } catch (const std::exception &e) {
-        log().warning(QString::fromStdString(e.what()));
+        databaseRepositoryLog().warning(QString::fromStdString(e.what()));
     }
 }
 
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<settings::UserSettingsData>> DatabaseRepository::getSe
     try {
         co_return settings::UserSettingsData::fromJson(snapshot.data());
     } catch (const std::exception &e) {
-        log().warning(
+        databaseRepositoryLog().warning(
             QStringLiteral("Could not get user settings: ") + QString::fromStdString(e.what()));
     }
     co_return std::nullopt;

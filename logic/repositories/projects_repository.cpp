@@ -17,7 +17,7 @@ namespace
 
 using projects::Project;
 
-logging::Logger &log()
+logging::Logger &projectsRepositoryLog()
 {
     return utils::logger(utils::kIProjectsRepositoryLogger);
 }
@@ -173,7 +173,7 @@ async::Stream<QList<Project>> ProjectsRepository::projectsOfCompany(const QStrin
 QCoro::Task<void> ProjectsRepository::createProject(
     const silverstack::SilverstackProjectBase &project, QString companyId)
 {
-    log().info(QStringLiteral("Creating ") + project.name);
+    projectsRepositoryLog().info(QStringLiteral("Creating ") + project.name);
     QVariantMap arguments;
     arguments.insert(QStringLiteral("name"), project.name);
     arguments.insert(QStringLiteral("client"), project.production);

@@ -14,7 +14,7 @@ namespace kestrane::authentication
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &authFacadeLog()
 {
     return utils::logger(utils::kIAuthFacadeLogger);
 }
@@ -191,7 +191,7 @@ FirebaseAuthFacade::getStartMfaPhoneRequestInfo(QString)
     } catch (const std::logic_error &) {
         throw; // a programming error
     } catch (const std::exception &) {
-        log().warning(QStringLiteral("The app verification failed"), std::current_exception());
+        authFacadeLog().warning(QStringLiteral("The app verification failed"), std::current_exception());
         // The phone build falls back to a reCAPTCHA proof, which the desktop build has not.
         throw;
     }

@@ -19,7 +19,7 @@ namespace kestrane::authentication
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &loginCubitLog()
 {
     return utils::logger(utils::kLoginCubitLogger);
 }
@@ -156,12 +156,12 @@ QCoro::Task<void> LoginCubit::login(Credentials credentials, bool retry)
         auto signingIn
             = m_authFacade.signInWithEmailAndPassword(credentials.acct, credentials.spwd);
         const AuthUserInfo user = co_await std::move(signingIn);
-        log().info(QStringLiteral("Signed in ") + user.email + QStringLiteral(" uid: ") + user.uid);
+        loginCubitLog().info(QStringLiteral("Signed in ") + user.email + QStringLiteral(" uid: ") + user.uid);
     } catch (const MFAInfoWithCredential &credential) {
-        log().info(QStringLiteral("MFA required"));
+        loginCubitLog().info(QStringLiteral("MFA required"));
         emit(LoginState::mfaChallenge(credential, false));
     } catch (const firebase::FirebaseAuthException &e) {
-        log().warning(QStringLiteral("Sign-in failed: ") + e.code(), std::current_exception());
+        loginCubitLog().warning(QStringLiteral("Sign-in failed: ") + e.code(), std::current_exception());
         if (e.code() == QStringLiteral("wrong-password")
             || e.code() == QStringLiteral("user-not-found")) {
             emit(LoginState::wrongCredentials());
@@ -172,7 +172,7 @@ QCoro::Task<void> LoginCubit::login(Credentials credentials, bool retry)
                 emit(LoginState::loggedOut());
         }
     } catch (const TimeoutException &) {
-        log().warning(QStringLiteral("Sign-in timed out"), std::current_exception());
+        loginCubitLog().warning(QStringLiteral("Sign-in timed out"), std::current_exception());
         emit(LoginState::loggedOut());
         showNotice(QStringLiteral("The expected app verification notification wasn't received "
                                   "within the time limit. Please contact our support team at ")
@@ -180,7 +180,7 @@ QCoro::Task<void> LoginCubit::login(Credentials credentials, bool retry)
             30);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        log().warning(QStringLiteral("Sign-in failed"), error);
+        loginCubitLog().warning(QStringLiteral("Sign-in failed"), error);
         showNotice(textOf(error), 10);
         if (state().is<LoginState::SigningIn>())
             emit(LoginState::loggedOut());
@@ -194,9 +194,9 @@ QCoro::Task<void> LoginCubit::completeMfaChallenge(QString code, MFAInfoWithCred
     try {
         auto completing = m_authFacade.completeMfa(code, credential);
         const AuthUserInfo user = co_await std::move(completing);
-        log().info(QStringLiteral("Signed in ") + user.email + QStringLiteral(" uid: ") + user.uid);
+        loginCubitLog().info(QStringLiteral("Signed in ") + user.email + QStringLiteral(" uid: ") + user.uid);
     } catch (const firebase::FirebaseAuthException &) {
-        log().warning(
+        loginCubitLog().warning(
             QStringLiteral("The second-factor code was refused"), std::current_exception());
         if (m_env.messenger->isMounted())
             showNotice(QStringLiteral("Code invalid"), 4);
@@ -218,7 +218,7 @@ QCoro::Task<void> LoginCubit::localAuthentication(QString uid, bool useErrorDial
         authenticated = co_await std::move(asking);
     } catch (const channels::PlatformException &) {
         emit(LoginState::wrongCredentials());
-        log().warning(QStringLiteral("Local authentication failed"), std::current_exception());
+        loginCubitLog().warning(QStringLiteral("Local authentication failed"), std::current_exception());
         co_return;
     }
     if (authenticated) {
@@ -329,13 +329,13 @@ QCoro::Task<void> LoginCubit::setNotificationToken(QString uid, QString token)
 
 QCoro::Task<void> LoginCubit::resetPassword(QString email)
 {
-    log().info(QStringLiteral("Requesting a password reset for ") + email);
+    loginCubitLog().info(QStringLiteral("Requesting a password reset for ") + email);
     try {
         auto sending = m_authFacade.sendPasswordResetEmail(email);
         co_await std::move(sending);
     } catch (const firebase::FirebaseAuthException &e) {
         if (e.code() != QStringLiteral("user-not-found"))
-            log().warning(QStringLiteral("The password reset failed"), std::current_exception());
+            loginCubitLog().warning(QStringLiteral("The password reset failed"), std::current_exception());
     }
 }
 
@@ -351,16 +351,16 @@ QCoro::Task<void> LoginCubit::logout()
     auto signingOut = m_authFacade.signOut();
     co_await std::move(signingOut);
     m_currentUser.setValue(users::UserInfo {});
-    log().info(QStringLiteral("Logged out"));
+    loginCubitLog().info(QStringLiteral("Logged out"));
 }
 
 QCoro::Task<void> LoginCubit::checkSavedCredentials()
 {
     if (m_skipSavedCredentials) {
-        log().info(QStringLiteral("Skipping vault"));
+        loginCubitLog().info(QStringLiteral("Skipping vault"));
         co_return;
     }
-    log().info(QStringLiteral("Checking vault credentials"));
+    loginCubitLog().info(QStringLiteral("Checking vault credentials"));
     try {
         auto reading = m_env.readVault();
         const QMap<QString, QString> saved = co_await std::move(reading);
@@ -370,14 +370,14 @@ QCoro::Task<void> LoginCubit::checkSavedCredentials()
     } catch (const channels::PlatformException &e) {
         if (e.code() == kMissingPlugin)
             co_return;
-        log().warning(
+        loginCubitLog().warning(
             QStringLiteral("Reading the vault failed: ") + textOf(std::current_exception()));
     } catch (const VaultFormatError &) {
         throw;
     } catch (const std::logic_error &) {
         throw;
     } catch (const std::exception &) {
-        log().warning(QStringLiteral("Signing in with the saved credentials failed: ")
+        loginCubitLog().warning(QStringLiteral("Signing in with the saved credentials failed: ")
             + textOf(std::current_exception()));
     }
 }

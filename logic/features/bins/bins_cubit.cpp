@@ -9,7 +9,7 @@ namespace kestrane::bins
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &binsCubitLog()
 {
     return utils::logger(utils::kBinsCubitLogger);
 }
@@ -74,7 +74,7 @@ void BinsCubit::fetchBins()
                    },
                    [this](std::exception_ptr error) {
                        const QString text = async::describeError(error).text;
-                       log().severe(QStringLiteral("Could not read the bins of ") + m_projectId
+                       binsCubitLog().severe(QStringLiteral("Could not read the bins of ") + m_projectId
                                + QStringLiteral(": ") + text,
                            error);
                        emit(BinsState::failed(text));

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, GridColumnsTest,
         ColumnsCase { 660, 3 }, ColumnsCase { 665, 4 }, ColumnsCase { 0, 1 },
         ColumnsCase { 94, 1 }));
 
-ClipBasic clip(QString name, QString scene = {}, QString shot = {}, QString take = {})
+ClipBasic modelClip(QString name, QString scene = {}, QString shot = {}, QString take = {})
 {
     ClipBasic c;
     c.name = std::move(name);
@@ -46,14 +46,14 @@ ClipBasic clip(QString name, QString scene = {}, QString shot = {}, QString take
 
 TEST(ClipTitle, SceneShotAndTakeOrTheName)
 {
-    EXPECT_EQ(clipTitle(clip(QStringLiteral("A001"), QStringLiteral("12"), QStringLiteral("3"),
+    EXPECT_EQ(clipTitle(modelClip(QStringLiteral("A001"), QStringLiteral("12"), QStringLiteral("3"),
                   QStringLiteral("2"))),
         QStringLiteral("12 - 3 - 2"));
-    EXPECT_EQ(clipTitle(clip(QStringLiteral("A001"), QStringLiteral("12"), {}, QStringLiteral("2"))),
+    EXPECT_EQ(clipTitle(modelClip(QStringLiteral("A001"), QStringLiteral("12"), {}, QStringLiteral("2"))),
         QStringLiteral("12 - 2"));
-    EXPECT_EQ(clipTitle(clip(QStringLiteral("A001"), QStringLiteral("?"), QStringLiteral("3"))),
+    EXPECT_EQ(clipTitle(modelClip(QStringLiteral("A001"), QStringLiteral("?"), QStringLiteral("3"))),
         QStringLiteral("A001"));
-    EXPECT_EQ(clipTitle(clip(QStringLiteral("A001"), {}, QStringLiteral("3"))),
+    EXPECT_EQ(clipTitle(modelClip(QStringLiteral("A001"), {}, QStringLiteral("3"))),
         QStringLiteral("A001"));
 }
 
@@ -84,9 +84,9 @@ TEST(CellAspectRatio, ThumbnailRatioFirstAndTwoDecimalsOnlyWhereAsked)
 TEST(ClipListModel, AChangedClipIsOneChangedRowAndTheCircledMarkFollowsTheList)
 {
     ClipListModel model;
-    QList<ClipBasic> clips { clip(QStringLiteral("A1"), QStringLiteral("1")),
-        clip(QStringLiteral("A2"), QStringLiteral("1")),
-        clip(QStringLiteral("A3"), QStringLiteral("2")) };
+    QList<ClipBasic> clips { modelClip(QStringLiteral("A1"), QStringLiteral("1")),
+        modelClip(QStringLiteral("A2"), QStringLiteral("1")),
+        modelClip(QStringLiteral("A3"), QStringLiteral("2")) };
     model.setClips(clips);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_FALSE(model.anyCircled());

@@ -26,7 +26,7 @@ namespace kestrane::browser
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &clipDetailModelLog()
 {
     return utils::logger(utils::kClipDetailLogger);
 }
@@ -53,9 +53,9 @@ QCoro::Task<void> storeRating(repositories::IClipsRepository *clips, QString pro
                 QStringLiteral("You may no longer rate this clip: the rating was not stored."),
                 messenger);
         if (refused)
-            log().warning(QStringLiteral("The rating of ") + name + QStringLiteral(" was refused"));
+            clipDetailModelLog().warning(QStringLiteral("The rating of ") + name + QStringLiteral(" was refused"));
     } catch (const std::exception &e) {
-        log().warning(QStringLiteral("Failed to store the rating of ") + name + QStringLiteral(": ")
+        clipDetailModelLog().warning(QStringLiteral("Failed to store the rating of ") + name + QStringLiteral(": ")
             + QString::fromUtf8(e.what()));
     }
 }
@@ -66,7 +66,7 @@ QCoro::Task<void> writeView(
     try {
         co_await database->logClipView(projectId, view);
     } catch (const std::exception &e) {
-        log().warning(
+        clipDetailModelLog().warning(
             QStringLiteral("Failed to write a viewing record: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -122,7 +122,7 @@ QList<std::pair<double, double>> parseSpeechSegments(const QStringList &texts)
         const double start = parts.size() == 2 ? parts[0].trimmed().toDouble(&startOk) : 0.0;
         const double end = parts.size() == 2 ? parts[1].trimmed().toDouble(&endOk) : 0.0;
         if (!startOk || !endOk) {
-            log().warning(QStringLiteral("Skipping the speech segment \"") + text
+            clipDetailModelLog().warning(QStringLiteral("Skipping the speech segment \"") + text
                 + QStringLiteral("\": not two numbers separated by \"|\""));
             continue;
         }
@@ -226,7 +226,7 @@ void ClipDetailModel::follow(async::Stream<std::optional<ClipWithDetails>> recor
             setClip(clip ? *clip : placeholderClip(item));
         },
         [name = item.name](std::exception_ptr error) {
-            log().warning(QStringLiteral("The record of ") + name + QStringLiteral(" failed: ")
+            clipDetailModelLog().warning(QStringLiteral("The record of ") + name + QStringLiteral(" failed: ")
                 + async::describeError(error).text);
         });
 }
@@ -365,7 +365,7 @@ QCoro::Task<void> ClipDetailModel::runDownload(QUrl address, QString folder, QSt
     if (!m_network)
         m_network = m_sources.network ? m_sources.network : new QNetworkAccessManager(this);
     QPointer<QNetworkAccessManager> network(m_network);
-    log().info(QStringLiteral("Downloading ") + loggable(address));
+    clipDetailModelLog().info(QStringLiteral("Downloading ") + loggable(address));
     messenger.showSnackBar(QStringLiteral("Downloading clip..."), kNoticeTime);
     ++m_downloads;
     Q_EMIT downloadingChanged();
@@ -377,18 +377,18 @@ QCoro::Task<void> ClipDetailModel::runDownload(QUrl address, QString folder, QSt
     messenger.hideCurrentSnackBar();
     switch (outcome.kind) {
     case DownloadOutcome::Kind::Saved:
-        log().info(
+        clipDetailModelLog().info(
             QStringLiteral("Downloaded ") + clipName + QStringLiteral(" to ") + outcome.path);
         messenger.showSnackBar(QStringLiteral("Download finished"), kNoticeTime);
         break;
     case DownloadOutcome::Kind::Refused:
-        log().warning(QStringLiteral("Download of ") + clipName + QStringLiteral(" refused: HTTP ")
+        clipDetailModelLog().warning(QStringLiteral("Download of ") + clipName + QStringLiteral(" refused: HTTP ")
             + QString::number(outcome.status));
         messenger.showSnackBar(
             QStringLiteral("Download failed (HTTP %1)").arg(outcome.status), kNoticeTime);
         break;
     case DownloadOutcome::Kind::Failed:
-        log().warning(QStringLiteral("Download of ") + clipName + QStringLiteral(" failed: ")
+        clipDetailModelLog().warning(QStringLiteral("Download of ") + clipName + QStringLiteral(" failed: ")
             + outcome.error);
         messenger.showSnackBar(QStringLiteral("Download failed: ") + outcome.error, kNoticeTime);
         break;

@@ -18,7 +18,7 @@ namespace kestrane::browser
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &clipDetailPageModelLog()
 {
     return utils::logger(utils::kClipDetailLogger);
 }
@@ -53,7 +53,7 @@ void ClipDetailPageModel::setClips(const QVariantList &clips, int index)
         try {
             list.append(ClipBasic::fromJson(item.toMap()));
         } catch (const std::exception &e) {
-            log().warning(QStringLiteral("Leaving out a clip that cannot be read: ")
+            clipDetailPageModelLog().warning(QStringLiteral("Leaving out a clip that cannot be read: ")
                 + QString::fromUtf8(e.what()));
         }
     }

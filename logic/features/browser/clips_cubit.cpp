@@ -18,7 +18,7 @@ namespace kestrane::browser
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &clipsCubitLog()
 {
     return utils::logger(utils::kClipsCubitLogger);
 }
@@ -694,7 +694,7 @@ void ClipsCubit::setUp(const projects::Project &project, bool resetFilter)
 
 void ClipsCubit::clearStreams()
 {
-    log().info(QStringLiteral("Clear streams"));
+    clipsCubitLog().info(QStringLiteral("Clear streams"));
     // A project chosen while this waits for its turn is set up anew and wins: the generation
     // tells this clearing that it came too late.
     const quint64 generation = ++m_generation;
@@ -788,7 +788,7 @@ void ClipsCubit::startWarming(const QStringList &addresses)
         m_warmPosition = 0;
         return;
     }
-    log().info(QStringLiteral("Caching thumbnails"));
+    clipsCubitLog().info(QStringLiteral("Caching thumbnails"));
     m_warmList = addresses;
     m_warmPosition = 0;
     warmNext();
@@ -806,7 +806,7 @@ void ClipsCubit::warmNext()
             m_warmList = std::move(*m_nextWarmList);
             m_nextWarmList.reset();
             m_warmPosition = 0;
-            log().info(QStringLiteral("Caching thumbnails"));
+            clipsCubitLog().info(QStringLiteral("Caching thumbnails"));
             continue;
         }
         const QString address = m_warmList.at(m_warmPosition++);
@@ -818,7 +818,7 @@ void ClipsCubit::warmNext()
                 if (alive.expired())
                     return;
                 if (error) {
-                    log().warning(QStringLiteral("Could not pre-cache \"") + address
+                    clipsCubitLog().warning(QStringLiteral("Could not pre-cache \"") + address
                         + QStringLiteral("\": ") + *error + QLatin1Char('}'));
                 }
                 m_fetching = false;

@@ -102,7 +102,7 @@ public:
     std::vector<std::function<void(std::optional<QString>)>> pending;
 };
 
-ClipBasic clip(const QString &name, const QString &scene = QStringLiteral("1"),
+ClipBasic listedClip(const QString &name, const QString &scene = QStringLiteral("1"),
     const QString &date = QStringLiteral("20230101"), bool circled = true, bool hidden = false)
 {
     ClipBasic c;
@@ -188,10 +188,10 @@ TEST_P(ClipsCubitRightsTest, TheRightsHideClipsEverywhereAndTheFilterNeverBrings
     choose(project(QStringLiteral("p"), rights));
     auto cubit = make();
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("d1"), true, false),
-            clip(QStringLiteral("U"), QStringLiteral("2"), QStringLiteral("d2"), false, false),
-            clip(QStringLiteral("H"), QStringLiteral("3"), QStringLiteral("d3"), true, true),
-            clip(QStringLiteral("X"), QStringLiteral("4"), QStringLiteral("d4"), false, true) });
+        { listedClip(QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("d1"), true, false),
+            listedClip(QStringLiteral("U"), QStringLiteral("2"), QStringLiteral("d2"), false, false),
+            listedClip(QStringLiteral("H"), QStringLiteral("3"), QStringLiteral("d3"), true, true),
+            listedClip(QStringLiteral("X"), QStringLiteral("4"), QStringLiteral("d4"), false, true) });
     Filter filter;
     filter.showUncircled = c.showUncircled;
     cubit->filter(filter);
@@ -223,24 +223,24 @@ TEST_F(ClipsCubitTest, DaysComeNewestFirstWithThePreviewAtTheMiddleClip)
 {
     choose(project(QStringLiteral("p")));
     auto cubit = make();
-    ClipBasic b1 = clip(QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("20230312"));
+    ClipBasic b1 = listedClip(QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("20230312"));
     b1.camera.reset(); // counts as the empty camera
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("20230101")),
-            clip(QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("20230312")),
-            clip(QStringLiteral("C1"), QStringLiteral("1"), QStringLiteral("20230105")), b1,
-            clip(QStringLiteral("A3"), QStringLiteral("1"), QStringLiteral("20230312")),
-            clip(QStringLiteral("C2"), QStringLiteral("1"), QStringLiteral("20230105")) });
+        { listedClip(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("20230101")),
+            listedClip(QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("20230312")),
+            listedClip(QStringLiteral("C1"), QStringLiteral("1"), QStringLiteral("20230105")), b1,
+            listedClip(QStringLiteral("A3"), QStringLiteral("1"), QStringLiteral("20230312")),
+            listedClip(QStringLiteral("C2"), QStringLiteral("1"), QStringLiteral("20230105")) });
 
     const QList<Date> expected {
         // three clips: the second in the repository's order
-        Date { QStringLiteral("20230312"), clip(QStringLiteral("B1")).thumb, 3,
+        Date { QStringLiteral("20230312"), listedClip(QStringLiteral("B1")).thumb, 3,
             { QString(), QStringLiteral("A") } },
         // two clips: the second
-        Date { QStringLiteral("20230105"), clip(QStringLiteral("C2")).thumb, 2,
+        Date { QStringLiteral("20230105"), listedClip(QStringLiteral("C2")).thumb, 2,
             { QStringLiteral("C") } },
         // one clip: that one
-        Date { QStringLiteral("20230101"), clip(QStringLiteral("A1")).thumb, 1,
+        Date { QStringLiteral("20230101"), listedClip(QStringLiteral("A1")).thumb, 1,
             { QStringLiteral("A") } },
     };
     EXPECT_EQ(loaded(*cubit).dates, expected);
@@ -254,7 +254,7 @@ TEST_F(ClipsCubitTest, ManyInterleavedDaysEachGetTheirOwnClips)
     QList<ClipBasic> list;
     for (int i = 0; i < 36; ++i) {
         list.append(
-            clip(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(i % 9),
+            listedClip(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(i % 9),
                 QStringLiteral("202301%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0'))));
     }
     clips.add(QStringLiteral("p/video"), list);
@@ -267,7 +267,7 @@ TEST_F(ClipsCubitTest, ManyInterleavedDaysEachGetTheirOwnClips)
         EXPECT_EQ(date.count, 3);
         // The day's clips are day - 1, day + 11 and day + 23: the middle one is the preview.
         EXPECT_EQ(
-            date.preview, clip(QStringLiteral("C%1").arg(day + 11, 2, 10, QLatin1Char('0'))).thumb);
+            date.preview, listedClip(QStringLiteral("C%1").arg(day + 11, 2, 10, QLatin1Char('0'))).thumb);
     }
     ASSERT_EQ(state.scenes.size(), 9);
     EXPECT_EQ(state.scenes[8].name, QStringLiteral("8"));
@@ -284,16 +284,16 @@ TEST_F(ClipsCubitTest, ScenesInNaturalOrderWithTheirShotsAndTheirEarliestDay)
         return c;
     };
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("a"), QStringLiteral("10"), QStringLiteral("20230105")),
-            shot(clip(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("20230201")),
+        { listedClip(QStringLiteral("a"), QStringLiteral("10"), QStringLiteral("20230105")),
+            shot(listedClip(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("20230201")),
                 QStringLiteral("B"), QStringLiteral("Z")),
-            shot(clip(QStringLiteral("c"), QStringLiteral("2"), QStringLiteral("20230102")),
+            shot(listedClip(QStringLiteral("c"), QStringLiteral("2"), QStringLiteral("20230102")),
                 QString(), QStringLiteral("A")),
-            shot(clip(QStringLiteral("d"), QStringLiteral("2"), QStringLiteral("20230301")),
+            shot(listedClip(QStringLiteral("d"), QStringLiteral("2"), QStringLiteral("20230301")),
                 QStringLiteral("B"), QStringLiteral("B")),
-            clip(QStringLiteral("e"), QStringLiteral("1A")),
-            clip(QStringLiteral("f"), QStringLiteral("1")),
-            clip(QStringLiteral("g"), QString()) }); // no scene: counted, no scene of its own
+            listedClip(QStringLiteral("e"), QStringLiteral("1A")),
+            listedClip(QStringLiteral("f"), QStringLiteral("1")),
+            listedClip(QStringLiteral("g"), QString()) }); // no scene: counted, no scene of its own
 
     const ClipsState::Loaded &state = loaded(*cubit);
     QStringList names;
@@ -306,13 +306,13 @@ TEST_F(ClipsCubitTest, ScenesInNaturalOrderWithTheirShotsAndTheirEarliestDay)
 
     Scene two;
     two.name = QStringLiteral("2");
-    two.preview = clip(QStringLiteral("c")).thumb; // the second of three
+    two.preview = listedClip(QStringLiteral("c")).thumb; // the second of three
     two.count = 3;
     two.lastClipOn = QStringLiteral("20230102");
     two.cameras = { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Z") };
-    two.shots = { Shot { QStringLiteral("B"), clip(QStringLiteral("d")).thumb, 2, {},
+    two.shots = { Shot { QStringLiteral("B"), listedClip(QStringLiteral("d")).thumb, 2, {},
                       { QStringLiteral("B"), QStringLiteral("Z") }, {} },
-        Shot { QString(), clip(QStringLiteral("c")).thumb, 1, {}, { QStringLiteral("A") }, {} } };
+        Shot { QString(), listedClip(QStringLiteral("c")).thumb, 1, {}, { QStringLiteral("A") }, {} } };
     EXPECT_EQ(state.scenes[2], two) << state.scenes[2].toString().toStdString();
 }
 
@@ -320,12 +320,12 @@ TEST_F(ClipsCubitTest, ClipsWithoutNameOrThumbnailAreLeftOutEverywhere)
 {
     choose(project(QStringLiteral("p")));
     auto cubit = make();
-    ClipBasic noThumb = clip(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("d2"));
+    ClipBasic noThumb = listedClip(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("d2"));
     noThumb.thumb.clear();
-    ClipBasic noName = clip(QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("d3"));
+    ClipBasic noName = listedClip(QStringLiteral("C"), QStringLiteral("3"), QStringLiteral("d3"));
     noName.name.clear();
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("d1")), noThumb, noName });
+        { listedClip(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("d1")), noThumb, noName });
 
     const ClipsState::Loaded &state = loaded(*cubit);
     EXPECT_EQ(namesOf(state.clips), QStringList { QStringLiteral("A") });
@@ -341,9 +341,9 @@ TEST_F(ClipsCubitTest, FilterNarrowsOnlyTheClipsAndAnEmptyCameraListKeepsNone)
     choose(project(QStringLiteral("p")));
     auto cubit = make();
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("d1")),
-            clip(QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("d2")),
-            clip(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("d2")) });
+        { listedClip(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("d1")),
+            listedClip(QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("d2")),
+            listedClip(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("d2")) });
     const ClipsState::Loaded before = loaded(*cubit);
 
     struct Case {
@@ -384,7 +384,7 @@ TEST_F(ClipsCubitTest, TheOrderingsAndTheirKeys)
     auto cubit = make();
     auto make3 = [](const QString &name, const QString &scene, const QString &shot,
                      const QString &take, const QString &timecode) {
-        ClipBasic c = clip(name, scene);
+        ClipBasic c = listedClip(name, scene);
         c.shot = shot;
         c.take = take;
         c.timecode = timecode;
@@ -444,7 +444,7 @@ TEST_F(ClipsCubitTest, NamesAndTimeCodesOrderByEveryCodeUnit)
     };
     QList<ClipBasic> list;
     for (const auto &[name, timecode] : named) {
-        ClipBasic c = clip(name);
+        ClipBasic c = listedClip(name);
         c.timecode = timecode;
         list.append(c);
     }
@@ -471,7 +471,7 @@ TEST_F(ClipsCubitTest, AnotherProjectResetsTheFilterAndKeepsTheOrdering)
 {
     choose(project(QStringLiteral("a")));
     auto cubit = make();
-    clips.add(QStringLiteral("a/video"), { clip(QStringLiteral("A1")) });
+    clips.add(QStringLiteral("a/video"), { listedClip(QStringLiteral("A1")) });
     Filter filter;
     filter.scene = QStringLiteral("1");
     cubit->filter(filter);
@@ -489,9 +489,9 @@ TEST_F(ClipsCubitTest, AnotherProjectResetsTheFilterAndKeepsTheOrdering)
     // Until the new project's first list nothing of the former one stays on screen.
     EXPECT_EQ(cubit->state(), ClipsState::initial());
     EXPECT_FALSE(clips.listened(QStringLiteral("a/video")));
-    ClipBasic late = clip(QStringLiteral("B1"));
+    ClipBasic late = listedClip(QStringLiteral("B1"));
     late.timecode = QStringLiteral("23:00:00:00");
-    clips.add(QStringLiteral("b/video"), { late, clip(QStringLiteral("B2")) });
+    clips.add(QStringLiteral("b/video"), { late, listedClip(QStringLiteral("B2")) });
     EXPECT_EQ(namesOf(loaded(*cubit).clips),
         (QStringList { QStringLiteral("B2"), QStringLiteral("B1") })); // by time code
 
@@ -511,8 +511,8 @@ TEST_F(ClipsCubitTest, ASwitchShowsLoadingUntilTheNewProjectsListNeverTheFormerD
     choose(project(QStringLiteral("a")));
     auto cubit = make();
     clips.add(QStringLiteral("a/video"),
-        { clip(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("20230101")),
-            clip(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("20230102")) });
+        { listedClip(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("20230101")),
+            listedClip(QStringLiteral("A2"), QStringLiteral("2"), QStringLiteral("20230102")) });
     ASSERT_EQ(loaded(*cubit).dates.size(), 2);
     test_support::StateLog<ClipsCubit> log(*cubit);
     // What the browser shows whenever the current project changes (it reads both then).
@@ -530,7 +530,7 @@ TEST_F(ClipsCubitTest, ASwitchShowsLoadingUntilTheNewProjectsListNeverTheFormerD
     EXPECT_EQ(cubit->state(), ClipsState::initial());
 
     clips.add(QStringLiteral("b/video"),
-        { clip(QStringLiteral("B1"), QStringLiteral("7"), QStringLiteral("20240301")) });
+        { listedClip(QStringLiteral("B1"), QStringLiteral("7"), QStringLiteral("20240301")) });
     ASSERT_EQ(log.states.size(), 2) << utils::textOf(log.states).toStdString();
     EXPECT_EQ(log.states.first(), ClipsState::initial());
     EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList());
@@ -545,7 +545,7 @@ TEST_F(ClipsCubitTest, ClearingEndsInInitialAndLeavesNothingForFilterOrSort)
 {
     choose(project(QStringLiteral("a")));
     auto cubit = make();
-    clips.add(QStringLiteral("a/video"), { clip(QStringLiteral("A1")) });
+    clips.add(QStringLiteral("a/video"), { listedClip(QStringLiteral("A1")) });
     ASSERT_TRUE(cubit->state().is<ClipsState::Loaded>());
 
     current.setCurrentProjectId(QString());
@@ -556,7 +556,7 @@ TEST_F(ClipsCubitTest, ClearingEndsInInitialAndLeavesNothingForFilterOrSort)
     EXPECT_FALSE(clips.listened(QStringLiteral("a/video")));
 
     // A list, a filter or an ordering after the clearing shows nothing of the former project.
-    clips.add(QStringLiteral("a/video"), { clip(QStringLiteral("A2")) });
+    clips.add(QStringLiteral("a/video"), { listedClip(QStringLiteral("A2")) });
     Filter filter;
     filter.showUncircled = true;
     cubit->filter(filter);
@@ -579,17 +579,17 @@ TEST_P(ClipsCubitRaceTest, AProjectChosenDuringTheClearingWins)
     const QString next = QString::fromLatin1(GetParam().next);
     choose(project(QStringLiteral("a")));
     auto cubit = make();
-    clips.add(QStringLiteral("a/video"), { clip(QStringLiteral("A1")) });
+    clips.add(QStringLiteral("a/video"), { listedClip(QStringLiteral("A1")) });
 
     current.setCurrentProjectId(QString()); // the clearing starts and yields
     choose(project(next));
-    clips.add(next + QStringLiteral("/video"), { clip(QStringLiteral("N1")) });
+    clips.add(next + QStringLiteral("/video"), { listedClip(QStringLiteral("N1")) });
     clock.flush(); // the clearing resumes
     clock.advance(std::chrono::seconds(1));
 
     EXPECT_TRUE(clips.listened(next + QStringLiteral("/video")));
     EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList { QStringLiteral("N1") });
-    clips.add(next + QStringLiteral("/video"), { clip(QStringLiteral("N2")) });
+    clips.add(next + QStringLiteral("/video"), { listedClip(QStringLiteral("N2")) });
     EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList { QStringLiteral("N2") });
 }
 
@@ -602,9 +602,9 @@ TEST_F(ClipsCubitTest, ARightChangedInTheSameProjectAppliesAtOnce)
     choose(project(QStringLiteral("p")));
     auto cubit = make();
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("C")),
-            clip(QStringLiteral("U"), QStringLiteral("1"), QStringLiteral("d"), false),
-            clip(QStringLiteral("H"), QStringLiteral("1"), QStringLiteral("d"), true, true) });
+        { listedClip(QStringLiteral("C")),
+            listedClip(QStringLiteral("U"), QStringLiteral("1"), QStringLiteral("d"), false),
+            listedClip(QStringLiteral("H"), QStringLiteral("1"), QStringLiteral("d"), true, true) });
     ASSERT_EQ(loaded(*cubit).counter.clips, 3);
 
     // "uncircled" and "hiddenTag" revoked: the last list without those clips, no new list needed.
@@ -624,7 +624,7 @@ TEST_F(ClipsCubitTest, ARightChangedInTheSameProjectAppliesAtOnce)
         clips.requested, (QStringList { QStringLiteral("p/video"), QStringLiteral("p/all") }));
     EXPECT_FALSE(clips.listened(QStringLiteral("p/video")));
     EXPECT_TRUE(clips.listened(QStringLiteral("p/all")));
-    clips.add(QStringLiteral("p/all"), { clip(QStringLiteral("M")) });
+    clips.add(QStringLiteral("p/all"), { listedClip(QStringLiteral("M")) });
     EXPECT_EQ(namesOf(loaded(*cubit).clips), QStringList { QStringLiteral("M") });
 }
 
@@ -635,26 +635,26 @@ TEST_F(ClipsCubitTest, ThumbnailsAreWarmedAfterThirtyQuietSecondsOneAtATime)
     cache.holdFetches = true;
     choose(project(QStringLiteral("p")));
     auto cubit = make(&cache);
-    ClipBasic storage = clip(QStringLiteral("S"));
+    ClipBasic storage = listedClip(QStringLiteral("S"));
     storage.thumb = QStringLiteral("gs://bucket/thumbs/S.jpg"); // the card resolves these itself
-    clips.add(QStringLiteral("p/video"), { clip(QStringLiteral("A")), storage });
+    clips.add(QStringLiteral("p/video"), { listedClip(QStringLiteral("A")), storage });
     clock.advance(std::chrono::seconds(20));
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("A")), storage, clip(QStringLiteral("B")) });
+        { listedClip(QStringLiteral("A")), storage, listedClip(QStringLiteral("B")) });
     clock.advance(std::chrono::seconds(29)); // the second list restarted the quiet period
     EXPECT_TRUE(cache.fetched.isEmpty());
     clock.advance(std::chrono::seconds(1));
-    EXPECT_EQ(cache.fetched, QStringList { clip(QStringLiteral("A")).thumb });
+    EXPECT_EQ(cache.fetched, QStringList { listedClip(QStringLiteral("A")).thumb });
 
     // An equal list of addresses is no change; a new one waits for the fetch under way.
     clips.add(QStringLiteral("p/video"),
-        { clip(QStringLiteral("A")), storage, clip(QStringLiteral("B")) });
-    clips.add(QStringLiteral("p/video"), { clip(QStringLiteral("C")) });
+        { listedClip(QStringLiteral("A")), storage, listedClip(QStringLiteral("B")) });
+    clips.add(QStringLiteral("p/video"), { listedClip(QStringLiteral("C")) });
     clock.advance(std::chrono::seconds(30));
     EXPECT_EQ(cache.fetched.size(), 1);
     cache.finishOne();
     EXPECT_EQ(cache.fetched,
-        (QStringList { clip(QStringLiteral("A")).thumb, clip(QStringLiteral("C")).thumb }));
+        (QStringList { listedClip(QStringLiteral("A")).thumb, listedClip(QStringLiteral("C")).thumb }));
     cache.finishOne();
     EXPECT_EQ(cache.maxRunning, 1);
     EXPECT_EQ(logs->messages(QStringLiteral("ClipsCubit"), logging::Level::Info)
@@ -663,13 +663,13 @@ TEST_F(ClipsCubitTest, ThumbnailsAreWarmedAfterThirtyQuietSecondsOneAtATime)
 
     // A failing address is logged and the run goes on.
     cache.holdFetches = false;
-    cache.failing = { clip(QStringLiteral("D")).thumb };
-    clips.add(QStringLiteral("p/video"), { clip(QStringLiteral("D")), clip(QStringLiteral("E")) });
+    cache.failing = { listedClip(QStringLiteral("D")).thumb };
+    clips.add(QStringLiteral("p/video"), { listedClip(QStringLiteral("D")), listedClip(QStringLiteral("E")) });
     clock.advance(std::chrono::seconds(30));
     EXPECT_EQ(cache.fetched.mid(2),
-        (QStringList { clip(QStringLiteral("D")).thumb, clip(QStringLiteral("E")).thumb }));
+        (QStringList { listedClip(QStringLiteral("D")).thumb, listedClip(QStringLiteral("E")).thumb }));
     EXPECT_EQ(logs->messages(QStringLiteral("ClipsCubit"), logging::Level::Warning),
-        QStringList { QStringLiteral("Could not pre-cache \"") + clip(QStringLiteral("D")).thumb
+        QStringList { QStringLiteral("Could not pre-cache \"") + listedClip(QStringLiteral("D")).thumb
             + QStringLiteral("\": 404}") });
     EXPECT_TRUE(logs->messages(QStringLiteral("ClipsCubit"), logging::Level::Warning)
                     .filter(QStringLiteral("gs://"))
@@ -680,7 +680,7 @@ TEST_F(ClipsCubitTest, CloseEndsTheSubscriptionsAndIgnoresLaterProjects)
 {
     choose(project(QStringLiteral("p")));
     auto cubit = make();
-    clips.add(QStringLiteral("p/video"), { clip(QStringLiteral("A")) });
+    clips.add(QStringLiteral("p/video"), { listedClip(QStringLiteral("A")) });
     cubit->close();
     EXPECT_TRUE(cubit->isClosed());
     EXPECT_FALSE(clips.listened(QStringLiteral("p/video")));

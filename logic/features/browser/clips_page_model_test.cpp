@@ -19,7 +19,7 @@ namespace
 using test_support::texts;
 using users::Permission;
 
-ClipBasic clip(const char *name, bool circled = true, const char *camera = "A")
+ClipBasic pageClip(const char *name, bool circled = true, const char *camera = "A")
 {
     ClipBasic c;
     c.name = QString::fromLatin1(name);
@@ -118,7 +118,7 @@ TEST(ClipsPageModel, TitleOfTheDayAndTheSelectingRights)
         auto model = page.make();
         EXPECT_EQ(model->dayTitle(), QStringLiteral("Wed, Mar 15"));
         EXPECT_EQ(model->canSelect(), c.canSelect);
-        page.load({ clip("A1"), clip("A2") });
+        page.load({ pageClip("A1"), pageClip("A2") });
         model->setSelection({ 0 });
         EXPECT_EQ(model->selectedCount(), c.canSelect ? 1 : 0);
     }
@@ -128,10 +128,10 @@ TEST(ClipsPageModel, TheListIsFrozenWhileSelectingAndRefreshedAfter)
 {
     Page page;
     auto model = page.make();
-    page.load({ clip("A1"), clip("A2"), clip("A3") });
+    page.load({ pageClip("A1"), pageClip("A2"), pageClip("A3") });
     model->setSelection({ 2, 0 });
     // A new list arrives while selecting: the grid keeps the clips that the rows name.
-    page.load({ clip("A0"), clip("A1"), clip("A3") });
+    page.load({ pageClip("A0"), pageClip("A1"), pageClip("A3") });
     EXPECT_EQ(names(*model->clips()), (texts({ "A1", "A2", "A3" })));
     EXPECT_EQ(model->selection(), (QList<int> { 2, 0 }));
 
@@ -143,7 +143,7 @@ TEST(ClipsPageModel, DeletesExactlyTheSelectedClipsThenClearsAndAnnounces)
 {
     Page page;
     auto model = page.make();
-    page.load({ clip("A1"), clip("A2"), clip("A3"), clip("A4") });
+    page.load({ pageClip("A1"), pageClip("A2"), pageClip("A3"), pageClip("A4") });
     QSignalSpy deleted(model.get(), &ClipsPageModel::clipsDeleted);
     model->setSelection({ 3, 0, 1 });
     model->deleteSelected();
@@ -159,7 +159,7 @@ TEST(ClipsPageModel, AFailedDeletionKeepsTheSelectionAndReportsTheError)
     Page page;
     page.repository.failWith = QStringLiteral("PERMISSION_DENIED: not an administrator");
     auto model = page.make();
-    page.load({ clip("A1"), clip("A2") });
+    page.load({ pageClip("A1"), pageClip("A2") });
     QSignalSpy failed(model.get(), &ClipsPageModel::deleteFailed);
     QSignalSpy deleted(model.get(), &ClipsPageModel::clipsDeleted);
     model->setSelection({ 1 });

@@ -23,7 +23,7 @@ constexpr std::chrono::seconds kNoticeTime { 4 };
 const QString kCommentRefused
     = QStringLiteral("You may no longer comment on this clip: the comment was not saved.");
 
-logging::Logger &log()
+logging::Logger &commentsModelLog()
 {
     return utils::logger(utils::kClipDetailLogger);
 }
@@ -57,7 +57,7 @@ CommentsModel::CommentsModel(Sources sources, ClipWithDetails clip, QObject *par
         m_subscription = m_sources.database->comments(m_sources.projectId, m_clip.name)
                              .listen([this](const QList<Comment> &list) { setComments(list); },
                                  [](std::exception_ptr error) {
-                                     log().warning(QStringLiteral("The comments failed: ")
+                                     commentsModelLog().warning(QStringLiteral("The comments failed: ")
                                          + async::describeError(error).text);
                                  });
 }
@@ -216,7 +216,7 @@ QCoro::Task<void> CommentsModel::write(Comment comment, std::optional<QString> e
         failure = std::current_exception();
     }
     if (failure)
-        log().warning(QStringLiteral("Failed to save a comment on ") + clipName
+        commentsModelLog().warning(QStringLiteral("Failed to save a comment on ") + clipName
             + QStringLiteral(": ") + async::describeError(failure).text);
     if (!self)
         co_return;
@@ -267,7 +267,7 @@ QCoro::Task<void> CommentsModel::erase(QString commentId)
             m_sources.database->deleteComment(m_sources.projectId, m_clip.name, commentId),
             QStringLiteral("You may no longer delete this comment."), m_sources.messenger);
     } catch (const std::exception &e) {
-        log().warning(QStringLiteral("Failed to delete the comment ") + commentId
+        commentsModelLog().warning(QStringLiteral("Failed to delete the comment ") + commentId
             + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         if (self && self->m_removing.remove(commentId))
             self->sync();

@@ -21,7 +21,7 @@ Scene scene(const char *name, QStringList cameras = { QStringLiteral("A") })
     return s;
 }
 
-ClipBasic clip(const char *name, const char *sceneName, const char *camera)
+ClipBasic searchedClip(const char *name, const char *sceneName, const char *camera)
 {
     ClipBasic c;
     c.name = QString::fromLatin1(name);
@@ -64,9 +64,9 @@ struct Search {
     void load()
     {
         clips.emit(ClipsState::loaded(
-            { clip("A1", "A12", "C"), clip("A2", "7a", "A"), clip("A3", "A12", "A"),
-                clip("A4", "", "B"), clip("A5", "10", "A"), clip("A6", "A12", "C"),
-                clip("A7", "2", "A") },
+            { searchedClip("A1", "A12", "C"), searchedClip("A2", "7a", "A"), searchedClip("A3", "A12", "A"),
+                searchedClip("A4", "", "B"), searchedClip("A5", "10", "A"), searchedClip("A6", "A12", "C"),
+                searchedClip("A7", "2", "A") },
             { scene("A12", { QStringLiteral("A"), QStringLiteral("C") }), scene("7a"), scene("10"),
                 scene("2"), scene("99") },
             {}, Counter { 5, 1, 9 }));
@@ -74,7 +74,7 @@ struct Search {
     // The clips of one day alone, as the days page's filter leaves them.
     void loadOneDay()
     {
-        clips.emit(ClipsState::loaded({ clip("A2", "7a", "A"), clip("A4", "", "B") },
+        clips.emit(ClipsState::loaded({ searchedClip("A2", "7a", "A"), searchedClip("A4", "", "B") },
             { scene("A12", { QStringLiteral("A"), QStringLiteral("C") }), scene("7a"), scene("10"),
                 scene("2"), scene("99") },
             {}, Counter { 5, 1, 9 }));

@@ -109,7 +109,7 @@ Date day(const char *date, QStringList cameras = { QStringLiteral("A") })
         3, std::move(cameras) };
 }
 
-Scene scene(const char *name, QStringList cameras)
+Scene homeScene(const char *name, QStringList cameras)
 {
     Scene s;
     s.name = QString::fromLatin1(name);
@@ -183,7 +183,7 @@ TEST(HomePageContent, FollowsTheProjectsTheProjectAndTheClips)
     b.loadClips({ day("20230315"), day("20230316") });
     EXPECT_EQ(model.content(), HomePageModel::Content::Days);
     EXPECT_EQ(model.dates()->rowCount(), 2);
-    b.loadClips({ day("20230315") }, { scene("1", { QStringLiteral("A") }) });
+    b.loadClips({ day("20230315") }, { homeScene("1", { QStringLiteral("A") }) });
     EXPECT_EQ(model.content(), HomePageModel::Content::Tabs);
     EXPECT_EQ(model.scenes()->rowCount(), 1);
 
@@ -230,7 +230,7 @@ TEST(HomePageContent, ADayOrASceneOpensItsClipsWithItsCameras)
     b.loadOneDailiesProjectHidingUncircled();
     HomePageModel model(b.get());
     b.loadClips({ day("20230316", { QStringLiteral("B") }), day("20230315") },
-        { scene("7a", { QStringLiteral("A"), QStringLiteral("C") }) });
+        { homeScene("7a", { QStringLiteral("A"), QStringLiteral("C") }) });
     b.filters.clear();
 
     model.openDay(0);

@@ -40,7 +40,7 @@ namespace
 
 ThumbnailCache *g_installed = nullptr;
 
-logging::Logger &log()
+logging::Logger &thumbnailCacheLog()
 {
     return utils::logger(utils::kThumbnailCacheLogger);
 }
@@ -395,7 +395,7 @@ QThreadPool &decoders()
 void finish(Shared &shared, QImage image, QString error)
 {
     if (!error.isEmpty())
-        log().warning(error);
+        thumbnailCacheLog().warning(error);
     QMutexLocker lock(&shared.mutex);
     shared.image = std::move(image);
     shared.error = std::move(error);

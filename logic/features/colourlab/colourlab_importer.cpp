@@ -26,7 +26,7 @@ namespace kestrane::colourlab
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &colourlabImporterLog()
 {
     return utils::logger(utils::kColourlabImporterLogger);
 }
@@ -101,7 +101,7 @@ void ColourlabImporter::onProject()
     m_folderSubscription.cancel();
     m_clipNames.reset();
     m_clipsProjectId.clear();
-    log().info(QStringLiteral("Colourlab importer enabled"));
+    colourlabImporterLog().info(QStringLiteral("Colourlab importer enabled"));
     const QString projectId = project.id;
     m_clipSubscription = m_clips.clips(project)
                              .debounce(kClipsQuietPeriod, m_options.clock)
@@ -118,7 +118,7 @@ void ColourlabImporter::onProject()
 
 void ColourlabImporter::runWatcher()
 {
-    log().info(
+    colourlabImporterLog().info(
         QStringLiteral("Running Colourlab AI importer for ") + m_currentProject.project().name);
     m_folderSubscription.cancel();
     if (!m_options.watcher)
@@ -128,7 +128,7 @@ void ColourlabImporter::runWatcher()
     m_folderSubscription = m_options.watcher->watch(m_options.exportFolder, watch)
                                .listen([this](const files::FolderEvent &e) { onFolderEvent(e); },
                                    [](std::exception_ptr error) {
-                                       log().severe(async::describeError(error).text);
+                                       colourlabImporterLog().severe(async::describeError(error).text);
                                    });
 }
 
@@ -197,10 +197,10 @@ bool ColourlabImporter::isLutFile(const QString &path)
 
 QCoro::Task<void> ColourlabImporter::importJson(QString path)
 {
-    log().info(QStringLiteral("Reading ") + path);
+    colourlabImporterLog().info(QStringLiteral("Reading ") + path);
     const std::variant<OwnFile, QString> read = readOwnFile(path, kMaxExportBytes);
     if (const QString *reason = std::get_if<QString>(&read)) {
-        log().warning(QStringLiteral("Skipping ") + path + QStringLiteral(": it ") + *reason);
+        colourlabImporterLog().warning(QStringLiteral("Skipping ") + path + QStringLiteral(": it ") + *reason);
         co_return;
     }
     const OwnFile &file = std::get<OwnFile>(read);
@@ -208,7 +208,7 @@ QCoro::Task<void> ColourlabImporter::importJson(QString path)
     const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     const QJsonValue timeline = document.object().value(QStringLiteral("Timeline"));
     if (error.error != QJsonParseError::NoError || !document.isObject() || !timeline.isObject()) {
-        log().warning(QStringLiteral("Skipping ") + path
+        colourlabImporterLog().warning(QStringLiteral("Skipping ") + path
             + QStringLiteral(": no JSON object with a \"Timeline\" object")
             + (error.error != QJsonParseError::NoError ? QStringLiteral(" (") + error.errorString()
                         + QLatin1Char(')')
@@ -253,7 +253,7 @@ QCoro::Task<void> ColourlabImporter::importEntry(
         correction.cdl = CDL::fromColourlab(
             grade->value(QStringLiteral("CDL")).toObject().toVariantMap());
     } catch (const std::exception &e) {
-        log().warning(QStringLiteral("Skipping the grade of ") + name + QStringLiteral(": ")
+        colourlabImporterLog().warning(QStringLiteral("Skipping the grade of ") + name + QStringLiteral(": ")
             + QString::fromUtf8(e.what()));
         co_return;
     }
@@ -261,7 +261,7 @@ QCoro::Task<void> ColourlabImporter::importEntry(
     correction.lastChangedOn = changedOn;
     const QString lutPath = grade->value(QStringLiteral("LUT Path")).toString();
     if (lutPath.isEmpty()) {
-        log().warning(QStringLiteral("The grade of ") + name
+        colourlabImporterLog().warning(QStringLiteral("The grade of ") + name
             + QStringLiteral(" names no LUT: written without one"));
     } else {
         QCoro::Task<std::pair<QString, QString>> uploading = uploadLut(projectId, lutPath);
@@ -271,11 +271,11 @@ QCoro::Task<void> ColourlabImporter::importEntry(
         correction.lutURL = url;
         correction.lutName = lutName;
         if (url.isEmpty())
-            log().warning(QStringLiteral("The grade of ") + name
+            colourlabImporterLog().warning(QStringLiteral("The grade of ") + name
                 + QStringLiteral(" is written without its LUT ") + lutPath);
     }
     if (m_currentProject.project().id != projectId) {
-        log().info(QStringLiteral("The grade of ") + name
+        colourlabImporterLog().info(QStringLiteral("The grade of ") + name
             + QStringLiteral(" is not written: the project changed"));
         co_return;
     }
@@ -285,7 +285,7 @@ QCoro::Task<void> ColourlabImporter::importEntry(
         co_await std::move(writing);
     } catch (const std::exception &e) {
         if (self)
-            log().severe(QStringLiteral("Failed to write the grade of ") + name
+            colourlabImporterLog().severe(QStringLiteral("Failed to write the grade of ") + name
                 + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
@@ -295,12 +295,12 @@ QCoro::Task<std::pair<QString, QString>> ColourlabImporter::uploadLut(
 {
     const QPointer<ColourlabImporter> self(this);
     if (!isLutFile(lutPath)) {
-        log().warning(QStringLiteral("Not taking ") + lutPath + QStringLiteral(": no LUT file"));
+        colourlabImporterLog().warning(QStringLiteral("Not taking ") + lutPath + QStringLiteral(": no LUT file"));
         co_return {};
     }
     const std::variant<OwnFile, QString> read = readOwnFile(lutPath, kMaxLutBytes);
     if (const QString *reason = std::get_if<QString>(&read)) {
-        log().warning(QStringLiteral("Not taking ") + lutPath + QStringLiteral(": it ") + *reason);
+        colourlabImporterLog().warning(QStringLiteral("Not taking ") + lutPath + QStringLiteral(": it ") + *reason);
         co_return {};
     }
     const QByteArray bytes = std::get<OwnFile>(read).bytes;
@@ -313,7 +313,7 @@ QCoro::Task<std::pair<QString, QString>> ColourlabImporter::uploadLut(
         if (!self)
             co_return {};
         if (!stored) {
-            log().warning(QStringLiteral("Failed to upload ") + lutPath);
+            colourlabImporterLog().warning(QStringLiteral("Failed to upload ") + lutPath);
             co_return {};
         }
         m_uploadedLuts.insert(key, digest);

@@ -21,7 +21,7 @@ const QString kLogUnreadableNoticePrefix = QStringLiteral("Your request was not 
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &helpPageModelLog()
 {
     return utils::logger(utils::kHelpPageLogger);
 }
@@ -103,7 +103,7 @@ QCoro::Task<void> HelpPageModel::sendRequest(QString message)
             throw; // a fault of the program: the error guard takes it
         } catch (const std::exception &) {
             const std::exception_ptr error = std::current_exception();
-            log().warning(async::describeError(error).text, error);
+            helpPageModelLog().warning(async::describeError(error).text, error);
             ++state->attempts;
             if (self)
                 Q_EMIT self->attemptsChanged();

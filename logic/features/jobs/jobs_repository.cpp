@@ -14,7 +14,7 @@ namespace kestrane::jobs
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &jobsRepositoryLog()
 {
     return utils::logger(utils::kIJobsRepositoryLogger);
 }
@@ -58,21 +58,21 @@ async::Stream<QList<JobInfo>> JobsRepository::jobs(const QString &projectId, boo
 QCoro::Task<void> JobsRepository::batchUpdateJobs(QString projectId, JobChanges changes)
 {
     repositories::BatchWriter writer(m_db, [](int count) {
-        log().info(QStringLiteral("Jobs batch with %1 entries committed").arg(count));
+        jobsRepositoryLog().info(QStringLiteral("Jobs batch with %1 entries committed").arg(count));
     });
     const firebase::CollectionReference jobs = m_db.collection(jobsPath(projectId));
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        log().info(QStringLiteral("Saving job changes: ") + utils::textOf(it.value())
+        jobsRepositoryLog().info(QStringLiteral("Saving job changes: ") + utils::textOf(it.value())
             + QLatin1Char('}'));
         writer.merge(jobs.document(it.key()), it.value());
     }
-    log().info(QStringLiteral("Jobs batch with %1 entries committed").arg(writer.count()));
+    jobsRepositoryLog().info(QStringLiteral("Jobs batch with %1 entries committed").arg(writer.count()));
     co_await writer.finish();
 }
 
 QCoro::Task<void> JobsRepository::sendNotification(JobNotification notification)
 {
-    log().info(QStringLiteral("Sending ") + notification.toString());
+    jobsRepositoryLog().info(QStringLiteral("Sending ") + notification.toString());
     co_await m_functions->call(QStringLiteral("send_notification"), notification.toMap());
 }
 

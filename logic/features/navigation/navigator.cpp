@@ -13,7 +13,7 @@ namespace kestrane::navigation
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &navigatorLog()
 {
     return utils::logger(utils::kNavigationDrawerLogger);
 }
@@ -53,7 +53,7 @@ template <typename Cubit> QCoro::Task<void> logoutThrough(Cubit &cubit)
     if constexpr (requires(Cubit & c) { c.logout(); }) {
         co_await cubit.logout();
     } else {
-        log().warning(QStringLiteral("Signing out is not available in this build"));
+        navigatorLog().warning(QStringLiteral("Signing out is not available in this build"));
         co_return;
     }
 }

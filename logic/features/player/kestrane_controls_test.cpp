@@ -15,10 +15,10 @@ namespace
 using namespace std::chrono_literals;
 using test_support::FakeVideoController;
 
-class WindowStub : public NativeFullScreen
+class ControlsWindowStub : public NativeFullScreen
 {
 public:
-    explicit WindowStub(bool *state)
+    explicit ControlsWindowStub(bool *state)
         : m_state(state)
     {
     }
@@ -34,7 +34,7 @@ class ControlsTest : public ::testing::Test
 {
 protected:
     ControlsTest()
-        : notifier(std::make_unique<WindowStub>(&windowFullScreen), &clock)
+        : notifier(std::make_unique<ControlsWindowStub>(&windowFullScreen), &clock)
         , controls(&clock)
     {
         VideoValue value;

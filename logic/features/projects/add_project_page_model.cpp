@@ -15,7 +15,7 @@ namespace kestrane::projects
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &addProjectPageModelLog()
 {
     return utils::logger(utils::kAddProjectPageLogger);
 }
@@ -103,7 +103,7 @@ QCoro::Task<void> AddProjectPageModel::create(QString name, QString client)
     if (m_busy || m_closed || m_type != ProjectMetadataType::ale || !nameError(name).isEmpty())
         co_return;
     const QPointer<AddProjectPageModel> self(this);
-    log().info(QStringLiteral("Creating ") + name);
+    addProjectPageModelLog().info(QStringLiteral("Creating ") + name);
     QVariantMap arguments = createNewProjectArguments(
         name, client, m_sources.companyId ? m_sources.companyId() : QString());
     setBusy(true);
@@ -123,7 +123,7 @@ QCoro::Task<void> AddProjectPageModel::create(QString name, QString client)
     } catch (const std::exception &) {
         const std::exception_ptr error = std::current_exception();
         const QString text = async::describeError(error).text;
-        log().severe(QStringLiteral("Could not create project: ") + text, error);
+        addProjectPageModelLog().severe(QStringLiteral("Could not create project: ") + text, error);
         // The page shows the server's own message where there is one.
         QString shown = text;
         try {

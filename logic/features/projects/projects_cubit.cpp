@@ -13,7 +13,7 @@ namespace kestrane::projects
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &projectsCubitLog()
 {
     return utils::logger(utils::kProjectsCubitLogger);
 }
@@ -96,7 +96,7 @@ QCoro::Task<void> ProjectsCubit::run(const Action &action, Project project)
         throw;
     } catch (const std::exception &) {
         const std::exception_ptr error = std::current_exception();
-        log().severe(QLatin1String(action.failure) + async::describeError(error).text, error);
+        projectsCubitLog().severe(QLatin1String(action.failure) + async::describeError(error).text, error);
         co_return;
     }
     if (self)

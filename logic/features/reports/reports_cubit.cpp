@@ -13,7 +13,7 @@ namespace kestrane::reports
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &reportsCubitLog()
 {
     return utils::logger(utils::kReportsCubitLogger);
 }
@@ -38,7 +38,7 @@ QString extractDay(const QString &libraryPath)
 {
     const qsizetype first = libraryPath.indexOf(QLatin1Char('/'));
     if (first < 0) {
-        log().info(QStringLiteral("Could not extract day out of \"") + libraryPath
+        reportsCubitLog().info(QStringLiteral("Could not extract day out of \"") + libraryPath
             + QLatin1Char('"'));
         return QStringLiteral("---");
     }

@@ -20,7 +20,7 @@ namespace
 
 using namespace std::chrono_literals;
 
-logging::Logger &log()
+logging::Logger &settingsCubitLog()
 {
     return utils::logger(utils::kSettingsCubitLogger);
 }
@@ -81,7 +81,7 @@ QCoro::Task<void> SettingsCubit::startUp()
     m_downloadProblem = m_environment.prepareFolder(download);
     for (const QString &problem : { m_uploadProblem, m_downloadProblem })
         if (!problem.isEmpty())
-            log().warning(problem);
+            settingsCubitLog().warning(problem);
     m_companyConnection = QObject::connect(
         &m_currentCompany, &state::ChangeNotifier::changed, this, [this] { emitLoaded(); });
     const bool beta = co_await m_localSettings.betaEnabled();
@@ -124,7 +124,7 @@ QCoro::Task<void> SettingsCubit::setRootFolder(IFolderDialog &dialog, bool uploa
         const QString problem = m_environment.prepareFolder(*chosen);
         if (!problem.isEmpty()) {
             // Said on the page; the folder in use stays.
-            log().warning(problem);
+            settingsCubitLog().warning(problem);
             (upload ? m_uploadProblem : m_downloadProblem) = problem;
             emitLoaded();
             co_return;
@@ -193,7 +193,7 @@ void SettingsCubit::saveProjectClient(const projects::Project &project, const QS
 void SettingsCubit::saveProjectAspectRatio(const projects::Project &project, double aspectRatio)
 {
     if (!validAspectRatio(aspectRatio)) {
-        log().warning(
+        settingsCubitLog().warning(
             QStringLiteral("Not saving the aspect ratio ") + QString::number(aspectRatio));
         return;
     }

@@ -13,7 +13,7 @@ namespace kestrane::settings
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &userSettingsLog()
 {
     return utils::logger(utils::kUserSettingsLogger);
 }
@@ -131,7 +131,7 @@ void UserSettings::onProjectChanged()
         return;
     }
     if (projectId == QLatin1String(projects::kInvalidProjectId)) {
-        log().info(QStringLiteral("Invalid project, trying to get another one"));
+        userSettingsLog().info(QStringLiteral("Invalid project, trying to get another one"));
         async::startDetached(replaceInvalidProject());
     }
 }
@@ -155,11 +155,11 @@ QCoro::Task<void> UserSettings::setDbEntry(QString key, QVariant value)
 {
     const QString uid = m_identity.currentUserId();
     if (!m_identity.demoUserId.isEmpty() && uid == m_identity.demoUserId) {
-        log().info(QStringLiteral("Not saving ") + key + QStringLiteral(" for demo user"));
+        userSettingsLog().info(QStringLiteral("Not saving ") + key + QStringLiteral(" for demo user"));
         notifyListeners();
         co_return;
     }
-    log().info(QStringLiteral("Setting ") + key + QStringLiteral(" to ") + text(value));
+    userSettingsLog().info(QStringLiteral("Setting ") + key + QStringLiteral(" to ") + text(value));
     auto write = m_database.setSettingsByKey(uid, m_identity.deviceId(), key, value);
     co_await std::move(write);
     notifyListeners();

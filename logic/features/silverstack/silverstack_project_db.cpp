@@ -23,7 +23,7 @@ namespace
 
 using ChangeTime = std::optional<qint64>;
 
-logging::Logger &log()
+logging::Logger &silverstackProjectDbLog()
 {
     return utils::logger(utils::kSilverstackRepositoryLogger);
 }
@@ -411,7 +411,7 @@ struct SilverstackProjectDb::State {
         co_await querying;
         QFuture<ClipDocuments> translating = QtConcurrent::run([read] {
             for (const QString &warning : std::as_const(read->collisions))
-                log().warning(warning);
+                silverstackProjectDbLog().warning(warning);
             return read->translation.documents();
         });
         ClipDocuments documents = co_await translating;
@@ -444,7 +444,7 @@ struct SilverstackProjectDb::State {
             QVariantMap job = row.toMap();
             const QVariant id = job.take(QStringLiteral("publicuid"));
             if (isNull(id)) {
-                log().warning(QStringLiteral("Skipping a job without public id: ")
+                silverstackProjectDbLog().warning(QStringLiteral("Skipping a job without public id: ")
                     + job.value(QStringLiteral("name")).toString());
                 continue;
             }
@@ -463,7 +463,7 @@ struct SilverstackProjectDb::State {
             const QVariant progress = job.value(QStringLiteral("progress"));
             const QVariant elapsed = job.value(QStringLiteral("timeelapsed"));
             if (!isNumber(progress) || !isNumber(elapsed)) {
-                log().warning(
+                silverstackProjectDbLog().warning(
                     QStringLiteral("Job %1 is started without progress or elapsed time").arg(id));
             } else {
                 const double p = progress.toDouble();
@@ -486,7 +486,7 @@ struct SilverstackProjectDb::State {
                     throw std::invalid_argument("not a number");
                 job.insert(name, QVariant::fromValue(parseTimeStamp(value.toDouble())));
             } catch (const std::exception &) {
-                log().warning(QStringLiteral("Job %1 has the unreadable %2 %3")
+                silverstackProjectDbLog().warning(QStringLiteral("Job %1 has the unreadable %2 %3")
                                   .arg(id, name, value.toString()));
                 job.insert(name, QVariant());
             }
@@ -627,7 +627,7 @@ SilverstackProjectDb::SilverstackProjectDb(SilverstackProject project, Options o
     State &s = *state_;
     s.options = options;
     s.clock = options.clock ? options.clock : &async::defaultClock();
-    log().info(QStringLiteral("Init SilverstackProjectDb for ") + s.project.dbPath());
+    silverstackProjectDbLog().info(QStringLiteral("Init SilverstackProjectDb for ") + s.project.dbPath());
 
     const std::weak_ptr<State> weak = state_;
     s.changes = changeTimes(weak).shareReplayLatest();
@@ -670,7 +670,7 @@ SilverstackProjectDb::SilverstackProjectDb(SilverstackProject project, Options o
                 s->phase = State::Phase::Failed;
                 s->openError = std::current_exception();
             }
-            log().warning(QStringLiteral("Cannot open ") + path, std::current_exception());
+            silverstackProjectDbLog().warning(QStringLiteral("Cannot open ") + path, std::current_exception());
         }
     });
 }
@@ -693,7 +693,7 @@ bool SilverstackProjectDb::isOpen() const
 QCoro::Task<> SilverstackProjectDb::close()
 {
     const std::shared_ptr<State> s = state_;
-    log().info(QStringLiteral("Closing SilverstackProjectDb for ") + s->project.dbPath());
+    silverstackProjectDbLog().info(QStringLiteral("Closing SilverstackProjectDb for ") + s->project.dbPath());
     s->phase = State::Phase::Closed;
     const sqlite::Database db = std::exchange(s->db, sqlite::Database());
     if (db.isValid()) {

@@ -21,7 +21,7 @@ namespace
 
 using namespace std::chrono_literals;
 
-logging::Logger &log()
+logging::Logger &silverstackRepositoryLog()
 {
     return utils::logger(utils::kSilverstackRepositoryLogger);
 }
@@ -176,7 +176,7 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
     {
         const auto self = shared_from_this();
         if (!QFileInfo(root).isDir()) {
-            log().info(QStringLiteral("No Silverstack found"));
+            silverstackRepositoryLog().info(QStringLiteral("No Silverstack found"));
             publish();
             co_return;
         }
@@ -227,9 +227,9 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
                     auto loading = s->loadFound(path);
                     loads->projects[size_t(i)] = co_await loading;
                 } catch (const SilverstackProjectException &e) {
-                    log().warning(e.toString());
+                    silverstackRepositoryLog().warning(e.toString());
                 } catch (const std::exception &e) {
-                    log().warning(QStringLiteral("Failed to load ") + path + QStringLiteral(": ")
+                    silverstackRepositoryLog().warning(QStringLiteral("Failed to load ") + path + QStringLiteral(": ")
                         + QString::fromUtf8(e.what()));
                 }
                 if (--loads->pending == 0)
@@ -298,7 +298,7 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
             if (known.dbPath() == path)
                 co_return;
         project.opened = isLockFolder(path); // a lock made or removed while it loaded
-        log().info(QStringLiteral("Created ") + project.toString());
+        silverstackRepositoryLog().info(QStringLiteral("Created ") + project.toString());
         s->list.append(project);
         s->publish();
     }
@@ -307,7 +307,7 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
     {
         for (qsizetype i = 0; i < list.size();) {
             if (list.at(i).dbPath() == dbPath) {
-                log().info(QStringLiteral("Deleted ") + list.at(i).toString());
+                silverstackRepositoryLog().info(QStringLiteral("Deleted ") + list.at(i).toString());
                 list.removeAt(i);
                 publish();
             } else {
@@ -321,7 +321,7 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
         for (SilverstackProject &project : list) {
             if (project.dbPath() == dbPath) {
                 project.opened = true;
-                log().info(QStringLiteral("Opened ") + project.toString());
+                silverstackRepositoryLog().info(QStringLiteral("Opened ") + project.toString());
                 publish();
             }
         }
@@ -336,7 +336,7 @@ struct SilverstackRepository::State : std::enable_shared_from_this<State> {
         for (SilverstackProject &project : s->list) {
             if (project.dbPath() == dbPath) {
                 project.opened = false;
-                log().info(QStringLiteral("Closed ") + project.toString());
+                silverstackRepositoryLog().info(QStringLiteral("Closed ") + project.toString());
                 s->publish();
             }
         }

@@ -44,7 +44,7 @@ enum class Kind {
 // several columns.
 enum Added : int { kHidden = -1, kTimecode = -2, kShootingDay = -3, kDuration = -4 };
 
-bool isNull(const QVariant &value)
+bool isNullCell(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
 }
@@ -54,7 +54,7 @@ bool isInteger(const QVariant &value)
     return value.metaType().id() == QMetaType::LongLong;
 }
 
-bool isNumber(const QVariant &value)
+bool isNumberCell(const QVariant &value)
 {
     const int id = value.metaType().id();
     return id == QMetaType::LongLong || id == QMetaType::Double;
@@ -72,7 +72,7 @@ bool isText(const QVariant &value)
 
 QString valueText(const QVariant &value)
 {
-    if (isNull(value))
+    if (isNullCell(value))
         return QStringLiteral("null");
     if (value.metaType().id() == QMetaType::QByteArray)
         return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
@@ -173,7 +173,7 @@ public:
                 out[i] = withoutExtension(v.toString());
                 break;
             case Kind::Circled:
-                out[i] = isNumber(v) && v.toDouble() == 1.0;
+                out[i] = isNumberCell(v) && v.toDouble() == 1.0;
                 break;
             case Kind::Label:
                 if (!isInteger(v))
@@ -181,25 +181,25 @@ public:
                 out[i] = labelColour(v.toLongLong());
                 break;
             case Kind::ShootingDate:
-                out[i] = isNull(v) ? QString() : localDate(v);
+                out[i] = isNullCell(v) ? QString() : localDate(v);
                 break;
             case Kind::Tags:
-                if (!isNull(v) && !isText(v))
+                if (!isNullCell(v) && !isText(v))
                     bad("tags is not a text");
-                if (!isNull(v))
+                if (!isNullCell(v))
                     tags = v.toString().split(QLatin1Char(','));
                 out[i] = QVariant(QVariantList(tags.begin(), tags.end()));
                 break;
             case Kind::Custom:
-                if (!isNull(v) && !isText(v))
+                if (!isNullCell(v) && !isText(v))
                     bad("a custom field is not a text");
-                out[i] = isNull(v) ? QString() : v.toString();
+                out[i] = isNullCell(v) ? QString() : v.toString();
                 break;
             case Kind::UpdatedAt:
-                out[i] = isNull(v) ? QString() : isoOf(v);
+                out[i] = isNullCell(v) ? QString() : isoOf(v);
                 break;
             case Kind::LibraryPath:
-                if (!isNull(v) && !isText(v))
+                if (!isNullCell(v) && !isText(v))
                     bad("librarypath is not a text");
                 out[i] = v;
                 break;
@@ -214,17 +214,17 @@ public:
         }
 
         const QVariant startFrame = value(startFrame_);
-        if (!isNull(startFrame) && !isInteger(startFrame))
+        if (!isNullCell(startFrame) && !isInteger(startFrame))
             bad("startframe is not a whole number");
         const QVariant fps = value(fps_);
         const QVariant duration = value(duration_);
-        if ((!isNull(fps) && !isNumber(fps)) || (!isNull(duration) && !isNumber(duration)))
+        if ((!isNullCell(fps) && !isNumberCell(fps)) || (!isNullCell(duration) && !isNumberCell(duration)))
             bad("duration or fps is not a number");
         const QVariant dropFlag = value(dropFlag_);
-        const TimeCode timeCode(isNull(startFrame) ? 0 : startFrame.toLongLong(),
-            isNull(fps) ? 25.0 : fps.toDouble(), isNumber(dropFlag) && dropFlag.toDouble() == 1.0);
+        const TimeCode timeCode(isNullCell(startFrame) ? 0 : startFrame.toLongLong(),
+            isNullCell(fps) ? 25.0 : fps.toDouble(), isNumberCell(dropFlag) && dropFlag.toDouble() == 1.0);
         const double quotient
-            = (isNull(duration) ? 0.0 : duration.toDouble()) / (isNull(fps) ? 0.0 : fps.toDouble());
+            = (isNullCell(duration) ? 0.0 : duration.toDouble()) / (isNullCell(fps) ? 0.0 : fps.toDouble());
 
         std::map<QString, QVariant> document;
         for (const auto &[key, source] : order_) {
@@ -257,7 +257,7 @@ private:
     // other value.
     static std::optional<QVariant> numberOf(const QVariant &v, bool whole)
     {
-        if (isNull(v) || isInteger(v) || (!whole && isNumber(v)))
+        if (isNullCell(v) || isInteger(v) || (!whole && isNumberCell(v)))
             return v;
         if (!isText(v))
             return std::nullopt;
@@ -287,7 +287,7 @@ private:
     // the local offset fall on whole quarters of an hour, and working out local time is slow.
     QString localDate(const QVariant &seconds) const
     {
-        if (!isNumber(seconds))
+        if (!isNumberCell(seconds))
             bad("shootingdate is not a number");
         const double value = seconds.toDouble();
         if (!std::isfinite(value) || std::fabs(value) > 1e15)

@@ -15,7 +15,7 @@ namespace kestrane::statistics
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &projectStatisticsModelLog()
 {
     return utils::logger(utils::kProjectStatisticsPageLogger);
 }
@@ -161,12 +161,12 @@ QCoro::Task<void> ProjectStatisticsModel::load()
         failure = e.status() == firebase::RemoteStatus::Refused
             ? QStringLiteral("Reading the viewing statistics was refused.")
             : QStringLiteral("The viewing statistics could not be read: ") + e.message();
-        log().severe(QStringLiteral("Failed to load the viewing statistics: ")
+        projectStatisticsModelLog().severe(QStringLiteral("Failed to load the viewing statistics: ")
             + QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
         failure = QStringLiteral("The viewing statistics could not be read: ")
             + QString::fromUtf8(e.what());
-        log().severe(QStringLiteral("Failed to load the viewing statistics: ")
+        projectStatisticsModelLog().severe(QStringLiteral("Failed to load the viewing statistics: ")
             + QString::fromUtf8(e.what()));
     }
     if (!self)

@@ -18,7 +18,7 @@ namespace
 
 using test_support::member;
 
-const qint64 kDay = 1714564800; // 2024-05-01T12:00:00Z
+const qint64 kShownDay = 1714564800; // 2024-05-01T12:00:00Z
 
 class StatisticsScreen
     : public test_support::PageScreenTestOf<test_support::ScreenSuite::Texts::none>,
@@ -36,12 +36,12 @@ protected:
 TEST_F(StatisticsScreen, TotalsAndBarsOfAnAdministrator)
 {
     for (int day = 0; day < 6; ++day) {
-        store->add(QStringLiteral("p1"), QStringLiteral("anna"), kDay + day * 86400, kDay + day * 86400 + 1,
+        store->add(QStringLiteral("p1"), QStringLiteral("anna"), kShownDay + day * 86400, kShownDay + day * 86400 + 1,
             1800 + day * 900);
-        store->add(QStringLiteral("p1"), QStringLiteral("ben"), kDay + day * 86400 + 60,
-            kDay + day * 86400 + 61, 600 * (6 - day));
+        store->add(QStringLiteral("p1"), QStringLiteral("ben"), kShownDay + day * 86400 + 60,
+            kShownDay + day * 86400 + 61, 600 * (6 - day));
     }
-    store->add(QStringLiteral("p1"), QStringLiteral("gone"), kDay, kDay + 2, 900);
+    store->add(QStringLiteral("p1"), QStringLiteral("gone"), kShownDay, kShownDay + 2, 900);
     choose({ users::Permission::admin });
     ProjectStatisticsModel model(sources());
     auto window = show(&model);

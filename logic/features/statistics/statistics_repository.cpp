@@ -12,7 +12,7 @@ namespace kestrane::statistics
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &statisticsRepositoryLog()
 {
     return utils::logger(utils::kProjectStatisticsPageLogger);
 }
@@ -35,7 +35,7 @@ QList<ClipView> readViews(const QList<ViewDocument> &documents)
         try {
             views.append(ClipView::fromJson(d.data));
         } catch (const utils::RecordReadError &e) {
-            log().warning(QStringLiteral("Skipping the viewing record ") + d.id
+            statisticsRepositoryLog().warning(QStringLiteral("Skipping the viewing record ") + d.id
                 + QStringLiteral(": ") + e.message());
         }
     }
@@ -109,7 +109,7 @@ QCoro::Task<ViewsCache> updateCache(IStatisticsRepository &repository, QString p
         try {
             cached = ViewsCache::fromDocument(*document);
         } catch (const utils::RecordReadError &e) {
-            log().warning(QStringLiteral("Rebuilding the viewing statistics: ") + e.message());
+            statisticsRepositoryLog().warning(QStringLiteral("Rebuilding the viewing statistics: ") + e.message());
         }
     }
     ViewsCache cache;
@@ -141,7 +141,7 @@ QCoro::Task<ViewsCache> updateCache(IStatisticsRepository &repository, QString p
     if (!cache.loggedAtMark)
         cache.loggedAtMark = firebase::Timestamp {};
     if (cache.documentBytes() > ViewsCache::kMaxDocumentBytes) {
-        log().warning(QStringLiteral("The viewing statistics of ") + projectId
+        statisticsRepositoryLog().warning(QStringLiteral("The viewing statistics of ") + projectId
             + QStringLiteral(" are not kept: the summary would exceed the store's size limit"));
         co_return cache;
     }

@@ -37,7 +37,7 @@ constexpr async::Duration kStopGrace = 5s;
 // A download that receives nothing for this long is aborted and tried again later.
 constexpr async::Duration kStallLimit = 60s;
 
-logging::Logger &log()
+logging::Logger &downloaderLog()
 {
     return utils::logger(utils::kDownloaderLogger);
 }
@@ -227,7 +227,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             self->stalls.watch(
                 file.filePath, [running] { return running->received(); },
                 [running, path = file.filePath] {
-                    log().warning(QStringLiteral("Aborting the download of ") + path);
+                    downloaderLog().warning(QStringLiteral("Aborting the download of ") + path);
                     running->abort();
                 });
             Outcome outcome = co_await self->download(*fetcher, file);
@@ -249,12 +249,12 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
         if (!target) {
             if (!refused.contains(file.filePath)) {
                 refused.insert(file.filePath);
-                log().warning(QStringLiteral("Refusing to download ") + file.filePath
+                downloaderLog().warning(QStringLiteral("Refusing to download ") + file.filePath
                     + QStringLiteral(": the path leaves the download folder"));
             }
             co_return Outcome { file.copyWith(TransferStatus::error), false };
         }
-        log().info(
+        downloaderLog().info(
             QStringLiteral("Downloading ") + file.filePath + QStringLiteral(" to ") + partial);
         try {
             QDir().mkpath(tmpDir());
@@ -268,14 +268,14 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             }
             const qint64 size = QFileInfo(partial).size();
             if (status != 200) {
-                log().warning(QStringLiteral("The download of ") + file.filePath
+                downloaderLog().warning(QStringLiteral("The download of ") + file.filePath
                     + QStringLiteral(" was answered with ") + QString::number(status)
                     + QStringLiteral(". Deleting ") + partial);
                 QFile::remove(partial);
                 co_return Outcome { file.copyWith(TransferStatus::error), false };
             }
             if (size != file.bytes) {
-                log().warning(QStringLiteral("File size verification failed. Deleting ") + partial);
+                downloaderLog().warning(QStringLiteral("File size verification failed. Deleting ") + partial);
                 QFile::remove(partial);
                 co_return Outcome { file.copyWith(TransferStatus::error), false };
             }
@@ -286,12 +286,12 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             if (!placed.open(QIODevice::ReadWrite)
                 || !placed.setFileTime(
                     file.modificationTime.toQDateTime(), QFileDevice::FileModificationTime))
-                log().warning(QStringLiteral("Cannot set the change time of ") + *target);
-            log().info(QStringLiteral("Moved complete ") + file.filePath + QStringLiteral(" to ")
+                downloaderLog().warning(QStringLiteral("Cannot set the change time of ") + *target);
+            downloaderLog().info(QStringLiteral("Moved complete ") + file.filePath + QStringLiteral(" to ")
                 + *target);
             co_return Outcome { file.copyWith(TransferStatus::completed), false };
         } catch (const std::exception &e) {
-            log().warning(QStringLiteral("The download of ") + file.filePath
+            downloaderLog().warning(QStringLiteral("The download of ") + file.filePath
                 + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
             if (QFileInfo::exists(partial))
                 QFile::remove(partial);
@@ -313,12 +313,12 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
         case TransferStatus::completed:
             retryAfter.remove(file.filePath);
             placed.insert(file.filePath, file.modificationTime.millisecondsSinceEpoch());
-            log().info(file.filePath + QStringLiteral(" completed"));
+            downloaderLog().info(file.filePath + QStringLiteral(" completed"));
             async::startDetached(
                 transfers.markTransferAsFinished(file.filePath, projectId, machineId, userId));
             return;
         case TransferStatus::error: {
-            log().info(file.filePath + QStringLiteral(" failed"));
+            downloaderLog().info(file.filePath + QStringLiteral(" failed"));
             const async::MonotonicTime now = clock.monotonicNow();
             if (outcome.networkFailure) {
                 retryAfter.insert(file.filePath, now + kFirstRetryPause);
@@ -334,7 +334,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             return;
         }
         default:
-            log().warning(QStringLiteral("Unexpected status: ") + file.toString());
+            downloaderLog().warning(QStringLiteral("Unexpected status: ") + file.toString());
         }
     }
 };
@@ -352,7 +352,7 @@ Downloader::Downloader(QString downloadRoot, const SyncProject &project,
     d = std::make_shared<Core>(
         projectId, dir, transfers, std::move(userId), std::move(machineId), clock);
     if (dir.isEmpty()) {
-        log().severe(QStringLiteral("Cannot make the download folder of ") + projectName
+        downloaderLog().severe(QStringLiteral("Cannot make the download folder of ") + projectName
             + QStringLiteral(" in ") + downloadRoot);
         d->stopped = true;
         d->disposed = true;
@@ -374,7 +374,7 @@ Downloader::Downloader(QString downloadRoot, const SyncProject &project,
                                          }
                                      },
                                      [](std::exception_ptr error) {
-                                         log().warning(QStringLiteral("The machine's switch: ")
+                                         downloaderLog().warning(QStringLiteral("The machine's switch: ")
                                              + async::errorText(error));
                                      });
     d->cleanTmpDir();
@@ -390,7 +390,7 @@ Downloader::Downloader(QString downloadRoot, const SyncProject &project,
                           self->handleFiles(lists.first, lists.second);
                   },
                   [](std::exception_ptr error) {
-                      log().warning(QStringLiteral("The file lists: ") + async::errorText(error));
+                      downloaderLog().warning(QStringLiteral("The file lists: ") + async::errorText(error));
                   });
 }
 
@@ -419,12 +419,12 @@ QCoro::Task<void> Downloader::stop()
     auto waiting = awaitStopWithGrace(
         self->clock, kStopGrace, [self] { return self->workers; },
         [](int running) {
-            log().info(QStringLiteral("Waiting for ") + QString::number(running)
+            downloaderLog().info(QStringLiteral("Waiting for ") + QString::number(running)
                 + QStringLiteral(" active downloads."));
         },
         [self](int running) {
             self->abandoned = true;
-            log().info(QStringLiteral("Aborting ") + QString::number(running)
+            downloaderLog().info(QStringLiteral("Aborting ") + QString::number(running)
                 + QStringLiteral(" active downloads."));
             self->stalls.abortAll();
         });

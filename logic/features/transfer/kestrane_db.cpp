@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 constexpr async::Duration kAuditWindow = 5s;
 constexpr int kUploadSlots = 4;
 
-logging::Logger &log()
+logging::Logger &kestraneDbLog()
 {
     return utils::logger(utils::kIKestraneDbLogger);
 }
@@ -55,7 +55,7 @@ std::optional<double> newestUpdate(const silverstack::ClipDocuments &rows)
         try {
             seconds = silverstack::getMacOsTimestampFromIsoString(text);
         } catch (const std::exception &) {
-            log().warning(QStringLiteral("Unreadable update time of ")
+            kestraneDbLog().warning(QStringLiteral("Unreadable update time of ")
                 + row.value(QStringLiteral("name")).toString() + QStringLiteral(": ") + text);
             continue;
         }
@@ -141,16 +141,16 @@ struct KestraneDb::State : std::enable_shared_from_this<KestraneDb::State> {
     {
         const QFileInfo file(path);
         if (!file.exists()) {
-            log().info(path + QStringLiteral(" not existing. Aborting upload."));
+            kestraneDbLog().info(path + QStringLiteral(" not existing. Aborting upload."));
             co_return;
         }
         const QDateTime changed = file.lastModified();
         if (s->uploaded.value(path) == changed) {
-            log().info(path + QStringLiteral(" already uploaded"));
+            kestraneDbLog().info(path + QStringLiteral(" already uploaded"));
             co_return;
         }
         if (!isWritableClipName(clipName)) {
-            log().warning(QStringLiteral("Refusing the thumbnail of a clip whose name cannot be "
+            kestraneDbLog().warning(QStringLiteral("Refusing the thumbnail of a clip whose name cannot be "
                                          "stored: ")
                 + clipName);
             co_return;
@@ -183,7 +183,7 @@ struct KestraneDb::State : std::enable_shared_from_this<KestraneDb::State> {
                     .arg(response.status)
                     .arg(QString::fromUtf8(response.body.left(200))),
                 response.status);
-        log().info(QStringLiteral("Successfully uploaded ") + path);
+        kestraneDbLog().info(QStringLiteral("Successfully uploaded ") + path);
         s->uploaded.insert(path, changed);
     }
 };
@@ -252,25 +252,25 @@ QCoro::Task<void> KestraneDb::saveClipsInfo(CloudDocuments changes)
         co_return;
     }
     if (s->clipSaveRunning) {
-        log().info(QStringLiteral("Clips save already running."));
+        kestraneDbLog().info(QStringLiteral("Clips save already running."));
         co_return;
     }
     s->clipSaveRunning = true;
     const auto ended = qScopeGuard([state = s.get()] { state->clipSaveRunning = false; });
 
     repositories::BatchWriter writer(s->db, [](int count) {
-        log().info(QStringLiteral("Clips batch with %1 entries committed").arg(count));
+        kestraneDbLog().info(QStringLiteral("Clips batch with %1 entries committed").arg(count));
     });
     int refused = 0;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         const QString &name = it.key();
         if (!isWritableClipName(name)) {
-            log().warning(
+            kestraneDbLog().warning(
                 QStringLiteral("Refusing a clip whose name cannot be a document id: ") + name);
             ++refused;
             continue;
         }
-        log().info(QStringLiteral("Saving changes: ") + name + QLatin1Char(' ')
+        kestraneDbLog().info(QStringLiteral("Saving changes: ") + name + QLatin1Char(' ')
             + utils::textOf(it.value()));
         if (it.value().contains(QStringLiteral("thumbnailversion"))) {
             const QString uid = read.value(name).value(QStringLiteral("uid")).toString();
@@ -282,29 +282,29 @@ QCoro::Task<void> KestraneDb::saveClipsInfo(CloudDocuments changes)
     co_await writer.finish();
     if (newest && *newest > s->projectDb->lastUpdate())
         s->projectDb->setLastUpdate(*newest);
-    log().info(QStringLiteral("Last update at ")
+    kestraneDbLog().info(QStringLiteral("Last update at ")
         + silverstack::getIsoStringFroMacOsTimestamp(s->projectDb->lastUpdate()));
-    log().info(QStringLiteral("Batch with %1 entries committed").arg(lastCount));
+    kestraneDbLog().info(QStringLiteral("Batch with %1 entries committed").arg(lastCount));
     if (refused > 0)
-        log().warning(QStringLiteral("%1 clips with names that cannot be stored were left out")
+        kestraneDbLog().warning(QStringLiteral("%1 clips with names that cannot be stored were left out")
                           .arg(refused));
-    log().info(QStringLiteral("Save finished"));
+    kestraneDbLog().info(QStringLiteral("Save finished"));
 }
 
 QCoro::Task<void> KestraneDb::deleteClips(QStringList names)
 {
     std::shared_ptr<State> s = d;
     repositories::BatchWriter writer(s->db, [](int count) {
-        log().info(QStringLiteral("Batch with %1 entries committed").arg(count));
+        kestraneDbLog().info(QStringLiteral("Batch with %1 entries committed").arg(count));
     });
     for (const QString &name : std::as_const(names)) {
         if (!isWritableClipName(name)) {
-            log().warning(QStringLiteral("Refusing to delete a clip whose name cannot be a "
+            kestraneDbLog().warning(QStringLiteral("Refusing to delete a clip whose name cannot be a "
                                          "document id: ")
                 + name);
             continue;
         }
-        log().info(QStringLiteral("Deleting clip ") + name);
+        kestraneDbLog().info(QStringLiteral("Deleting clip ") + name);
         writer.remove(s->clipDocument(name));
     }
     co_await writer.finish();

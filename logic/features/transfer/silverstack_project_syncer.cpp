@@ -34,7 +34,7 @@ constexpr async::Duration kDeletionConfirmDelay = 5s;
 constexpr qsizetype kMaxRecentNotifications = 20;
 constexpr qsizetype kMinDeletionCap = 20;
 
-logging::Logger &log()
+logging::Logger &silverstackProjectSyncerLog()
 {
     return utils::logger(utils::kSilverstackProjectSyncerLogger);
 }
@@ -283,7 +283,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
                 .listen(whileLive<QVariantMap>([](State &s, const QVariantMap &diff) {
                     if (diff.isEmpty())
                         return;
-                    log().info(QStringLiteral("Saving project changes: ") + utils::textOf(diff));
+                    silverstackProjectSyncerLog().info(QStringLiteral("Saving project changes: ") + utils::textOf(diff));
                     async::startDetached(s.kestraneDb->saveProjectInfo(diff));
                 })));
     }
@@ -334,7 +334,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
         std::shared_ptr<State> s, JobChanges changes, silverstack::SilverstackJobs jobs)
     {
         if (s->jobSaveRunning) {
-            log().info(QStringLiteral("Jobs save already running."));
+            silverstackProjectSyncerLog().info(QStringLiteral("Jobs save already running."));
             co_return;
         }
         s->jobSaveRunning = true;
@@ -378,7 +378,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
                 s->project.KestraneProject().name, jobNotificationBody(job)
             };
             if (s->recent.contains(notification)) {
-                log().info(
+                silverstackProjectSyncerLog().info(
                     QStringLiteral("Duplicate notification was not sent: ") + notification.toString());
                 continue;
             }
@@ -405,7 +405,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
                                 s.saveClips();
                             }),
                     [](std::exception_ptr error) {
-                        log().severe(QStringLiteral("Clips sync failed"), error);
+                        silverstackProjectSyncerLog().severe(QStringLiteral("Clips sync failed"), error);
                     }));
         subscriptions.push_back(
             async::combineLatest(
@@ -419,7 +419,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
                                 s.evaluateDeletions();
                             }),
                     [](std::exception_ptr error) {
-                        log().severe(QStringLiteral("Clip deletion failed"), error);
+                        silverstackProjectSyncerLog().severe(QStringLiteral("Clip deletion failed"), error);
                     }));
     }
 
@@ -436,7 +436,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
         try {
             co_await s->kestraneDb->saveClipsInfo(std::move(changes));
         } catch (...) {
-            log().severe(QStringLiteral("Saving the clips failed; trying again"),
+            silverstackProjectSyncerLog().severe(QStringLiteral("Saving the clips failed; trying again"),
                 std::current_exception());
             if (s->disposed)
                 co_return;
@@ -459,7 +459,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
         const auto &[local, cloud] = *latestNames;
         if (local.isEmpty()) {
             if (!cloud.isEmpty())
-                log().warning(QStringLiteral("Silverstack lists no clips while the cloud holds "
+                silverstackProjectSyncerLog().warning(QStringLiteral("Silverstack lists no clips while the cloud holds "
                                              "%1: nothing is deleted")
                                   .arg(cloud.size()));
             previousNames = local;
@@ -491,7 +491,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
         }
         const qsizetype cap = std::max<qsizetype>(kMinDeletionCap, cloud.size() / 4);
         if (missing.size() > cap) {
-            log().warning(QStringLiteral("Deletion cap reached: deleting %1 of the %2 clips that "
+            silverstackProjectSyncerLog().warning(QStringLiteral("Deletion cap reached: deleting %1 of the %2 clips that "
                                          "Silverstack no longer lists")
                               .arg(cap)
                               .arg(missing.size()));
@@ -506,7 +506,7 @@ struct SilverstackProjectSyncer::State : std::enable_shared_from_this<State> {
         try {
             co_await s->kestraneDb->deleteClips(std::move(names));
         } catch (...) {
-            log().severe(QStringLiteral("Deleting clips failed"), std::current_exception());
+            silverstackProjectSyncerLog().severe(QStringLiteral("Deleting clips failed"), std::current_exception());
         }
         s->deletionRunning = false;
         if (std::exchange(s->deletionPending, false))

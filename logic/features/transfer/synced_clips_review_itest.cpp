@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using test_support::LocalStack;
 using test_support::readFile;
 
-const QString kPassword = QStringLiteral("secret-1");
+const QString kReviewerPassword = QStringLiteral("secret-1");
 
 // Machine a is the data manager's, b the third member's.
 class SyncedClipsReviewItest : public test_support::TwoMachinesTest
@@ -114,7 +114,7 @@ TEST_F(SyncedClipsReviewItest, ADataManagersClipsReachTheReviewerWithPicturesDet
     // A: the data manager signs in; the project gets its syncer, uploader and downloader, and
     // every clip reaches the cloud with its picture.
     a.emplace(machineA, home.path(), company, clock);
-    wait(a->facade->signInWithEmailAndPassword(dmEmail, kPassword));
+    wait(a->facade->signInWithEmailAndPassword(dmEmail, kReviewerPassword));
     ASSERT_TRUE(drive([&] {
         return a->manager->syncerProjectIds() == QStringList { projectId }
         && a->manager->uploaderProjectIds() == QStringList { projectId };
@@ -196,7 +196,7 @@ TEST_F(SyncedClipsReviewItest, ADataManagersClipsReachTheReviewerWithPicturesDet
 
     // B: the third member's machine fetches the proxy whole.
     b.emplace(machineB, emptyHome.path(), company, clock);
-    wait(b->facade->signInWithEmailAndPassword(thirdEmail, kPassword));
+    wait(b->facade->signInWithEmailAndPassword(thirdEmail, kReviewerPassword));
     const QString fetched
         = claimProjectFolder(b->downloads.path(), generated.projectName, projectId)
         + QStringLiteral("/Day 1/") + clips[0] + QStringLiteral(".mov");

@@ -27,7 +27,7 @@ using projects::Project;
 using silverstack::SilverstackProject;
 using silverstack::SilverstackProjects;
 
-logging::Logger &log()
+logging::Logger &transferManagerLog()
 {
     return utils::logger(utils::kTransferManagerLogger);
 }
@@ -86,7 +86,7 @@ async::Stream<QList<users::Permission>> rightsIn(
                 source.subscribe(async::Observer<QList<users::Permission>> {
                     [sink](const QList<users::Permission> &rights) { sink.add(rights); },
                     [sink, name](std::exception_ptr error) {
-                        log().warning(QStringLiteral("The rights in ") + name
+                        transferManagerLog().warning(QStringLiteral("The rights in ") + name
                             + QStringLiteral(" cannot be read: ") + async::errorMessage(error));
                         sink.add({});
                     },
@@ -147,7 +147,7 @@ TransferManager::TransferManager(authentication::IAuthFacade &authFacade,
         } catch (const std::exception &e) {
             // Without the machine's identity nothing is claimed or paired; uploads and
             // downloads still run.
-            log().severe(QStringLiteral("The machine's identity cannot be read: ")
+            transferManagerLog().severe(QStringLiteral("The machine's identity cannot be read: ")
                 + QString::fromUtf8(e.what()));
         }
     }
@@ -271,7 +271,7 @@ QCoro::Task<void> stopThenDispose(
     try {
         co_await worker->stop();
     } catch (const std::exception &e) {
-        log().severe(
+        transferManagerLog().severe(
             QStringLiteral("A transfer did not stop cleanly: ") + QString::fromUtf8(e.what()));
     }
     worker->dispose();
@@ -313,7 +313,7 @@ void TransferManager::tick()
 
 async::Stream<QList<SyncProject>> TransferManager::getSyncProjects()
 {
-    log().info(QStringLiteral("Getting sync projects"));
+    transferManagerLog().info(QStringLiteral("Getting sync projects"));
     const QString userId = m_userId.value_or(QString());
     async::Stream<SilverstackProjects> silverstack = m_silverstackProjects
         ? *m_silverstackProjects
@@ -399,7 +399,7 @@ void TransferManager::claim(const Project &project)
         if (self)
             self->m_claims.removeAll(projectId);
         if (!held)
-            log().warning(QStringLiteral("The Silverstack project of ") + name
+            transferManagerLog().warning(QStringLiteral("The Silverstack project of ") + name
                 + QStringLiteral(" is locked to another machine"));
     });
 }
@@ -458,7 +458,7 @@ QCoro::Task<void> TransferManager::handleSyncProjects(QList<SyncProject> syncPro
         } catch (const std::exception &e) {
             if (!self)
                 co_return;
-            log().severe(QStringLiteral("The workers could not be brought in line with the list: ")
+            transferManagerLog().severe(QStringLiteral("The workers could not be brought in line with the list: ")
                 + QString::fromUtf8(e.what()));
         }
     }
@@ -472,7 +472,7 @@ QCoro::Task<void> TransferManager::run(QList<SyncProject> syncProjects, quint64 
 {
     QPointer<TransferManager> self(this);
     const auto current = [&] { return self && !m_disposed && m_epoch == epoch; };
-    log().info(QStringLiteral("SyncProjects updated.."));
+    transferManagerLog().info(QStringLiteral("SyncProjects updated.."));
 
     // Workers of projects that left the list stop.
     QSet<QString> listed;
@@ -515,17 +515,17 @@ QCoro::Task<void> TransferManager::run(QList<SyncProject> syncProjects, quint64 
         const Project &project = entry.KestraneProject();
         if (syncEntry.value(project.id, -1) == i && !runs(m_syncers, project.id)) {
             m_syncers.push_back({ project.id, m_workers->syncer(entry, userId) });
-            log().info(QStringLiteral("Silverstack sync: ") + entry.silverstackProject()->name);
+            transferManagerLog().info(QStringLiteral("Silverstack sync: ") + entry.silverstackProject()->name);
         }
         if (!runs(m_uploaders, project.id)) {
             m_uploaders.push_back({ project.id, m_workers->uploader(entry, uploadRoot, userId) });
-            log().info(QStringLiteral("File upload: ") + project.name + QStringLiteral(" (")
+            transferManagerLog().info(QStringLiteral("File upload: ") + project.name + QStringLiteral(" (")
                 + project.id + QLatin1Char(')'));
         }
         if (!runs(m_downloaders, project.id)) {
             m_downloaders.push_back(
                 { project.id, m_workers->downloader(entry, downloadRoot, userId) });
-            log().info(QStringLiteral("File download: ") + project.name + QStringLiteral(" (")
+            transferManagerLog().info(QStringLiteral("File download: ") + project.name + QStringLiteral(" (")
                 + project.id + QLatin1Char(')'));
         }
     }

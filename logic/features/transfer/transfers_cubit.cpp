@@ -15,7 +15,7 @@ namespace kestrane::transfer
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &transfersCubitLog()
 {
     return utils::logger(utils::kTransfersCubitLogger);
 }
@@ -119,7 +119,7 @@ void TransfersCubit::getTransfers()
     auto failed = [](const char *what) {
         return [what](std::exception_ptr error) {
             const async::ErrorDescription d = async::describeError(error);
-            log().severe(QStringLiteral("Cannot read the ") + QLatin1String(what)
+            transfersCubitLog().severe(QStringLiteral("Cannot read the ") + QLatin1String(what)
                 + QStringLiteral(": ") + (d.text.isEmpty() ? d.typeName : d.text));
         };
     };

@@ -27,7 +27,7 @@ using firebase::SetOption;
 constexpr int kBatchSize = 500;
 constexpr async::Duration kLocalListingQuiet { 5000 };
 
-logging::Logger &log()
+logging::Logger &transfersRepositoryLog()
 {
     return utils::logger(utils::kTransfersRepositoryLogger);
 }
@@ -240,7 +240,7 @@ QCoro::Task<void> TransfersRepository::distributeFiles(
             async::startDetached(
                 [full = std::make_shared<firebase::WriteBatch>(std::move(batch))]()
                     -> QCoro::Task<void> { co_await full->commit(); });
-            log().info(QStringLiteral("Transfer batch with %1 entries committed").arg(kBatchSize));
+            transfersRepositoryLog().info(QStringLiteral("Transfer batch with %1 entries committed").arg(kBatchSize));
             batch = store.batch();
             inBatch = 0;
         }

@@ -38,7 +38,7 @@ constexpr async::Duration kStopGrace = 5s;
 // An upload that sends nothing for this long is cancelled and tried again.
 constexpr async::Duration kStallLimit = 60s;
 
-logging::Logger &log()
+logging::Logger &uploaderLog()
 {
     return utils::logger(utils::kUploaderLogger);
 }
@@ -144,7 +144,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
                     self->machines = list;
             },
             [](std::exception_ptr error) {
-                log().warning(QStringLiteral("The transfer machines: ") + async::errorText(error));
+                uploaderLog().warning(QStringLiteral("The transfer machines: ") + async::errorText(error));
             });
         for (const char *name : { "_done", "_error", "_log", "_graded", "_proxy", "_bins" })
             QDir().mkpath(sub(name));
@@ -180,7 +180,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
                               self->consider(path);
                       },
                       [](std::exception_ptr error) {
-                          log().severe(QStringLiteral("Watching the upload folder failed: ")
+                          uploaderLog().severe(QStringLiteral("Watching the upload folder failed: ")
                               + async::errorText(error));
                       });
         list();
@@ -204,7 +204,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         const FilterVerdict verdict = uploadFilter(dir, path);
         if (!verdict.admitted) {
             if (!verdict.logLine.isEmpty())
-                log().info(verdict.logLine);
+                uploaderLog().info(verdict.logLine);
             return;
         }
         async::startDetached(handlePath(shared_from_this(), path));
@@ -221,7 +221,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         }
         if (first == QStringLiteral("_bins")
             && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(self->sub("_bins"))) {
-            log().info(QStringLiteral("Will not upload ") + path
+            uploaderLog().info(QStringLiteral("Will not upload ") + path
                 + QStringLiteral(" because it is in the main _bins folder instead of a subfolder"));
             co_return;
         }
@@ -232,7 +232,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             cleaned.remove(QLatin1Char('#'));
             const QString target = self->dir + QLatin1Char('/') + cleaned;
             if (cleaned.isEmpty() || !isInside(self->dir, target)) {
-                log().warning(QStringLiteral("Will not upload ") + path
+                uploaderLog().warning(QStringLiteral("Will not upload ") + path
                     + QStringLiteral(": its name is nothing without the \"#\""));
                 co_return;
             }
@@ -261,7 +261,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             const FileState after = stateOf(path);
             if (after == before)
                 break;
-            log().info(QStringLiteral("File ") + info.fileName() + QStringLiteral(" is growing."));
+            uploaderLog().info(QStringLiteral("File ") + info.fileName() + QStringLiteral(" is growing."));
             before = after;
         }
         self->bytesRemaining += std::max<qint64>(0, QFileInfo(path).size());
@@ -275,11 +275,11 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
     {
         const QString done = moveWithoutReplacing(from, wanted);
         if (done.isEmpty()) {
-            log().warning(QStringLiteral("Cannot move ") + from + QStringLiteral(" to ") + wanted);
+            uploaderLog().warning(QStringLiteral("Cannot move ") + from + QStringLiteral(" to ") + wanted);
             return;
         }
         if (done != wanted)
-            log().info(
+            uploaderLog().info(
                 wanted + QStringLiteral(" exists: moved ") + from + QStringLiteral(" to ") + done);
         consider(done);
     }
@@ -341,7 +341,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
     {
         const QString path = job.path.value_or(QString());
         if (!QFileInfo::exists(path)) {
-            log().info(path + QStringLiteral(" not existing. Aborting upload."));
+            uploaderLog().info(path + QStringLiteral(" not existing. Aborting upload."));
             co_return;
         }
         // Cancelled when it sends nothing for too long, or when a stop's grace has passed.
@@ -351,7 +351,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         stalls.watch(
             path, [bytes] { return *bytes; },
             [token, path]() mutable {
-                log().warning(QStringLiteral("Cancelling the upload of ") + path);
+                uploaderLog().warning(QStringLiteral("Cancelling the upload of ") + path);
                 token.cancel();
             });
         bool failed = false;
@@ -362,14 +362,14 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
                 co_await uploadToStorage(path, token);
         } catch (const std::exception &e) {
             failed = true;
-            log().warning(QStringLiteral("The upload of ") + path + QStringLiteral(" failed: ")
+            uploaderLog().warning(QStringLiteral("The upload of ") + path + QStringLiteral(" failed: ")
                 + QString::fromUtf8(e.what()));
         }
         const bool stalled = stalls.stalled(path);
         stalls.forget(path);
         sent.erase(path);
         if (failed && stalled && !stopped) {
-            log().info(
+            uploaderLog().info(
                 QStringLiteral("No progress for %1 s: trying ")
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(kStallLimit).count())
                 + path + QStringLiteral(" again"));
@@ -394,7 +394,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
 
     QCoro::Task<void> uploadToStorage(QString path, http::CancelToken cancel)
     {
-        log().info(path + QStringLiteral(" uploading"));
+        uploaderLog().info(path + QStringLiteral(" uploading"));
         QString name = relative(path);
         if (name.section(QLatin1Char('/'), 0, 0) == QStringLiteral("_graded")
             && name.contains(QLatin1Char('/')))
@@ -419,8 +419,8 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
         requireTaken(response, QStringLiteral("The storage"));
         requireNotAbandoned(path);
         const qint64 micros = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000);
-        log().info(QStringLiteral("Successfully uploaded ") + path);
-        log().info(path + QStringLiteral(" done in ") + elapsedText(micros) + QStringLiteral(" (")
+        uploaderLog().info(QStringLiteral("Successfully uploaded ") + path);
+        uploaderLog().info(path + QStringLiteral(" done in ") + elapsedText(micros) + QStringLiteral(" (")
             + utils::Size(qint64(double(length) * 1e6 / double(micros))).toString()
             + QStringLiteral("/s)"));
         moveToDone(path);
@@ -428,7 +428,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
 
     QCoro::Task<void> uploadProxy(QString path, http::CancelToken token)
     {
-        log().info(QStringLiteral("Uploading proxy ") + path);
+        uploaderLog().info(QStringLiteral("Uploading proxy ") + path);
         // The proxy keeps its name: "Interview 1" and "Interview 2" are two files for the
         // machines that receive them.
         const QString fileName = QDir(sub("_proxy")).relativeFilePath(path);
@@ -477,7 +477,7 @@ struct Uploader::Core : std::enable_shared_from_this<Core> {
             throw std::runtime_error(
                 QStringLiteral("Cannot move %1 to %2").arg(path, target).toStdString());
         if (done != target)
-            log().info(
+            uploaderLog().info(
                 target + QStringLiteral(" exists: moved ") + path + QStringLiteral(" to ") + done);
     }
 
@@ -504,7 +504,7 @@ Uploader::Uploader(authentication::IAuthFacade &authFacade, http::HttpClient htt
     d = std::make_shared<Core>(authFacade, std::move(http), transfers, cloud.id, std::move(userId),
         dir, clock, std::move(watcher));
     if (dir.isEmpty()) {
-        log().severe(QStringLiteral("Cannot make the upload folder of ") + cloud.name
+        uploaderLog().severe(QStringLiteral("Cannot make the upload folder of ") + cloud.name
             + QStringLiteral(" in ") + uploadRoot);
         d->stopped = true;
         return;
@@ -529,12 +529,12 @@ QCoro::Task<void> Uploader::stop()
     auto waiting = awaitStopWithGrace(
         self->clock, kStopGrace, [self] { return self->workers; },
         [](int running) {
-            log().info(QStringLiteral("Waiting for ") + QString::number(running)
+            uploaderLog().info(QStringLiteral("Waiting for ") + QString::number(running)
                 + QStringLiteral(" active uploads."));
         },
         [self](int running) {
             self->abandoned = true;
-            log().info(QStringLiteral("Cancelling ") + QString::number(running)
+            uploaderLog().info(QStringLiteral("Cancelling ") + QString::number(running)
                 + QStringLiteral(" active uploads."));
             self->stalls.abortAll();
         });

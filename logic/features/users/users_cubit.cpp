@@ -15,7 +15,7 @@ namespace kestrane::users
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &usersCubitLog()
 {
     return utils::logger(utils::kUsersCubitLogger);
 }
@@ -92,7 +92,7 @@ void UsersCubit::tellRefusal(const QPointer<UsersCubit> &self, const std::except
 {
     if (!utils::isRefusal(failure))
         std::rethrow_exception(failure);
-    log().warning(QStringLiteral("A change of the members was refused: ")
+    usersCubitLog().warning(QStringLiteral("A change of the members was refused: ")
         + async::describeError(failure).text);
     if (self)
         self->emit(UsersState::error(QStringLiteral(
@@ -143,7 +143,7 @@ QCoro::Task<void> UsersCubit::reInviteUser(UserInfo member)
         failure = std::current_exception();
     }
     if (failure) {
-        log().warning(
+        usersCubitLog().warning(
             QStringLiteral("Invite error: ") + async::describeError(failure).text, failure);
         if (self)
             self->emit(UsersState::error(texts()->invite_could_not_invite_user()));

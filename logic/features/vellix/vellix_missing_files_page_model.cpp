@@ -15,7 +15,7 @@ namespace kestrane::vellix
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &vellixMissingFilesPageModelLog()
 {
     return utils::logger(utils::kVellixMissingFilesPageLogger);
 }
@@ -382,7 +382,7 @@ QCoro::Task<void> VellixMissingFilesPageModel::ignore(QStringList keys)
     } catch (const std::exception &) {
         const std::exception_ptr error = std::current_exception();
         const QString text = async::describeError(error).text;
-        log().severe(QStringLiteral("Could not ignore %1 files: ").arg(count) + text, error);
+        vellixMissingFilesPageModelLog().severe(QStringLiteral("Could not ignore %1 files: ").arg(count) + text, error);
         if (self)
             self->setNotice(QStringLiteral("Could not ignore the files: ") + text);
     }
@@ -407,7 +407,7 @@ QCoro::Task<void> VellixMissingFilesPageModel::download(QString csv)
     try {
         writeCsvFile(*path, csv);
     } catch (const std::exception &e) {
-        log().warning(QString::fromUtf8(e.what()));
+        vellixMissingFilesPageModelLog().warning(QString::fromUtf8(e.what()));
         self->setNotice(QString::fromUtf8(e.what()));
         co_return;
     }

@@ -77,7 +77,7 @@ TEST_F(VellixScreens, TheDashboardWithBothEntriesExpanded)
     cubit.close();
 }
 
-class FakeSaveDialog : public ISaveFileDialog
+class RenderSaveDialog : public ISaveFileDialog
 {
 public:
     QCoro::Task<std::optional<QString>> askSavePath(QString) override { return none(); }
@@ -91,7 +91,7 @@ struct MissingFilesScreen {
         = std::make_shared<test_support::FakeVellixRepository::Shared>();
     VellixMissingFilesCubit cubit { project(),
         std::make_unique<test_support::FakeVellixRepository>(shared) };
-    VellixMissingFilesPageModel model { { project(), &cubit, std::make_shared<FakeSaveDialog>(),
+    VellixMissingFilesPageModel model { { project(), &cubit, std::make_shared<RenderSaveDialog>(),
         nullptr } };
 };
 

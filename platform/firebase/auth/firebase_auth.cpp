@@ -17,7 +17,7 @@ namespace
 
 using UserState = std::optional<User>;
 
-logging::Logger &log()
+logging::Logger &firebaseAuthLog()
 {
     return namedLogger(kFirebaseAuthLogger);
 }
@@ -183,10 +183,10 @@ struct FirebaseAuth::Impl {
             co_await std::move(refreshing);
         } catch (const FirebaseAuthException &e) {
             if (owner)
-                log().warning(QStringLiteral("Renewing the ID token failed: ") + e.code());
+                firebaseAuthLog().warning(QStringLiteral("Renewing the ID token failed: ") + e.code());
         } catch (const std::exception &e) {
             if (owner)
-                log().warning(
+                firebaseAuthLog().warning(
                     QStringLiteral("Renewing the ID token failed: ") + QString::fromUtf8(e.what()));
         }
     }
@@ -214,7 +214,7 @@ struct FirebaseAuth::Impl {
                 co_await std::move(clearing);
             }
         } catch (const std::exception &e) {
-            log().warning(
+            firebaseAuthLog().warning(
                 QStringLiteral("Cannot keep the session: ") + QString::fromUtf8(e.what()));
         }
     }
@@ -348,7 +348,7 @@ struct FirebaseAuth::Impl {
                 || code == QStringLiteral("user-not-found")
                 || code == QStringLiteral("user-disabled");
             if (sessionEnded && self->user && self->user->uid == uid) {
-                log().info(QStringLiteral("The session ended on the server (") + code
+                firebaseAuthLog().info(QStringLiteral("The session ended on the server (") + code
                     + QStringLiteral("); signing out"));
                 self->forgetSession();
                 QCoro::Task<> persisting = persist(self);
@@ -453,7 +453,7 @@ QCoro::Task<> FirebaseAuth::initialize()
         QCoro::Task<std::optional<QJsonObject>> loading = d->options.sessionStore->load();
         kept = co_await std::move(loading);
     } catch (const std::exception &e) {
-        log().warning(
+        firebaseAuthLog().warning(
             QStringLiteral("Cannot read the kept session: ") + QString::fromUtf8(e.what()));
     }
     if (!owner)
@@ -469,7 +469,7 @@ QCoro::Task<> FirebaseAuth::initialize()
         u.lastSignInTime = fromMillis(kept->value(QStringLiteral("lastLoginAt")));
         d->user = u;
         d->refreshToken = text(*kept, "refreshToken");
-        log().info(QStringLiteral("Restored the session of ") + u.uid);
+        firebaseAuthLog().info(QStringLiteral("Restored the session of ") + u.uid);
     }
     d->initializing = false;
     d->initialized = true;

@@ -21,7 +21,7 @@ namespace kestrane::firebase
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &sessionStoreLog()
 {
     return namedLogger(kFirebaseAuthLogger);
 }
@@ -108,12 +108,12 @@ QCoro::Task<std::optional<QJsonObject>> FileSessionStore::load()
     if (!file.exists())
         co_return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) {
-        log().warning(QStringLiteral("Cannot read the kept session: ") + file.errorString());
+        sessionStoreLog().warning(QStringLiteral("Cannot read the kept session: ") + file.errorString());
         co_return std::nullopt;
     }
     std::optional<QJsonObject> session = http::jsonObjectOf(file.readAll());
     if (!session)
-        log().warning(QStringLiteral("The kept session in ") + m_path
+        sessionStoreLog().warning(QStringLiteral("The kept session in ") + m_path
             + QStringLiteral(" is damaged; ignoring it"));
     co_return session;
 }
@@ -163,7 +163,7 @@ void SecretSessionStore::noteFallback(const QString &reason)
     if (m_warned)
         return;
     m_warned = true;
-    log().warning(QStringLiteral("No secret store is available (") + reason
+    sessionStoreLog().warning(QStringLiteral("No secret store is available (") + reason
         + QStringLiteral("); the session is kept in ") + m_file.path()
         + QStringLiteral(", readable by this user only"));
 }
@@ -177,7 +177,7 @@ QCoro::Task<std::optional<QJsonObject>> SecretSessionStore::load()
         m_usedFallback = false;
         std::optional<QJsonObject> session = http::jsonObjectOf(job.data);
         if (!session)
-            log().warning(
+            sessionStoreLog().warning(
                 QStringLiteral("The kept session in the secret store is damaged; ignoring it"));
         co_return session;
     }
@@ -198,7 +198,7 @@ QCoro::Task<> SecretSessionStore::save(QJsonObject session)
         co_return;
     }
     if (!secretStoreMissing(job.error))
-        log().warning(QStringLiteral("The secret store refused the session: ") + job.errorText);
+        sessionStoreLog().warning(QStringLiteral("The secret store refused the session: ") + job.errorText);
     noteFallback(job.errorText);
     co_await m_file.save(std::move(session));
 }

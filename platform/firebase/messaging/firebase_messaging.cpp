@@ -21,7 +21,7 @@ namespace kestrane::firebase
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &firebaseMessagingLog()
 {
     return namedLogger(kFirebaseMessagingLogger);
 }
@@ -107,13 +107,13 @@ struct FirebaseMessaging::State {
         QSaveFile file(options.tokenFile);
         if (!file.open(QIODevice::WriteOnly)
             || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            log().warning(QStringLiteral("Cannot keep the push token: ") + file.errorString());
+            firebaseMessagingLog().warning(QStringLiteral("Cannot keep the push token: ") + file.errorString());
             return;
         }
         file.write(QJsonDocument(QJsonObject { { QStringLiteral("token"), *token } })
                        .toJson(QJsonDocument::Compact));
         if (!file.commit())
-            log().warning(QStringLiteral("Cannot keep the push token: ") + file.errorString());
+            firebaseMessagingLog().warning(QStringLiteral("Cannot keep the push token: ") + file.errorString());
     }
 
     // Registers with the relay (keeping the token it already has when the relay still knows it).
@@ -132,7 +132,7 @@ struct FirebaseMessaging::State {
             QCoro::Task<http::HttpResponse> sending = self->app.http().send(std::move(request));
             response = co_await std::move(sending);
         } catch (const http::HttpError &e) {
-            log().warning(QStringLiteral("The push relay cannot be reached: ") + e.message());
+            firebaseMessagingLog().warning(QStringLiteral("The push relay cannot be reached: ") + e.message());
             co_return std::nullopt;
         }
         const QString fresh = response.jsonObject()
@@ -140,7 +140,7 @@ struct FirebaseMessaging::State {
                                   .value(QStringLiteral("token"))
                                   .toString();
         if (response.status != 200 || fresh.isEmpty()) {
-            log().warning(QStringLiteral("The push relay refused the registration (status %1)")
+            firebaseMessagingLog().warning(QStringLiteral("The push relay refused the registration (status %1)")
                               .arg(response.status));
             co_return std::nullopt;
         }
@@ -153,7 +153,7 @@ struct FirebaseMessaging::State {
             self->after = 0;
             self->saveToken();
             if (hadToken) {
-                log().info(QStringLiteral("The push token was renewed"));
+                firebaseMessagingLog().info(QStringLiteral("The push token was renewed"));
                 self->refreshes.add(fresh);
                 if (self->owner)
                     Q_EMIT self->owner->tokenRefreshed(fresh);
@@ -212,7 +212,7 @@ struct FirebaseMessaging::State {
             } catch (const http::HttpError &e) {
                 if (ended())
                     break;
-                log().warning(QStringLiteral("Fetching push messages failed: ") + e.message());
+                firebaseMessagingLog().warning(QStringLiteral("Fetching push messages failed: ") + e.message());
                 failed = true;
             }
             if (ended())
@@ -236,7 +236,7 @@ struct FirebaseMessaging::State {
                 }
                 backoff = std::chrono::milliseconds(1000);
             } else if (!failed) {
-                log().warning(
+                firebaseMessagingLog().warning(
                     QStringLiteral("The push relay answered with status %1").arg(response.status));
                 failed = true;
             }

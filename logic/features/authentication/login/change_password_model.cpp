@@ -17,14 +17,14 @@ const QString kPasswordUpdated = QStringLiteral("Password updated");
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &changePasswordModelLog()
 {
     return utils::logger(utils::kChangePasswordLogger);
 }
 
 void showNotice(ScaffoldMessenger &messenger, const QString &text)
 {
-    log().info(QStringLiteral("Showing snackbar: ") + text);
+    changePasswordModelLog().info(QStringLiteral("Showing snackbar: ") + text);
     messenger.hideCurrentSnackBar();
     messenger.showSnackBar(text, async::Duration(kNoticeMs));
 }
@@ -78,7 +78,7 @@ QCoro::Task<void> ChangePasswordModel::savePassword(QString currentPassword, QSt
         // A failed write of the record: the password is changed, the flag is not.
         const QString text = async::describeError(std::current_exception()).text;
         failure = text.isEmpty() ? kUnknownError : text;
-        log().warning(QStringLiteral("Saving the password change failed: ") + failure);
+        changePasswordModelLog().warning(QStringLiteral("Saving the password change failed: ") + failure);
     }
     *saving = false;
     if (self)

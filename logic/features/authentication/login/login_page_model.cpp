@@ -20,7 +20,7 @@ const QString kUnknownError = QStringLiteral("Unknown error");
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &loginPageModelLog()
 {
     return utils::logger(utils::kLoginPageLogger);
 }
@@ -204,7 +204,7 @@ void LoginPageModel::setPassword(const QString &password)
 void LoginPageModel::showNotice(
     const QString &text, int ms, const QString &actionLabel, std::function<void()> action)
 {
-    log().info(QStringLiteral("Showing snackbar: ") + text);
+    loginPageModelLog().info(QStringLiteral("Showing snackbar: ") + text);
     messenger().showSnackBar(text, async::Duration(ms), actionLabel, std::move(action));
 }
 
@@ -259,7 +259,7 @@ void LoginPageModel::showDemoProject()
 
 void LoginPageModel::allowPaste()
 {
-    log().info(QStringLiteral("Allowing to paste"));
+    loginPageModelLog().info(QStringLiteral("Allowing to paste"));
 }
 
 void LoginPageModel::requestPasswordReset(const QString &email)
@@ -326,8 +326,8 @@ QCoro::Task<void> LoginPageModel::signUpTask(Registration::Form form)
     const std::exception_ptr failure = (co_await std::move(running)).failure;
     if (failure) {
         const QString text = failureText(failure);
-        log().warning(QStringLiteral("The registration failed: ") + text);
-        log().info(QStringLiteral("Showing snackbar: ") + text);
+        loginPageModelLog().warning(QStringLiteral("The registration failed: ") + text);
+        loginPageModelLog().info(QStringLiteral("Showing snackbar: ") + text);
         notices->showSnackBar(text, async::Duration(kNoticeMs));
         co_return;
     }

@@ -8,7 +8,7 @@ namespace kestrane::authentication::login
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &registrationLog()
 {
     return utils::logger(utils::kLoginPageLogger);
 }
@@ -58,7 +58,7 @@ QCoro::Task<void> Registration::run(Form form)
     if (step == Step::SendVerification) {
         auto sending = accounts->sendEmailVerification();
         co_await std::move(sending);
-        log().info(QStringLiteral("Verification sent"));
+        registrationLog().info(QStringLiteral("Verification sent"));
         (*progress)->next = step = Step::SetDisplayName;
     }
     if (step == Step::SetDisplayName) {

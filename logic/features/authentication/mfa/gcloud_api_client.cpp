@@ -15,7 +15,7 @@ namespace kestrane::authentication
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &gcloudApiClientLog()
 {
     return utils::logger(utils::kGCloudApiClientLogger);
 }
@@ -146,7 +146,7 @@ QCoro::Task<ApiResponse> GcloudApiClient::post(QJsonObject body, QString method,
         const http::HttpResponse response = co_await std::move(sending);
         co_return decode(response);
     } catch (const channels::PlatformException &e) {
-        log().warning(QStringLiteral("Request ") + method + QStringLiteral(" failed"),
+        gcloudApiClientLog().warning(QStringLiteral("Request ") + method + QStringLiteral(" failed"),
             std::current_exception());
         co_return ApiResponse::failure(e);
     }
@@ -162,7 +162,7 @@ QCoro::Task<ApiResponse> GcloudApiClient::get()
         const http::HttpResponse response = co_await std::move(sending);
         co_return decode(response);
     } catch (const channels::PlatformException &e) {
-        log().warning(QStringLiteral("Request recaptchaParams failed"), std::current_exception());
+        gcloudApiClientLog().warning(QStringLiteral("Request recaptchaParams failed"), std::current_exception());
         co_return ApiResponse::failure(e);
     }
 }

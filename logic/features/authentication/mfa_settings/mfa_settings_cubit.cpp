@@ -14,7 +14,7 @@ namespace kestrane::authentication
 namespace
 {
 
-logging::Logger &log()
+logging::Logger &mfaSettingsCubitLog()
 {
     return utils::logger(utils::kMfaSettingsCubitLogger);
 }
@@ -161,7 +161,7 @@ QCoro::Task<QList<MfaInfo>> MfaSettingsCubit::getMfaInfo(firebase::User user)
     try {
         co_return mfaInfoOfLookup(answer.body.value_or(QJsonObject()));
     } catch (const MfaInfoFormatError &) {
-        log().info(QStringLiteral("No MFA info found for user ") + user.uid);
+        mfaSettingsCubitLog().info(QStringLiteral("No MFA info found for user ") + user.uid);
         co_return QList<MfaInfo>();
     }
 }
@@ -170,7 +170,7 @@ QCoro::Task<void> MfaSettingsCubit::mfaEnroll(QString phoneNumber)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<IMfaAccount> account = m_account;
-    log().info(QStringLiteral("Starting MFA enrollment"));
+    mfaSettingsCubitLog().info(QStringLiteral("Starting MFA enrollment"));
     QString sessionInfo;
     try {
         auto starting = account->startMFAEnrollment(phoneNumber);
@@ -178,7 +178,7 @@ QCoro::Task<void> MfaSettingsCubit::mfaEnroll(QString phoneNumber)
     } catch (const firebase::FirebaseAuthException &e) {
         if (!*alive)
             co_return;
-        log().severe(QStringLiteral("Failed to start MFA enrollment: ") + e.code()
+        mfaSettingsCubitLog().severe(QStringLiteral("Failed to start MFA enrollment: ") + e.code()
             + QStringLiteral(": ") + e.message());
         showNotice(e.message().isEmpty() ? kUnknownError : e.message());
         co_return;
@@ -201,7 +201,7 @@ QCoro::Task<void> MfaSettingsCubit::completeMfaChallenge(
     } catch (const firebase::FirebaseAuthException &e) {
         if (!*alive)
             co_return;
-        log().warning(e.code() + QStringLiteral(": ") + e.message());
+        mfaSettingsCubitLog().warning(e.code() + QStringLiteral(": ") + e.message());
         showNotice(QStringLiteral("Code invalid"));
     }
     if (!*alive)
@@ -224,12 +224,12 @@ QCoro::Task<void> MfaSettingsCubit::mfaWithdraw(MfaInfo info)
     if (!*alive)
         co_return;
     if (answer.success) {
-        log().info(QStringLiteral("MFA withdraw success"));
+        mfaSettingsCubitLog().info(QStringLiteral("MFA withdraw success"));
         signOut();
         co_return;
     }
     const QString error = answer.errorCode();
-    log().warning(errorText(answer));
+    mfaSettingsCubitLog().warning(errorText(answer));
     showNotice(error.isEmpty() ? kUnknownError : error);
 }
 

@@ -134,18 +134,18 @@ TEST_F(SettingsCubitTest, OverlappingRootsAreSaidOnTheFoldersLineAndTheOldOnesSt
     dialog.answers = { QStringLiteral("/tmp/KestraneDownload"),
         QStringLiteral("/tmp/KestraneUpload/down"), QStringLiteral("/data/down") };
 
-    QCoro::waitFor(cubit->setUploadRootFolder(dialog));
+    EXPECT_FALSE(runTask(cubit->setUploadRootFolder(dialog)).error) << "no failure";
     EXPECT_EQ(loaded().uploadFolderProblem, same);
     EXPECT_TRUE(loaded().downloadFolderProblem.isEmpty());
     EXPECT_EQ(loaded().uploadRootFolder, QStringLiteral("/tmp/KestraneUpload"));
 
-    QCoro::waitFor(cubit->setDownloadRootFolder(dialog));
+    EXPECT_FALSE(runTask(cubit->setDownloadRootFolder(dialog)).error) << "no failure";
     EXPECT_EQ(loaded().downloadFolderProblem, inside);
     EXPECT_EQ(loaded().uploadFolderProblem, same);
     EXPECT_EQ(loaded().downloadRootFolder, QStringLiteral("/tmp/KestraneDownload"));
 
     // A folder that is taken clears its own line only.
-    QCoro::waitFor(cubit->setDownloadRootFolder(dialog));
+    EXPECT_FALSE(runTask(cubit->setDownloadRootFolder(dialog)).error) << "no failure";
     EXPECT_EQ(loaded().downloadRootFolder, QStringLiteral("/data/down"));
     EXPECT_TRUE(loaded().downloadFolderProblem.isEmpty());
     EXPECT_EQ(loaded().uploadFolderProblem, same);

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrane
 
@@ -370,13 +369,12 @@ Page {
         }
     }
 
-    FolderDialog {
+    FileChooserDialog {
         id: folderChooser
-        onAccepted: if (page.model.folderDialog) page.model.folderDialog.accept(selectedFolder)
-        onRejected: if (page.model.folderDialog) page.model.folderDialog.reject()
+        bridge: page.model.folderDialog
     }
     Connections {
         target: page.model.folderDialog
-        function onOpenRequested() { folderChooser.open() }
+        function onOpenRequested() { folderChooser.show("") }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The platform's folder chooser as the settings ask for it: no initial folder, no title. On screen
-// the settings page's QML FolderDialog answers the requests of a QmlFolderDialog; tests hand the
-// state holder another IFolderDialog.
+// The folder chooser as the settings ask for it: no initial folder (it starts at home), no title.
+// On screen the settings page's chooser (utils/FileChooserDialog.qml) answers the requests of a
+// QmlFolderDialog; tests hand the state holder another IFolderDialog.
 
 #include "utils/qml/dialog_bridge.h"
 

@@ -5,6 +5,7 @@
 #include "channels/plugin_registry.h"
 #include "features/authentication/refusal_notice.h"
 #include "features/settings/root_folder_check.h"
+#include "features/transfer/root_folder_check.h"
 #include "logging/logger.h"
 #include "utils/loggers.h"
 
@@ -117,32 +118,39 @@ QCoro::Task<void> SettingsCubit::setRootFolder(IFolderDialog &dialog, bool uploa
 {
     const std::shared_ptr<bool> alive = m_alive;
     std::shared_ptr<transfer::IRootFolders> folders = m_rootFolders;
+    std::optional<QString> refusal;
     try {
         const std::optional<QString> chosen = co_await dialog.chooseFolder();
         if (!chosen || !*alive)
             co_return;
         const QString problem = m_environment.prepareFolder(*chosen);
         if (!problem.isEmpty()) {
-            // Said on the page; the folder in use stays.
-            settingsCubitLog().warning(problem);
-            (upload ? m_uploadProblem : m_downloadProblem) = problem;
+            refusal = problem;
+        } else {
+            if (folders) {
+                if (upload)
+                    co_await folders->setUploadRootFolder(*chosen);
+                else
+                    co_await folders->setDownloadRootFolder(*chosen);
+            }
+            if (!*alive)
+                co_return;
+            (upload ? m_uploadRootFolder : m_downloadRootFolder) = *chosen;
+            (upload ? m_uploadProblem : m_downloadProblem).clear();
             emitLoaded();
-            co_return;
         }
-        if (folders) {
-            if (upload)
-                co_await folders->setUploadRootFolder(*chosen);
-            else
-                co_await folders->setDownloadRootFolder(*chosen);
-        }
-        if (!*alive)
-            co_return;
-        (upload ? m_uploadRootFolder : m_downloadRootFolder) = *chosen;
-        (upload ? m_uploadProblem : m_downloadProblem).clear();
-        emitLoaded();
+    } catch (const transfer::RootFolderError &error) {
+        // The two roots overlap: the transfer manager kept the folders it had.
+        refusal = error.message();
     } catch (const std::logic_error &) {
         // A dialog or a transfer manager in no state to take the change: nothing happens.
     }
+    if (!refusal || !*alive)
+        co_return;
+    // Said on the page; the folder in use stays.
+    settingsCubitLog().warning(*refusal);
+    (upload ? m_uploadProblem : m_downloadProblem) = *refusal;
+    emitLoaded();
 }
 
 QCoro::Task<void> SettingsCubit::setBetaEnabled(bool enabled)

@@ -120,6 +120,37 @@ TEST_F(SettingsCubitTest, AnUnsafeFolderIsSaidAndNotUsed)
     EXPECT_TRUE(loaded().uploadFolderProblem.isEmpty());
 }
 
+TEST_F(SettingsCubitTest, OverlappingRootsAreSaidOnTheFoldersLineAndTheOldOnesStay)
+{
+    make();
+    const QString same = QStringLiteral("The upload folder and the download folder must not be the "
+                                        "same folder: /tmp/KestraneDownload");
+    const QString inside = QStringLiteral("The upload folder and the download folder must not lie "
+                                          "inside one another: /tmp/KestraneUpload and "
+                                          "/tmp/KestraneUpload/down");
+    rootFolders->refused = { { QStringLiteral("/tmp/KestraneDownload"), same },
+        { QStringLiteral("/tmp/KestraneUpload/down"), inside } };
+    ScriptedFolderDialog dialog;
+    dialog.answers = { QStringLiteral("/tmp/KestraneDownload"),
+        QStringLiteral("/tmp/KestraneUpload/down"), QStringLiteral("/data/down") };
+
+    EXPECT_FALSE(runTask(cubit->setUploadRootFolder(dialog)).error) << "no failure";
+    EXPECT_EQ(loaded().uploadFolderProblem, same);
+    EXPECT_TRUE(loaded().downloadFolderProblem.isEmpty());
+    EXPECT_EQ(loaded().uploadRootFolder, QStringLiteral("/tmp/KestraneUpload"));
+
+    EXPECT_FALSE(runTask(cubit->setDownloadRootFolder(dialog)).error) << "no failure";
+    EXPECT_EQ(loaded().downloadFolderProblem, inside);
+    EXPECT_EQ(loaded().uploadFolderProblem, same);
+    EXPECT_EQ(loaded().downloadRootFolder, QStringLiteral("/tmp/KestraneDownload"));
+
+    // A folder that is taken clears its own line only.
+    EXPECT_FALSE(runTask(cubit->setDownloadRootFolder(dialog)).error) << "no failure";
+    EXPECT_EQ(loaded().downloadRootFolder, QStringLiteral("/data/down"));
+    EXPECT_TRUE(loaded().downloadFolderProblem.isEmpty());
+    EXPECT_EQ(loaded().uploadFolderProblem, same);
+}
+
 TEST_F(SettingsCubitTest, BetaSetsItsChannelsAtOnceAndChecksHalfASecondLater)
 {
     make();

@@ -16,8 +16,10 @@
 #include "utils/testing/screen_test.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -242,6 +244,74 @@ TEST_F(SettingsPageScreens, AMemberSeesOnlyVersionAndUser)
     EXPECT_EQ(sectionNames(*window), QStringList({ QStringLiteral("version"), QStringLiteral("user") }));
     EXPECT_FALSE(SceneWindows::find(window->contentItem(), QStringLiteral("section_currentProject")));
     scene.shoot(*window, QStringLiteral("settings_member"));
+}
+
+// The page's own folder chooser: it opens at home in the dark theme, takes the folder typed,
+// and a folder that overlaps the other root is said on the tile's problem line.
+class SettingsFolderChooser : public SettingsPageScreens
+{
+protected:
+    void SetUp() override
+    {
+        startCubit([](const QString &) { return QString(); });
+        projects::Project p = projects::Project::empty();
+        p.id = QStringLiteral("p1");
+        p.name = QStringLiteral("Night Shoot");
+        p.users = { QStringLiteral("me") };
+        p.permissions = { Permission::admin, Permission::transfers };
+        projectsRepository.projectFeed(QStringLiteral("p1")).add(p);
+        users::UserInfo me;
+        me.id = QStringLiteral("me");
+        startModel(me, true);
+    }
+    QQuickItem *item(QQuickWindow &window, const char *name)
+    {
+        return SceneWindows::find(window.contentItem(), QString::fromLatin1(name));
+    }
+};
+
+TEST_F(SettingsFolderChooser, AChosenFolderIsTakenAndAnOverlappingOneIsSaid)
+{
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
+    const QString down = chosen.filePath(QStringLiteral("down"));
+    const QString inside = down + QStringLiteral("/up");
+    ASSERT_TRUE(QDir().mkpath(inside));
+    const QString refusal = QStringLiteral("The upload folder and the download folder must not lie "
+                                           "inside one another: ")
+        + inside + QStringLiteral(" and ") + down;
+    rootFolders->refused = { { inside, refusal } };
+    auto window = show(QSize(1200, 900));
+    ASSERT_TRUE(window);
+    click(*window, QStringLiteral("downloadWatchfolder"));
+    QQuickItem *folderField = item(*window, "fileChooserFolder");
+    ASSERT_TRUE(folderField) << "the chooser is open";
+    EXPECT_EQ(folderField->property("text").toString(), QDir::homePath());
+    EXPECT_FALSE(item(*window, "fileChooserName")) << "no name to type for a folder";
+    folderField->setProperty("text", down);
+    QMetaObject::invokeMethod(folderField, "accepted");
+    settle();
+    scene.shoot(*window, QStringLiteral("settings_folder_chooser"));
+    click(*window, QStringLiteral("fileChooserAccept"));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(rootFolders->calls, QStringList { QStringLiteral("download ") + down });
+    EXPECT_EQ(model->downloadRootFolder(), down);
+
+    click(*window, QStringLiteral("uploadWatchfolder"));
+    folderField = item(*window, "fileChooserFolder");
+    ASSERT_TRUE(folderField);
+    folderField->setProperty("text", inside);
+    click(*window, QStringLiteral("fileChooserAccept"));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(rootFolders->calls.value(1), QStringLiteral("upload ") + inside);
+    EXPECT_NE(model->uploadRootFolder(), inside) << "the folder in use stays";
+    QQuickItem *problem = item(*window, "uploadWatchfolderProblem");
+    ASSERT_TRUE(problem) << "the problem line is shown";
+    EXPECT_EQ(problem->property("text").toString(), refusal);
+    scene.shoot(*window, QStringLiteral("settings_overlapping_folders"));
 }
 
 } // namespace

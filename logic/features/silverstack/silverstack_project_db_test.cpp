@@ -201,9 +201,12 @@ TEST_F(SilverstackProjectDbTest, ABadRowIsLeftOutAndLogged)
 
 TEST_F(SilverstackProjectDbTest, NumbersHeldAsTextsReachTheDocumentsAsNumbers)
 {
-    // The generator holds shutter "180", focal length "35" and focus distance "2.5m" as texts.
+    // The generator holds shutter "0.02", focal length "35" and focus distance "2.5" as texts;
+    // one clip's focus distance is "2.5m", which is no number.
     ScopedLogRecorder logs;
     makeDb().addClips(3);
+    const QString unitName = u"A001C00002_240103_R1AB"_qs;
+    db->setClipValues(db->clipKey(unitName + u".mov"_qs), { { u"ZFOCUSDISTANCE"_qs, u"2.5m"_qs } });
     makeReader();
     Listener<ClipDocuments> clips;
     clips.listenTo(reader->clips());
@@ -211,11 +214,14 @@ TEST_F(SilverstackProjectDbTest, NumbersHeldAsTextsReachTheDocumentsAsNumbers)
     ASSERT_EQ(clips.values.size(), 1u);
     ASSERT_EQ(clips.values.back().size(), 3);
     for (const ClipDocument &clip : clips.values.back()) {
-        EXPECT_EQ(clip.value(u"shutter"_qs), QVariant(180.0));
+        EXPECT_EQ(clip.value(u"shutter"_qs), QVariant(0.02));
         EXPECT_EQ(clip.value(u"focallength"_qs), QVariant(35.0));
         EXPECT_EQ(clip.value(u"asa"_qs).toDouble(), 800.0);
         EXPECT_EQ(clip.value(u"sensorFps"_qs), QVariant(25.0));
-        EXPECT_FALSE(clip.contains(u"focusdistance"_qs));
+        if (clip.value(u"name"_qs).toString() == unitName)
+            EXPECT_FALSE(clip.contains(u"focusdistance"_qs));
+        else
+            EXPECT_EQ(clip.value(u"focusdistance"_qs), QVariant(2.5));
     }
     // A later query of the same project warns no more.
     db->setClipValues(db->clipKey(u"A001C00002_240103_R1AB.mov"_qs),

@@ -22,20 +22,25 @@ Rectangle {
         anchors.margins: 4
         anchors.leftMargin: 8
         spacing: 4
+        // A long name (a file at the top of the tree is a day of its own) wraps onto a second
+        // line and is cut short there; it never reaches into the next card.
         Label {
             objectName: "transferLabelTitle"
             text: label.text
             font.pixelSize: 12
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 2
             elide: Text.ElideRight
-            Layout.fillWidth: !label.checked
+            Layout.maximumWidth: row.width - (check.visible ? check.implicitWidth + row.spacing : 0)
         }
         Label {
+            id: check
             objectName: "transferLabelCheck"
             visible: label.checked
             font.family: "Material Icons"
             font.pixelSize: 12
             text: "\ue5ca" // check
-            Layout.fillWidth: true
         }
+        Item { Layout.fillWidth: true }
     }
 }

@@ -102,6 +102,11 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
     // the cloud's list says completed and the local listing shows them, a list that still names
     // one as queued must not fetch it again.
     QHash<QString, qint64> placed;
+    // Paths whose mark as completed is under way, and those whose last mark failed: a failed mark
+    // is tried again at a planning step a pause later.
+    QSet<QString> marking;
+    QSet<QString> unmarked;
+    async::TimerHandle markRetryTimer;
     QList<TransferFile> lastMachineFiles;
     QList<TransferFile> lastLocalFiles;
     async::TimerHandle replanTimer;
@@ -168,15 +173,16 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
                     == file.modificationTime.millisecondsSinceEpoch()
                 && localFile.bytes == file.bytes;
             const auto here = placed.constFind(file.filePath);
-            if (here != placed.constEnd()
-                && *here == file.modificationTime.millisecondsSinceEpoch())
-                continue; // placed, its mark under way
-            if (complete || queue.count(file.filePath) || active.contains(file.filePath)) {
-                if (complete)
-                    async::startDetached(transfers.markTransferAsFinished(
-                        file.filePath, projectId, machineId, userId));
+            const bool placedHere = here != placed.constEnd()
+                && *here == file.modificationTime.millisecondsSinceEpoch();
+            if (complete || (placedHere && unmarked.contains(file.filePath))) {
+                markFinished(file.filePath);
                 continue;
             }
+            if (placedHere)
+                continue; // placed, its mark under way
+            if (queue.count(file.filePath) || active.contains(file.filePath))
+                continue;
             const auto pause = retryAfter.constFind(file.filePath);
             if (pause != retryAfter.constEnd() && *pause > now) {
                 if (!nextRetry || *pause < *nextRetry)
@@ -302,6 +308,37 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
         }
     }
 
+    // Marks the file completed in the cloud unless a mark of it is under way.
+    void markFinished(const QString &path)
+    {
+        if (marking.contains(path) || disposed)
+            return;
+        marking.insert(path);
+        unmarked.remove(path);
+        async::startDetached(mark(shared_from_this(), path));
+    }
+
+    static QCoro::Task<void> mark(std::shared_ptr<Core> self, QString path)
+    {
+        try {
+            co_await self->transfers.markTransferAsFinished(
+                path, self->projectId, self->machineId, self->userId);
+            self->marking.remove(path);
+        } catch (const std::exception &e) {
+            self->marking.remove(path);
+            if (self->disposed)
+                co_return;
+            downloaderLog().warning(QStringLiteral("Could not mark ") + path
+                + QStringLiteral(" as completed: ") + QString::fromUtf8(e.what()));
+            self->unmarked.insert(path);
+            std::weak_ptr<Core> weak = self;
+            self->markRetryTimer = self->clock.singleShot(kFirstRetryPause, [weak] {
+                if (auto core = weak.lock())
+                    core->handleFiles(core->lastMachineFiles, core->lastLocalFiles);
+            });
+        }
+    }
+
     void handleOutcome(Outcome outcome)
     {
         if (disposed)
@@ -314,8 +351,7 @@ struct Downloader::Core : std::enable_shared_from_this<Core> {
             retryAfter.remove(file.filePath);
             placed.insert(file.filePath, file.modificationTime.millisecondsSinceEpoch());
             downloaderLog().info(file.filePath + QStringLiteral(" completed"));
-            async::startDetached(
-                transfers.markTransferAsFinished(file.filePath, projectId, machineId, userId));
+            markFinished(file.filePath);
             return;
         case TransferStatus::error: {
             downloaderLog().info(file.filePath + QStringLiteral(" failed"));
@@ -400,6 +436,7 @@ Downloader::~Downloader()
     d->enabledSubscription.cancel();
     d->listsSubscription.cancel();
     d->replanTimer.cancel();
+    d->markRetryTimer.cancel();
 }
 
 void Downloader::start()
@@ -440,6 +477,7 @@ QCoro::Task<void> Downloader::dispose()
     d->enabledSubscription.cancel();
     d->listsSubscription.cancel();
     d->replanTimer.cancel();
+    d->markRetryTimer.cancel();
     co_return;
 }
 

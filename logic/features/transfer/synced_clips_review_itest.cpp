@@ -6,11 +6,13 @@
 // third member's machine B, switched on for the project's transfers, fetches the proxy whole.
 
 #include "features/browser/clip.h"
+#include "features/browser/clip_metadata.h"
 #include "features/browser/clip_with_details.h"
 #include "features/silverstack/testing/silverstack_generator.h"
 #include "features/transfer/testing/persons_machine.h"
 #include "features/transfer/testing/transfer_files.h"
 #include "features/transfer/transfer_paths.h"
+#include "generated/l10n/l10n.h"
 #include "repositories/clips_repository.h"
 
 #include "http/http_client.h"
@@ -180,12 +182,21 @@ TEST_F(SyncedClipsReviewItest, ADataManagersClipsReachTheReviewerWithPicturesDet
               .listen([&](const std::optional<browser::ClipWithDetails> &clip) { detail = clip; });
     ASSERT_TRUE(drive([&] { return detail && !detail->h264.isEmpty(); }))
         << "the clip's details cannot be read";
-    EXPECT_DOUBLE_EQ(detail->shutter, 180.0);
+    EXPECT_DOUBLE_EQ(detail->shutter, 0.02);
+    EXPECT_DOUBLE_EQ(detail->focusDistance, 2.5);
     EXPECT_DOUBLE_EQ(detail->focalLength, 35.0);
     EXPECT_DOUBLE_EQ(detail->iso, 800.0);
     EXPECT_DOUBLE_EQ(detail->sensorFps, 25.0);
     EXPECT_EQ(detail->whitePointKelvin, std::optional<double>(5600.0));
     EXPECT_EQ(detail->lens, QStringLiteral("35mm"));
+    // As the clip's metadata panel shows them.
+    auto loadingTexts = l10n::S::load(intl::LocaleId(QStringLiteral("en")));
+    ASSERT_TRUE(drive([&] { return loadingTexts.isReady(); }));
+    QMap<QString, QString> shown;
+    for (const browser::MetadataRow &row : browser::clipMetadataRows(*detail, *l10n::S::current()))
+        shown.insert(row.label, row.value);
+    EXPECT_EQ(shown.value(QStringLiteral("Shutter")), QStringLiteral("180.0° | 1/50s"));
+    EXPECT_EQ(shown.value(QStringLiteral("Focus Distance")), QStringLiteral("2.50 m"));
 
     // The player seeks in the proxy: one byte range of it.
     http::HttpRequest seek = http::HttpRequest::get(QUrl(detail->h264));

@@ -15,6 +15,7 @@
 #include "features/transfer/transfers_repository.h"
 #include "features/transfer/uploader.h"
 
+#include "firebase/firestore/firestore_exception.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/firestore/testing/stack_documents.h"
 
@@ -501,6 +502,89 @@ TEST_F(TransfersItest, AShortAnswerAWrongSizeAndAMissingObjectLeaveNoFileAndCoun
     const QString target = down.projectDownloadDir();
     EXPECT_EQ(filesBelow(target), QStringList({ QStringLiteral(".kestrane-project") }))
         << filesBelow(target).join(u',').toStdString();
+    wait(down.dispose());
+}
+
+// The repository of a member whose first marks of a file as completed fail as an offline
+// machine's writes do.
+class FailingMarks : public TransfersRepository
+{
+public:
+    FailingMarks(Dependencies d, int failures)
+        : TransfersRepository(std::move(d))
+        , m_failures(failures)
+    {
+    }
+    QCoro::Task<void> markTransferAsFinished(
+        QString filePath, QString projectId, QString machineId, QString userId) override
+    {
+        ++marks;
+        if (m_failures > 0) {
+            --m_failures;
+            throw firebase::FirestoreException(firebase::FirestoreException::Code::Unavailable,
+                QStringLiteral("the mark did not reach the cloud"));
+        }
+        co_await TransfersRepository::markTransferAsFinished(
+            std::move(filePath), std::move(projectId), std::move(machineId), std::move(userId));
+    }
+    int marks = 0;
+
+private:
+    int m_failures;
+};
+
+TEST_F(TransfersItest, AMarkAsCompletedThatFailedIsTriedAgain)
+{
+    using namespace std::chrono_literals;
+    async::FakeClock clock;
+    Member member(QStringLiteral("marks"), &clock);
+    addMember(member, true);
+    const QString machineId = QStringLiteral("MAC-MARKS");
+    const QString machineDoc = enabledMachine(member, machineId);
+    const QByteArray bytes = randomBytes(2048);
+    const QString path = QStringLiteral("Day1/marked.mov");
+    const QString address = wait(member.repository->getSignedUploadUrl(projectId, path));
+    http::HttpRequest put;
+    put.method = QByteArrayLiteral("PUT");
+    put.url = QUrl::fromEncoded(address.toUtf8());
+    put.body = bytes;
+    ASSERT_EQ(wait(http::HttpClient().send(put)).status, 200);
+    TransferFile listed;
+    listed.status = TransferStatus::queued;
+    listed.filePath = path;
+    listed.rootDirectory = QStringLiteral("Day1");
+    listed.bytes = bytes.size();
+    listed.modificationTime = utils::DateTime::utc(2024, 5, 3, 10);
+    wait(member.repository->distributeFiles({ listed }, projectId, machineId, member.uid));
+
+    TransfersRepository::Dependencies d;
+    d.db = *member.db;
+    d.functions = member.cloud.functions.get();
+    d.storage = member.storage.get();
+    d.clock = &clock;
+    FailingMarks repository(std::move(d), 2);
+    DownloaderOptions options;
+    options.machineId = machineId;
+    options.clock = &clock;
+    Downloader down(downloads.path(), syncProject(), repository, member.uid, options);
+    auto status = [&] {
+        const QList<TransferFile> files = listOf(machineDoc);
+        return files.size() == 1 ? files.first().status : std::nullopt;
+    };
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return repository.marks >= 1; }, 30s));
+    EXPECT_EQ(readFile(down.projectDownloadDir() + QLatin1Char('/') + path), bytes);
+    EXPECT_EQ(status(), TransferStatus::queued) << "the first mark did not reach the cloud";
+    ASSERT_TRUE(driveFakeClock(
+        clock, [&] { return status() == TransferStatus::completed; }, 300s))
+        << "marks tried: " << repository.marks;
+    EXPECT_GE(repository.marks, 3) << "tried until one went through";
+    const int marks = repository.marks;
+    driveFakeClock(
+        clock, [] { return false; }, 150s);
+    EXPECT_EQ(repository.marks, marks) << "and then no more";
+    EXPECT_EQ(readFile(down.projectDownloadDir() + QLatin1Char('/') + path), bytes)
+        << "the file is not fetched again";
     wait(down.dispose());
 }
 

@@ -184,5 +184,50 @@ TEST_F(TransfersScreen, AMemberWhoIsNoAdministratorSeesNoMachines)
     cubit->close();
 }
 
+TEST_F(TransfersScreen, LongNamesOfShootingDaysStayInsideTheirCards)
+{
+    auto cubit = makeCubit();
+    choose({ Permission::transfers });
+    TransfersPageModel model({ cubit.get(), &current, &figures, nullptr });
+    // Files at the top of the folder tree are days of their own, named as the files.
+    const char *names[] = { "A001C003_240501_R1AB_interview_wide.mov",
+        "A001C004_240501_R1AB_interview_close.mov", "B002C001_240502_R2CD.mov" };
+    QList<TransferFile> all;
+    QList<TransferFile> mine;
+    for (const char *name : names) {
+        all.append(transferFile(name));
+        mine.append(transferFile(name, TransferStatus::completed));
+    }
+    mine.removeLast(); // the last one still comes: no check mark
+    transfers.machines[QStringLiteral("p1")].set({});
+    transfers.all[QStringLiteral("p1")].set(all);
+    transfers.ofMachine[QStringLiteral("p1/u1@MAC-1")].set(mine);
+    for (const QSize size : { QSize(1000, 700), QSize(380, 700) }) {
+        SCOPED_TRACE(size.width());
+        auto window = show(model, size);
+        ASSERT_TRUE(window);
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem *card
+                = items(*window, QStringLiteral("TransferCard-") + QString::number(i)).value(0);
+            ASSERT_TRUE(card) << i;
+            const QRectF cardRect
+                = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            for (const char *part : { "transferLabelTitle", "transferLabelCheck" })
+                for (QQuickItem *item :
+                    test_support::SceneWindows::findAll(card, QString::fromLatin1(part))) {
+                    const QRectF r
+                        = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                    EXPECT_TRUE(cardRect.contains(r)) << "card " << i << " " << part;
+                    EXPECT_LE(item->property("contentWidth").toReal(), item->width() + 0.5)
+                        << "card " << i << " " << part << ": the text fits its label";
+                }
+        }
+        scene.shoot(
+            *window, QStringLiteral("transfers_long_names_") + QString::number(size.width()));
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    cubit->close();
+}
+
 } // namespace
 } // namespace kestrane::transfer

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrane
 
@@ -388,17 +387,13 @@ Page {
         }
     }
 
-    FileDialog {
+    FileChooserDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
-        onAccepted: if (page.model.saveDialog) page.model.saveDialog.accept(selectedFile)
-        onRejected: if (page.model.saveDialog) page.model.saveDialog.reject()
+        saving: true
+        bridge: page.model.saveDialog
     }
     Connections {
         target: page.model.saveDialog
-        function onOpenRequested() {
-            saveDialog.selectedFile = page.model.saveDialog.suggestedFile
-            saveDialog.open()
-        }
+        function onOpenRequested() { saveDialog.show(page.model.saveDialog.suggestedName) }
     }
 }

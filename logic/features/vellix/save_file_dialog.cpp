@@ -12,12 +12,12 @@ QCoro::Task<std::optional<QString>> QmlSaveFileDialog::askSavePath(QString sugge
     return ask();
 }
 
-QUrl QmlSaveFileDialog::suggestedFile() const
+QString QmlSaveFileDialog::startFolder() const
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QUrl::fromLocalFile(QDir(folder).filePath(m_suggestedName));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (isFolder(documents))
+        return documents;
+    return utils::DialogBridge::startFolder();
 }
 
 } // namespace kestrane::vellix

@@ -1,6 +1,7 @@
 #pragma once
-// The platform's save-file dialog as the missing-files page opens it: the page's QML FileDialog
-// answers the requests of this object. Tests hand the page model another ISaveFileDialog.
+// The save-file dialog as the missing-files page opens it: the page's chooser
+// (utils/FileChooserDialog.qml, saving) answers the requests of this object. Tests hand the page
+// model another ISaveFileDialog.
 
 #include "features/vellix/missing_files_csv.h"
 #include "utils/qml/dialog_bridge.h"
@@ -17,8 +18,6 @@ class QmlSaveFileDialog : public utils::DialogBridge, public ISaveFileDialog
     QML_ELEMENT
     QML_UNCREATABLE("The missing-files page's model hands it out")
     Q_PROPERTY(QString suggestedName READ suggestedName NOTIFY openRequested)
-    // The suggested name in the user's documents folder.
-    Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY openRequested)
 
 public:
     using utils::DialogBridge::DialogBridge;
@@ -26,7 +25,8 @@ public:
     // Asks the page to open its dialog; an earlier question still open is cancelled.
     QCoro::Task<std::optional<QString>> askSavePath(QString suggestedName) override;
     QString suggestedName() const { return m_suggestedName; }
-    QUrl suggestedFile() const;
+    // The user's documents folder where it exists, else the home folder.
+    QString startFolder() const override;
 
 private:
     QString m_suggestedName;

@@ -10,6 +10,12 @@
 #include "firebase/functions/firebase_functions.h"
 #include "utils/testing/screen_test.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace kestrane::vellix
@@ -142,6 +148,92 @@ TEST_F(VellixScreens, TheMissingFilesGridTicksAndTheConfirmation)
     EXPECT_LT(names[0]->mapToScene(QPointF(0, 0)).x(), 120) << "the name column stays in view";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     page.cubit.close();
+}
+
+// The page's own save dialog: it suggests "missing_files.csv" in a folder that exists, and the
+// file goes exactly where the person chose, under the name typed.
+TEST_F(VellixScreens, TheCsvIsWrittenWhereThePersonChose)
+{
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
+    const QString folder = chosen.filePath(QStringLiteral("Reports #1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile existing(QDir(folder).filePath(QStringLiteral("earlier.csv")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+
+    auto shared = std::make_shared<test_support::FakeVellixRepository::Shared>();
+    VellixMissingFilesCubit cubit { MissingFilesScreen::project(),
+        std::make_unique<test_support::FakeVellixRepository>(shared) };
+    VellixMissingFilesPageModel model { { MissingFilesScreen::project(), &cubit, nullptr,
+        nullptr } };
+    ASSERT_TRUE(model.saveDialog());
+    auto window = show(QStringLiteral("VellixMissingFilesPage { anchors.fill: parent; "
+                                      "projectId: \"kestrane-backup-demo-project\"; "
+                                      "model: window.pageModel }"),
+        &model, QSize(1000, 700));
+    ASSERT_TRUE(window);
+    shared->missing[MissingFilesScreen::project()].add(test_support::missingFileSamples());
+    settle();
+    click(*window, items(*window, QStringLiteral("missingFileRow:1")).value(0));
+    ASSERT_EQ(model.tickedCount(), 1);
+
+    click(*window, items(*window, QStringLiteral("downloadSelected")).value(0));
+    ASSERT_EQ(items(*window, QStringLiteral("fileChooserFolder")).size(), 1)
+        << "the dialog is open";
+    // The dialog's answers from here on.
+    QStringList answers;
+    QObject::connect(
+        model.saveDialog(), &utils::DialogBridge::answered, [&](const QString &path, bool chosen) {
+            answers.append(chosen ? path : QStringLiteral("(cancelled)"));
+        });
+    QQuickItem *name = items(*window, QStringLiteral("fileChooserName")).value(0);
+    QQuickItem *folderField = items(*window, QStringLiteral("fileChooserFolder")).value(0);
+    ASSERT_TRUE(name && folderField);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("missing_files.csv"));
+    EXPECT_TRUE(QFileInfo(folderField->property("text").toString()).isDir())
+        << folderField->property("text").toString().toStdString();
+    EXPECT_EQ(items(*window, QStringLiteral("fileChooserAccept")).value(0)->property("text"),
+        QStringLiteral("Save"));
+
+    // A folder that does not exist is said and not taken.
+    folderField->setProperty("text", chosen.filePath(QStringLiteral("nowhere")));
+    QMetaObject::invokeMethod(folderField, "accepted");
+    settle();
+    EXPECT_TRUE(items(*window, QStringLiteral("fileChooserProblem"))
+                    .value(0)
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("No such folder")));
+    // The folder typed, then a file of it picked from the list and renamed.
+    folderField->setProperty("text", folder);
+    QMetaObject::invokeMethod(folderField, "accepted");
+    settle();
+    EXPECT_EQ(folderField->property("text").toString(), folder);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !items(*window, QStringLiteral("fileChooserEntry:earlier.csv")).isEmpty(); },
+        10000));
+    click(*window, items(*window, QStringLiteral("fileChooserEntry:earlier.csv")).value(0));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("earlier.csv"));
+    scene.shoot(*window, QStringLiteral("vellix_missing_files_save_dialog"));
+    // Saving over it asks for a second press first.
+    click(*window, items(*window, QStringLiteral("fileChooserAccept")).value(0));
+    EXPECT_TRUE(answers.isEmpty());
+    name->setProperty("text", QStringLiteral("missing-w2.csv"));
+    click(*window, items(*window, QStringLiteral("fileChooserAccept")).value(0));
+    const QString expected = QDir(folder).filePath(QStringLiteral("missing-w2.csv"));
+    EXPECT_EQ(answers, QStringList { expected });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(expected); }, 10000));
+    QFile written(expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("name, size\nA001C003_240501_R1AB.mov,1180000000"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("earlier.csv"), QStringLiteral("missing-w2.csv") }));
+    settle();
+    EXPECT_TRUE(items(*window, QStringLiteral("fileChooserFolder")).isEmpty()) << "it closed";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    cubit.close();
 }
 
 TEST_F(VellixScreens, TheMissingFilesPageOfAPersonWithoutAccessSaysSo)

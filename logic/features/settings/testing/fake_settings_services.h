@@ -15,6 +15,7 @@
 #include "features/settings/settings_cubit.h"
 #include "features/settings/settings_documents.h"
 #include "features/settings/settings_page_model.h"
+#include "features/transfer/root_folder_check.h"
 #include "features/transfer/root_folders.h"
 #include "features/users/testing/fake_members_repository.h"
 #include "repositories/testing/stream_controllers.h"
@@ -63,21 +64,33 @@ public:
     std::optional<bool> beta;
 };
 
-// "upload /x", "download /y" in the order asked.
+// "upload /x", "download /y" in the order asked. A path in refused is turned down as the
+// transfer manager turns down overlapping roots, with the text given.
 class RecordingRootFolders : public transfer::IRootFolders
 {
 public:
     QCoro::Task<void> setUploadRootFolder(QString path) override
     {
         calls.append(QStringLiteral("upload ") + path);
+        refuseIfListed(path);
         co_return;
     }
     QCoro::Task<void> setDownloadRootFolder(QString path) override
     {
         calls.append(QStringLiteral("download ") + path);
+        refuseIfListed(path);
         co_return;
     }
     QStringList calls;
+    std::map<QString, QString> refused;
+
+private:
+    void refuseIfListed(const QString &path) const
+    {
+        const auto found = refused.find(path);
+        if (found != refused.end())
+            throw transfer::RootFolderError(found->second);
+    }
 };
 
 // Answers each question with the next answer (none: cancelled).
@@ -216,13 +229,13 @@ struct SettingsPageStage {
         environment.documents = documents;
         environment.prepareFolder = std::move(prepareFolder);
         environment.updates = [] { return std::shared_ptr<embedding::IUpdateService>(); };
-        cubit = std::make_unique<settings::SettingsCubit>(
-            std::make_shared<RecordingRootFolders>(), company, local, environment);
+        cubit = std::make_unique<settings::SettingsCubit>(rootFolders, company, local, environment);
         current.setCurrentUserId(QStringLiteral("me"));
         current.setCurrentProjectId(QStringLiteral("p1"));
     }
-    // The model, with me as the signed-in user.
-    void startModel(const users::UserInfo &me)
+    // The model, with me as the signed-in user; with pageChooser, the page's own folder chooser
+    // answers the state holder.
+    void startModel(const users::UserInfo &me, bool pageChooser = false)
     {
         user.setValue(me);
         settings::SettingsPageModel::Sources sources;
@@ -233,7 +246,8 @@ struct SettingsPageStage {
         sources.documents = documents;
         sources.userDocuments = userDocuments;
         sources.messenger = &messenger;
-        sources.folderDialog = std::make_shared<ScriptedFolderDialog>();
+        if (!pageChooser)
+            sources.folderDialog = std::make_shared<ScriptedFolderDialog>();
         model = std::make_unique<settings::SettingsPageModel>(sources);
         QCoreApplication::processEvents();
     }
@@ -241,6 +255,7 @@ struct SettingsPageStage {
     async::FakeClock clock;
     InMemoryLocalSettings local;
     change_notifiers::CurrentCompany company;
+    std::shared_ptr<RecordingRootFolders> rootFolders = std::make_shared<RecordingRootFolders>();
     SettableProjectsRepository projectsRepository;
     change_notifiers::CurrentProject current { projectsRepository };
     change_notifiers::CurrentUser user;

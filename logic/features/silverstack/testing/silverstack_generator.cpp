@@ -644,7 +644,8 @@ qint64 SilverstackDb::addClip(const ClipSpec &clip)
         { QStringLiteral("ZWHITEPOINTCCSHIFT"), 0.5 }, { QStringLiteral("ZWHITEPOINTKELVIN"), 5600 },
         { QStringLiteral("ZASA"), 800 }, { QStringLiteral("ZEXPOSURE"), QStringLiteral("0") },
         { QStringLiteral("ZFILTER"), QVariant() }, { QStringLiteral("ZLOOKNAME"), QStringLiteral("Rec709") },
-        { QStringLiteral("ZSHUTTER"), QStringLiteral("180") },
+        // The exposure time in seconds: 1/50 s, a 180° shutter at 25 frames per second.
+        { QStringLiteral("ZSHUTTER"), QStringLiteral("0.02") },
         { QStringLiteral("ZLENS"), QStringLiteral("35mm") }, { QStringLiteral("ZTSTOP"), QStringLiteral("T2.8") },
         { QStringLiteral("ZFSTOP"), QVariant() }, { QStringLiteral("ZRAWPIXELWIDTH"), 4448 },
         { QStringLiteral("ZRAWPIXELHEIGHT"), 3096 }, { QStringLiteral("ZRAWCROPORIGINX"), 0 },
@@ -652,7 +653,7 @@ qint64 SilverstackDb::addClip(const ClipSpec &clip)
         { QStringLiteral("ZPIXELHEIGHT"), 2160 }, { QStringLiteral("ZSENSORFPS"), 25.0 } };
     if (options_.optionalColumns) {
         owner[QStringLiteral("ZFOCALLENGTH")] = QStringLiteral("35");
-        owner[QStringLiteral("ZFOCUSDISTANCE")] = QStringLiteral("2.5m");
+        owner[QStringLiteral("ZFOCUSDISTANCE")] = QStringLiteral("2.5"); // metres
         owner[QStringLiteral("ZNDFILTER")] = QVariant();
         owner[QStringLiteral("ZDISTANCETOOBJECT")] = QStringLiteral("3m");
     }

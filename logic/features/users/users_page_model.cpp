@@ -13,7 +13,7 @@ namespace kestrane::users
 namespace
 {
 
-constexpr auto kNoticeDuration = std::chrono::seconds(4);
+constexpr auto kPageNoticeDuration = std::chrono::seconds(4);
 
 struct Chip {
     Permission permission;
@@ -79,9 +79,9 @@ void UsersPageModel::onState()
         if (state::setIfChanged(m_loaded, true))
             Q_EMIT loadedChanged();
     } else if (const auto *error = state.as<UsersState::Error>()) {
-        messenger().showSnackBar(error->message, kNoticeDuration);
+        messenger().showSnackBar(error->message, kPageNoticeDuration);
     } else if (const auto *message = state.as<UsersState::Message>()) {
-        messenger().showSnackBar(message->message, kNoticeDuration);
+        messenger().showSnackBar(message->message, kPageNoticeDuration);
     }
 }
 
@@ -182,7 +182,7 @@ void UsersPageModel::remove(int row)
     const QString me = m_sources.currentUser ? m_sources.currentUser->value().id : QString();
     if (u->id == me) {
         // Fixed English, as the page has it.
-        messenger().showSnackBar(QStringLiteral("Can't delete current user"), kNoticeDuration);
+        messenger().showSnackBar(QStringLiteral("Can't delete current user"), kPageNoticeDuration);
         return;
     }
     m_pendingRemoval = *u;

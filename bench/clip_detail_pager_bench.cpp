@@ -12,6 +12,7 @@
 #include "features/browser/clip_detail_model.h"
 #include "features/browser/clip_detail_page_model.h"
 #include "features/player/full_screen_notifier.h"
+#include "repositories/clips_repository.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -27,9 +28,57 @@ namespace
 using namespace kestrane;
 using test_support::DemoProjectStage;
 
+// The pages are keyed by clip name, so each repeat of a demo clip is named "<name>-<repeat>":
+// the clips repository of the stage, which answers a repeat's record with its demo clip's.
+class RepeatedClips : public repositories::IClipsRepository
+{
+public:
+    explicit RepeatedClips(repositories::IClipsRepository &clips)
+        : m_clips(clips)
+    {
+    }
+    static QString repeatOf(const QString &name, int repeat)
+    {
+        return name + QStringLiteral("-") + QString::number(repeat);
+    }
+    async::Stream<QList<browser::ClipBasic>> clips(const projects::Project &project) override
+    {
+        return m_clips.clips(project);
+    }
+    async::Stream<QList<browser::ClipWithDetails>> clipsWithDetails(
+        const QString &projectId) override
+    {
+        return m_clips.clipsWithDetails(projectId);
+    }
+    async::Stream<std::optional<browser::ClipWithDetails>> clip(
+        const QString &projectId, const QString &clipId) override
+    {
+        const QString demoName = clipId.section(QLatin1Char('-'), 0, -2);
+        return m_clips.clip(projectId, demoName.isEmpty() ? clipId : demoName)
+            .map([clipId](const std::optional<browser::ClipWithDetails> &clip) {
+                std::optional<browser::ClipWithDetails> repeat = clip;
+                if (repeat)
+                    repeat->name = clipId;
+                return repeat;
+            });
+    }
+    QCoro::Task<void> setClipData(QString projectId, QString clipId, QVariantMap data) override
+    {
+        return m_clips.setClipData(projectId, clipId, data);
+    }
+    QCoro::Task<void> deleteClips(QString projectId, QList<browser::ClipBasic> clips) override
+    {
+        return m_clips.deleteClips(projectId, clips);
+    }
+
+private:
+    repositories::IClipsRepository &m_clips;
+};
+
 // The page over the demo project's clips with video, repeated to `count` pages.
 struct Stage {
     DemoProjectStage demo;
+    std::optional<RepeatedClips> repeatedClips;
     async::FakeClock clock;
     player::FullScreenNotifier fullScreen { std::make_unique<test_support::NeverFullScreen>(),
         &clock };
@@ -48,13 +97,11 @@ struct Stage {
             });
         if (withVideo.isEmpty())
             return QStringLiteral("the demo project has no clip with video");
-        // The pages are keyed by clip name: each repeat gets a name of its own, so that every
-        // page is one page of its own and not its first namesake's.
         QVariantList items;
         for (int i = 0; i < count; ++i) {
             QVariantMap clip = withVideo[i % withVideo.size()].toMap();
             clip.insert(QStringLiteral("name"),
-                clip.value(QStringLiteral("name")).toString() + QStringLiteral("-%1").arg(i));
+                RepeatedClips::repeatOf(clip.value(QStringLiteral("name")).toString(), i));
             items.append(clip);
         }
 
@@ -70,7 +117,8 @@ struct Stage {
             u.id = uid;
             return u;
         };
-        s.clips = &*demo.clips;
+        repeatedClips.emplace(*demo.clips);
+        s.clips = &*repeatedClips;
         s.database = &*demo.database;
         s.fullScreen = &fullScreen;
         screens.emplace(s);

@@ -99,7 +99,8 @@ TEST_F(ClipDetailItest, PlayingWritesViewingRecordsAndRatingIsStored)
 {
     repositories::DatabaseRepository database(as(QStringLiteral("ann")));
     repositories::ClipsRepository clips(as(QStringLiteral("ann")));
-    async::FakeClock clock;
+    // From now: the store takes a viewing record that starts no earlier than a day before it.
+    async::FakeClock clock(async::toTimePoint(QDateTime::currentDateTimeUtc()));
     const ClipDetailModel::Sources sources = annsSources(database, clips, clock);
     CloudStreamRecorder<std::optional<ClipWithDetails>> record;
     record.listen(clips.clip(QStringLiteral("p"), QStringLiteral("A001C003")));

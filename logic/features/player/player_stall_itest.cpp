@@ -2,7 +2,8 @@
 // serves a short clip made by ffmpeg with byte ranges and, when told, holds the next answer for
 // 30 s, as a server does that has not read the player's request. The clip loops in a real
 // window (under Xvfb) meanwhile: the window's thread keeps handling what is posted to it within
-// 2 s through the whole stall, and the clip plays on once the answer comes.
+// 2 s through the whole stall, and the clip plays on once the answer comes; likewise for a paused
+// seek and a new source.
 
 #include "features/player/media_player_controller.h"
 
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace kestrane::player
@@ -148,6 +150,26 @@ private:
     std::atomic<int> m_requests { 0 };
 };
 
+// Whether the window's thread handles an event posted to it now within the bound.
+bool answersWithin(std::chrono::milliseconds bound)
+{
+    QObject probe;
+    const QDeadlineTimer deadline(bound);
+    bool inTime = false;
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        &probe,
+        [&] {
+            handled = true;
+            inTime = !deadline.hasExpired();
+        },
+        Qt::QueuedConnection);
+    // Waited for past the bound (the handling comes late when the thread was held): the
+    // posted call must not outlive the flags.
+    const bool came = QTest::qWaitFor([&] { return handled; }, int(bound.count()) * 30);
+    return came && inTime;
+}
+
 class PlayerStallItest : public ::testing::Test
 {
 protected:
@@ -178,36 +200,11 @@ protected:
         body = file.readAll();
     }
 
-    QTemporaryDir dir;
-    QByteArray body;
-    QQmlEngine engine;
-};
-
-// Whether the window's thread handles an event posted to it now within the bound.
-bool answersWithin(std::chrono::milliseconds bound)
-{
-    QObject probe;
-    const QDeadlineTimer deadline(bound);
-    bool inTime = false;
-    bool handled = false;
-    QMetaObject::invokeMethod(
-        &probe,
-        [&] {
-            handled = true;
-            inTime = !deadline.hasExpired();
-        },
-        Qt::QueuedConnection);
-    // Waited for past the bound (the handling comes late when the thread was held): the
-    // posted call must not outlive the flags.
-    const bool came = QTest::qWaitFor([&] { return handled; }, int(bound.count()) * 30);
-    return came && inTime;
-}
-
-TEST_F(PlayerStallItest, TheWindowAnswersWhileTheServerHoldsTheLoopsRestartAndTheClipPlaysOn)
-{
-    RangeServer server(body);
-    QQmlComponent component(&engine);
-    component.setData(QByteArrayLiteral(R"(
+    // The clip from the server, looping, in a window of its own.
+    void show(const QUrl &proxy)
+    {
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral(R"(
 import QtQuick
 import QtMultimedia
 import Kestrane
@@ -221,39 +218,74 @@ Window {
     VideoOutput { id: output; anchors.fill: parent }
 }
 )"),
-        QUrl(QStringLiteral("qrc:/test/StalledPlayerWindow.qml")));
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
-        component.createWithInitialProperties({ { QStringLiteral("proxy"), server.url() } })));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    auto *controller
-        = qobject_cast<MediaPlayerController *>(window->property("controller").value<QObject *>());
-    auto *output = qobject_cast<QQuickItem *>(window->property("output").value<QObject *>());
-    ASSERT_TRUE(controller && output);
-    auto *sink = output->property("videoSink").value<QVideoSink *>();
-    ASSERT_TRUE(sink);
+            QUrl(QStringLiteral("qrc:/test/StalledPlayerWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({ { QStringLiteral("proxy"), proxy } })));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        controller = qobject_cast<MediaPlayerController *>(
+            window->property("controller").value<QObject *>());
+        auto *output = qobject_cast<QQuickItem *>(window->property("output").value<QObject *>());
+        ASSERT_TRUE(controller && output);
+        sink = output->property("videoSink").value<QVideoSink *>();
+        ASSERT_TRUE(sink);
+    }
 
-    controller->play();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return controller->value().playing && controller->currentPosition() > 500ms; },
-        20000))
-        << controller->value().errorDescription.toStdString();
+    // Plays the clip until it is half a second in.
+    void playIn()
+    {
+        controller->play();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return controller->value().playing && controller->currentPosition() > 500ms; },
+            20000))
+            << controller->value().errorDescription.toStdString();
+    }
+
+    // The server holds the next request for `hold` once cause() has run, and the window's
+    // thread is probed until the answer comes.
+    void probeThroughStall(
+        RangeServer &server, std::chrono::milliseconds hold, const std::function<void()> &cause)
+    {
+        const int held = server.held();
+        const int before = server.requests();
+        server.holdNext(hold);
+        cause();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.held() == held + 1; }, 20000))
+            << "no request came; requests: " << server.requests() << " after " << before;
+        ASSERT_TRUE(server.holding()) << "the window's thread came back only after the stall";
+        int probes = 0;
+        while (server.holding()) {
+            ASSERT_TRUE(answersWithin(2s))
+                << "the window's thread was held during the stall, probe " << probes;
+            ++probes;
+        }
+        EXPECT_GT(probes, 3);
+    }
+
+    bool shows(qint64 ms) const
+    {
+        const QVideoFrame frame = sink->videoFrame();
+        return frame.isValid() && std::abs(frame.startTime() / 1000 - ms) < 40;
+    }
+
+    QTemporaryDir dir;
+    QByteArray body;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    MediaPlayerController *controller = nullptr;
+    QVideoSink *sink = nullptr;
+};
+
+TEST_F(PlayerStallItest, TheWindowAnswersWhileTheServerHoldsTheLoopsRestartAndTheClipPlaysOn)
+{
+    RangeServer server(body);
+    ASSERT_NO_FATAL_FAILURE(show(server.url()));
+    ASSERT_NO_FATAL_FAILURE(playIn());
     EXPECT_NEAR(double(controller->value().duration.count()), 3000.0, 100.0);
-    const int before = server.requests();
 
     // The next request (the loop's return to the start reads anew from the server) stays
     // unanswered for 30 s.
-    server.holdNext(30s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.held() == 1; }, 20000))
-        << "no request came at the loop; requests: " << server.requests() << " after " << before;
-    ASSERT_TRUE(server.holding()) << "the window's thread came back only after the stall";
-    int probes = 0;
-    while (server.holding()) {
-        ASSERT_TRUE(answersWithin(2s))
-            << "the window's thread was held during the stall, probe " << probes;
-        ++probes;
-    }
-    EXPECT_GT(probes, 10);
+    ASSERT_NO_FATAL_FAILURE(probeThroughStall(server, 30s, [] {}));
 
     // Once the answer comes, the clip plays on: new frames, and it loops again.
     const qint64 seen = sink->videoFrame().startTime();
@@ -272,6 +304,32 @@ Window {
         << sink->videoFrame().startTime() << " "
         << controller->value().errorDescription.toStdString();
     EXPECT_FALSE(controller->value().hasError());
+}
+
+TEST_F(PlayerStallItest, TheWindowAnswersWhileTheServerHoldsAPausedSeekAndANewSource)
+{
+    RangeServer server(body);
+    ASSERT_NO_FATAL_FAILURE(show(server.url()));
+    ASSERT_NO_FATAL_FAILURE(playIn());
+    controller->pause();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->value().playing; }, 5000));
+
+    // Far from where the player reads (well beyond what it keeps read), so that it asks the
+    // server anew.
+    const qint64 target = controller->currentPosition() < 1500ms ? 2800 : 0;
+    ASSERT_NO_FATAL_FAILURE(
+        probeThroughStall(server, 10s, [&] { controller->seekTo(Milliseconds(target)); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(target); }, 10000))
+        << sink->videoFrame().startTime() << " for " << target;
+    EXPECT_FALSE(controller->value().playing);
+
+    // Another source: opening it waits on the server.
+    QUrl other = server.url();
+    other.setPath(QStringLiteral("/again.mp4"));
+    ASSERT_NO_FATAL_FAILURE(
+        probeThroughStall(server, 10s, [&] { window->setProperty("proxy", other); }));
+    ASSERT_NO_FATAL_FAILURE(playIn());
+    EXPECT_EQ(controller->source(), other);
 }
 
 } // namespace

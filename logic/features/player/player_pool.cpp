@@ -82,8 +82,9 @@ struct PooledPlayer::Link {
 class PooledPlayer::Side : public QObject
 {
 public:
-    explicit Side(std::shared_ptr<Link> link)
+    Side(std::shared_ptr<Link> link, std::unique_ptr<QVideoSink> sink)
         : m_link(std::move(link))
+        , m_sink(std::move(sink))
     {
     }
     ~Side() override
@@ -96,7 +97,6 @@ public:
 
     void start()
     {
-        m_sink = std::make_unique<QVideoSink>();
         m_audio = std::make_unique<QAudioOutput>();
         m_player = std::make_unique<QMediaPlayer>();
         m_player->setAudioOutput(m_audio.get());
@@ -209,7 +209,10 @@ PooledPlayer::PooledPlayer()
     m_link->handle = this;
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("media player"));
-    m_side = new Side(m_link);
+    // The sink is made here, so that the media backend is first set up on the window's thread.
+    auto sink = std::make_unique<QVideoSink>();
+    sink->moveToThread(thread);
+    m_side = new Side(m_link, std::move(sink));
     m_side->moveToThread(thread);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     track(thread);

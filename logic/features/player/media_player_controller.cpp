@@ -8,6 +8,22 @@
 namespace kestrane::player
 {
 
+namespace
+{
+
+// The sink that shows an output's frames: the output itself or its "videoSink" (a QML
+// VideoOutput).
+QVideoSink *sinkOf(QObject *output)
+{
+    if (!output)
+        return nullptr;
+    if (auto *sink = qobject_cast<QVideoSink *>(output))
+        return sink;
+    return output->property("videoSink").value<QVideoSink *>();
+}
+
+} // namespace
+
 MediaPlayerController::MediaPlayerController(QObject *parent)
     : VideoController(parent)
 {
@@ -26,8 +42,8 @@ VideoValue MediaPlayerController::value() const
 
 Milliseconds MediaPlayerController::currentPosition() const
 {
-    if (QMediaPlayer *p = player())
-        return Milliseconds(p->position());
+    if (m_backend)
+        return Milliseconds(m_backend->position());
     return Milliseconds(m_resumeAt.value_or(m_value.position.count()));
 }
 
@@ -50,29 +66,29 @@ void MediaPlayerController::acquire()
     if (m_backend)
         return;
     m_backend = m_pool ? m_pool->take() : std::make_unique<PooledPlayer>();
-    QMediaPlayer *p = m_backend->player();
-    connect(p, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayerController::mediaStatusChanged);
-    connect(p, &QMediaPlayer::playbackStateChanged, this, &MediaPlayerController::refresh);
-    connect(p, &QMediaPlayer::durationChanged, this, &MediaPlayerController::refresh);
-    connect(p, &QMediaPlayer::positionChanged, this, &MediaPlayerController::refresh);
-    connect(p, &QMediaPlayer::bufferProgressChanged, this, &MediaPlayerController::refresh);
-    connect(p, &QMediaPlayer::errorOccurred, this, &MediaPlayerController::refresh);
-    if (m_videoOutput)
-        p->setVideoOutput(m_videoOutput.data());
+    connect(m_backend.get(), &PooledPlayer::reported, this,
+        [this](const QList<QMediaPlayer::MediaStatus> &statuses) {
+            for (const QMediaPlayer::MediaStatus status : statuses) {
+                if (m_backend)
+                    mediaStatusChanged(status);
+            }
+            refresh();
+        });
+    m_backend->setOutput(sinkOf(m_videoOutput));
     watchFrames();
     if (m_loaded)
-        p->setSource(m_source);
+        m_backend->setSource(m_source);
 }
 
 void MediaPlayerController::release()
 {
     m_releasePending = false;
+    m_restarting = false;
     if (!m_backend)
         return;
-    QMediaPlayer *p = m_backend->player();
     if (m_loaded)
-        m_resumeAt = p->position();
-    disconnect(p, nullptr, this, nullptr);
+        m_resumeAt = m_backend->position();
+    disconnect(m_backend.get(), nullptr, this, nullptr);
     disconnect(m_frames);
     std::unique_ptr<PooledPlayer> backend = std::move(m_backend);
     if (m_pool)
@@ -107,41 +123,33 @@ void MediaPlayerController::play()
     acquire();
     if (m_resumeAt)
         return; // played once the leased player has loaded and gone back to the position
-    player()->play();
+    m_backend->post([](QMediaPlayer &p) { p.play(); });
 }
 
 void MediaPlayerController::pause()
 {
     m_playRequested = false;
+    m_restarting = false;
     m_playWhenLoaded = false;
-    if (QMediaPlayer *p = player(); p && !m_resumeAt)
-        p->pause();
+    if (m_backend && !m_resumeAt)
+        m_backend->post([](QMediaPlayer &p) { p.pause(); });
 }
 
 void MediaPlayerController::seekTo(Milliseconds position)
 {
-    QMediaPlayer *p = player();
     const qint64 duration = m_value.duration.count();
     qint64 target = std::max<qint64>(0, position.count());
     if (duration > 0)
         target = std::min(target, duration);
-    if (!p || m_resumeAt) {
+    if (!m_backend || m_resumeAt) {
         // Without a loaded player: where the next one starts.
         if (m_loaded)
             m_resumeAt = target;
         return;
     }
-    p->setPosition(target);
-    if (p->playbackState() == QMediaPlayer::PausedState) {
-        // Once the backend has read to the end of the file (a paused seek near the end does),
-        // a paused seek alone shows no frame any more; a play and a pause at once start it
-        // again and show the sought frame. The value does not pass through playing meanwhile.
-        m_nudging = true;
-        p->play();
-        p->pause();
-        m_nudging = false;
-        refresh();
-    }
+    // A paused player shows the sought frame (the value does not pass through playing).
+    m_backend->seek(target);
+    refresh();
 }
 
 void MediaPlayerController::setLooping(bool looping)
@@ -155,10 +163,11 @@ void MediaPlayerController::setSource(const QUrl &source)
     if (!state::setIfChanged(m_source, source))
         return;
     m_resumeAt.reset();
-    if (QMediaPlayer *p = player(); p && m_loaded) {
+    m_restarting = false;
+    if (m_backend && m_loaded) {
         setFrameShown(false);
         watchFrames();
-        p->setSource(source);
+        m_backend->setSource(source);
     }
     Q_EMIT sourceChanged();
 }
@@ -172,8 +181,8 @@ void MediaPlayerController::setVideoOutput(QObject *output)
     if (output) {
         m_outputGone = connect(output, &QObject::destroyed, this, [this] { outputGone(); });
     }
-    if (QMediaPlayer *p = player()) {
-        p->setVideoOutput(output);
+    if (m_backend) {
+        m_backend->setOutput(sinkOf(output));
         setFrameShown(false);
         watchFrames();
     }
@@ -186,10 +195,9 @@ void MediaPlayerController::setVideoOutput(QObject *output)
 
 void MediaPlayerController::outputGone()
 {
-    // The output's sink may already be on its way out with it: the player lets go of the sink
-    // itself (setVideoOutput would take the dying output for one it no longer has).
-    if (QMediaPlayer *p = player())
-        p->setVideoSink(nullptr);
+    // The output's sink may already be on its way out with it: no frame goes there any more.
+    if (m_backend)
+        m_backend->setOutput(nullptr);
     m_videoOutput.clear();
     if (!m_backend || m_releasePending)
         return;
@@ -210,12 +218,10 @@ void MediaPlayerController::watchFrames()
     disconnect(m_frames);
     if (!m_backend || !m_videoOutput || m_frameShown)
         return;
-    QVideoSink *sink = qobject_cast<QVideoSink *>(m_videoOutput.data());
-    if (!sink)
-        sink = m_videoOutput->property("videoSink").value<QVideoSink *>();
+    QVideoSink *sink = sinkOf(m_videoOutput);
     if (!sink)
         return;
-    // Only the first frame matters; the frames arrive from the renderer's thread.
+    // Only the first frame matters.
     m_frames = connect(sink, &QVideoSink::videoFrameChanged, this, [this] {
         disconnect(m_frames);
         if (m_backend && m_loaded)
@@ -231,53 +237,52 @@ void MediaPlayerController::setFrameShown(bool shown)
 
 void MediaPlayerController::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
-    QMediaPlayer *p = player();
-    if (!p)
-        return;
+    PooledPlayer *p = m_backend.get();
     if (status == QMediaPlayer::EndOfMedia && !m_playRequested) {
         // The end reached by a paused seek: the clip stays paused there.
-        p->pause();
+        p->post([](QMediaPlayer &player) { player.pause(); });
     } else if (status == QMediaPlayer::EndOfMedia && m_looping) {
-        p->setPosition(0);
-        p->play();
+        // Still playing for those who ask, until the player plays again from the start.
+        m_restarting = true;
+        p->seek(0);
+        p->post([](QMediaPlayer &player) { player.play(); });
     } else if (status == QMediaPlayer::LoadedMedia
-        && p->playbackState() == QMediaPlayer::StoppedState) {
+        && p->report().state == QMediaPlayer::StoppedState) {
         // A player leased anew goes back to where the clip was.
         if (const std::optional<qint64> resume = std::exchange(m_resumeAt, std::nullopt);
             resume && *resume > 0)
-            p->setPosition(*resume);
+            p->seek(*resume);
         // Paused rather than stopped, so that a seek before the first play shows its frame.
-        if (m_playWhenLoaded || m_playRequested)
-            p->play();
-        else
-            p->pause();
+        const bool play = m_playWhenLoaded || m_playRequested;
+        p->post([play](QMediaPlayer &player) { play ? player.play() : player.pause(); });
         m_playWhenLoaded = false;
     }
-    refresh();
 }
 
 void MediaPlayerController::refresh()
 {
-    QMediaPlayer *p = player();
-    if (m_nudging || !p)
+    if (!m_backend)
         return;
+    const PlayerReport &p = m_backend->report();
     VideoValue next;
-    const QMediaPlayer::MediaStatus status = p->mediaStatus();
-    next.playing = p->playbackState() == QMediaPlayer::PlayingState;
+    const QMediaPlayer::MediaStatus status = p.status;
+    if (p.state == QMediaPlayer::PlayingState || !m_playRequested)
+        m_restarting = false;
+    next.playing = p.state == QMediaPlayer::PlayingState || m_restarting;
     next.buffering = status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::BufferingMedia
         || status == QMediaPlayer::StalledMedia;
     // A player taken from the pool may still report the duration of its last source while it
     // loads the new one.
     const bool loading = status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia
         || status == QMediaPlayer::InvalidMedia;
-    const qint64 duration = loading ? 0 : p->duration();
+    const qint64 duration = loading ? 0 : p.duration;
     next.initialised = m_loaded && duration > 0;
     next.duration = Milliseconds(duration);
-    next.position = Milliseconds(m_resumeAt.value_or(p->position()));
-    for (const QMediaTimeRange::Interval &interval : p->bufferedTimeRange().intervals())
+    next.position = Milliseconds(m_resumeAt.value_or(m_backend->position()));
+    for (const QMediaTimeRange::Interval &interval : p.buffered.intervals())
         next.buffered.append({ Milliseconds(interval.start()), Milliseconds(interval.end()) });
-    if (p->error() != QMediaPlayer::NoError)
-        next.errorDescription = p->errorString();
+    if (p.error != QMediaPlayer::NoError)
+        next.errorDescription = p.errorString;
     if (state::setIfChanged(m_value, std::move(next)))
         Q_EMIT changed();
 }

@@ -6,6 +6,8 @@
 // Looping is done here at the end of the media (a seek to 0 and play), since the player's own
 // loop setting does not loop with this backend; and a paused seek plays and pauses the backend at
 // once, since after it has read to the end of the file a paused seek alone shows no frame.
+// The player runs on a thread of its own (see player_pool.h): nothing here waits for it, and
+// what the controller reads is what the player last reported, or where it was last sent.
 //
 // The QMediaPlayer itself is leased from the pager's PlayerPool (without a pool the controller
 // makes its own) when the controller first loads, and given back when the controller ends or
@@ -77,7 +79,6 @@ Q_SIGNALS:
     void frameShownChanged();
 
 private:
-    QMediaPlayer *player() const { return m_backend ? m_backend->player() : nullptr; }
     // Leases a player (when none is held) and loads the source into it when loaded.
     void acquire();
     // Gives the player back, keeping where the clip was.
@@ -104,8 +105,8 @@ private:
     bool m_playWhenLoaded = false;
     // Play was asked for last (not pause).
     bool m_playRequested = false;
-    // A paused seek is playing and pausing the backend: no value goes out meanwhile.
-    bool m_nudging = false;
+    // The loop's return to the start is on its way to the player.
+    bool m_restarting = false;
     VideoValue m_value;
 };
 

@@ -85,9 +85,20 @@ TEST_F(ControlsTest, FrameStepsWhilePausedMoveOneRoundedFrame)
         start();
         at(10s, false);
         controls.skipForward();
+        EXPECT_EQ(controller.seeks, QList<Milliseconds> { Milliseconds(c.forward) });
+        EXPECT_EQ(controls.position(), Milliseconds(c.forward)) << "named at once";
+        at(10s, false);
+        controls.skipBack();
+        EXPECT_EQ(controller.seeks, QList<Milliseconds> { Milliseconds(c.back) });
+        at(10s, false);
+        // Steps in a row, faster than the position is polled (a held key): each from the last.
+        controls.skipForward();
+        controls.skipForward();
         controls.skipBack();
         EXPECT_EQ(controller.seeks,
-            (QList<Milliseconds> { Milliseconds(c.forward), Milliseconds(c.back) }));
+            (QList<Milliseconds> { Milliseconds(c.forward), Milliseconds(2 * c.forward - 10000),
+                Milliseconds(c.forward) }));
+        EXPECT_EQ(controls.position(), Milliseconds(c.forward));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "features/player/player_pool.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -11,7 +13,10 @@ PooledPlayer::PooledPlayer()
     : m_audio(std::make_unique<QAudioOutput>())
     , m_player(std::make_unique<QMediaPlayer>())
 {
-    m_player->setAudioOutput(m_audio.get());
+    // Without any audio device the backend's audio thread writes to a sink that never opened
+    // (and crashes): a machine without one plays the picture alone.
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        m_player->setAudioOutput(m_audio.get());
 }
 
 PooledPlayer::~PooledPlayer()

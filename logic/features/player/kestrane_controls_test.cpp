@@ -51,14 +51,15 @@ protected:
         controls.setController(&controller);
         controls.restartHideTimer();
     }
-    // The controller is at `position` and the controls have polled it.
+    // The controller is at `position` and the controls have polled it (the longest frame period
+    // here is 41 ms).
     void at(Milliseconds position, bool playing)
     {
         controller.update([&](VideoValue &v) {
             v.position = position;
             v.playing = playing;
         });
-        clock.advance(40ms);
+        clock.advance(50ms);
         ASSERT_EQ(controls.position(), position);
         controller.calls.clear();
         controller.seeks.clear();

@@ -63,8 +63,9 @@ TEST_F(MediaPlayerControllerTest, LoadsSeeksAndLoopsAtTheEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.value().initialised; }, 10000));
     EXPECT_NEAR(static_cast<double>(controller.value().duration.count()), 1000.0, 100.0);
 
+    // Paused: on the start of the frame that holds the time (25 frames per second).
     controller.seekTo(500ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 500ms; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 480ms; }, 5000))
         << controller.currentPosition().count();
     controller.seekTo(-5s); // kept within the clip
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 0ms; }, 5000))

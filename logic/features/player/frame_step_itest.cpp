@@ -4,7 +4,8 @@
 // the controls' time code names, along the clip, after a seek, after playing and pausing, and at
 // its last frame. And a controller made again (as the bin's pager makes one for a clip it pages
 // back to) that goes back to the frame where the clip was. The clips are played from local files:
-// nothing here goes over the network.
+// nothing here goes over the network. With KESTRANE_SCREENSHOT_DIR set, the picture on the last
+// frame is written there.
 
 #include "async/clock.h"
 #include "features/player/kestrane_controls.h"
@@ -12,6 +13,7 @@
 #include "features/player/testing/numbered_clip.h"
 #include "utils/testing/stepped_animations.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -160,6 +162,18 @@ Window {
 
     void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
 
+    // With KESTRANE_SCREENSHOT_DIR set, the window's picture is written there as name.png.
+    void keepPicture(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KESTRANE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        SteppedAnimations::settle(30);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(
+            window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
     async::FakeClock clock;
     async::ScopedDefaultClock useClock { clock };
     QStringList warnings;
@@ -227,6 +241,7 @@ TEST_P(FrameStepItest, EachStepShowsTheFrameTheControlsName)
     expectOn(last, "seek to the end");
     press(Qt::Key_Right);
     expectOn(last, "right on the last frame");
+    keepPicture(QStringLiteral("frame-step-last-frame-") + QLatin1String(c.name));
     press(Qt::Key_Left);
     expectOn(last - 1, "left from the last frame");
     press(Qt::Key_Right);

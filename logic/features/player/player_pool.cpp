@@ -1,8 +1,11 @@
 #include "features/player/player_pool.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMediaDevices>
+#include <QMediaMetaData>
 #include <QMutex>
 #include <QThread>
 #include <QUrl>
@@ -82,9 +85,10 @@ struct PooledPlayer::Link {
 class PooledPlayer::Side : public QObject
 {
 public:
-    Side(std::shared_ptr<Link> link, std::unique_ptr<QVideoSink> sink)
+    Side(std::shared_ptr<Link> link, std::unique_ptr<QVideoSink> sink, bool withAudio)
         : m_link(std::move(link))
         , m_sink(std::move(sink))
+        , m_withAudio(withAudio)
     {
     }
     ~Side() override
@@ -99,7 +103,8 @@ public:
     {
         m_audio = std::make_unique<QAudioOutput>();
         m_player = std::make_unique<QMediaPlayer>();
-        m_player->setAudioOutput(m_audio.get());
+        if (m_withAudio)
+            m_player->setAudioOutput(m_audio.get());
         m_player->setVideoSink(m_sink.get());
         // The frames arrive on the decoder's renderer thread.
         connect(
@@ -183,6 +188,7 @@ private:
         report.status = p->mediaStatus();
         report.duration = p->duration();
         report.position = p->position();
+        report.frameRate = p->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
         report.buffered = p->bufferedTimeRange();
         report.error = p->error();
         if (report.error != QMediaPlayer::NoError)
@@ -197,6 +203,7 @@ private:
     std::unique_ptr<QVideoSink> m_sink;
     std::unique_ptr<QAudioOutput> m_audio;
     std::unique_ptr<QMediaPlayer> m_player;
+    const bool m_withAudio;
     QList<QMediaPlayer::MediaStatus> m_statuses;
     quint64 m_generation = 0;
     quint64 m_done = 0;
@@ -212,7 +219,9 @@ PooledPlayer::PooledPlayer()
     // The sink is made here, so that the media backend is first set up on the window's thread.
     auto sink = std::make_unique<QVideoSink>();
     sink->moveToThread(thread);
-    m_side = new Side(m_link, std::move(sink));
+    // Without any audio device the backend's audio thread writes to a sink that never opened
+    // (and crashes): a machine without one plays the picture alone.
+    m_side = new Side(m_link, std::move(sink), !QMediaDevices::audioOutputs().isEmpty());
     m_side->moveToThread(thread);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     track(thread);
@@ -249,9 +258,21 @@ void PooledPlayer::post(Command command)
 
 void PooledPlayer::seek(qint64 position)
 {
-    post([position](QMediaPlayer &p) {
+    seekWith(position, false);
+}
+
+void PooledPlayer::step(qint64 position)
+{
+    seekWith(position, true);
+}
+
+void PooledPlayer::seekWith(qint64 position, bool fromStopped)
+{
+    post([position, fromStopped](QMediaPlayer &p) {
         p.setPosition(position);
-        if (p.playbackState() == QMediaPlayer::PausedState) {
+        const QMediaPlayer::PlaybackState state = p.playbackState();
+        if (state == QMediaPlayer::PausedState
+            || (fromStopped && state == QMediaPlayer::StoppedState)) {
             p.play();
             p.pause();
         }

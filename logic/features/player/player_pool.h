@@ -38,6 +38,8 @@ struct PlayerReport {
     QMediaPlayer::MediaStatus status = QMediaPlayer::NoMedia;
     qint64 duration = 0;
     qint64 position = 0;
+    // Frames per second of the source's video, 0 while not known.
+    double frameRate = 0;
     QMediaTimeRange buffered;
     QMediaPlayer::Error error = QMediaPlayer::NoError;
     QString errorString;
@@ -64,6 +66,9 @@ public:
     // Seeks to position; a paused player then plays and pauses at once (one report), since
     // after it has read to the end of the file a paused seek alone shows no frame.
     void seek(qint64 position);
+    // Seeks to position and, unless the player plays by then, plays and pauses it at once (one
+    // report): a paused frame step, which also ends a stopped player paused on its frame.
+    void step(qint64 position);
     void setSource(const QUrl &source);
     // Where the frames go (a sink of the window's thread), or none.
     void setOutput(QVideoSink *sink);
@@ -80,6 +85,7 @@ private:
     class Side;
     struct Link;
 
+    void seekWith(qint64 position, bool fromStopped);
     void take(quint64 generation, quint64 done, const PlayerReport &report,
         const QList<QMediaPlayer::MediaStatus> &statuses);
     void show(const QVideoFrame &frame);

@@ -711,7 +711,7 @@ TEST_F(ClipsCubitTest, EachLaterListIsPublishedAsItsFirstListWouldBe)
     };
     QList<ClipBasic> list;
     for (int i = 0; i < 60; ++i)
-        list.append(clip(QStringLiteral("%1%2").arg(QChar(u'A' + i % 3)).arg(i, 3, 10, QChar(u'0')),
+        list.append(listedClip(QStringLiteral("%1%2").arg(QChar(u'A' + i % 3)).arg(i, 3, 10, QChar(u'0')),
             QString::number(i % 13), QStringLiteral("2023011") + QString::number(i % 9)));
     int nextName = 100;
     for (int round = 0; round < 80; ++round) {
@@ -743,7 +743,7 @@ TEST_F(ClipsCubitTest, EachLaterListIsPublishedAsItsFirstListWouldBe)
                 break;
             default:
                 list.insert(pick(int(list.size()) + 1),
-                    clip(QStringLiteral("N%1").arg(nextName++), QString::number(pick(16)),
+                    listedClip(QStringLiteral("N%1").arg(nextName++), QString::number(pick(16)),
                         QStringLiteral("2023011") + QString::number(pick(12))));
                 break;
             }
@@ -791,7 +791,7 @@ TEST_F(ClipsCubitTest, AListWithMostClipsChangedKeepsNoRecordOfTheOneBefore)
     auto cubit = make();
     QList<ClipBasic> list;
     for (int i = 0; i < 12; ++i)
-        list.append(clip(QStringLiteral("A%1").arg(i), QString::number(i % 4)));
+        list.append(listedClip(QStringLiteral("A%1").arg(i), QString::number(i % 4)));
     clips.add(QStringLiteral("p/video"), list);
     const ClipList before = loaded(*cubit).clips;
     for (int i = 0; i < 6; ++i)

@@ -95,8 +95,8 @@ bool MediaPlayerController::paused() const
     if (!m_playRequested)
         return true;
     const PlayerReport &report = m_backend->report();
-    return report.state != QMediaPlayer::PlayingState
-        && report.status == QMediaPlayer::EndOfMedia && !m_restarting;
+    return report.state != QMediaPlayer::PlayingState && report.status == QMediaPlayer::EndOfMedia
+        && !m_restarting;
 }
 
 void MediaPlayerController::setPool(PlayerPool *pool)

@@ -315,12 +315,16 @@ TEST_F(PlayerStallItest, TheWindowAnswersWhileTheServerHoldsAPausedSeekAndANewSo
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->value().playing; }, 5000));
 
     // Far from where the player reads (well beyond what it keeps read), so that it asks the
-    // server anew.
+    // server anew; within the frame that starts at the target.
     const qint64 target = controller->currentPosition() < 1500ms ? 2800 : 0;
     ASSERT_NO_FATAL_FAILURE(
-        probeThroughStall(server, 10s, [&] { controller->seekTo(Milliseconds(target)); }));
+        probeThroughStall(server, 10s, [&] { controller->seekTo(Milliseconds(target + 10)); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(target); }, 10000))
         << sink->videoFrame().startTime() << " for " << target;
+    // Paused, the seek lands on the start of that frame (2.8 s and 0 s start frames).
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return controller->currentPosition().count() == target; }, 10000))
+        << controller->currentPosition().count() << " for " << target;
     EXPECT_FALSE(controller->value().playing);
 
     // Another source: opening it waits on the server.

@@ -167,8 +167,10 @@ player::VideoController *BinCubit::getVideoPlayerController(const QString &clipI
     if (address == m_signedUrls.constEnd() || isClosed())
         return nullptr;
     std::unique_ptr<player::VideoController> controller = m_factory(QUrl(*address));
-    if (!m_released.contains(clipId))
+    if (const auto left = m_released.constFind(clipId); left == m_released.constEnd())
         controller->play();
+    else if (left->count() > 0)
+        controller->seekTo(*left);
     player::VideoController *made = controller.get();
     m_controllers.emplace(clipId, std::move(controller));
     return made;
@@ -202,7 +204,7 @@ void BinCubit::releaseDistantControllers(int currentIndex)
             ++it;
             continue;
         }
-        m_released.insert(it->first);
+        m_released.insert(it->first, it->second->currentPosition());
         // Later: the screen may still be inside a call of the controller.
         it->second.release()->deleteLater();
         it = m_controllers.erase(it);

@@ -19,7 +19,6 @@
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -71,8 +70,9 @@ public:
     // signed address is known.
     QCoro::Task<void> playClip(QString clipId);
     // The clip's controller, made on the first request and then told to play, unless it is made
-    // again for a clip shown before (paged away from, and so paused); null while the clip's
-    // signed address is not known yet (signedUrlStored tells when it is).
+    // again for a clip shown before (paged away from, and so paused): that one goes back to where
+    // the clip was and stays paused; null while the clip's signed address is not known yet
+    // (signedUrlStored tells when it is).
     player::VideoController *getVideoPlayerController(const QString &clipId);
     std::optional<QString> signedUrl(const QString &clipId) const;
     // The pager settled on this clip: every other clip is paused, and the controllers of the
@@ -124,8 +124,9 @@ private:
     QHash<QString, QString> m_signedUrls;
     player::PlayerPool m_players;
     std::map<QString, std::unique_ptr<player::VideoController>> m_controllers;
-    // The clips whose controller was released: made again, it stays paused.
-    QSet<QString> m_released;
+    // Where the clips whose controller was released were (paused, as every clip but the current
+    // one): made again, the controller goes back there and stays paused.
+    QHash<QString, player::Milliseconds> m_released;
     std::shared_ptr<PageController> m_pageController;
     QString m_currentClipId;
     async::Subscription m_subscription;

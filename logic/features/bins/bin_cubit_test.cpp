@@ -294,7 +294,7 @@ TEST_F(BinCubitTest, ControllersAreMadeOncePausedByTheCurrentClipAndDisposedAtCl
     EXPECT_EQ(disposed, 2) << "each once";
 }
 
-TEST_F(BinCubitTest, PagingOnReleasesTheControllersOfDistantClipsWhichComeBackPaused)
+TEST_F(BinCubitTest, PagingOnReleasesTheControllersOfDistantClipsWhichComeBackPausedWhereTheyWere)
 {
     QList<MovieClip> clips;
     for (int i = 0; i < 7; ++i)
@@ -302,10 +302,13 @@ TEST_F(BinCubitTest, PagingOnReleasesTheControllersOfDistantClipsWhichComeBackPa
     auto cubit = make(QStringLiteral("k0"));
     feed(clips);
     // The viewer pages from the first clip to the last: each page's clip gets its controller.
+    // The first clip is left at 1.24 s.
     QList<QPointer<player::VideoController>> shown;
     for (const MovieClip &clip : clips) {
         shown.append(cubit->getVideoPlayerController(clip.id));
         ASSERT_TRUE(shown.last()) << clip.id.toStdString();
+        if (shown.size() == 1)
+            shown.last()->seekTo(player::Milliseconds(1240));
         cubit->setCurrentClip(clip);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -320,11 +323,13 @@ TEST_F(BinCubitTest, PagingOnReleasesTheControllersOfDistantClipsWhichComeBackPa
     EXPECT_EQ(near, shown[5].data());
     cubit->setCurrentClip(clips[5]);
     EXPECT_FALSE(near->value().playing);
-    // Back to the first clip: a new controller, which stays paused as the clip was left.
+    // Back to the first clip: a new controller, which goes back to where the clip was left and
+    // stays paused there.
     player::VideoController *first = cubit->getVideoPlayerController(QStringLiteral("k0"));
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(made.size(), clips.size() + 1);
-    EXPECT_EQ(made.last()->calls, QStringList {});
+    EXPECT_EQ(made.last()->calls, QStringList { QStringLiteral("seek 1240") });
+    EXPECT_EQ(first->currentPosition(), player::Milliseconds(1240));
     cubit->setCurrentClip(clips[0]);
     EXPECT_FALSE(first->value().playing);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -313,6 +313,7 @@ void KestraneControls::playPause()
         m_controller->pause();
         // The picture shows the frame that the position display shows.
         m_controller->seekTo(m_position);
+        readPosition();
         return;
     }
     restartHideTimer();
@@ -335,8 +336,7 @@ void KestraneControls::skipForward()
         m_controller->seekTo(Milliseconds(a));
         return;
     }
-    if (const qint64 step = frameStep())
-        m_controller->seekTo(Milliseconds(p + step));
+    stepFrames(1);
 }
 
 void KestraneControls::skipBack()
@@ -353,8 +353,19 @@ void KestraneControls::skipBack()
         m_controller->seekTo(Milliseconds(a));
         return;
     }
-    if (const qint64 step = frameStep())
-        m_controller->seekTo(Milliseconds(p - step));
+    stepFrames(-1);
+}
+
+void KestraneControls::stepFrames(int frames)
+{
+    const qint64 step = frameStep();
+    if (!step)
+        return;
+    // From the frame shown now, even within a frame period of the last poll (a held key), and
+    // the display names the frame that the picture goes to at once.
+    readPosition();
+    m_controller->seekTo(m_position + Milliseconds(frames * step));
+    readPosition();
 }
 
 bool KestraneControls::handleKeyPress(int key)

@@ -154,6 +154,8 @@ private:
     void catchUpPosition();
     // One frame in whole milliseconds, 0 when the frame rate gives none.
     qint64 frameStep() const;
+    // A paused step by that many frames.
+    void stepFrames(int frames);
 
     async::Clock *m_clock = nullptr;
     QPointer<VideoController> m_controller;

@@ -51,14 +51,15 @@ protected:
         controls.setController(&controller);
         controls.restartHideTimer();
     }
-    // The controller is at `position` and the controls have polled it.
+    // The controller is at `position` and the controls have polled it (the longest frame period
+    // here is 41 ms).
     void at(Milliseconds position, bool playing)
     {
         controller.update([&](VideoValue &v) {
             v.position = position;
             v.playing = playing;
         });
-        clock.advance(40ms);
+        clock.advance(50ms);
         ASSERT_EQ(controls.position(), position);
         controller.calls.clear();
         controller.seeks.clear();
@@ -85,9 +86,20 @@ TEST_F(ControlsTest, FrameStepsWhilePausedMoveOneRoundedFrame)
         start();
         at(10s, false);
         controls.skipForward();
+        EXPECT_EQ(controller.seeks, QList<Milliseconds> { Milliseconds(c.forward) });
+        EXPECT_EQ(controls.position(), Milliseconds(c.forward)) << "named at once";
+        at(10s, false);
+        controls.skipBack();
+        EXPECT_EQ(controller.seeks, QList<Milliseconds> { Milliseconds(c.back) });
+        at(10s, false);
+        // Steps in a row, faster than the position is polled (a held key): each from the last.
+        controls.skipForward();
+        controls.skipForward();
         controls.skipBack();
         EXPECT_EQ(controller.seeks,
-            (QList<Milliseconds> { Milliseconds(c.forward), Milliseconds(c.back) }));
+            (QList<Milliseconds> { Milliseconds(c.forward), Milliseconds(2 * c.forward - 10000),
+                Milliseconds(c.forward) }));
+        EXPECT_EQ(controls.position(), Milliseconds(c.forward));
     }
 }
 

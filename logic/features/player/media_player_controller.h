@@ -6,6 +6,17 @@
 // Looping is done here at the end of the media (a seek to 0 and play), since the player's own
 // loop setting does not loop with this backend; and a paused seek plays and pauses the backend at
 // once, since after it has read to the end of the file a paused seek alone shows no frame.
+// The player runs on a thread of its own (see player_pool.h): nothing here waits for it, and
+// what the controller reads is what the player last reported, or where it was last sent.
+//
+// While paused, a seek lands on a whole frame: the frame whose time holds the target (the last
+// one for a target beyond it), and the position is then that frame's start. The backend shows
+// the first frame at or after the time it is asked for, and now and then a frame it had under way
+// instead; so the controller asks for the time between that frame and the one before it, watches
+// the frames the output receives and asks again until the right one is shown. The position the
+// controller reports is the start of the frame the output shows (rounded up to the millisecond,
+// so that a time code read from it names that frame), not the player's clock, which the backend
+// reports only now and then and which runs ahead of the picture.
 //
 // The QMediaPlayer itself is leased from the pager's PlayerPool (without a pool the controller
 // makes its own) when the controller first loads, and given back when the controller ends or
@@ -23,6 +34,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QUrl>
+#include <QVideoFrame>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -77,14 +89,24 @@ Q_SIGNALS:
     void frameShownChanged();
 
 private:
-    QMediaPlayer *player() const { return m_backend ? m_backend->player() : nullptr; }
     // Leases a player (when none is held) and loads the source into it when loaded.
     void acquire();
     // Gives the player back, keeping where the clip was.
     void release();
     void outputGone();
     void watchFrames();
+    void frameArrived(const QVideoFrame &frame);
     void setFrameShown(bool shown);
+    // One frame of the present source in microseconds, 0 while its frame rate is not known.
+    double frameDuration() const;
+    qint64 lastFrame() const;
+    // Whether seeks land on whole frames: pause was asked for last, or the clip ended.
+    bool paused() const;
+    // Seeks the paused player to that frame (kept within the clip) and watches for it.
+    void stepTo(qint64 frame);
+    void askForStep();
+    // Where the picture is, in milliseconds: the frame shown, or the one a step goes to.
+    qint64 shownPosition() const;
     void refresh();
     void mediaStatusChanged(QMediaPlayer::MediaStatus status);
 
@@ -104,8 +126,16 @@ private:
     bool m_playWhenLoaded = false;
     // Play was asked for last (not pause).
     bool m_playRequested = false;
-    // A paused seek is playing and pausing the backend: no value goes out meanwhile.
-    bool m_nudging = false;
+    // The loop's return to the start is on its way to the player.
+    bool m_restarting = false;
+    // The start (microseconds) of the frame the output received last since the last seek.
+    std::optional<qint64> m_frameStart;
+    // The frame a paused seek goes to, until the output shows it.
+    struct Step {
+        qint64 frame = 0;
+        int asked = 0;
+    };
+    std::optional<Step> m_step;
     VideoValue m_value;
 };
 

@@ -63,8 +63,9 @@ TEST_F(MediaPlayerControllerTest, LoadsSeeksAndLoopsAtTheEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.value().initialised; }, 10000));
     EXPECT_NEAR(static_cast<double>(controller.value().duration.count()), 1000.0, 100.0);
 
+    // Paused: on the start of the frame that holds the time (25 frames per second).
     controller.seekTo(500ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 500ms; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 480ms; }, 5000))
         << controller.currentPosition().count();
     controller.seekTo(-5s); // kept within the clip
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 0ms; }, 5000))
@@ -112,12 +113,13 @@ TEST_F(MediaPlayerControllerTest, PausedSeeksShowTheirFramesAlsoAfterOneNearTheE
             << sink.videoFrame().startTime();
         EXPECT_EQ(controller.currentPosition(), Milliseconds(at));
     }
-    // To the very end, looping: the clip stays paused at its end (the backend shows no frame
-    // there) and seeks on from there.
+    // To the very end, looping: the clip stays paused on its last frame and seeks on from there.
     controller.setLooping(true);
     controller.seekTo(5s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.currentPosition() == 3s; }, 5000))
-        << controller.currentPosition().count();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::abs(sink.videoFrame().startTime() / 1000 - 2960) < 40; }, 5000))
+        << sink.videoFrame().startTime();
+    EXPECT_EQ(controller.currentPosition(), 2960ms);
     controller.seekTo(1000ms);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return std::abs(sink.videoFrame().startTime() / 1000 - 1000) < 40; }, 5000))

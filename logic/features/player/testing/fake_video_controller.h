@@ -34,8 +34,10 @@ public:
     }
     void seekTo(player::Milliseconds position) override
     {
-        const player::Milliseconds kept
-            = std::clamp(position, player::Milliseconds(0), m_value.duration);
+        // Within the clip once its duration is known, as the player keeps it.
+        player::Milliseconds kept = std::max(position, player::Milliseconds(0));
+        if (m_value.duration.count() > 0)
+            kept = std::min(kept, m_value.duration);
         calls.append(QStringLiteral("seek %1").arg(kept.count()));
         seeks.append(kept);
         update([kept](player::VideoValue &v) { v.position = kept; });

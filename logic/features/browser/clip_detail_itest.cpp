@@ -182,7 +182,10 @@ TEST_F(ClipDetailItest, CommentsArriveInASecondClientAndOnlyTheAuthorChangesThem
 
     ann->save(QStringLiteral("first take is soft"));
     const QStringList soft { QStringLiteral("first take is soft") };
-    ASSERT_TRUE(until([&] { return texts(*ben) == soft && texts(*ann) == soft; }));
+    // Shown by both; and Ann's save is over (her listener may show it before the store has
+    // answered her write, and a save while one is under way does nothing).
+    ASSERT_TRUE(until(
+        [&] { return texts(*ben) == soft && texts(*ann) == soft && !ann->saving(); }));
     const QString id = *ben->comments().first().id();
     EXPECT_FALSE(ben->data(ben->index(0), CommentsModel::OwnRole).toBool());
     EXPECT_TRUE(ann->data(ann->index(0), CommentsModel::OwnRole).toBool());

@@ -197,22 +197,26 @@ void TcpProxy::goAway(Pair *pair)
     appendBigEndian(frame, 0x7fffffff, 4); // every call may have been taken
     appendBigEndian(frame, 0xb, 4); // ENHANCE_YOUR_CALM
     frame += debug;
-    // What the server sent whole goes first; the rest of the server's bytes never arrive.
-    if (pair->client) {
-        pair->client->write(frame);
-        pair->client->flush();
-        pair->client->disconnectFromHost();
-    }
-    if (pair->upstream) {
-        pair->upstream->flush();
-        pair->upstream->disconnectFromHost();
-    }
     // No more of the server's bytes go on; the sockets go when they are closed.
     pair->fromServer.clear();
-    if (pair->upstream)
-        pair->upstream->disconnect(this, nullptr);
-    if (pair->upstream)
-        connect(pair->upstream, &QTcpSocket::disconnected, this, [this, pair] { close(pair); });
+    const QPointer<QTcpSocket> client = pair->client;
+    const QPointer<QTcpSocket> upstream = pair->upstream;
+    if (upstream) {
+        upstream->disconnect(this, nullptr);
+        connect(upstream, &QTcpSocket::disconnected, this, [this, pair] { close(pair); });
+    }
+    // What the server sent whole goes first; the rest of the server's bytes never arrive. A
+    // socket may say it is disconnected within disconnectFromHost, which closes the pair and
+    // deletes it: from here on only the sockets are used.
+    if (client) {
+        client->write(frame);
+        client->flush();
+        client->disconnectFromHost();
+    }
+    if (upstream) {
+        upstream->flush();
+        upstream->disconnectFromHost();
+    }
 }
 
 void TcpProxy::close(Pair *pair)

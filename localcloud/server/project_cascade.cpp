@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <utility>
+#include <vector>
+
 namespace kestrane::cloud
 {
 
@@ -50,15 +53,20 @@ QCoro::Task<> ProjectCascade::look()
         const firebase::QuerySnapshot projects = co_await std::move(reading);
         if (!*alive)
             co_return;
+        // Every project's bins are asked for at once: one after the other, a store of many
+        // projects would take the look longer than a deleted bin may wait for its sweep.
+        std::vector<std::pair<QString, QCoro::Task<firebase::QuerySnapshot>>> readings;
         for (const firebase::DocumentSnapshot &project : projects.documents) {
             seen.insert(project.id());
-            auto readingBins
-                = m_db.collection(QStringLiteral("projects/%1/bins").arg(project.id())).get();
-            const firebase::QuerySnapshot bins = co_await std::move(readingBins);
+            readings.emplace_back(project.id(),
+                m_db.collection(QStringLiteral("projects/%1/bins").arg(project.id())).get());
+        }
+        for (auto &[projectId, reading] : readings) {
+            const firebase::QuerySnapshot bins = co_await std::move(reading);
             if (!*alive)
                 co_return;
             for (const firebase::DocumentSnapshot &bin : bins.documents)
-                seen.insert(project.id() + QLatin1Char('/') + bin.id());
+                seen.insert(projectId + QLatin1Char('/') + bin.id());
         }
     } catch (const std::exception &e) {
         qWarning("kestrane-cloud: listing the projects and bins failed: %s", e.what());

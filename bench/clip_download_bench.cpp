@@ -112,10 +112,16 @@ void downloadPeakMemory(benchmark::State &state)
             network, server.url(), folder.path(), QStringLiteral("A001")));
         state.PauseTiming();
         peakAbove = std::max(peakAbove, statusKb("VmHWM") - before);
-        if (outcome.kind != browser::DownloadOutcome::Kind::Saved
-            || QFile(outcome.path).size() != size)
-            state.SkipWithError("the download failed");
-        QFile::remove(outcome.path);
+        const bool saved = outcome.kind == browser::DownloadOutcome::Kind::Saved
+            && QFile(outcome.path).size() == size;
+        if (!outcome.path.isEmpty())
+            QFile::remove(outcome.path);
+        if (!saved) {
+            // A skipped run may not resume its timing: it ends here, with the reason.
+            const std::string reason = "the download failed: " + outcome.error.toStdString();
+            state.SkipWithError(reason.c_str());
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["peak_rss_above_start_MB"] = double(peakAbove) / 1024.0;

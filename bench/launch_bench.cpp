@@ -1,5 +1,6 @@
-// Launch to the first drawn page: the program KESTRANE up to its first frame with the login page
-// on screen, in turns with the smallest Qt Quick window of the same Qt, style and login picture
+// Launch to the first drawn page: the program KESTRANE up to its first frame that shows its own
+// page instead of the launch screen (the router's first page, over which the login page then
+// fades in), in turns with the smallest Qt Quick window of the same Qt, style and login picture
 // (bench/minimal_quick_window), each launched afresh and timed from its start to the line it
 // prints at that frame. KESTRANE starts as on a machine where nobody is signed in, with a home
 // folder of its own. Needs a display and the local stack (so that nothing leaves the machine):

@@ -193,6 +193,10 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
 
 void run(embedding::EmbeddedView &view)
 {
+    // The root and the first page load on the engine's loader thread while the logic starts.
+    view.preloadComponents({ QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/App.qml")),
+        QUrl(QStringLiteral(
+            "qrc:/qt/qml/Kestrane/features/authentication/login/LoginPage.qml")) });
     player::shareDecoderArenas();
     async::startDetached(main(view));
 }

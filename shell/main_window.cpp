@@ -77,12 +77,12 @@ void MainWindow::reportFirstPageFrame()
         [this, frames] {
             if (!frames->pageInFrame || frames->reported.exchange(true))
                 return;
-            const qint64 ms = sinceLoaded().elapsed();
-            QMetaObject::invokeMethod(this, [ms] {
-                qCInfo(lcShell) << "The first page was drawn" << ms << "ms after the start";
-                if (qEnvironmentVariableIsSet("KESTRANE_QUIT_AT_FIRST_FRAME"))
-                    QCoreApplication::exit(0);
-            });
+            // Told here, on the render thread, as the frame reaches the screen: the GUI thread
+            // may be busy with the page's next state for a while yet.
+            qCInfo(lcShell) << "The first page was drawn" << sinceLoaded().elapsed()
+                            << "ms after the start";
+            if (qEnvironmentVariableIsSet("KESTRANE_QUIT_AT_FIRST_FRAME"))
+                QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); });
         },
         Qt::DirectConnection);
 }

@@ -14,9 +14,12 @@ Item {
     Material.background: KestraneTheme.background
     Material.foreground: KestraneTheme.onSurface
 
-    Rectangle {
-        anchors.fill: parent
-        color: KestraneTheme.background
+    // The window clears to the theme's background: no full-window rectangle is drawn for it.
+    Binding {
+        target: app.Window.window
+        property: "color"
+        value: KestraneTheme.background
+        when: app.Window.window !== null
     }
 
     RouterView {

@@ -22,6 +22,7 @@ EmbeddedView::EmbeddedView(EntryPoint entry, QObject *parent)
 
 EmbeddedView::~EmbeddedView()
 {
+    m_preloaded.clear();
     delete m_root;
     delete m_launchScreen;
     m_engine.reset();
@@ -53,6 +54,13 @@ void EmbeddedView::runEntryPoint()
     Q_EMIT entryPointFinished();
 }
 
+void EmbeddedView::preloadComponents(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls)
+        m_preloaded.push_back(
+            std::make_unique<QQmlComponent>(m_engine.get(), url, QQmlComponent::Asynchronous));
+}
+
 QQuickItem *EmbeddedView::setRootComponent(const QUrl &url)
 {
     if (!m_window)
@@ -71,15 +79,14 @@ QQuickItem *EmbeddedView::setRootComponent(const QUrl &url)
     item->setParentItem(m_window->contentItem());
     layoutRoot();
     updateLaunchScreen();
-    if (!m_postFrame.empty()) {
-        // The scene graph has built the item's first frame once the event loop turns again.
-        QTimer::singleShot(0, this, [this] {
-            auto callbacks = std::move(m_postFrame);
-            m_postFrame.clear();
-            for (auto &cb : callbacks)
-                cb();
-        });
-    }
+    // The root's first frame is built: its items exist and have the window's size. The
+    // callbacks run now, before the event loop turns: the window's first exposure then draws
+    // what they make (the page they navigate to) instead of a launch-screen frame first, which
+    // on a software renderer holds the program for a whole first frame.
+    auto callbacks = std::move(m_postFrame);
+    m_postFrame.clear();
+    for (auto &cb : callbacks)
+        cb();
     return item;
 }
 

@@ -18,6 +18,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+class QQmlComponent;
 class QQmlEngine;
 
 namespace kestrane::embedding
@@ -38,6 +39,11 @@ public:
     void attachTo(QQuickWindow *window);
     QQuickWindow *window() const { return m_window; }
 
+    // Starts loading components on the engine's loader thread while the logic goes on with its
+    // start; a component made later from one of these URLs takes the loaded type (or waits for
+    // it to finish loading).
+    void preloadComponents(const QList<QUrl> &urls);
+
     // Called by the logic: creates its root item from a component and fills the window with it.
     // Throws std::runtime_error with the component's errors when it cannot be created.
     QQuickItem *setRootComponent(const QUrl &url);
@@ -48,7 +54,9 @@ public:
     void allowFirstFrame();
     bool firstFrameDeferred() const { return m_deferred; }
 
-    // Runs once after the first frame of the root item has been built.
+    // Runs once after the first frame of the root item has been built: at the end of
+    // setRootComponent, before the window draws it; at the next turn of the event loop when the
+    // root exists already.
     void addPostFrameCallback(std::function<void()> callback);
 
 Q_SIGNALS:
@@ -67,6 +75,7 @@ private:
     QPointer<QQuickItem> m_launchScreen;
     bool m_deferred = false;
     std::vector<std::function<void()>> m_postFrame;
+    std::vector<std::unique_ptr<QQmlComponent>> m_preloaded;
 };
 
 } // namespace kestrane::embedding

@@ -32,18 +32,23 @@ QUrl writeQml(const QTemporaryDir &dir, const char *text)
 } // namespace
 
 // The entry point runs after the host has registered its plugins, and the launch screen hides the
-// root item until the logic releases the first frame.
+// root item until the logic releases the first frame. The first-frame step has run when the root
+// is made, before the event loop turns: what it makes is in the window's first exposure.
 TEST(EmbeddedView, RunsEntryAfterPluginsAndHoldsFirstFrame)
 {
     QTemporaryDir dir;
     const QUrl root = writeQml(dir, "import QtQuick\nItem { objectName: \"root\" }");
     QStringList pluginsSeenByEntry;
     bool postFrameRan = false;
+    bool ranWithTheRoot = false;
     EmbeddedView view([&](EmbeddedView &v) {
         pluginsSeenByEntry = v.pluginRegistry().pluginNames();
+        // Still loading on the loader thread when the root is made from it.
+        v.preloadComponents({ root });
         v.deferFirstFrame();
-        v.addPostFrameCallback([&] { postFrameRan = true; });
+        v.addPostFrameCallback([&] { postFrameRan = v.rootItem() != nullptr; });
         v.setRootComponent(root);
+        ranWithTheRoot = postFrameRan;
     });
     QQuickWindow window;
     window.resize(300, 200);
@@ -58,9 +63,7 @@ TEST(EmbeddedView, RunsEntryAfterPluginsAndHoldsFirstFrame)
     EXPECT_FALSE(view.rootItem()->isVisible());
     EXPECT_TRUE(hasLaunchScreen(window));
 
-    for (int i = 0; i < 200 && !postFrameRan; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(postFrameRan);
+    EXPECT_TRUE(ranWithTheRoot);
     view.allowFirstFrame();
     EXPECT_TRUE(view.rootItem()->isVisible());
     EXPECT_FALSE(hasLaunchScreen(window));
@@ -93,12 +96,15 @@ TEST(EmbeddedView, MakesAsynchronousItemsBetweenFrames)
         [&] { return loader->property("item").value<QObject *>() != nullptr; }, 5000));
 }
 
+// Also when the broken component was preloaded: its loading on the loader thread neither takes
+// the error away nor makes a half-loaded root.
 TEST(EmbeddedView, BrokenRootComponentIsAnError)
 {
     QTemporaryDir dir;
     const QUrl root = writeQml(dir, "import QtQuick\nItem { notAProperty: 1 }");
     std::string error;
     EmbeddedView view([&](EmbeddedView &v) {
+        v.preloadComponents({ root });
         try {
             v.setRootComponent(root);
         } catch (const std::exception &e) {

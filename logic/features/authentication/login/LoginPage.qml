@@ -46,7 +46,8 @@ Page {
 
     objectName: "loginPage"
     topPadding: AppRoot.topPadding
-    background: Rectangle { color: KestraneTheme.background }
+    // Over the window's own background, which is the theme's.
+    background: null
 
     Component.onCompleted: model.signUpRoute = page.signUp
 

@@ -2,6 +2,7 @@
 
 #include "app/app_root.h"
 #include "app/crash_reporter.h"
+#include "app/routes.h"
 #include "app/target_platform.h"
 #include "app_entry.h"
 #include "async/tasks.h"
@@ -193,10 +194,10 @@ QCoro::Task<void> main(embedding::EmbeddedView &view)
 
 void run(embedding::EmbeddedView &view)
 {
-    // The root and the first page load on the engine's loader thread while the logic starts.
-    view.preloadComponents({ QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/App.qml")),
-        QUrl(QStringLiteral(
-            "qrc:/qt/qml/Kestrane/features/authentication/login/LoginPage.qml")) });
+    // The root and the first pages load on the engine's loader thread while the logic starts.
+    QList<QUrl> first { QUrl(QStringLiteral("qrc:/qt/qml/Kestrane/app/App.qml")) };
+    first += Routes::firstPages();
+    view.preloadComponents(first);
     player::shareDecoderArenas();
     async::startDetached(main(view));
 }

@@ -54,6 +54,9 @@ const Transition kDefault { TransitionKind::Platform, 300 };
 const Transition kDialog { TransitionKind::Dialog, 300 };
 
 const QString kModuleRoot = QStringLiteral("/qt/qml/Kestrane/");
+// The pages of the start: the router's first location and the sign-in that follows it.
+const char *const kSplashPagePath = "features/splash_screen/SplashScreen.qml";
+const char *const kLoginPagePath = "features/authentication/login/LoginPage.qml";
 
 Route route(QString path, QString name, std::function<Page(const RouterState &)> builder,
     std::vector<Route> children = {})
@@ -109,6 +112,12 @@ Page missingFilesPage(const RouteServices &services, const RouterState &state)
 }
 
 } // namespace
+
+QList<QUrl> Routes::firstPages()
+{
+    return { modulePage(QString::fromLatin1(kSplashPagePath), {}, kNone).component,
+        modulePage(QString::fromLatin1(kLoginPagePath), {}, kNone).component };
+}
 
 Page modulePage(const QString &modulePath, QVariantMap properties, Transition transition)
 {
@@ -203,7 +212,7 @@ std::vector<Route> Routes::table(const RouteServices &services)
             return restorable(modulePage(QString::fromLatin1(path), props, t), state);
         };
     };
-    const char *loginPath = "features/authentication/login/LoginPage.qml";
+    const char *loginPath = kLoginPagePath;
     const char *homePath = "features/browser/HomePage.qml";
 
     // One clip of the bin, over the bin's grid: its back returns to the grid.
@@ -257,7 +266,7 @@ std::vector<Route> Routes::table(const RouteServices &services)
 
     std::vector<Route> top;
     top.push_back(route(QStringLiteral("/splashScreen"), splashScreen,
-        page("features/splash_screen/SplashScreen.qml", kNone)));
+        page(kSplashPagePath, kNone)));
     top.push_back(std::move(homeRoute));
     top.push_back(route(QStringLiteral("/login"), login,
         restorablePage(loginPath, kFade, { { QStringLiteral("signUp"), false } })));

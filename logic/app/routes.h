@@ -58,6 +58,8 @@ struct Routes {
 
     // The eight top-level routes in the router's order, with their children.
     static std::vector<router::Route> table(const RouteServices &services);
+    // The components of the pages the program starts with (the first location, the sign-in).
+    static QList<QUrl> firstPages();
     // The page for a location that matches no route.
     static router::Page errorPage(const router::RouterState &state);
 };

@@ -141,6 +141,18 @@ TEST(Routes, EveryLocationShowsItsPagesWithTheirTransitions)
     }
 }
 
+// The pages the start loads ahead are those the router shows first and then for the sign-in.
+TEST(Routes, TheFirstPagesAreTheStartAndSignInPagesOfTheTable)
+{
+    QList<QUrl> shown;
+    RouteFixture f({ 800, 600 });
+    for (const char *location : { "/splashScreen", "/login" }) {
+        f.router->go(QString::fromLatin1(location));
+        shown.push_back(f.router->pages().back().component);
+    }
+    EXPECT_EQ(app::Routes::firstPages(), shown);
+}
+
 TEST(Routes, BinClipPlaysInTheBinOnWideWindows)
 {
     {

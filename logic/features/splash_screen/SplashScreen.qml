@@ -8,7 +8,9 @@ Page {
     id: page
 
     objectName: "splashScreen"
-    background: Rectangle { color: KestraneTheme.background }
+    // The router's first page, over the window's own background (the theme's): nothing lies
+    // under it to cover. The pages that come over it bring their own backgrounds.
+    background: null
 
     Image {
         objectName: "logo"

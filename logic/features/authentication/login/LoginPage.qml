@@ -46,8 +46,7 @@ Page {
 
     objectName: "loginPage"
     topPadding: AppRoot.topPadding
-    // Over the window's own background, which is the theme's.
-    background: null
+    background: Rectangle { color: KestraneTheme.background }
 
     Component.onCompleted: model.signUpRoute = page.signUp
 

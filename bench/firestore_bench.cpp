@@ -13,7 +13,7 @@
 #include "firebase/firestore/internal/codec.h"
 #include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/internal/watch.h"
-#include "firebase/firestore/firestore_exception.h"
+#include "firebase/firestore/testing/cancelled_write_retry.h"
 #include "firebase/firestore/testing/firestore_emulator.h"
 #include "firebase/firestore/testing/tcp_proxy.h"
 
@@ -318,19 +318,13 @@ QCoro::Task<void> writeOnAndOn(DocumentReference doc, std::shared_ptr<qint64> ac
     std::shared_ptr<bool> stop, std::shared_ptr<QString> error)
 {
     for (qint64 n = 1; !*stop; ++n) {
-        for (int attempt = 0;; ++attempt) {
-            QVariantMap data;
-            data.insert(QString::fromLatin1("n"), n);
-            try {
-                auto written = doc.set(data);
-                co_await std::move(written);
-                break;
-            } catch (const FirestoreException &e) {
-                if (e.code() != FirestoreException::Code::Cancelled || attempt == 9) {
-                    *error = e.message();
-                    co_return;
-                }
-            }
+        const std::optional<QString> failure
+            = co_await test_support::setRetryingCancelled(doc, [n](int) {
+                  return QVariantMap { { QString::fromLatin1("n"), n } };
+              });
+        if (failure) {
+            *error = *failure;
+            co_return;
         }
         *acked = n;
     }

@@ -7,11 +7,10 @@
 // nothing here goes over the network. With KESTRANE_SCREENSHOT_DIR set, the picture on the last
 // frame is written there.
 
-#include "async/clock.h"
 #include "features/player/kestrane_controls.h"
 #include "features/player/media_player_controller.h"
 #include "features/player/testing/numbered_clip.h"
-#include "utils/testing/stepped_animations.h"
+#include "features/player/testing/player_display_test.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -52,27 +51,14 @@ void PrintTo(const StepCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class FrameStepItest : public ::testing::TestWithParam<StepCase>
+class FrameStepItest : public test_support::PlayerWindowTest,
+                       public ::testing::WithParamInterface<StepCase>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // As the program does before its application object; the backend is chosen when the
-        // first player is made.
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        SteppedAnimations::install(SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-    }
-    static void TearDownTestSuite() { SteppedAnimations::uninstall(); }
-
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs a display that draws video (ctest runs it under xvfb-run)";
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors)
-                warnings.append(error.toString());
-        });
         ASSERT_TRUE(folder.isValid());
     }
 
@@ -174,11 +160,7 @@ Window {
             window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
-    async::FakeClock clock;
-    async::ScopedDefaultClock useClock { clock };
-    QStringList warnings;
     QTemporaryDir folder;
-    QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     MediaPlayerController *controller = nullptr;
     KestraneControls *controls = nullptr;

@@ -14,6 +14,7 @@
 #include "features/colourlab/lut_library.h"
 #include "features/colourlab/testing/grade_reference.h"
 #include "features/player/media_player_controller.h"
+#include "features/player/testing/player_display_test.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
 
@@ -114,18 +115,14 @@ void writeShot(const QImage &image, const QString &name)
     EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
-class GradeStageItest : public ::testing::Test
+class GradeStageItest : public test_support::PlayerDisplayTest
 {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs a display that draws shaders (ctest runs it under xvfb-run)";
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors)
-                warnings.append(error.toString());
-        });
+        test_support::keepQmlWarnings(engine, warnings);
         ASSERT_TRUE(folder.isValid());
         pattern = testPattern();
         patternPath = folder.filePath(QStringLiteral("pattern.png"));
@@ -330,8 +327,6 @@ double greySpread(const QImage &image)
 class SeededGradeItest : public GradeStageItest
 {
 protected:
-    static void SetUpTestSuite() { qputenv("QT_MEDIA_BACKEND", "ffmpeg"); }
-
     void SetUp() override
     {
         GradeStageItest::SetUp();

@@ -6,6 +6,7 @@
 // seek and a new source.
 
 #include "features/player/media_player_controller.h"
+#include "features/player/testing/player_display_test.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -170,11 +171,9 @@ bool answersWithin(std::chrono::milliseconds bound)
     return came && inTime;
 }
 
-class PlayerStallItest : public ::testing::Test
+class PlayerStallItest : public test_support::PlayerDisplayTest
 {
 protected:
-    static void SetUpTestSuite() { qputenv("QT_MEDIA_BACKEND", "ffmpeg"); }
-
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))

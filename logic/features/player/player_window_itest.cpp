@@ -7,17 +7,16 @@
 // pictures are written there.
 
 #include "app/demo_account.h"
-#include "async/clock.h"
 #include "async/testing/run_to_end.h"
 #include "features/player/full_screen_notifier.h"
 #include "features/player/kestrane_controls.h"
 #include "features/player/media_player_controller.h"
+#include "features/player/testing/player_display_test.h"
 #include "features/player/watermark.h"
 #include "features/users/permission.h"
 #include "firebase/core/testing/local_stack.h"
 #include "firebase/firestore/firestore.h"
 #include "utils/testing/scene_windows.h"
-#include "utils/testing/stepped_animations.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -79,25 +78,11 @@ double litShare(const QImage &image, const QRect &rect)
     return double(lit) / double(rect.width() * rect.height());
 }
 
-class PlayerWindowItest : public ::testing::Test
+class PlayerWindowItest : public test_support::PlayerWindowTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // As the program does before its application object (GStreamer's fails here); the
-        // backend is chosen when the first player is made.
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        SteppedAnimations::install(SteppedAnimations::Renderer::SoftwareWhenOffscreen);
-    }
-    static void TearDownTestSuite() { SteppedAnimations::uninstall(); }
-
     void SetUp() override
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
-            for (const QQmlError &error : errors)
-                warnings.append(error.toString());
-        });
         KESTRANE_REQUIRE_LOCAL_STACK();
         if (LocalStack::get().value(QStringLiteral("FIRESTORE_EMULATOR_HOST")).isEmpty())
             GTEST_SKIP() << "no Firestore emulator in the local stack";
@@ -204,11 +189,6 @@ Window {
         EXPECT_TRUE(object) << component.errorString().toStdString();
         return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(object));
     }
-
-    async::FakeClock clock;
-    async::ScopedDefaultClock useClock { clock };
-    QStringList warnings;
-    QQmlEngine engine;
 };
 
 TEST_F(PlayerWindowItest, TheSeededProxySeeksStepsAFrameAndGoesFullScreenUnderTheWatermark)

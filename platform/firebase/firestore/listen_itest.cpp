@@ -5,6 +5,7 @@
 #include "async/testing/case_name.h"
 #include "firebase/firestore/internal/listener.h"
 #include "firebase/firestore/itest_fixture.h"
+#include "firebase/firestore/testing/cancelled_write_retry.h"
 #include "firebase/firestore/testing/query_text.h"
 #include "firebase/firestore/testing/snapshot_recorder.h"
 #include "firebase/firestore/testing/tcp_proxy.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 
 namespace kestrane::firebase
 {
@@ -537,20 +539,13 @@ QCoro::Task<void> writeSeries(DocumentReference doc, int from, int to,
     std::function<void()> acknowledged = {})
 {
     for (int n = from; n <= to; ++n) {
-        for (int attempt = 0;; ++attempt) {
-            QVariantMap data;
-            data.insert(k("n"), n);
-            data.insert(k("v"), n * 10 + attempt);
-            try {
-                auto written = doc.set(data);
-                co_await std::move(written);
-                break;
-            } catch (const FirestoreException &e) {
-                if (e.code() != FirestoreException::Code::Cancelled || attempt == 9) {
-                    *error = e.message();
-                    co_return;
-                }
-            }
+        const std::optional<QString> failure
+            = co_await test_support::setRetryingCancelled(doc, [n](int attempt) {
+                  return QVariantMap { { k("n"), n }, { k("v"), n * 10 + attempt } };
+              });
+        if (failure) {
+            *error = *failure;
+            co_return;
         }
         *acked = n;
         if (acknowledged)

@@ -72,7 +72,7 @@ Dialog {
                 Button {
                     objectName: "aboutLicences"
                     flat: true
-                    text: "VIEW LICENSES"
+                    text: MaterialLocalizations.viewLicensesButtonLabel.toUpperCase()
                     onClicked: pages.currentIndex = 1
                 }
                 Button {
@@ -87,7 +87,8 @@ Dialog {
         ColumnLayout {
             spacing: 8
             Label {
-                text: "Licenses"
+                objectName: "licencesTitle"
+                text: MaterialLocalizations.licensesPageTitle
                 font.pixelSize: 20
             }
             Label {
@@ -113,9 +114,10 @@ Dialog {
                 }
             }
             Button {
+                objectName: "licencesBack"
                 Layout.alignment: Qt.AlignRight
                 flat: true
-                text: "BACK"
+                text: MaterialLocalizations.backButtonTooltip.toUpperCase()
                 onClicked: pages.currentIndex = 0
             }
         }

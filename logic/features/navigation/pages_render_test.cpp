@@ -13,6 +13,7 @@
 #include "features/onboarding/onboarding_model.h"
 #include "features/player/full_screen_notifier.h"
 #include "state/change_notifier.h"
+#include "utils/testing/english_texts.h"
 #include "utils/testing/scene_windows.h"
 #include "utils/testing/stepped_animations.h"
 
@@ -454,6 +455,30 @@ TEST_F(PagesRender, NavigationDrawerAndAboutDialog)
     ASSERT_TRUE(version);
     EXPECT_EQ(version->property("text").toString(), QStringLiteral("1.0.0 (1)"));
     shoot(*window, "about_dialog");
+
+    // The toolkit's own labels of the dialog and its licences page speak the application's
+    // locale; the drawer's about entry stays English.
+    auto *viewLicences = about->findChild<QQuickItem *>(QStringLiteral("aboutLicences"));
+    auto *close = about->findChild<QQuickItem *>(QStringLiteral("aboutClose"));
+    auto *title = about->findChild<QQuickItem *>(QStringLiteral("licencesTitle"));
+    auto *back = about->findChild<QQuickItem *>(QStringLiteral("licencesBack"));
+    ASSERT_TRUE(viewLicences && close && title && back);
+    test_support::loadTexts(QStringLiteral("de"));
+    EXPECT_EQ(viewLicences->property("text").toString(), QStringLiteral("LIZENZEN ANZEIGEN"));
+    EXPECT_EQ(close->property("text").toString(), QStringLiteral("SCHLIESSEN"));
+    EXPECT_EQ(findItem(content, QStringLiteral("drawerEntry:about"))->property("text").toString(),
+        QStringLiteral("About KESTRANE"));
+    shoot(*window, "about_dialog_de");
+    QMetaObject::invokeMethod(viewLicences, "clicked");
+    settle();
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Lizenzen"));
+    EXPECT_EQ(back->property("text").toString(), QStringLiteral("ZURÜCK"));
+    shoot(*window, "licences_page_de");
+    test_support::loadEnglishTexts();
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Licenses"));
+    EXPECT_EQ(back->property("text").toString(), QStringLiteral("BACK"));
+    shoot(*window, "licences_page");
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -161,6 +161,50 @@ Item {
             }
         }
 
+        // The toolkit's own labels of the about dialog and its licences page speak the
+        // application's locale, and follow it when it changes while the dialog is open.
+        function test_aboutDialogsLicenceLabelsFollowTheLocale_data() {
+            return [
+                { tag: "en", view: "VIEW LICENSES", title: "Licenses", back: "BACK" },
+                { tag: "de", view: "LIZENZEN ANZEIGEN", title: "Lizenzen", back: "ZURÜCK" },
+                { tag: "de-CH", view: "LIZENZEN ANZEIGEN", title: "Lizenzen", back: "ZURÜCK" },
+                { tag: "fr", view: "AFFICHER LES LICENCES", title: "Licences", back: "RETOUR" },
+                { tag: "it", view: "VISUALIZZA LICENZE", title: "Licenze", back: "INDIETRO" },
+                { tag: "es", view: "VER LICENCIAS", title: "Licencias", back: "ATRÁS" },
+                { tag: "da", view: "SE LICENSER", title: "Licenser", back: "TILBAGE" },
+                { tag: "et", view: "KUVA LITSENTSID", title: "Litsentsid", back: "TAGASI" },
+                { tag: "lv", view: "SKATĪT LICENCES", title: "Licences", back: "ATPAKAĻ" },
+            ]
+        }
+
+        function test_aboutDialogsLicenceLabelsFollowTheLocale(data) {
+            const about = findChild(drawer, "aboutDialog")
+            about.enter = null
+            // The dialog an earlier case closed has gone.
+            tryCompare(about, "visible", false)
+            mouseClick(entry("about"))
+            tryCompare(about, "opened", true)
+            const view = findChild(about.contentItem, "aboutLicences")
+            const title = findChild(about.contentItem, "licencesTitle")
+            const back = findChild(about.contentItem, "licencesBack")
+            try {
+                S.load(data.tag)
+                compare(view.text, data.view)
+                mouseClick(view)
+                tryCompare(title, "visible", true)
+                compare(title.text, data.title)
+                compare(back.text, data.back)
+                compare(entry("about").text, "About KESTRANE")
+                S.load("en")
+                compare(title.text, "Licenses")
+                compare(back.text, "BACK")
+                compare(view.text, "VIEW LICENSES")
+            } finally {
+                S.load("en")
+                about.close()
+            }
+        }
+
         function test_aboutDialogShowsTheVersion() {
             const about = findChild(drawer, "aboutDialog")
             about.enter = null

@@ -120,7 +120,7 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "removeCancel"
-                text: qsTr("Cancel")
+                text: S.button_cancel_material
                 flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }

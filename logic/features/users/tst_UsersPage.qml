@@ -178,6 +178,31 @@ Item {
             tryCompare(fake, "notice", "Bob Brown has been removed from the project.")
         }
 
+        // The title, message and "Remove" are fixed English; the cancel button has the
+        // platform's usual label in the application's locale.
+        function test_removeDialogsCancelButtonFollowsTheLocale() {
+            fake.setMembers([root.me, root.bob])
+            const dialog = findChild(root.page, "removeDialog")
+            mouseClick(findChild(rows("userWidget")[0], "deleteButton"))
+            tryCompare(dialog, "opened", true)
+            const cancel = findChild(dialog, "removeCancel")
+            compare(cancel.text, "CANCEL")
+            try {
+                S.load("de")
+                compare(cancel.text, "ABBRECHEN")
+                compare(dialog.title, "Remove Bob Brown")
+                compare(findChild(dialog, "removeConfirm").text, "Remove")
+                S.load("fr")
+                compare(cancel.text, "ANNULER")
+            } finally {
+                S.load("en")
+            }
+            compare(cancel.text, "CANCEL")
+            mouseClick(cancel)
+            tryCompare(dialog, "visible", false)
+            compare(fake.calls, [])
+        }
+
         function test_removingOneselfShowsTheNoticeWithoutAsking() {
             fake.setMembers([root.me, root.bob])
             fake.hideNotice()

@@ -7,6 +7,7 @@
 #include "features/users/testing/member_samples.h"
 #include "features/users/users_cubit.h"
 #include "features/users/users_page_model.h"
+#include "utils/testing/english_texts.h"
 #include "utils/testing/screen_test.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,16 @@ TEST_F(UsersPageScreens, WideRowsWithTheirChipsAndButtons)
 
     model->remove(1); // Bob
     settle();
+    auto *cancel = SceneWindows::find(window->contentItem(), QStringLiteral("removeCancel"));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->property("text").toString(), QStringLiteral("CANCEL"));
     scene.shoot(*window, QStringLiteral("users_wide_remove_dialog"));
+
+    // The cancel button speaks the application's locale; the rest of the dialog stays English.
+    test_support::loadTexts(QStringLiteral("de"));
+    EXPECT_EQ(cancel->property("text").toString(), QStringLiteral("ABBRECHEN"));
+    scene.shoot(*window, QStringLiteral("users_wide_remove_dialog_de"));
+    test_support::loadEnglishTexts();
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -2,6 +2,7 @@
 #include "generated/l10n/app_localization_delegate.h"
 #include "generated/l10n/l10n.h"
 #include "generated/l10n/l10n_qml.h"
+#include "generated/l10n/material_localizations.h"
 
 #include "config/settings.h"
 #include "intl/message_lookup.h"
@@ -374,4 +375,41 @@ TEST_F(L10nTest, DelegateSupportsNineLocalesAndOffersFive)
     const auto s = QCoro::waitFor(delegate.load(intl::LocaleId(u("it"))));
     EXPECT_EQ(S::current(), s);
     EXPECT_EQ(intl::defaultLocale(), u("it"));
+}
+
+// The toolkit's own texts of a locale: its own, else its language's, else English; the singleton
+// follows the default locale.
+TEST(MaterialLocalizationsTest, TextsByLocaleNameWithTheLanguageAndEnglishAsFallbacks)
+{
+    const struct {
+        const char *name;
+        const char *title;
+    } cases[] = {
+        { "de", "Lizenzen" },
+        { "de-CH", "Lizenzen" },
+        { "de_AT", "Lizenzen" },
+        { "fr_BE", "Licences" },
+        { "lv", "Licences" },
+        { "en_US", "Licenses" },
+        { "pt_BR", "Licenses" },
+        { "", "Licenses" },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(l10n::materialTextsFor(QString::fromUtf8(c.name)).licensesPageTitle,
+            QString::fromUtf8(c.title))
+            << c.name;
+    }
+    EXPECT_EQ(
+        l10n::materialTextsFor(QStringLiteral("it")).backButtonTooltip, QStringLiteral("Indietro"));
+
+    intl::resetForTesting();
+    l10n::MaterialLocalizations texts;
+    int changes = 0;
+    QObject::connect(&texts, &l10n::MaterialLocalizations::localeChanged, [&] { ++changes; });
+    intl::setDefaultLocale(QStringLiteral("da"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(texts.viewLicensesButtonLabel(), QStringLiteral("Se licenser"));
+    intl::setDefaultLocale(QStringLiteral("en"));
+    EXPECT_EQ(texts.viewLicensesButtonLabel(), QStringLiteral("View licenses"));
+    intl::resetForTesting();
 }

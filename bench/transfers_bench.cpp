@@ -7,13 +7,15 @@
 // Needs the local stack:
 //   scripts/local-cloud --exec build/bench/transfers_bench
 
-#include "bench_main.h"
 #include "async/tasks.h"
+#include "bench_main.h"
 #include "features/transfer/downloader.h"
 #include "features/transfer/testing/transfer_member.h"
 #include "features/transfer/transfer_paths.h"
 #include "features/transfer/transfers_repository.h"
 #include "features/transfer/uploader.h"
+#include "logging/logger.h"
+#include "utils/loggers.h"
 
 #include "firebase/firestore/testing/firestore_emulator.h"
 
@@ -32,6 +34,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -47,18 +50,66 @@ constexpr int kFiles = 4;
 using bench::resetPeak;
 using bench::statusKb;
 
-void writeRandomFile(const QString &path, qint64 size)
+// Writes size random bytes to path; the reason when a write failed (a full disk: the file is
+// removed, never taken for a whole one).
+std::optional<QString> writeRandomFile(const QString &path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    file.open(QIODevice::WriteOnly);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     QByteArray block(1024 * 1024, Qt::Uninitialized);
     for (qint64 written = 0; written < size; written += block.size()) {
         for (qsizetype i = 0; i < block.size(); i += 8)
             *reinterpret_cast<quint64 *>(block.data() + i) = QRandomGenerator::global()->generate64();
-        file.write(block);
+        // A short write tells no reason; the write of the rest does (ENOSPC).
+        for (qsizetype done = 0; done < block.size();) {
+            const qint64 n = file.write(block.constData() + done, block.size() - done);
+            if (n <= 0 || !file.flush()) {
+                const QString reason
+                    = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+                file.remove();
+                return reason;
+            }
+            done += qsizetype(n);
+        }
     }
+    return std::nullopt;
 }
+
+// The first failure that the uploader's or the downloader's log tells of while this object
+// lives: a failed transfer ends the run with its reason instead of a wait for files that never
+// come.
+class TransferFailures
+{
+public:
+    TransferFailures() { logging::Logger::root().addAppender(m_appender); }
+    ~TransferFailures() { logging::Logger::root().removeAppender(m_appender); }
+    TransferFailures(const TransferFailures &) = delete;
+    TransferFailures &operator=(const TransferFailures &) = delete;
+    std::optional<QString> first() const
+    {
+        const std::lock_guard lock(m_appender->mutex);
+        return m_appender->first;
+    }
+
+private:
+    struct Recorder : logging::Appender {
+        void append(const logging::LogRecord &record) override
+        {
+            const bool ours = record.loggerName == QLatin1String(utils::kUploaderLogger)
+                || record.loggerName == QLatin1String(utils::kDownloaderLogger);
+            const bool failed = record.message.contains(QStringLiteral("failed"))
+                || record.message.contains(QStringLiteral("answered with"));
+            const std::lock_guard lock(mutex);
+            if (ours && failed && record.level >= logging::Level::Warning && !first)
+                first = record.loggerName + QStringLiteral(": ") + record.message;
+        }
+        mutable std::mutex mutex;
+        std::optional<QString> first;
+    };
+    std::shared_ptr<Recorder> m_appender = std::make_shared<Recorder>();
+};
 
 // The signed download addresses of names, asked for all at once.
 QCoro::Task<QStringList> signedDownloadUrls(
@@ -73,8 +124,9 @@ QCoro::Task<QStringList> signedDownloadUrls(
     co_return urls;
 }
 
-// The same four transfers with four curl processes at once; the wall time in seconds.
-double curlTime(const QStringList &urls, const QStringList &files, bool upload)
+// The same four transfers with four curl processes at once; the wall time in seconds, or the
+// first curl's failure (a full disk among them) in failure.
+double curlTime(const QStringList &urls, const QStringList &files, bool upload, QString &failure)
 {
     QElapsedTimer timer;
     timer.start();
@@ -92,8 +144,13 @@ double curlTime(const QStringList &urls, const QStringList &files, bool upload)
         p->start(QStringLiteral("curl"), args);
         running.push_back(std::move(p));
     }
-    for (auto &p : running)
+    for (auto &p : running) {
         p->waitForFinished(-1);
+        if ((p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) && failure.isEmpty())
+            failure = QStringLiteral("curl failed (%1): %2")
+                          .arg(p->exitCode())
+                          .arg(QString::fromLocal8Bit(p->readAllStandardError()).trimmed());
+    }
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -138,14 +195,22 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
         QStringList sources;
         for (const QString &name : names) {
             sources.append(curlDir.path() + QLatin1Char('/') + QString(name).replace(u'/', u'_'));
-            writeRandomFile(sources.last(), kFileBytes);
+            if (const std::optional<QString> failed = writeRandomFile(sources.last(), kFileBytes)) {
+                state.SkipWithError(qPrintable(*failed));
+                return;
+            }
         }
         // curl's uploads, to addresses of their own.
         QStringList putUrls;
         for (const QString &name : names)
             putUrls.append(test_support::wait(
                 stack.repository->getSignedUploadUrl(stack.projectId, QStringLiteral("curl/") + name)));
-        const double curlUp = curlTime(putUrls, sources, true);
+        QString curlFailure;
+        const double curlUp = curlTime(putUrls, sources, true, curlFailure);
+        if (!curlFailure.isEmpty()) {
+            state.SkipWithError(qPrintable(curlFailure));
+            return;
+        }
         for (int i = 0; i < kFiles; ++i) {
             const QString target = folder + QStringLiteral("/_proxy/") + names[i];
             QDir().mkpath(QFileInfo(target).path());
@@ -166,14 +231,25 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
         transfer::Uploader up(*stack.token, http::HttpClient(), stack.project(), *stack.repository,
             uploads.path(), stack.uid);
         std::optional<qint64> started;
-        test_support::processEventsUntil([&] {
-            if (!started && up.runningWorkers() > 0)
-                started = timer.nsecsElapsed();
-            for (const QString &name : names)
-                if (!QFile::exists(folder + QStringLiteral("/_done/_proxy/") + name))
-                    return false;
-            return true;
-        }, std::chrono::seconds(600));
+        std::optional<TransferFailures> failures(std::in_place);
+        const bool uploaded = test_support::processEventsUntil(
+            [&] {
+                if (!started && up.runningWorkers() > 0)
+                    started = timer.nsecsElapsed();
+                if (failures->first())
+                    return true;
+                for (const QString &name : names)
+                    if (!QFile::exists(folder + QStringLiteral("/_done/_proxy/") + name))
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(600));
+        if (!uploaded || failures->first()) {
+            state.SkipWithError(qPrintable(
+                failures->first().value_or(QStringLiteral("the uploads did not end in 600 s"))));
+            test_support::wait(up.dispose());
+            return;
+        }
         const double settleUp = double(started.value_or(0)) / 1e9;
         const double oursUp = double(timer.nsecsElapsed() - started.value_or(0)) / 1e9;
         const long upGrowth = statusKb("VmHWM") - before;
@@ -187,7 +263,11 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
         const QStringList getUrls
             = test_support::wait(signedDownloadUrls(*stack.repository, stack.projectId, names));
         const double curlSign = double(timer.nsecsElapsed()) / 1e9;
-        const double curlDown = curlSign + curlTime(getUrls, targets, false);
+        const double curlDown = curlSign + curlTime(getUrls, targets, false, curlFailure);
+        if (!curlFailure.isEmpty()) {
+            state.SkipWithError(qPrintable(curlFailure));
+            return;
+        }
         for (const QString &t : targets)
             QFile::remove(t);
         QList<transfer::TransferFile> listed = test_support::wait(
@@ -207,14 +287,27 @@ void BM_FourProxyUploadsAndDownloads(benchmark::State &state)
         transfer::Downloader down(downloads.path(), stack.project(),
             *stack.repository, stack.uid, options);
         std::optional<qint64> firstDownload;
-        test_support::processEventsUntil([&] {
-            if (!firstDownload && down.runningWorkers() > 0)
-                firstDownload = timer.nsecsElapsed();
-            for (const QString &name : names)
-                if (QFileInfo(down.projectDownloadDir() + QLatin1Char('/') + name).size() != kFileBytes)
-                    return false;
-            return true;
-        }, std::chrono::seconds(600));
+        failures.emplace();
+        const bool downloaded = test_support::processEventsUntil(
+            [&] {
+                if (!firstDownload && down.runningWorkers() > 0)
+                    firstDownload = timer.nsecsElapsed();
+                if (failures->first())
+                    return true;
+                for (const QString &name : names)
+                    if (QFileInfo(down.projectDownloadDir() + QLatin1Char('/') + name).size()
+                        != kFileBytes)
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(600));
+        if (!downloaded || failures->first()) {
+            state.SkipWithError(qPrintable(
+                failures->first().value_or(QStringLiteral("the downloads did not end in 600 s"))));
+            test_support::wait(down.dispose());
+            return;
+        }
+        failures.reset();
         const double downTotal = double(timer.nsecsElapsed()) / 1e9;
         const double downStartup = double(firstDownload.value_or(0)) / 1e9;
         const double oursDown = downTotal - downStartup;

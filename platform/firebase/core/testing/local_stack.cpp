@@ -10,6 +10,10 @@
 
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace kestrane::test_support
 {
 
@@ -70,6 +74,14 @@ std::unique_ptr<LocalStack> LocalStack::startPrivateCloud(const QStringList &arg
     stack->m_process = std::make_unique<QProcess>();
     stack->m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     stack->m_process->setStandardOutputFile(QProcess::nullDevice());
+    // The cloud ends with the test program however that ends (an abort, a crash, SIGKILL): the
+    // kernel sends it SIGTERM when the thread that started it is gone. A parent that died before
+    // the request took effect leaves the child to end at once.
+    const pid_t parent = getpid();
+    stack->m_process->setChildProcessModifier([parent] {
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+    });
     const QStringList serve { QStringLiteral("serve"), QStringLiteral("--data"),
         stack->m_dataFolder->filePath(QStringLiteral("data")), QStringLiteral("--port-file"),
         portFile, QStringLiteral("--project"), shared->projectId(),

@@ -38,7 +38,8 @@ public:
     // file), on a free 127.0.0.1 port with a fresh data folder, stopped when the object goes.
     // For tests that move the server's clock or change its limits, which would disturb the other
     // tests that share the stack; arguments go to its "serve" command (such as
-    // "--request-time-limit", "0.3"). nullptr when it cannot be started.
+    // "--request-time-limit", "0.3"). nullptr when it cannot be started. It ends with the thread
+    // that started it (and so with the test program, however that ends).
     static std::unique_ptr<LocalStack> startPrivateCloud(const QStringList &arguments = {});
     LocalStack();
     ~LocalStack();

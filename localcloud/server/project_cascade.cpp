@@ -73,12 +73,47 @@ QCoro::Task<> ProjectCascade::look()
         complete = false;
     }
     if (complete) {
-        const bool gone = !(m_seen - seen).isEmpty();
+        const QSet<QString> gone = m_seen - seen;
         m_seen = std::move(seen);
-        if (gone)
+        QSet<QString> binProjects;
+        bool projectGone = false;
+        for (const QString &key : gone) {
+            const qsizetype slash = key.indexOf(QLatin1Char('/'));
+            if (slash < 0)
+                projectGone = true;
+            else
+                binProjects.insert(key.left(slash));
+        }
+        if (projectGone)
             static_cast<void>(sweep());
+        if (!binProjects.isEmpty())
+            static_cast<void>(clearDeletedBins(std::move(binProjects)));
     }
     m_looking = false;
+}
+
+QCoro::Task<> ProjectCascade::clearDeletedBins(QSet<QString> projectIds)
+{
+    m_binProjects += projectIds;
+    if (m_clearingBins)
+        co_return;
+    m_clearingBins = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    while (!m_binProjects.isEmpty()) {
+        const QStringList ids = m_binProjects.values();
+        m_binProjects.clear();
+        try {
+            auto bins = removeDeletedBins(ids);
+            co_await std::move(bins);
+        } catch (const std::exception &e) {
+            if (!*alive)
+                co_return;
+            qWarning("kestrane-cloud: removing the clips of deleted bins failed: %s", e.what());
+        }
+        if (!*alive)
+            co_return;
+    }
+    m_clearingBins = false;
 }
 
 QString ProjectCascade::documentsRoot() const

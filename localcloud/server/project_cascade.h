@@ -11,7 +11,9 @@
 //
 // Deleting a bin likewise removes its clips and the comments on them (the project's "comments"
 // whose "binId" is the bin's): each sweep also looks for the bins of the present projects that
-// are gone but still have clips below them.
+// are gone but still have clips below them. A bin that one look saw and the next does not is
+// cleared at once in its own project, beside a sweep that may still be removing a deleted
+// project's documents.
 
 #include "firebase/firestore/firestore.h"
 
@@ -53,6 +55,9 @@ private:
     QCoro::Task<> look();
     QCoro::Task<> removeBelow(QString documentName);
     QCoro::Task<> removeDeletedBins(QStringList projectIds);
+    // removeDeletedBins for these projects, one run at a time; projects asked for meanwhile are
+    // taken by the next turn.
+    QCoro::Task<> clearDeletedBins(QSet<QString> projectIds);
     // Every document of the collection (a path below the REST root), the missing ones included.
     QCoro::Task<QJsonArray> listWithMissing(QString collection);
     QCoro::Task<QJsonObject> request(QByteArray verb, QString path, QByteArray body = {});
@@ -72,6 +77,8 @@ private:
     bool m_first = true;
     bool m_sweeping = false;
     bool m_again = false;
+    bool m_clearingBins = false;
+    QSet<QString> m_binProjects;
     int m_sweeps = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -134,6 +134,7 @@ void ProjectCascade::follow()
                                  present.insert(d.id());
                              const bool removed = !(self->m_present - present).isEmpty();
                              self->m_present = present;
+                             self->followBins(present);
                              if (removed || self->m_first) {
                                  self->m_first = false;
                                  static_cast<void>(self->sweep());
@@ -148,6 +149,46 @@ void ProjectCascade::follow()
                                      self->follow();
                              });
                          });
+}
+
+void ProjectCascade::followBins(const QSet<QString> &projectIds)
+{
+    for (auto it = m_bins.begin(); it != m_bins.end();) {
+        if (!projectIds.contains(it->first))
+            it = m_bins.erase(it);
+        else
+            ++it;
+    }
+    QPointer<ProjectCascade> self(this);
+    for (const QString &projectId : projectIds) {
+        if (m_bins.count(projectId))
+            continue;
+        m_bins.emplace(projectId,
+            m_db.collection(QStringLiteral("projects/%1/bins").arg(projectId))
+                .addSnapshotListener(
+                    [self, projectId](const firebase::QuerySnapshot &snapshot) {
+                        if (!self)
+                            return;
+                        for (const firebase::DocumentChange &change : snapshot.changes) {
+                            if (change.type == firebase::DocumentChange::Type::Removed) {
+                                static_cast<void>(self->clearDeletedBins({ projectId }));
+                                return;
+                            }
+                        }
+                    },
+                    [self, projectId](const firebase::FirestoreException &e) {
+                        // The looks stand in meanwhile.
+                        qWarning("kestrane-cloud: following the bins of %s failed (%s); again "
+                                 "in 2 s",
+                            qPrintable(projectId), e.what());
+                        QTimer::singleShot(2000, self, [self, projectId] {
+                            if (!self)
+                                return;
+                            self->m_bins.erase(projectId);
+                            self->followBins(self->m_present);
+                        });
+                    }));
+    }
 }
 
 QCoro::Task<QJsonObject> ProjectCascade::request(QByteArray verb, QString path, QByteArray body)

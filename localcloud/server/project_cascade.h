@@ -11,9 +11,9 @@
 //
 // Deleting a bin likewise removes its clips and the comments on them (the project's "comments"
 // whose "binId" is the bin's): each sweep also looks for the bins of the present projects that
-// are gone but still have clips below them. A bin that one look saw and the next does not is
-// cleared at once in its own project, beside a sweep that may still be removing a deleted
-// project's documents.
+// are gone but still have clips below them. Each present project's bins are followed: a bin that
+// leaves them (or that one look saw and the next does not) is cleared at once in its own project,
+// beside a sweep that may still be removing a deleted project's documents.
 
 #include "firebase/firestore/firestore.h"
 
@@ -26,6 +26,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 namespace kestrane::cloud
@@ -50,6 +51,8 @@ Q_SIGNALS:
 
 private:
     void follow();
+    // Follows the bins of the projects present, and no others.
+    void followBins(const QSet<QString> &projectIds);
     QCoro::Task<> sweep();
     // The periodic look at the projects and bins there are.
     QCoro::Task<> look();
@@ -78,6 +81,7 @@ private:
     bool m_sweeping = false;
     bool m_again = false;
     bool m_clearingBins = false;
+    std::map<QString, firebase::ListenerRegistration> m_bins;
     QSet<QString> m_binProjects;
     int m_sweeps = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

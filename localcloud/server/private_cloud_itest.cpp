@@ -64,7 +64,8 @@ TEST(PrivateCloudDeathTest, EndsWhenTheProgramThatStartedItAborts)
             const std::unique_ptr<LocalStack> cloud = LocalStack::startPrivateCloud();
             QFile file(pidFile);
             if (cloud && file.open(QIODevice::WriteOnly))
-                file.write(QByteArray::number(cloud->processId()));
+                file.write(QByteArray::number(cloud->processId()) + '\n'
+                    + QFile::encodeName(cloud->dataFolderPath()));
             file.close();
             std::abort();
         },
@@ -72,11 +73,16 @@ TEST(PrivateCloudDeathTest, EndsWhenTheProgramThatStartedItAborts)
     qunsetenv(kPidFile);
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no private kestrane-cloud started";
-    const qint64 pid = file.readAll().toLongLong();
+    const QList<QByteArray> told = file.readAll().split('\n');
+    const qint64 pid = told.value(0).toLongLong();
     ASSERT_GT(pid, 0);
     const bool ended
         = processEventsUntil([pid] { return !running(pid); }, std::chrono::seconds(30));
     if (!ended)
         ::kill(pid_t(pid), SIGKILL);
+    // The aborted program could not remove the server's data folder.
+    const QString data = QFile::decodeName(told.value(1));
+    if (!data.isEmpty() && data.startsWith(QDir::tempPath() + QLatin1Char('/')))
+        QDir(data).removeRecursively();
     EXPECT_TRUE(ended) << "kestrane-cloud " << pid << " outlived the program that started it";
 }

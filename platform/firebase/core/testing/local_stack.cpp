@@ -230,6 +230,11 @@ QString LocalStack::verificationCode(const QString &sessionInfo) const
     return {};
 }
 
+QString LocalStack::dataFolderPath() const
+{
+    return m_dataFolder ? m_dataFolder->path() : QString();
+}
+
 void LocalStack::setClockOffset(qint64 seconds) const
 {
     post(QStringLiteral("/emulator/v1/clock"),

@@ -75,6 +75,8 @@ public:
     QString verificationCode(const QString &sessionInfo) const;
     // Moves kestrane-cloud's clock; 0 puts it back.
     void setClockOffset(qint64 seconds) const;
+    // The folder of a private kestrane-cloud's data (removed with this object), else empty.
+    QString dataFolderPath() const;
 
 private:
     QMap<QString, QString> m_values;
